@@ -1,0 +1,26 @@
+#pragma once
+// Paths and names. The stored data treats file names without regard to case,
+// Linux does not: every open, exists, copy and delete goes through resolveNoCase.
+#include <QString>
+#include <QStringList>
+
+namespace yarvo {
+
+// The existing entry of folder whose name equals name ignoring case (an exact
+// match preferred), as a full path; folder + name when none exists.
+QString resolveNoCase(const QString &folder, const QString &name);
+// Resolves each "/"-separated component of relative below folder.
+QString resolvePathNoCase(const QString &folder, const QString &relative);
+bool existsNoCase(const QString &folder, const QString &name);
+// Files of folder whose names match a mask such as "*.TAB" ignoring case, sorted by name.
+QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
+
+// "\" becomes "/" and a final "/" is added when missing.
+QString normalizeFolder(const QString &folder);
+QString withTrailingSlash(const QString &folder);
+
+// The folder of the executable, or $YARVO_PROGRAM_FOLDER when set; ends with "/".
+QString programFolder();
+void setProgramFolderForTests(const QString &folder);
+
+}  // namespace yarvo

@@ -1,0 +1,94 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace yarvo::ui {
+namespace {
+DialogScript *g_script = nullptr;
+
+QVariant scripted(DialogKind kind, const QString &caption, const QString &text) {
+    g_script->asked.push_back({kind, caption, text});
+    if (g_script->answers.empty()) return {};
+    QVariant v = g_script->answers.front();
+    g_script->answers.pop_front();
+    return v;
+}
+
+QWidget *owner(QWidget *parent) { return parent ? parent : QApplication::activeWindow(); }
+
+void box(QMessageBox::Icon icon, DialogKind kind, const QString &caption, const QString &text, QWidget *parent) {
+    if (g_script) {
+        scripted(kind, caption, text);
+        return;
+    }
+    QMessageBox mb(icon, caption, text, QMessageBox::Ok, owner(parent));
+    mb.exec();
+}
+}  // namespace
+
+DialogScript::DialogScript() { g_script = this; }
+DialogScript::~DialogScript() {
+    if (g_script == this) g_script = nullptr;
+}
+QStringList DialogScript::texts() const {
+    QStringList out;
+    for (const auto &a : asked) out << a.text;
+    return out;
+}
+DialogScript *activeScript() { return g_script; }
+
+void showMessage(const QString &text, QWidget *parent) {
+    box(QMessageBox::NoIcon, DialogKind::Message, kAppTitle, text, parent);
+}
+void showInformation(const QString &text, QWidget *parent) {
+    box(QMessageBox::Information, DialogKind::Information, QStringLiteral("Información"), text, parent);
+}
+void showWarning(const QString &text, QWidget *parent) {
+    box(QMessageBox::Warning, DialogKind::Warning, QStringLiteral("Advertencia"), text, parent);
+}
+void showError(const QString &text, QWidget *parent) {
+    box(QMessageBox::Critical, DialogKind::Error, QStringLiteral("Error"), text, parent);
+}
+
+bool askYesNo(const QString &text, QWidget *parent, const QString &caption) {
+    const QString cap = caption.isEmpty() ? kAppTitle : caption;
+    if (g_script) return scripted(DialogKind::YesNo, cap, text).toBool();
+    return QMessageBox::question(owner(parent), cap, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool inputBox(const QString &caption, const QString &prompt, QString &value, QWidget *parent) {
+    if (g_script) {
+        const QVariant v = scripted(DialogKind::Input, caption, prompt);
+        if (!v.isValid()) return false;
+        value = v.toString();
+        return true;
+    }
+    bool ok = false;
+    const QString r = QInputDialog::getText(owner(parent), caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok) value = r;
+    return ok;
+}
+
+QString openFileName(const QString &caption, const QString &folder, const QString &filter, QWidget *parent) {
+    if (g_script) return scripted(DialogKind::OpenFile, caption, filter).toString();
+    return QFileDialog::getOpenFileName(owner(parent), caption, folder, filter);
+}
+
+QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
+                     const QString &proposedName, QWidget *parent) {
+    if (g_script) return scripted(DialogKind::SaveFile, caption, proposedName).toString();
+    QString start = folder;
+    if (!proposedName.isEmpty()) start = (folder.isEmpty() ? QString() : folder + '/') + proposedName;
+    return QFileDialog::getSaveFileName(owner(parent), caption, start, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString chooseFolder(const QString &caption, const QString &folder, QWidget *parent) {
+    if (g_script) return scripted(DialogKind::Folder, caption, folder).toString();
+    return QFileDialog::getExistingDirectory(owner(parent), caption, folder);
+}
+
+}  // namespace yarvo::ui

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/Paths.h"
+#include "platform/WordFile.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace yarvo;
+
+TEST(Cp1252, EveryByteRoundTrips) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(char(b));
+    const QString text = fromCp1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(toCp1252(text), all);
+    EXPECT_EQ(text[0x80], QChar(0x20AC));  // euro sign
+    EXPECT_EQ(text[0xF1], QChar(0x00F1));  // ñ
+    EXPECT_EQ(toCp1252(QStringLiteral("\u4e2d")), QByteArray("?"));
+}
+
+TEST(Paths, ResolverFindsNamesWithoutRegardToCase) {
+    test::TempEnv env;
+    QDir(env.root()).mkpath("work/LOC07");
+    env.writeFile("work/LOC07/Telyarvo.tcp", "x");
+    EXPECT_EQ(resolveNoCase(env.workingFolder(), "loc07"), env.workingFolder() + "LOC07");
+    EXPECT_EQ(resolvePathNoCase(env.workingFolder(), "loc07/TELYARVO.TCP"), env.workingFolder() + "LOC07/Telyarvo.tcp");
+    // Missing names come back as asked.
+    EXPECT_EQ(resolveNoCase(env.workingFolder(), "LOC08"), env.workingFolder() + "LOC08");
+    EXPECT_TRUE(existsNoCase(env.workingFolder() + "LOC07", "telyarvo.TCP"));
+    EXPECT_EQ(listNoCase(env.workingFolder() + "LOC07", "*.TCP"), QStringList{"Telyarvo.tcp"});
+}
+
+TEST(Paths, FolderNormalisation) {
+    EXPECT_EQ(normalizeFolder("C:\\datos\\yarvo"), "C:/datos/yarvo/");
+    EXPECT_EQ(normalizeFolder("/srv/data/"), "/srv/data/");
+}
+
+TEST(IniFile, KeysIgnoreCaseAndValuesRoundTrip) {
+    test::TempEnv env;
+    const QString path = env.path("a.ini");
+    {
+        IniFile ini(path);
+        ini.setValue("Botones", "SbRegional", "1");
+        ini.setValue("Periodo", "Texto", "a;b,c\\d = e");
+        ini.setValue("Periodo", "Acento", QStringLiteral("Conexión"));
+        ini.save();
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.value("botones", "sbRegional"), "1");
+    EXPECT_TRUE(ini.boolValue("BOTONES", "SBREGIONAL", false));
+    EXPECT_EQ(ini.value("periodo", "texto"), "a;b,c\\d = e");
+    EXPECT_EQ(ini.value("Periodo", "Acento"), QStringLiteral("Conexión"));
+    EXPECT_EQ(ini.value("Periodo", "missing", "def"), "def");
+    // Stored as Windows-1252 with CR LF lines.
+    const QByteArray raw = readWholeFile(path);
+    EXPECT_TRUE(raw.contains("Acento=Conexi\xf3n\r\n"));
+    ini.setValue("BOTONES", "sbregional", "0");
+    EXPECT_EQ(ini.keys("Botones"), QStringList{"SbRegional"});
+}
+
+TEST(Files, AtomicWriteReplacesAndKeepsModes) {
+    test::TempEnv env;
+    const QString p = env.path("secret.TCP");
+    writeFileAtomic(p, "one", FileMode::OwnerOnly);
+    EXPECT_EQ(QFile(p).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    writeFileAtomic(p, "two", FileMode::OwnerOnly);
+    EXPECT_EQ(readWholeFile(p), "two");
+    EXPECT_THROW(writeFileAtomic(env.path("nofolder/x"), "y"), FileError);
+    EXPECT_EQ(QDir(env.root()).entryList(QDir::Files), QStringList{"secret.TCP"});
+}
+
+TEST(Files, TextLinesAndEndianHelpers) {
+    test::TempEnv env;
+    const QString p = env.path("t.txt");
+    writeTextLinesAtomic(p, {QStringLiteral("año"), ""});
+    EXPECT_EQ(readWholeFile(p), QByteArray("a\xf1o\r\n\r\n"));
+    appendTextLine(p, "z");
+    EXPECT_EQ(readTextLines(p), (QStringList{QStringLiteral("año"), "", "z"}));
+    QByteArray b(8, '\0');
+    putLe32(b, 0, 0x01020304);
+    putBe32(b, 4, 0x01020304);
+    EXPECT_EQ(b, QByteArray("\x04\x03\x02\x01\x01\x02\x03\x04", 8));
+    EXPECT_EQ(getLe32(b, 0), 0x01020304u);
+    EXPECT_EQ(getBe32(b, 4), 0x01020304u);
+}
+
+TEST(WordFile, ReadWriteAndShortFile) {
+    test::TempEnv env;
+    WordFile f(env.path("w.TCP"));
+    f.writeAllAtomic(std::vector<quint32>(10, 0));
+    f.write(3, {0xDEADBEEF, 7});
+    EXPECT_EQ(f.readWord(3), 0xDEADBEEFu);
+    EXPECT_EQ(f.read(3, 2), (std::vector<quint32>{0xDEADBEEF, 7}));
+    EXPECT_EQ(f.readAll().size(), 10u);
+    EXPECT_THROW(f.read(9, 2), FileError);
+    EXPECT_THROW(WordFile(env.path("missing")).readWord(0), FileError);
+}
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilRelease) {
+    const QString name = QStringLiteral("YarvoTestLock%1").arg(QCoreApplication::applicationPid());
+    InstanceLock a(name);
+    ASSERT_TRUE(a.tryAcquire());
+    InstanceLock b(name);
+    EXPECT_FALSE(b.tryAcquire());
+    a.release();
+    EXPECT_TRUE(b.tryAcquire());
+}
