@@ -1,0 +1,26 @@
+#pragma once
+// Small file and process utilities shared by the subsystems.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace yarvo {
+
+// The size of a file as decimal text; "4294967295" when it cannot be opened
+// (that value never equals a size the FTP server reports for the files compared).
+QString FileSizeText(const QString &path);
+// Empties a folder tree and leaves the folder itself. Entries that cannot be
+// removed are left without a report. Symbolic links are removed as links,
+// never followed out of the tree.
+void DelTree(const QString &folder);
+// Runs program with args, waiting while the windows stay alive (events
+// processed every second), then beeps; returns the exit code, -1 when it
+// could not be started.
+int RunAndWait(const QString &program, const QStringList &args);
+// Moves the folder with its contents to the trash; true on success.
+bool DeleteFolderToRecycleBin(const QString &folder);
+
+// The windows layer installs the beep (logic never touches widgets).
+void setBeepHook(std::function<void()> beep);
+
+}  // namespace yarvo

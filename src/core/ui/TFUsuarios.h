@@ -1,0 +1,56 @@
+#pragma once
+// The login window: the application's main window. It runs the start-up
+// sequence, holds the users loaded at start-up and logs operators in.
+#include "core/UserFile.h"
+#include "platform/InstanceLock.h"
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QLabel;
+
+class TFUsuarios : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFUsuarios(QWidget *parent = nullptr);
+    ~TFUsuarios() override;
+
+    QLabel *Label1;
+    QLabel *Label2;
+    QLineEdit *txtNombre;
+    QLineEdit *txtPassword;
+    QPushButton *BAceptar;
+    QPushButton *BCancelar;
+
+    void FormCreate();
+    void FormShow();
+    void BAceptarClick();
+    void BCancelarClick();
+    void AppException(std::exception_ptr e);
+
+    // Tests: the screen size that the start-up checks.
+    static void setScreenSizeSourceForTests(std::function<QSize()> source);
+    // Tests: the name of the single-instance lock ("MutexPrincipal").
+    static void setInstanceNameForTests(const QString &name);
+    bool usersLoaded() const { return users_.has_value(); }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    std::unique_ptr<yarvo::InstanceLock> mutex_;
+    std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
+};
+
+extern TFUsuarios *FUsuarios;
+
+namespace yarvo::ui {
+// The main window's "Usuario": shows the login window for a change of user.
+void showLoginForChangeOfUser();
+}
