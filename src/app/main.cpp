@@ -1,8 +1,22 @@
-// Program entry: creates the start-up windows in their order and runs the
-// event loop.
+// Program entry: creates the start-up windows in their order, then runs the
+// event loop, which shows the login window first.
+#include "core/ui/ProgramEnd.h"
+#include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char **argv) {
     yarvo::ui::Application app(argc, argv);
-    return 0;
+    // The program ends through "Salir" or a refused login, never because
+    // the last visible window was hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto *login = new TFUsuarios;  // 1: the login window runs the start-up sequence
+
+    int code = 0;
+    if (!yarvo::ui::endRequested()) {
+        login->show();
+        code = app.exec();
+    }
+    delete login;
+    return code;
 }

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "core/Session.h"
+#include "core/UserFile.h"
+#include "core/ui/MainWindowLink.h"
+#include "core/ui/ProgramEnd.h"
+#include "core/ui/TFUsuarios.h"
+#include "platform/Errors.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace yarvo;
+
+namespace {
+
+struct FakeMain {
+    QString mode;
+    int created = 0;
+    int disconnects = 0;
+};
+
+class LoginWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::resetEndRequest();
+        ended = 0;
+        env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() + "\r\n").toUtf8());
+        ui::setEndProgramHook([this] { ++ended; });
+        TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoLoginTest%1").arg(QCoreApplication::applicationPid()));
+        TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
+        ui::MainWindowLink link;
+        link.create = [this]() -> QWidget * {
+            ++fake.created;
+            auto *w = new QWidget;
+            w->setObjectName("FakeMain");
+            return w;
+        };
+        link.mode = [this](QWidget *) { return fake.mode; };
+        link.setMode = [this](QWidget *, const QString &m) { fake.mode = m; };
+        link.disconnect = [this](QWidget *) { ++fake.disconnects; };
+        ui::setMainWindowLink(link);
+    }
+    void TearDown() override {
+        delete ui::currentMainWindow();
+        ui::setCurrentMainWindow(nullptr);
+        ui::setEndProgramHook({});
+        ui::setExceptionHandler({});
+        TFUsuarios::setScreenSizeSourceForTests({});
+    }
+    void login(TFUsuarios &w, const QString &name, const QString &pw) {
+        QTest::keyClicks(w.txtNombre, name);
+        QTest::keyClicks(w.txtPassword, pw);
+        QTest::mouseClick(w.BAceptar, Qt::LeftButton);
+    }
+    test::TempEnv env;
+    ui::DialogScript dialogs;
+    FakeMain fake;
+    int ended = 0;
+};
+
+}  // namespace
+
+TEST_F(LoginWindowTest, DefaultAdministratorLogsInWithAllRights) {
+    TFUsuarios w;
+    EXPECT_TRUE(QFileInfo(env.workingFolder() + "PASSWORD.TCP").isFile());
+    EXPECT_TRUE(QFileInfo(env.workingFolder() + "Temporal").isDir());
+    EXPECT_TRUE(QFileInfo(env.workingFolder() + "UPGRADE").isDir());
+    w.show();
+    login(w, "MAESTRA", "907");
+    EXPECT_EQ(ended, 0);
+    ASSERT_EQ(fake.created, 1);
+    ASSERT_NE(ui::currentMainWindow(), nullptr);
+    EXPECT_EQ(ui::currentMainWindow()->windowTitle(), "MAESTRA" + QString(17, ' '));
+    EXPECT_EQ(session::userRights(), padTo24("123456"));
+    for (QChar r : QStringLiteral("123456")) EXPECT_TRUE(session::hasRight(r));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(LoginWindowTest, RefusedLoginsEndTheProgram) {
+    const struct { QString name, pw; } cases[] = {{"MAESTRA", "908"}, {"maestra", "907"}, {"Null", "907"}, {"MAESTRA", "Null  "}};
+    for (const auto &c : cases) {
+        ended = 0;
+        TFUsuarios w;
+        w.show();
+        login(w, c.name, c.pw);
+        EXPECT_EQ(ended, 1) << c.name.toStdString() << "/" << c.pw.toStdString();
+        EXPECT_EQ(fake.created, 0);
+    }
+}
+
+TEST_F(LoginWindowTest, MissingUserFileRefusesLogin) {
+    TFUsuarios w;
+    QFile::remove(env.workingFolder() + "PASSWORD.TCP");
+    w.show();
+    login(w, "MAESTRA", "907");
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(fake.created, 0);
+}
+
+TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
+    {
+        TFUsuarios w;
+        w.show();
+        QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+        EXPECT_EQ(ended, 1);
+    }
+    ended = 0;
+    TFUsuarios w;
+    w.show();
+    login(w, "MAESTRA", "907");
+    QWidget *first = ui::currentMainWindow();
+    ui::showLoginForChangeOfUser();
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(fake.mode, "Cambio de usuario");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.txtNombre->text().isEmpty());
+    QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(ui::currentMainWindow(), first);
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(w.isVisible());
+    // Aceptar at a change of user builds a fresh main window.
+    ui::showLoginForChangeOfUser();
+    login(w, "MAESTRA", "907");
+    EXPECT_EQ(fake.created, 2);
+    EXPECT_NE(ui::currentMainWindow(), nullptr);
+}
+
+TEST_F(LoginWindowTest, SecondInstanceIsRefusedAndFirstKeepsItsLock) {
+    TFUsuarios first;
+    EXPECT_EQ(ended, 0);
+    {
+        TFUsuarios second;
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(dialogs.texts(), QStringList{"El programa ya esta corriendo. Esta instancia se cerrara"});
+    }
+    ended = 0;
+    dialogs.asked.clear();
+    TFUsuarios third;  // the first one still holds the lock
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(LoginWindowTest, SmallScreenGetsThreeLineMessage) {
+    TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 576); });
+    TFUsuarios w;
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.texts()[0].split('\n'),
+              (QStringList{QStringLiteral("El programa necesita una resolución mínima de 800 X 600"),
+                           "Resolución actual = 1024 X 576", QStringLiteral("La aplicación se cerrará")}));
+}
+
+TEST_F(LoginWindowTest, ExceptionHandlerShowsOfficeNumbersAndDisconnectsOnReset) {
+    TFUsuarios w;
+    w.show();
+    login(w, "MAESTRA", "907");
+    ui::dispatchException(std::make_exception_ptr(FileError("No se puede abrir LOC621/DATO.TCP")));
+    ui::dispatchException(std::make_exception_ptr(DialError("phonebook", ErrorKind::DialPhonebook)));
+    ui::dispatchException(std::make_exception_ptr(FtpError("reset", 56, 0, ErrorKind::ConnectionReset)));
+    EXPECT_EQ(dialogs.texts(), (QStringList{"ERROR : No se puede abrir LOC621/DATO.TCP", "ERROR : reset"}));
+    EXPECT_EQ(fake.disconnects, 1);
+    // An error escaping a click handler reaches the same handler.
+    QPushButton b;
+    QObject::connect(&b, &QPushButton::clicked, [] { throw YarvoError("desde un botón"); });
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("ERROR : desde un botón"));
+}
