@@ -1,0 +1,85 @@
+#include "console/ConsoleRules.h"
+
+namespace yarvo {
+namespace {
+std::function<CollectionOptions()> g_collectionSource;
+bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool acceptOfficeKey(QChar c) { return isDigit(c) || c == kBackspace || c == kEscape; }
+
+bool acceptFaxKey(QChar c) { return isDigit(c) || c == '-' || c == '/' || c == kBackspace || c == kEscape; }
+
+GridKey contactsGridKey(int column, QChar c) {
+    if (c == kEscape) return GridKey::ClearCell;
+    if (c == kBackspace || column != 1) return GridKey::Pass;
+    return isDigit(c) || c == '-' ? GridKey::Pass : GridKey::Discard;
+}
+
+bool acceptPasswordKey(QChar c) {
+    if (c == kBackspace || c == kEnter) return true;
+    return isDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool acceptAmountKey(const QString &text, int caret, QChar c) {
+    if (c == kBackspace || c == kEnter) return true;
+    if (c == '.') return !text.contains('.');
+    if (c == '-') return !text.contains('-') && caret == 0;
+    if (!isDigit(c)) return false;
+    int figures = 0;
+    for (QChar t : text)
+        if (t != '.' && t != '-') ++figures;
+    const qsizetype dot = text.indexOf('.');
+    if (figures >= (dot >= 0 ? 18 : 15)) return false;
+    if (dot >= 0) {
+        int decimals = 0;
+        for (qsizetype i = dot + 1; i < text.size(); ++i)
+            if (text[i] != '.' && text[i] != '-') ++decimals;
+        if (decimals == 3 && caret >= dot + 1) return false;
+    }
+    return true;
+}
+
+bool acceptRetriesKey(QChar c) { return c == kBackspace || c == kEnter || isDigit(c); }
+
+ContactRows parseContacts(const QString &contacts) {
+    ContactRows rows;
+    int row = 0;
+    bool phone = false;
+    for (qsizetype i = 0; i + 1 < contacts.size(); ++i) {
+        const QChar c = contacts[i];
+        if (c == '=') {
+            phone = true;
+        } else if (c == '*') {
+            phone = false;
+            ++row;
+        } else if (row < kContactRows) {
+            (phone ? rows[row].second : rows[row].first) += c;
+        }
+    }
+    return rows;
+}
+
+QString formatContacts(const ContactRows &rows) {
+    QString out;
+    for (const auto &r : rows) out += r.first + '=' + r.second + '*';
+    return out.left(200);
+}
+
+QString modifiedText(const QString &modified, const QString &user) {
+    return user.isEmpty() ? modified : modified + QStringLiteral(" [") + user + ']';
+}
+
+void setCollectionOptionsSource(std::function<CollectionOptions()> source) { g_collectionSource = std::move(source); }
+
+CollectionOptions collectionOptions() { return g_collectionSource ? g_collectionSource() : CollectionOptions{}; }
+
+std::optional<int> collectionIntervalMs(const CollectionOptions &o) {
+    if (!o.periodic) return std::nullopt;
+    bool ok = false;
+    const int minutes = o.minutes.trimmed().toInt(&ok);
+    if (!ok || minutes < 1 || minutes > 1440) return std::nullopt;
+    return minutes * 60000;
+}
+
+}  // namespace yarvo

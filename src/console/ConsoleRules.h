@@ -1,0 +1,53 @@
+#pragma once
+// Small rules of the console's pages: key filters, the contacts text, the
+// "Modificado" text and the collection timer's interval.
+#include <QChar>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace yarvo {
+
+inline constexpr QChar kBackspace = QChar(8);
+inline constexpr QChar kEnter = QChar(13);
+inline constexpr QChar kEscape = QChar(27);
+
+// Office fields (txtCliente, txtCliente1): digits, Backspace, Escape.
+bool acceptOfficeKey(QChar c);
+// Fax: digits, "-", "/", Backspace, Escape.
+bool acceptFaxKey(QChar c);
+// Contacts grid: Escape empties the cell; the phone column (1) takes digits
+// and "-"; the name column (0) takes everything.
+enum class GridKey { Pass, Discard, ClearCell };
+GridKey contactsGridKey(int column, QChar c);
+
+// Window-wide filters of the client settings page (Backspace and Enter pass).
+bool acceptPasswordKey(QChar c);                                        // edtPassword
+bool acceptAmountKey(const QString &text, int caret, QChar c);         // edtDecimal
+bool acceptRetriesKey(QChar c);                                         // EdtReintentos, EdtT_Reintentos
+
+// Contacts text <-> the four rows (name, phone) of the contacts grid.
+inline constexpr int kContactRows = 4;
+using ContactRows = std::array<std::pair<QString, QString>, kContactRows>;
+// Every character but the last: "=" starts the phone, "*" the next row.
+ContactRows parseContacts(const QString &contacts);
+// "name=phone*" for each row, cut to 200 characters.
+QString formatContacts(const ContactRows &rows);
+
+// "Modificado": Modified + " [" + User + "]", or Modified alone without a user.
+QString modifiedText(const QString &modified, const QString &user);
+
+// The options window's periodic download check, read live by the main window.
+struct CollectionOptions {
+    bool periodic = false;  // "Comprobar archivos a  bajar cada :"
+    QString minutes;        // the minutes field as typed
+};
+void setCollectionOptionsSource(std::function<CollectionOptions()> source);
+CollectionOptions collectionOptions();  // "off" when no source is installed
+// Interval of the collection timer, or nullopt when it must stay off: check
+// unticked, or minutes not a whole number in 1..1440.
+std::optional<int> collectionIntervalMs(const CollectionOptions &o);
+
+}  // namespace yarvo

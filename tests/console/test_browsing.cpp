@@ -1,0 +1,97 @@
+#include "console/ClientFolders.h"
+#include "platform/Files.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace yarvo;
+
+namespace {
+void makeClient(const test::TempEnv &env, const QString &folder, int office) {
+    ClientRecord r = BlankClientRecord(office);
+    r.Denomination = "Cliente " + QString::number(office);
+    env.writeFile("work/" + folder + "/DATO.TCP", encodeClientRecord(r));
+}
+}  // namespace
+
+TEST(ClientFolderNames, CanonicalSpellingOnly) {
+    EXPECT_EQ(clientFolderName(7), "LOC07");
+    EXPECT_EQ(clientFolderName(123), "LOC123");
+    EXPECT_EQ(clientFolderName(2456), "LOC2456");
+    const struct { const char *name; int office; } cases[] = {
+        {"LOC07", 7}, {"loc07", 7}, {"Loc12", 12}, {"LOC9999", 9999}, {"LOC10", 10},
+        {"LOC7", 0}, {"LOC007", 0}, {"LOC00", 0}, {"LOC0012", 0}, {"LOC10000", 0},
+        {"LOCAB", 0}, {"LOC1a", 0}, {"XLOC12", 0}, {"LOC", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(officeOfFolderName(c.name), c.office) << c.name;
+}
+
+TEST(ClientFolderNames, BrowseRanges) {
+    using S = BrowseStep;
+    EXPECT_FALSE(browseRange(S::Last, std::nullopt));
+    EXPECT_FALSE(browseRange(S::Next, std::nullopt));
+    EXPECT_FALSE(browseRange(S::Previous, std::nullopt));
+    EXPECT_FALSE(browseRange(S::Next, 9999));
+    EXPECT_FALSE(browseRange(S::Previous, 1));
+    EXPECT_EQ(browseRange(S::First, std::nullopt)->from, 1);
+    EXPECT_EQ(browseRange(S::Next, 3)->from, 4);
+    EXPECT_EQ(browseRange(S::Previous, 3)->from, 2);
+    EXPECT_EQ(browseRange(S::Last, 3)->from, 9999);
+}
+
+TEST(ClientBrowsing, StepsInOfficeOrderAcrossSpellings) {
+    test::TempEnv env;
+    makeClient(env, "LOC12", 12);
+    makeClient(env, "loc03", 3);
+    makeClient(env, "LOC120", 120);
+    QDir().mkpath(env.workingFolder() + "LOC7");     // one digit: not a client folder
+    env.writeFile("work/LOC08", "a file, not a folder");
+    const QString wf = env.workingFolder();
+    auto step = [&](BrowseStep s, std::optional<int> shown) { return browseClients(wf, s, shown).office; };
+    EXPECT_EQ(step(BrowseStep::First, std::nullopt), 3);
+    EXPECT_EQ(step(BrowseStep::Next, 3), 12);
+    EXPECT_EQ(step(BrowseStep::Next, 12), 120);
+    EXPECT_EQ(step(BrowseStep::Next, 120), 0);
+    EXPECT_EQ(step(BrowseStep::Previous, 3), 0);
+    EXPECT_EQ(step(BrowseStep::Previous, 120), 12);
+    EXPECT_EQ(step(BrowseStep::Last, 3), 120);
+    EXPECT_EQ(browseClients(wf, BrowseStep::First, std::nullopt).record.Denomination, "Cliente 3");
+}
+
+TEST(ClientBrowsing, FolderWithoutRecordGetsABlankOne) {
+    test::TempEnv env;
+    makeClient(env, "LOC03", 3);
+    QDir().mkpath(env.workingFolder() + "LOC05");
+    const BrowseResult r = browseClients(env.workingFolder(), BrowseStep::Next, 3);
+    EXPECT_EQ(r.office, 5);
+    EXPECT_EQ(r.record.Office, "0005");
+    EXPECT_EQ(env.readFile("work/LOC05/DATO.TCP"), encodeClientRecord(BlankClientRecord(5)));
+}
+
+TEST(ClientBrowsing, DamagedRecordIsReportedAndSteppedOver) {
+    test::TempEnv env;
+    makeClient(env, "LOC02", 2);
+    env.writeFile("work/LOC04/DATO.TCP", QByteArray(10, 'x'));
+    makeClient(env, "LOC06", 6);
+    BrowseResult r = browseClients(env.workingFolder(), BrowseStep::Next, 2);
+    EXPECT_EQ(r.office, 6);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].office, 4);
+    EXPECT_TRUE(r.skipped[0].error.contains("DATO.TCP"));
+    r = browseClients(env.workingFolder(), BrowseStep::Previous, 6);
+    EXPECT_EQ(r.office, 2);
+    EXPECT_EQ(r.skipped.size(), 1u);
+    // Nothing beyond the damaged one: nothing found, the damage reported.
+    QDir(env.workingFolder() + "LOC06").removeRecursively();
+    r = browseClients(env.workingFolder(), BrowseStep::Next, 2);
+    EXPECT_EQ(r.office, 0);
+    EXPECT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(env.readFile("work/LOC04/DATO.TCP"), QByteArray(10, 'x'));
+}
+
+TEST(ClientBrowsing, NoClientFolders) {
+    test::TempEnv env;
+    EXPECT_EQ(browseClients(env.workingFolder(), BrowseStep::First, std::nullopt).office, 0);
+    EXPECT_EQ(browseClients(env.workingFolder() + "missing/", BrowseStep::First, std::nullopt).office, 0);
+}

@@ -1,0 +1,60 @@
+#include "console/ConsoleRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace yarvo;
+
+TEST(ConsoleKeyFilters, GeneralPage) {
+    EXPECT_TRUE(acceptOfficeKey('7'));
+    EXPECT_TRUE(acceptOfficeKey(kBackspace));
+    EXPECT_TRUE(acceptOfficeKey(kEscape));
+    EXPECT_FALSE(acceptOfficeKey('a'));
+    EXPECT_TRUE(acceptFaxKey('-'));
+    EXPECT_TRUE(acceptFaxKey('/'));
+    EXPECT_FALSE(acceptFaxKey('('));
+    EXPECT_EQ(contactsGridKey(1, '+'), GridKey::Discard);
+    EXPECT_EQ(contactsGridKey(1, '-'), GridKey::Pass);
+    EXPECT_EQ(contactsGridKey(0, '+'), GridKey::Pass);
+    EXPECT_EQ(contactsGridKey(0, kEscape), GridKey::ClearCell);
+    EXPECT_EQ(contactsGridKey(1, kBackspace), GridKey::Pass);
+}
+
+TEST(ConsoleKeyFilters, SettingsPageFields) {
+    EXPECT_TRUE(acceptPasswordKey('Z'));
+    EXPECT_FALSE(acceptPasswordKey(QChar(0xF1)));  // ñ
+    EXPECT_FALSE(acceptPasswordKey('-'));
+    EXPECT_TRUE(acceptRetriesKey('5'));
+    EXPECT_FALSE(acceptRetriesKey('x'));
+    const struct { const char *text; int caret; char key; bool pass; } amount[] = {
+        {"-12.345", 7, '1', false}, {"-12.345", 0, '-', false}, {"1.5", 3, '.', false},
+        {"12", 0, '-', true},       {"12", 1, '-', false},      {"-12.345", 2, '9', true},
+        {"123456789012345", 15, '6', false}, {"12345678901234", 14, '5', true},
+        {"12345678901234.56", 17, '7', true}, {"1.23", 4, '4', true}, {"1", 1, 'a', false},
+    };
+    for (const auto &c : amount)
+        EXPECT_EQ(acceptAmountKey(c.text, c.caret, QChar(c.key)), c.pass) << c.text << " caret " << c.caret << " key " << c.key;
+    EXPECT_TRUE(acceptAmountKey("1.234", 5, kBackspace));
+}
+
+TEST(ContactsText, RowsBothWays) {
+    ContactRows rows = parseContacts("Ana=4555-1*Luis=15-6677*=*=*");
+    EXPECT_EQ(rows[0], std::make_pair(QString("Ana"), QString("4555-1")));
+    EXPECT_EQ(rows[1], std::make_pair(QString("Luis"), QString("15-6677")));
+    EXPECT_TRUE(rows[2].first.isEmpty() && rows[3].second.isEmpty());
+    EXPECT_EQ(formatContacts(parseContacts("Ana=4555-1*=*=*=*")), "Ana=4555-1*=*=*=*");
+    // A 200-character text without a final "*" loses its last character.
+    const QString full = "A=" + QString(198, '1');
+    EXPECT_EQ(parseContacts(full)[0].second, QString(197, '1'));
+    EXPECT_EQ(modifiedText("05/03/2024", "MAESTRA" + QString(13, ' ')), "05/03/2024 [MAESTRA" + QString(13, ' ') + "]");
+    EXPECT_EQ(modifiedText("05/03/2024", ""), "05/03/2024");
+}
+
+TEST(CollectionTimer, IntervalOnlyForValidMinutes) {
+    EXPECT_EQ(collectionIntervalMs({true, "5"}), 300000);
+    EXPECT_EQ(collectionIntervalMs({true, "1440"}), 1440 * 60000);
+    EXPECT_EQ(collectionIntervalMs({true, "1"}), 60000);
+    for (const char *bad : {"0", "1441", "-3", "abc", "", "2.5"})
+        EXPECT_FALSE(collectionIntervalMs({true, bad})) << bad;
+    EXPECT_FALSE(collectionIntervalMs({false, "5"}));
+    EXPECT_FALSE(collectionIntervalMs(collectionOptions())) << "no options window: off";
+}
