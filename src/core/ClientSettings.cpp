@@ -1,0 +1,266 @@
+#include "core/ClientSettings.h"
+
+#include "core/Installation.h"
+#include "core/ModificationLog.h"
+#include "core/ScrambledFile.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/WordFile.h"
+
+#include <QFileInfo>
+#include <limits>
+
+namespace yarvo {
+namespace {
+
+enum class Kind {
+    Password,
+    Number,         // ParseInteger
+    NumberAtLeast1, // below 1 becomes 1
+    Decimals,       // outside 0..3 becomes 3
+    Money,          // DecimalToScaled with 3 decimals, two words
+    MoneyReadOnly,  // written only by the field software
+    Flag,           // empty becomes "0"; logged without value
+    NumberEmpty0,   // empty becomes "0"
+};
+
+struct KeyInfo {
+    const char *key;
+    int word;
+    Kind kind;
+    const char *label;   // nullptr: not logged
+    const char *suffix;  // after the value
+};
+
+// Labels hold non-ASCII text; kept as UTF-8 literals.
+const KeyInfo kKeys[] = {
+    {"password", 0, Kind::Password, " Password = ", ""},
+    {"inicio *.daw", 5, Kind::Number, " Inicio Daw = ", ""},
+    {"ultimo *.daw", 6, Kind::Number, " Fin Daw = ", ""},
+    {"dias sin telesupervision", 7, Kind::Number, " Días sin telesupervisar = ", ""},
+    {"dia que se fuerza telesupervision", 8, Kind::Number, " Día que fuerza la telesupervisión = ", ""},
+    {"dia bloqueo equipo", 9, Kind::Number, " Día de bloqueo del equipo = ", ""},
+    {"cantidad lineas bloqueadas", 10, Kind::Number, " Cantidad de líneas bloqueadas = ", ""},
+    {"numero ultimo resumen", 11, Kind::NumberAtLeast1, nullptr, ""},
+    {"numero ultimo registro *.trf", 12, Kind::NumberAtLeast1, nullptr, ""},
+    {"M_intDecimal", 13, Kind::Decimals, nullptr, ""},
+    {"Saldo", 14, Kind::Money, " con saldo = ", ""},
+    {"UpGrade", 16, Kind::Flag, " Upgrade = ", ""},
+    {"Synchronize", 17, Kind::Flag, " Sincronizar = ", ""},
+    {"Saldo_actual", 34, Kind::MoneyReadOnly, nullptr, ""},
+    {"Cantidad_Reintento", 36, Kind::NumberEmpty0, " Reintento = ", ""},
+    {"Tiempo_Reintento", 37, Kind::NumberEmpty0, " Periodo de Reintento = ", " Minutos"},
+};
+
+const KeyInfo *findKey(const QString &key) {
+    for (const auto &k : kKeys)
+        if (key == QString::fromUtf8(k.key)) return &k;
+    return nullptr;
+}
+
+constexpr qint64 kMoneySplit = 1000000000LL;
+
+// The settings file of an existing client folder, created when missing.
+QString settingsFileOf(const QString &folder) {
+    const QString path = resolveNoCase(folder, kClientSettingsFileName);
+    if (!QFileInfo(path).isFile()) createClientSettingsFile(path);
+    return path;
+}
+
+bool digitsOnly(const QString &s) {
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+qint64 ParseInt64(const QString &text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        neg = text[i] == '-';
+        ++i;
+    }
+    const QString digits = text.mid(i);
+    if (!digitsOnly(digits)) return 0;
+    // Accumulate negatively so that the smallest value converts too.
+    qint64 v = 0;
+    for (QChar c : digits) {
+        const int d = c.unicode() - '0';
+        if (v < (std::numeric_limits<qint64>::min() + d) / 10) return 0;
+        v = v * 10 - d;
+    }
+    if (!neg) {
+        if (v == std::numeric_limits<qint64>::min()) return 0;
+        v = -v;
+    }
+    return v;
+}
+
+qint32 ParseInteger(const QString &text) {
+    // Reject what ParseInt64 would accept beyond 32 bits; 0 is its failure value too.
+    const qint64 v = ParseInt64(text);
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) return 0;
+    return qint32(v);
+}
+
+qint64 DecimalToScaled(const QString &text, int decimals) {
+    bool neg = false;
+    QString s = text;
+    if (s.startsWith('-')) {
+        neg = true;
+        s = s.mid(1);
+    }
+    s = s.left(500);
+    QString collected;
+    for (QChar c : s) {
+        if (c == ' ') continue;
+        if ((c >= '0' && c <= '9') || c == '.') {
+            collected += c;
+            continue;
+        }
+        break;
+    }
+    const qsizetype dot = collected.indexOf('.');
+    if (dot < 0) {
+        collected += '.';
+    } else {
+        const qsizetype second = collected.indexOf('.', dot + 1);
+        if (second >= 0) collected.truncate(second);
+    }
+    const qsizetype p = collected.indexOf('.');
+    QString frac = collected.mid(p + 1);
+    while (frac.size() < decimals) frac += '0';
+    frac.truncate(decimals);
+    QString digits = collected.left(p) + frac;
+    while (digits.size() > 1 && digits[0] == '0') digits.remove(0, 1);
+    if (digits.isEmpty()) digits = QStringLiteral("0");
+    const QString maxText = QStringLiteral("9223372036854775807");
+    if (digits.size() > 19 || (digits.size() == 19 && digits > maxText)) digits = maxText;
+    const qint64 v = ParseInt64(digits);
+    return neg ? -v : v;
+}
+
+QString MoneyText(qint64 v) {
+    const bool neg = v < 0;
+    const quint64 a = neg ? quint64(0) - quint64(v) : quint64(v);
+    QString digits = QString::number(a);
+    while (digits.size() < 3) digits.prepend('0');
+    if (a >= 1000) return (neg ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 3) + '.' + digits.right(3);
+    return (neg ? QStringLiteral("-.") : QStringLiteral("0.")) + digits;
+}
+
+void splitMoney(qint64 v, qint32 &high, qint32 &low) {
+    const qint64 h = v / kMoneySplit;
+    if (h < std::numeric_limits<qint32>::min() || h > std::numeric_limits<qint32>::max())
+        throw YarvoError(QStringLiteral("Monto fuera de rango: %1").arg(MoneyText(v)));
+    high = qint32(h);
+    low = qint32(v - h * kMoneySplit);
+}
+
+qint64 joinMoney(qint32 high, qint32 low) { return qint64(high) * kMoneySplit + low; }
+
+int officeNumberFromText(const QString &office) {
+    QString t = office;
+    while (t.startsWith(' ')) t.remove(0, 1);
+    if (t.isEmpty()) return 0;
+    bool ok = digitsOnly(t) && t.size() <= 9;
+    const int n = ok ? t.toInt(&ok) : 0;
+    if (!ok) throw YarvoError(QStringLiteral("'%1' no es un número de oficina válido").arg(office));
+    return n;
+}
+
+QString clientFolderName(int office) { return QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')); }
+
+QString existingClientFolder(int office) {
+    if (office < 0) return {};
+    const QString path = session::dataPath(clientFolderName(office));
+    return QFileInfo(path).isDir() ? withTrailingSlash(path) : QString();
+}
+
+void createClientSettingsFile(const QString &path) {
+    std::vector<quint32> words(kClientSettingsWords, 0);
+    const auto slot = encodeSlot(install::equipmentPassword(), 4, currentKeyWord());
+    std::copy(slot.begin(), slot.end(), words.begin());
+    words[11] = 1;
+    words[12] = 1;
+    WordFile(path).writeAllAtomic(words);
+}
+
+bool GetClientSetting(const QString &key, int office, QString &value) {
+    const QString folder = existingClientFolder(office);
+    if (folder.isEmpty()) return false;
+    const WordFile file(settingsFileOf(folder));
+    const KeyInfo *k = findKey(key);
+    if (!k) return true;
+    switch (k->kind) {
+    case Kind::Password:
+        value = decodeSlot(file.read(0, 5));
+        break;
+    case Kind::Money:
+    case Kind::MoneyReadOnly: {
+        const auto w = file.read(k->word, 2);
+        value = MoneyText(joinMoney(qint32(w[0]), qint32(w[1])));
+        break;
+    }
+    default:
+        value = QString::number(qint32(file.readWord(k->word)));
+        break;
+    }
+    return true;
+}
+
+void SetClientSetting(const QString &key, const QString &value, const QString &office) {
+    const QString folder = existingClientFolder(officeNumberFromText(office));
+    if (folder.isEmpty()) return;
+    const WordFile file(settingsFileOf(folder));
+    const KeyInfo *k = findKey(key);
+    if (!k || k->kind == Kind::MoneyReadOnly) return;
+
+    QString logged = value;  // the value as the log names it
+    switch (k->kind) {
+    case Kind::Password:
+        file.write(0, encodeSlot(value, 4, currentKeyWord()));
+        logged.clear();  // the equipment password never reaches the log
+        break;
+    case Kind::Number:
+        file.writeWord(k->word, quint32(ParseInteger(value)));
+        break;
+    case Kind::NumberAtLeast1:
+        file.writeWord(k->word, quint32(std::max(ParseInteger(value), 1)));
+        break;
+    case Kind::Decimals: {
+        qint32 v = ParseInteger(value);
+        if (v < 0 || v > 3) v = 3;
+        file.writeWord(k->word, quint32(v));
+        break;
+    }
+    case Kind::Money: {
+        qint32 high = 0, low = 0;
+        splitMoney(DecimalToScaled(value, 3), high, low);
+        file.write(k->word, {quint32(high), quint32(low)});
+        break;
+    }
+    case Kind::Flag: {
+        const qint32 v = ParseInteger(value.isEmpty() ? QStringLiteral("0") : value);
+        file.writeWord(k->word, quint32(v));
+        logged = v == 0 ? QStringLiteral("No") : QStringLiteral("Sí");
+        break;
+    }
+    case Kind::NumberEmpty0:
+        if (logged.isEmpty()) logged = QStringLiteral("0");
+        file.writeWord(k->word, quint32(ParseInteger(logged)));
+        break;
+    case Kind::MoneyReadOnly:
+        break;
+    }
+    if (!k->label) return;
+    appendModificationLog(QStringLiteral("Modificación del cliente ") + office + QString::fromUtf8(k->label) + logged +
+                          QString::fromUtf8(k->suffix));
+}
+
+}  // namespace yarvo

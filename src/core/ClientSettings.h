@@ -1,0 +1,57 @@
+#pragma once
+// Telyarvo.TCP, the client settings file of a client folder: the settings of
+// the call shop's field software, read and written one named setting at a time.
+// Every writer of a logged setting adds its line to control.win.
+#include <QString>
+#include <QtGlobal>
+
+namespace yarvo {
+
+inline const QString kClientSettingsFileName = QStringLiteral("Telyarvo.TCP");
+inline constexpr int kClientSettingsWords = 1001;
+
+// Whole number, leading blanks and one sign allowed; 0 when the text does not
+// convert (empty, other characters, out of range). Never throws.
+qint32 ParseInteger(const QString &text);
+qint64 ParseInt64(const QString &text);
+// The decimal number in text scaled by 10^decimals and truncated: blanks are
+// skipped, the first character other than a digit or "." ends it, a second "."
+// ends it, a leading "-" makes it negative, anything else gives 0; clamped to
+// the largest 64-bit value.
+qint64 DecimalToScaled(const QString &text, int decimals);
+
+// Money in thousandths as the settings page shows it: 46287 -> "46.287",
+// 50 -> "0.050", -50 -> "-.050", -1500 -> "-1.500".
+QString MoneyText(qint64 thousandths);
+// The two stored words of an amount: high = v / 10^9 (toward zero), low = the rest.
+// Throws YarvoError when high does not fit a signed 32-bit word.
+void splitMoney(qint64 v, qint32 &high, qint32 &low);
+qint64 joinMoney(qint32 high, qint32 low);
+
+// An office number typed or shown as text: leading blanks/zeros allowed, an
+// empty text is 0. Throws YarvoError when it is not a whole number.
+int officeNumberFromText(const QString &office);
+// "LOC" + the office number left-padded with "0" to at least two digits.
+QString clientFolderName(int office);
+// The existing client folder of office (found without regard to case), or an
+// empty text when it does not exist.
+QString existingClientFolder(int office);
+
+// Reads one setting of the client's Telyarvo.TCP. When the client folder does
+// not exist nothing happens and false is returned (value unchanged). A missing
+// file is first created with its defaults (0600). "password" gives its 16
+// characters untrimmed; numbers and flags signed decimal text; "Saldo" and
+// "Saldo_actual" the money text; an unknown key leaves value unchanged.
+// Throws FileError on input/output failures.
+bool GetClientSetting(const QString &key, int office, QString &value);
+// Writes one setting. office is the office number as the caller shows it (it
+// is also the text the modification log names). Nothing happens when the
+// client folder does not exist. Throws YarvoError for an office that is not a
+// number or an amount out of range, FileError on input/output failures.
+void SetClientSetting(const QString &key, const QString &value, const QString &office);
+
+// Creates path with the defaults of a new client settings file (0600): the
+// installation's equipment password and 1 in the two record counters.
+void createClientSettingsFile(const QString &path);
+
+}  // namespace yarvo
