@@ -1,0 +1,93 @@
+#include "platform/Dialer.h"
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace yarvo {
+namespace {
+constexpr unsigned kIffUp = 0x1;
+constexpr unsigned kIffRunning = 0x40;
+}  // namespace
+
+Dialer::Dialer() : phonebook_(QStringLiteral("/etc/ppp/peers")), command_(QStringLiteral("pon")) {}
+
+bool Dialer::isBareEntryName(const QString &name) {
+    if (name.isEmpty() || name == "." || name == "..") return false;
+    for (QChar c : name)
+        if (c == '/' || c == '\\' || c.unicode() < 32 || c.unicode() == 127) return false;
+    return !name.startsWith('-');  // never taken for an option of the command
+}
+
+QStringList Dialer::entries() const {
+    QDir dir(phonebook_);
+    if (!dir.exists() || !QFileInfo(phonebook_).isReadable())
+        throw DialError(QStringLiteral("No se puede abrir el directorio de conexiones %1").arg(phonebook_),
+                        ErrorKind::DialPhonebook);
+    QStringList out;
+    for (const QString &e : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        if (isBareEntryName(e)) out << e;
+    return out;
+}
+
+QString Dialer::entryPath(const QString &name) const { return withTrailingSlash(phonebook_) + name; }
+
+bool Dialer::isConnected() const {
+    QDir dir(netFolder_);
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(QLatin1String("ppp"))) continue;
+        QFile f(dir.filePath(name) + "/flags");
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        bool ok = false;
+        const unsigned flags = QString::fromLatin1(f.readAll()).trimmed().toUInt(&ok, 0);
+        if (ok && (flags & kIffUp) && (flags & kIffRunning)) return true;
+    }
+    return false;
+}
+
+bool Dialer::dial() {
+    error_.clear();
+    if (!isBareEntryName(entry_) || !QFileInfo(entryPath(entry_)).isFile()) {
+        error_ = QStringLiteral("La conexión [%1] no existe").arg(entry_);
+        return false;
+    }
+    if (share_ && isConnected()) return true;
+    dialing_ = true;
+    const int rc = runAndWait(command_, {entry_}, 50);
+    if (rc != 0) {
+        dialing_ = false;
+        error_ = rc < 0 ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
+                        : QStringLiteral("%1 %2 terminó con el código %3").arg(command_, entry_).arg(rc);
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!isConnected()) {
+        if (waited.elapsed() >= timeoutMs_) {
+            dialing_ = false;
+            error_ = QStringLiteral("No se estableció el enlace de [%1]").arg(entry_);
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    dialing_ = false;
+    return true;
+}
+
+void Dialer::createEntry(const QString &name) const {
+    if (!isBareEntryName(name)) throw DialError(QStringLiteral("Nombre de conexión no válido: %1").arg(name));
+    QFile f(entryPath(name));
+    if (f.exists()) return;
+    if (!f.open(QIODevice::WriteOnly))
+        throw DialError(QStringLiteral("No se puede crear la conexión %1: %2").arg(name, f.errorString()));
+}
+
+}  // namespace yarvo

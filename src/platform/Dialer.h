@@ -1,0 +1,56 @@
+#pragma once
+// Dial-up over pppd. The entries are the files of the peers folder; dialling
+// runs the dial command ("pon" by default) with the entry as its one argument
+// and waits, keeping the windows alive, until a ppp link is up.
+#include <QString>
+#include <QStringList>
+
+namespace yarvo {
+
+class Dialer {
+public:
+    Dialer();
+
+    // Folder whose files are the entries (/etc/ppp/peers by default).
+    void setPhonebook(const QString &folder) { phonebook_ = folder; }
+    const QString &phonebook() const { return phonebook_; }
+    void setCommand(const QString &program) { command_ = program; }
+    const QString &command() const { return command_; }
+    // Where the network interfaces are listed (/sys/class/net); tests point it elsewhere.
+    void setNetFolder(const QString &folder) { netFolder_ = folder; }
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    // Reuse an active link instead of dialling again.
+    void setShareConnection(bool on) { share_ = on; }
+    bool shareConnection() const { return share_; }
+    void setEntryName(const QString &name) { entry_ = name; }
+    const QString &entryName() const { return entry_; }
+
+    // Entry names sorted by name. Throws DialError (kind DialPhonebook) when
+    // the phonebook folder cannot be listed.
+    QStringList entries() const;
+    // True while a ppp interface is up and running.
+    bool isConnected() const;
+    bool isDialing() const { return dialing_; }
+    // Dials the entry name; true once the link is up. On failure errorText()
+    // says why. The entry must be a bare name listed in the phonebook.
+    bool dial();
+    const QString &errorText() const { return error_; }
+    // Creates an empty entry file; throws DialError for a name that is not a
+    // bare file name or a file that cannot be created.
+    void createEntry(const QString &name) const;
+    QString entryPath(const QString &name) const;
+
+    static bool isBareEntryName(const QString &name);
+
+private:
+    QString phonebook_;
+    QString command_;
+    QString netFolder_ = QStringLiteral("/sys/class/net");
+    QString entry_;
+    QString error_;
+    int timeoutMs_ = 60000;
+    bool share_ = false;
+    bool dialing_ = false;
+};
+
+}  // namespace yarvo
