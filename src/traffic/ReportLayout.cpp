@@ -1,0 +1,116 @@
+#include "traffic/ReportLayout.h"
+
+#include "platform/Cp1252.h"
+#include "traffic/TrafficNumbers.h"
+
+namespace yarvo {
+namespace {
+
+// Per call type, in the report's column order: amount, air, land, seconds, calls.
+const char *const kTotalLabels[kCallTypeCount][5] = {
+    {"        $ Local", "   $ Local_Aire", " $ Local_Tierra", "    (Sg.) Local", "    Cant. Local"},
+    {"        $ L.Cel", "   $ L.Cel_Aire", " $ L.Cel_Tierra", "    (Sg.) L.Cel", "    Cant. L.Cel"},
+    {"        $ Reg. ", "   $ Reg._Aire ", "  $ Reg._Tierra", "    (Sg.) Reg. ", "    Cant. Reg. "},
+    {"        $ R.Cel", "   $ R.Cel_Aire", " $ R.Cel_Tierra", "    (Sg.) R.Cel", "    Cant. R.Cel"},
+    {"        $ Nac. ", "   $ Nac_Aire  ", "   $ Nac_Tierra", "    (Sg.) Nac. ", "    Cant. Nac. "},
+    {"        $ N.Cel", "   $ N.Cel_Aire", " $ N.Cel_Tierra", "    (Sg.) N.Cel", "    Cant. N.Cel"},
+    {"         $ Int.", "   $ Int_Aire  ", "   $ Int_Tierra", "     (Sg.) Int.", "     Cant. Int."},
+    {"        $ I.Cel", "   $ I.Cel_Aire", " $ I.Cel_Tierra", "    (Sg.) I.Cel", "    Cant. I.Cel"},
+    {"        $ Grat.", "   $ Grat_Aire ", "  $ Grat_Tierra", "    (Sg.) Grat.", "    Cant. Grat."},
+};
+
+QByteArray cp(const char *utf8) { return toCp1252(QString::fromUtf8(utf8)); }
+
+void field(QByteArray &line, const QByteArray &text, int width, const QByteArray &sep) {
+    appendRightAligned(line, text.constData(), text.size(), width);
+    line += sep;
+}
+
+QByteArray twoDigits(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
+
+QString dateTimeText(const QDateTime &dt, const DateTimeSeparators &s) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    auto p2 = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    return p2(d.day()) + s.date + p2(d.month()) + s.date + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) +
+           ' ' + p2(t.hour()) + s.time + p2(t.minute()) + s.time + p2(t.second());
+}
+
+QByteArray totalsLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
+                      const QByteArray &denomination, const QByteArray &cabin, const QByteArray &ani,
+                      const TotalsBlock &t) {
+    const int dec = amountDecimals(kind);
+    QByteArray line;
+    line.reserve(800);
+    field(line, office, 10, sep);
+    field(line, denomination, 30, sep);
+    field(line, cabin, 6, sep);
+    field(line, ani, 30, sep);
+    for (int k : reportSlotOrder()) {
+        field(line, renderAmount(t.amount[k], dec), 15, sep);
+        if (kind == TrafficKind::Trf) {
+            field(line, renderAmount(t.air[k], dec), 15, sep);
+            field(line, renderAmount(t.land[k], dec), 15, sep);
+        }
+        field(line, QByteArray::number(t.seconds[k]), 15, sep);
+        field(line, QByteArray::number(t.calls[k]), 15, sep);
+    }
+    field(line, renderAmount(t.amountSum(), dec), 14, sep);
+    return line;
+}
+
+}  // namespace
+
+QList<QByteArray> filtroBlock(const QDateTime &start, const QDateTime &end, const CallTypeSelection &b,
+                              const DateTimeSeparators &seps) {
+    QList<QByteArray> out;
+    out << "FILTRO";
+    out << toCp1252(QStringLiteral("Priodo Inicial= ") + dateTimeText(start, seps));
+    out << toCp1252(QStringLiteral("Priodo Final= ") + dateTimeText(end, seps));
+    // Filter columns: 0 Local, 1 Regional, 2 DDN, 3 DDI, 4 Gratuita, 5 LC, 6 OC, 7 NC, 8 IC.
+    const std::pair<const char *, int> lines[] = {
+        {"Local= ", 0},    {"Local Celular= ", 5},    {"DDN= ", 2},      {"DDN Celular= ", 7}, {"DDI= ", 3},
+        {"DDI Celular= ", 8}, {"Regional= ", 1}, {"Regional Celular= ", 6}, {"Gratuita= ", 4},
+    };
+    for (const auto &[label, column] : lines) out << QByteArray(label) + (b[column] ? "Si" : "No");
+    out << " ";
+    return out;
+}
+
+QByteArray detailHeader(TrafficKind kind, const QByteArray &sep) {
+    const QList<const char *> trf = {"Nº oficina", "                  denominacion", "    ticket", "cabina",
+                                     "                           ani", "            telefono", "tarifa", "tipo",
+                                     "  promocion", "              fecha", "duracion", "pulso", "  importe total",
+                                     "   importe aire", " Importe Tierra"};
+    const QList<const char *> trb = {"Nº oficina", "                  denominacion", "    ticket", "cabina",
+                                     "                           ani", "tipo", "            fecha", "duracion",
+                                     "  importe total", "            telefono", "promocion", "importe promocion"};
+    QByteArray line;
+    for (const char *label : kind == TrafficKind::Trf ? trf : trb) line += cp(label) + sep;
+    return line;
+}
+
+QList<QByteArray> totalStart(TrafficKind kind, const QByteArray &sep) {
+    QByteArray header = cp("Nº Oficina") + sep + "                  denominacion" + sep + "cabina" + sep +
+                        "                           ani" + sep;
+    for (const auto &labels : kTotalLabels) {
+        for (int i = 0; i < 5; ++i) {
+            if (kind == TrafficKind::Trb && (i == 1 || i == 2)) continue;
+            header += QByteArray(labels[i]) + sep;
+        }
+    }
+    header += "       $ Total" + sep;
+    return {" ", "TOTAL", header};
+}
+
+QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
+                     const QByteArray &denomination, int cabin, const QByteArray &ani, const TotalsBlock &t) {
+    return totalsLine(kind, sep, office, denomination, twoDigits(cabin), ani, t);
+}
+
+QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
+                     const QByteArray &denomination, const TotalsBlock &t) {
+    return totalsLine(kind, sep, office, denomination, " TODAS", "                         TODAS", t);
+}
+
+}  // namespace yarvo

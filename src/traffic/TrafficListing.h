@@ -1,0 +1,94 @@
+#pragma once
+// Listing of single traffic files into the detail lines and the totals of the
+// office being reported, with the state a report run shares between offices.
+#include <array>
+#include <functional>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "traffic/CallTypes.h"
+#include "traffic/RateFilter.h"
+#include "traffic/ReportLayout.h"
+#include "traffic/TrafficTotals.h"
+#include "traffic/TrbFile.h"
+#include "traffic/TrfFile.h"
+
+namespace yarvo {
+
+class ReportTextFile;
+
+// What a listing filters by, fixed when a run starts.
+struct ListingFilter {
+    QString startKey;  // yyyymmddhhnnss
+    QString endKey;
+    CallTypeSelection buttons{};  // down state by filter column
+    QString phonePrefix;          // dialled numbers must begin with it; empty: all
+    QString separator;
+    bool detail = false;          // "Detalle": write a line per counted call
+    RateFilterLists rateFilter;   // classifies TRF rate codes
+    bool trbPlausibility = true;  // stop a TRB scan at a call with impossible date bytes
+};
+
+// Called before every record (and before each look for the next file to
+// compare) so the windows stay alive during a long run.
+struct ReportHooks {
+    std::function<void()> processEvents;
+    std::function<void(const QString &)> officeStatus;  // "Nº Oficina=..."
+    std::function<void(const QString &)> fileStatus;    // "Archivo=..."
+};
+
+enum class ListingOutcome { Listed, Damaged };
+
+class TrafficReportUnit {
+public:
+    explicit TrafficReportUnit(const ListingFilter &filter);
+
+    // Asked by the window when it is closed during a run; the run stops at its next check.
+    void requestStop() { stopRequested_ = true; }
+    bool stopRequested() const { return stopRequested_; }
+
+    // Start of an office: totals to zero, period flag to -1, its cabin lines.
+    void beginOffice(const QStringList &cabinAniList);
+    void LimpiarOficina() { totals_.LimpiarOficina(); }
+
+    // Lists one TRF or TRB file of the current office. office and denomination go
+    // into every detail line; detail may be null for "Totales".
+    // Throws FileError when the file cannot be opened or read.
+    void listarTRF(const QString &path, const QString &office, const QString &denomination,
+                   ReportTextFile *detail, const ReportHooks &hooks);
+    // Damaged: the file ends inside a record; nothing of it was listed.
+    ListingOutcome listarTRB(const QString &path, const QString &office, const QString &denomination,
+                             ReportTextFile *detail, const ReportHooks &hooks);
+
+    const TrafficTotals &totals() const { return totals_; }
+    int officePeriodFlag() const { return officePeriodFlag_; }
+    const QStringList &cabinAniList() const { return cabinAniList_; }
+    QByteArray aniOf(int cabin) const;  // Windows-1252; empty beyond the list
+    const ListingFilter &filter() const { return filter_; }
+    const QByteArray &separatorBytes() const { return separator_; }
+    const TrbReader &trbReader() const { return trbReader_; }
+
+private:
+    bool dateCheckOn(const QString &fileKey) const;
+    bool insidePeriodTrf(const TrfRecord &r);
+    bool insidePeriodTrb(const TrbCall &c);
+    bool poll(const ReportHooks &hooks);
+
+    ListingFilter filter_;
+    QByteArray separator_;
+    QByteArray prefix_;
+    std::array<signed char, 1000> trfColumnOfCode_{};
+    bool numericKeys_ = false;
+    qint64 startNum_ = 0, endNum_ = 0;
+    QString startKeyTrb_, endKeyTrb_;
+
+    bool stopRequested_ = false;
+    int officePeriodFlag_ = -1;
+    QStringList cabinAniList_;
+    std::array<QByteArray, kCabinCount + 1> aniField_;  // aligned to 30, separator appended
+    TrafficTotals totals_;
+    TrbReader trbReader_;
+};
+
+}  // namespace yarvo

@@ -1,0 +1,65 @@
+#include "traffic/TrafficNumbers.h"
+
+#include <limits>
+
+namespace yarvo {
+namespace {
+
+int digitCount(quint64 v) {
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+qint64 saturatedScaleAdd(qint64 whole, int digits, qint64 add) {
+    __int128 scale = 1;
+    for (int i = 0; i < digits; ++i) scale *= 10;
+    const __int128 r = __int128(whole) * scale + add;
+    if (r > std::numeric_limits<qint64>::max()) return std::numeric_limits<qint64>::max();
+    if (r < std::numeric_limits<qint64>::min()) return std::numeric_limits<qint64>::min();
+    return qint64(r);
+}
+
+}  // namespace
+
+qint64 joinedAmountValue(qint64 whole, qint64 frac, int pad) {
+    if (frac < 0) return saturatedScaleAdd(whole, pad, frac);
+    const int digits = std::max(pad, digitCount(quint64(frac)));
+    // "-12" followed by "005" reads as -12005.
+    return saturatedScaleAdd(whole, digits, whole < 0 ? -frac : frac);
+}
+
+QString joinedAmountText(qint64 whole, qint64 frac, int pad) {
+    if (frac >= 0)
+        return QString::number(whole) + QStringLiteral("%1").arg(frac, pad, 10, QLatin1Char('0'));
+    const qint64 v = joinedAmountValue(whole, frac, pad);
+    const quint64 mag = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    QString digits = QString::number(mag);
+    while (digits.size() < pad + 1) digits.prepend('0');
+    return v < 0 ? '-' + digits : digits;
+}
+
+QByteArray renderAmount(qint64 value, int decimals) {
+    const quint64 mag = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    QByteArray digits = QByteArray::number(mag);
+    while (digits.size() < decimals + 1) digits.prepend('0');
+    digits.insert(digits.size() - decimals, '.');
+    if (value < 0) digits.prepend('-');
+    return digits;
+}
+
+void appendRightAligned(QByteArray &out, const char *text, qsizetype size, int width) {
+    if (size < width) out.append(width - size, ' ');
+    out.append(text, size);
+}
+
+QByteArray rightAlign(const QByteArray &text, int width) {
+    QByteArray out;
+    appendRightAligned(out, text.constData(), text.size(), width);
+    return out;
+}
+
+}  // namespace yarvo

@@ -1,0 +1,302 @@
+#include "traffic/TrafficReportRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "console/TrafficFileName.h"
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "traffic/BiffSheetWriter.h"
+#include "traffic/TrafficFiles.h"
+#include "traffic/TrfFile.h"
+#include "traffic/TrbFile.h"
+
+namespace yarvo {
+namespace {
+
+// config.ini keys of the call-type buttons by filter column, as the runs write them.
+const char *const kButtonKeys[kCallTypeCount] = {"sbLocal", "SbRegional", "SbDDN", "SbDDI", "Sbgratuita",
+                                                 "SbLocalCelular", "SbRegionalCelular", "SbDDNCelular",
+                                                 "SbDDICelular"};
+
+QString kindText(TrafficKind k) { return k == TrafficKind::Trf ? QStringLiteral("TRF") : QStringLiteral("TRB"); }
+
+void removeQuietly(const QString &path) { QFile::remove(path); }
+
+// "loc" + the office number with at least two digits, found without regard to case.
+QString officeFolderName(const QString &number) {
+    return QStringLiteral("loc%1").arg(number.trimmed().toInt(), 2, 10, QLatin1Char('0'));
+}
+
+// Appends the whole of src to dest a block at a time.
+void appendFileTo(const QString &dest, const QString &src) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(src, in.errorString()));
+    QFile out(dest);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(dest, out.errorString()));
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (in.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(src, in.errorString()));
+        if (block.isEmpty()) break;
+        if (out.write(block) != block.size())
+            throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
+    }
+    if (!out.flush())
+        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
+}
+
+}  // namespace
+
+QString ReportCriteria::startKey() const {
+    return startDate.toString(QStringLiteral("yyyyMMdd")) + startTime.toString(QStringLiteral("HHmmss"));
+}
+QString ReportCriteria::endKey() const {
+    return endDate.toString(QStringLiteral("yyyyMMdd")) + endTime.toString(QStringLiteral("HHmmss"));
+}
+
+QString checkReportCriteria(const ReportCriteria &c) {
+    bool ticked = false;
+    for (const OfficeRow &row : c.offices) ticked = ticked || row.tick == QLatin1String("S");
+    if (!ticked) return QStringLiteral("Debe selecionar al menos una oficina");
+    if (c.startKey() > c.endKey()) return QStringLiteral("Periodo incorrecto");
+    bool any = false;
+    for (bool b : c.buttons) any = any || b;
+    if (!any) return QStringLiteral("Debe selecionar al menos un filtro");
+    return {};
+}
+
+QString reportTargetName(const QString &chosen, ReportOutput output) {
+    const QString ext = output == ReportOutput::Txt ? QStringLiteral(".TXT") : QStringLiteral(".XLS");
+    const QString name = QFileInfo(chosen).fileName();
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString have = dot >= 0 ? name.mid(dot) : QString();
+    return have.compare(ext, Qt::CaseInsensitive) == 0 ? chosen : chosen + ext;
+}
+
+QString removeExistingTarget(const QString &target) {
+    if (QFileInfo::exists(target)) QFile::remove(target);
+    if (QFileInfo::exists(target)) return QStringLiteral("Error: No se tiene permiso para eliminar ") + target;
+    return {};
+}
+
+void saveReportSettings(const ReportCriteria &c, IniFile &ini) {
+    for (int i = 0; i < kCallTypeCount; ++i) ini.setBool("Botones", kButtonKeys[i], c.buttons[i]);
+    ini.setBool("Botones", "sbTrafico", c.onlyWithTraffic);
+    ini.setValue("Botones", "txtSeparador", c.separator);
+    ini.setValue("Botones", "txtTelefono", c.phonePrefix);
+    ini.setInt("Botones", "cbTipo", int(c.type));
+    ini.setInt("Botones", "cbSalida", int(c.output));
+    ini.setValue("Periodo", "DIni", c.startDate.toString(QStringLiteral("dd/MM/yy")));
+    ini.setValue("Periodo", "DFini", c.endDate.toString(QStringLiteral("dd/MM/yy")));
+    ini.setValue("Periodo", "TIni", c.startTime.toString(QStringLiteral("HH:mm:ss")));
+    ini.setValue("Periodo", "TFini", c.endTime.toString(QStringLiteral("HH:mm:ss")));
+    ini.save();
+}
+
+namespace {
+
+QDate readIniDate(const QString &text) {
+    const QStringList p = text.trimmed().split('/');
+    bool ok[3] = {false, false, false};
+    if (p.size() == 3) {
+        const int d = p[0].toInt(&ok[0]), m = p[1].toInt(&ok[1]);
+        int y = p[2].toInt(&ok[2]);
+        if (ok[0] && ok[1] && ok[2]) {
+            if (y < 100) y += 2000;  // two-digit years are of this century
+            const QDate date(y, m, d);
+            if (date.isValid()) return date;
+        }
+    }
+    throw YarvoError(QStringLiteral("'%1' no es una fecha valida").arg(text));
+}
+
+QTime readIniTime(const QString &text) {
+    const QStringList p = text.trimmed().split(':');
+    if (p.size() >= 2 && p.size() <= 3) {
+        bool ok1 = false, ok2 = false, ok3 = true;
+        const int h = p[0].toInt(&ok1), m = p[1].toInt(&ok2), s = p.size() == 3 ? p[2].toInt(&ok3) : 0;
+        const QTime t(h, m, s);
+        if (ok1 && ok2 && ok3 && t.isValid()) return t;
+    }
+    throw YarvoError(QStringLiteral("'%1' no es una hora valida").arg(text));
+}
+
+}  // namespace
+
+void loadReportSettings(const IniFile &ini, ReportCriteria &c) {
+    const char *const readKeys[kCallTypeCount] = {"sbLocal", "sbRegional", "sbDDN", "sbDDI", "sbGratuita",
+                                                  "sbLocalCelular", "sbRegionalCelular", "sbDDNCelular",
+                                                  "sbDDICelular"};
+    for (int i = 0; i < kCallTypeCount; ++i) c.buttons[i] = ini.boolValue("Botones", readKeys[i], false);
+    c.onlyWithTraffic = ini.boolValue("Botones", "sbTrafico", false);
+    c.type = ini.intValue("Botones", "cbTipo", 0) == 1 ? ReportType::Detalle : ReportType::Totales;
+    c.output = ini.intValue("Botones", "cbSalida", 0) == 1 ? ReportOutput::Xls : ReportOutput::Txt;
+    c.separator = ini.value("Botones", "txtSeparador", QStringLiteral("|"));
+    c.phonePrefix = ini.value("Botones", "txtTelefono", QString());
+    c.startDate = readIniDate(ini.value("Periodo", "DIni", QStringLiteral("01/06/03")));
+    c.endDate = readIniDate(ini.value("Periodo", "DFini", QStringLiteral("01/06/03")));
+    c.startTime = readIniTime(ini.value("Periodo", "TIni", QStringLiteral("12:00:01")));
+    c.endTime = readIniTime(ini.value("Periodo", "TFini", QStringLiteral("23:00:59")));
+}
+
+ListingFilter listingFilterOf(const ReportCriteria &c) {
+    ListingFilter f;
+    f.startKey = c.startKey();
+    f.endKey = c.endKey();
+    f.buttons = c.buttons;
+    f.phonePrefix = c.phonePrefix;
+    f.separator = c.separator;
+    f.detail = c.type == ReportType::Detalle;
+    f.rateFilter = c.rateFilter;
+    f.trbPlausibility = c.trbPlausibility;
+    return f;
+}
+
+std::pair<int, int> selectTrafficFiles(const QStringList &keys, const QString &startKey) {
+    if (keys.isEmpty()) return {-1, -1};
+    const int last = int(keys.size()) - 1;
+    for (int i = 0; i <= last; ++i)
+        if (!(keys[i] < startKey)) return {i == 0 ? 0 : i - 1, last};
+    // Every file lies before the period: its newest file may still hold calls of it.
+    return {last, last};
+}
+
+ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target, const QString &programFolder,
+                                 BiffSheetWriter &sheetWriter, TrafficReportUnit &unit, const ReportHooks &hooks) {
+    ReportRunResult result;
+    result.target = target;
+    const QString prog = withTrailingSlash(programFolder);
+    const QString temp1 = prog + "temp1.txt", temp2 = prog + "temp2.txt", temp3 = prog + "temp3.txt";
+    removeQuietly(temp1);
+    removeQuietly(temp2);
+    removeQuietly(temp3);
+
+    const QByteArray &sep = unit.separatorBytes();
+    const QString kind = kindText(c.kind);
+    {
+        ReportTextFile out1(temp1), out2(temp2);
+        for (const QByteArray &l : totalStart(c.kind, sep)) out2.appendBytes(l);
+        for (const QByteArray &l : filtroBlock(QDateTime(c.startDate, c.startTime), QDateTime(c.endDate, c.endTime),
+                                               c.buttons, c.separators))
+            out1.appendBytes(l);
+        const bool detail = c.type == ReportType::Detalle;
+        if (detail) {
+            out1.appendBytes("DETALLE");
+            out1.appendBytes(detailHeader(c.kind, sep));
+        }
+        const QString startKey = c.startKey();
+
+        auto problem = [&](const QString &name) {
+            out1.appendLine(name + QStringLiteral(" ERROR"));
+            result.problems << name;
+        };
+
+        for (const OfficeRow &row : c.offices) {
+            if (row.tick != QLatin1String("S")) continue;
+            if (unit.stopRequested()) {
+                result.stopped = true;
+                break;
+            }
+            const QString folderName = officeFolderName(row.number);
+            const QString folder = resolveNoCase(c.workingFolder, folderName);
+            const bool folderThere = QFileInfo(folder).isDir();
+            QStringList ani;
+            const QString aniPath = resolveNoCase(folder, QStringLiteral("ANI.TXT"));
+            if (folderThere && QFileInfo::exists(aniPath)) ani = readTextLines(aniPath);
+            if (hooks.officeStatus) hooks.officeStatus(QStringLiteral("Nº Oficina=") + row.number);
+            unit.beginOffice(ani);
+            if (!folderThere) problem(folderName);  // never report a missing office as silent zeros
+
+            const QStringList keys = CollectTrafficFileKeys(folder, kind);
+            const auto [first, last] = selectTrafficFiles(keys, startKey);
+            auto pathOf = [&](int i) { return resolveNoCase(folder, trafficNameFromKey(keys[i], kind)); };
+            for (int i = first; i >= 0 && i <= last; ++i) {
+                if (unit.stopRequested()) break;
+                const QString name = trafficNameFromKey(keys[i], kind);
+                const QString path = pathOf(i);
+                if (hooks.fileStatus) hooks.fileStatus(QStringLiteral("Archivo=") + name);
+                try {
+                    const QFileInfo info(path);
+                    if (!info.isFile() || info.size() == 0 ||
+                        (c.kind == TrafficKind::Trf && TrfFormatTest(path) != 1)) {
+                        problem(name);
+                        continue;
+                    }
+                    bool repeated = false;
+                    if (c.kind == TrafficKind::Trf) {
+                        const QString mine = TrfRecordText(path, 0);
+                        for (int j = i + 1; j <= last; ++j) {
+                            if (hooks.processEvents) hooks.processEvents();
+                            const QString other = pathOf(j);
+                            if (TrfFormatTest(other) != 1 || QFileInfo(other).size() == 0) continue;
+                            try {
+                                repeated = TrfRecordText(other, 0) == mine;
+                            } catch (const FileError &) {
+                                continue;  // unreadable: it gets its own line at its turn
+                            }
+                            break;
+                        }
+                    } else {
+                        const QByteArray mine = TrbFileHead(path);
+                        if (hooks.processEvents) hooks.processEvents();
+                        if (i + 1 <= last) {
+                            try {
+                                repeated = TrbFileHead(pathOf(i + 1)) == mine;
+                            } catch (const FileError &) {
+                                repeated = false;
+                            }
+                        }
+                    }
+                    if (repeated) continue;
+                    if (c.kind == TrafficKind::Trf) {
+                        unit.listarTRF(path, row.number, row.denomination, detail ? &out1 : nullptr, hooks);
+                    } else if (unit.listarTRB(path, row.number, row.denomination, detail ? &out1 : nullptr,
+                                              hooks) == ListingOutcome::Damaged) {
+                        problem(name);
+                        continue;
+                    }
+                    ++result.filesListed;
+                } catch (const FileError &) {
+                    problem(name);
+                }
+            }
+            const QByteArray office = toCp1252(row.number), denomination = toCp1252(row.denomination);
+            const TrafficTotals &t = unit.totals();
+            for (int cabin = 1; cabin <= kCabinCount; ++cabin) {
+                const bool show = c.kind == TrafficKind::Trf ? t.cabin[cabin].anyAmount()
+                                                             : t.cabin[cabin].anyCallAmount();
+                if (show) out2.appendBytes(cabinLine(c.kind, sep, office, denomination, cabin, unit.aniOf(cabin),
+                                                     t.cabin[cabin]));
+            }
+            out2.appendBytes(todasLine(c.kind, sep, office, denomination, t.office));
+        }
+        if (unit.stopRequested()) result.stopped = true;
+        out1.flush();
+        out2.flush();
+    }
+
+    // The report: the FILTRO and detail part followed by the totals.
+    appendFileTo(temp3, temp1);
+    appendFileTo(temp3, temp2);
+
+    QString source = temp3;
+    if (c.output == ReportOutput::Xls) {
+        const TextToXlsResult x = TextToXls(sheetWriter, c.separator, temp3, prog + "temp.xls");
+        result.sheetTruncated = x.truncated;
+        source = prog + "temp.xls";
+    }
+    // A copy that fails must not be shown as a finished report.
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        throw FileError(QStringLiteral("No se puede copiar el listado a ") + target);
+    return result;
+}
+
+}  // namespace yarvo

@@ -1,0 +1,84 @@
+#pragma once
+// One traffic report run over a snapshot of the report window's choices: the
+// checks, the output name, the remembered settings and the run itself, which
+// writes the scratch files of the program folder and the chosen output.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "traffic/CallTypes.h"
+#include "traffic/RateFilter.h"
+#include "traffic/ReportLayout.h"
+#include "traffic/TrafficListing.h"
+
+namespace yarvo {
+
+class BiffSheetWriter;
+class IniFile;
+
+struct OfficeRow {
+    QString tick;  // "S" ticked
+    QString number;  // as the office list shows it, e.g. "00007"
+    QString denomination;
+};
+
+enum class ReportType { Totales = 0, Detalle = 1 };
+enum class ReportOutput { Txt = 0, Xls = 1 };
+
+// The report window's choices, taken once when "Listar" is pressed.
+struct ReportCriteria {
+    TrafficKind kind = TrafficKind::Trf;
+    QDate startDate, endDate;
+    QTime startTime, endTime;
+    CallTypeSelection buttons{};  // by filter column
+    bool onlyWithTraffic = false;
+    QString phonePrefix;
+    QString separator = QStringLiteral(";");
+    ReportType type = ReportType::Totales;
+    ReportOutput output = ReportOutput::Txt;
+    QList<OfficeRow> offices;
+    QString workingFolder;
+    RateFilterLists rateFilter;  // TRF classification
+    bool trbPlausibility = true;
+    DateTimeSeparators separators;
+
+    QString startKey() const;  // yyyymmddhhnnss
+    QString endKey() const;
+};
+
+// The first failed check as its message, empty when the run may go on.
+QString checkReportCriteria(const ReportCriteria &c);
+// The chosen name with ".TXT" or ".XLS" appended when its extension (any case) differs.
+QString reportTargetName(const QString &chosen, ReportOutput output);
+// Deletes an existing target; the message to show when it is still there, else empty.
+QString removeExistingTarget(const QString &target);
+
+// The window's choices as kept in config.ini (sections Botones and Periodo).
+void saveReportSettings(const ReportCriteria &c, IniFile &ini);
+// Reads them back into c; keys that are missing leave c as it is.
+void loadReportSettings(const IniFile &ini, ReportCriteria &c);
+
+struct ReportRunResult {
+    QString target;
+    bool stopped = false;  // the window asked to stop; the partial report was written
+    int filesListed = 0;
+    QStringList problems;  // files reported with " ERROR" in the report
+    bool sheetTruncated = false;
+};
+
+// Runs the report into programFolder's scratch files and copies it to target
+// (converted to a worksheet for ReportOutput::Xls). Damaged, empty or vanished
+// traffic files are reported in the report and skipped. Throws FileError when a
+// scratch file, ANI.TXT or the output cannot be written or read.
+ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target, const QString &programFolder,
+                                 BiffSheetWriter &sheetWriter, TrafficReportUnit &unit,
+                                 const ReportHooks &hooks = {});
+
+// The listing filter of a run.
+ListingFilter listingFilterOf(const ReportCriteria &c);
+
+// First and last index of keys to read for a period starting at startKey; -1, -1 for no keys.
+std::pair<int, int> selectTrafficFiles(const QStringList &keys, const QString &startKey);
+
+}  // namespace yarvo

@@ -1,0 +1,31 @@
+#pragma once
+// Totals of one office while a report reads its traffic: per cabin 1..30 and
+// for the whole office, 45 values in five groups of nine (one per CallTypeSlot).
+#include <array>
+#include <QtGlobal>
+
+#include "traffic/CallTypes.h"
+
+namespace yarvo {
+
+inline constexpr int kCabinCount = 30;
+
+struct TotalsBlock {
+    // Amounts in hundredths (TRF) or thousandths (TRB); land and air: TRF only.
+    std::array<qint64, kCallTypeCount> amount{}, land{}, air{}, seconds{}, calls{};
+
+    bool anyAmount() const;      // one of the 27 amounts is not zero
+    bool anyCallAmount() const;  // one of the nine amounts is not zero
+    qint64 amountSum() const;
+    void clear() { *this = TotalsBlock{}; }
+};
+
+struct TrafficTotals {
+    std::array<TotalsBlock, kCabinCount + 1> cabin;  // index 1..30; 0 unused
+    TotalsBlock office;
+
+    void addCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds);
+    void LimpiarOficina();
+};
+
+}  // namespace yarvo

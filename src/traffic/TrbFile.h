@@ -1,0 +1,97 @@
+#pragma once
+// TRB traffic files: a stream of typed records (type byte, length byte L, L
+// bytes) with big-endian numbers: headers (1), calls (2) and promotions (3).
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace yarvo {
+
+inline constexpr int kTrbHeadSize = 50;
+
+struct TrbCall {
+    qint32 leading = 0;
+    qint32 ticket = 0;
+    quint8 cabin = 0;
+    quint8 callType = 0;
+    quint8 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;  // year within the century
+    quint16 duration = 0;
+    qint32 units = 0;
+    qint32 thousandths = 0;
+    QByteArray dialled;  // packed decimal, nibble 15 is filler
+
+    qint64 amount() const;  // in thousandths, as the record text reads
+    QString dialledText() const;
+    QString dateKey() const;  // YYMMDDhhmmss (each byte padded to 2)
+};
+
+struct TrbPromotion {
+    quint8 code = 0;
+    qint32 units = 0;
+    qint32 thousandths = 0;
+    qint64 amount() const;
+};
+
+QByteArray encodeTrbHeader(quint8 a, quint8 b, quint8 c, qint32 number);
+QByteArray encodeTrbCall(const TrbCall &call);  // L = 26 + dialled bytes (at least 27)
+QByteArray encodeTrbPromotion(const TrbPromotion &p);
+// The record must be a whole call (type 2) or promotion (type 3) record.
+TrbCall decodeTrbCall(const QByteArray &record);
+TrbPromotion decodeTrbPromotion(const QByteArray &record);
+// One line: the type character, then the fields of the record type.
+QString trbRecordText(const QByteArray &record);
+
+// First 50 bytes (fewer when the file is shorter). Throws FileError when the
+// file is missing or unreadable.
+QByteArray TrbFileHead(const QString &path);
+
+// How a scan ended, besides the records it found.
+struct TrbScanEnd {
+    bool stopped = false;         // an impossible length or call field stopped it
+    qint64 stoppedAt = -1;        // start of the record that stopped it
+    bool incompleteTail = false;  // the file ends inside a record
+};
+
+// Reads a file once, a block at a time, handing over each whole record in file
+// order. Bytes that cannot begin a record are skipped one at a time.
+class TrbScanner {
+public:
+    // With plausibility on, a call record whose call type, date or time bytes
+    // lie beyond what a real call holds stops the scan like a bad length does.
+    explicit TrbScanner(const QString &path, bool plausibility = true);  // throws FileError
+    // Next record; false at the end or at a stop. Throws FileError on a read failure.
+    bool next(qint64 &offset, QByteArray &record);
+    const TrbScanEnd &end() const { return end_; }
+
+private:
+    bool fill();
+    QFile file_;
+    bool plausibility_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qsizetype filled_ = 0;
+    qint64 base_ = 0;  // file offset of buffer_[0]
+    TrbScanEnd end_;
+    bool done_ = false;
+};
+
+// The reader's record index: start offsets of the records of the last scan.
+class TrbReader {
+public:
+    explicit TrbReader(bool plausibility = true) : plausibility_(plausibility) {}
+    // Replaces the index by the records of path; a failed scan leaves it empty.
+    void TrbBuildIndex(const QString &path);
+    const QList<qint64> &index() const { return index_; }
+    const TrbScanEnd &scanEnd() const { return end_; }
+    // Text of the record at index position. Throws FileError when unreadable or out of range.
+    QString TrbRecordText(const QString &path, qsizetype position) const;
+
+private:
+    bool plausibility_;
+    QList<qint64> index_;
+    TrbScanEnd end_;
+};
+
+}  // namespace yarvo

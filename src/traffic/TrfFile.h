@@ -1,0 +1,72 @@
+#pragma once
+// TRF traffic files: a plain sequence of 44-byte little-endian call records.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+namespace yarvo {
+
+inline constexpr int kTrfRecordSize = 44;
+
+struct TrfRecord {
+    quint16 ticketSecond = 0;  // offset 0
+    quint16 ticketFirst = 0;   // offset 2
+    quint8 cabin = 0;          // 1..30
+    quint8 dialled[10] = {};   // packed decimal, nibble 15 is filler
+    quint16 rateCode = 0;
+    quint16 reserved17 = 0;
+    quint16 promoHundredths = 0;
+    quint16 promoUnits = 0;
+    quint16 reserved23 = 0;
+    quint16 reserved25 = 0;
+    quint16 year = 0;
+    quint8 month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    quint16 duration = 0;
+    quint16 pulses = 0;
+    quint16 totalUnits = 0;
+    quint8 totalHundredths = 0;
+    quint16 airUnits = 0;
+    quint8 airHundredths = 0;
+
+    bool cabinInRange() const { return cabin >= 1 && cabin <= 30; }
+    // Amounts in hundredths as the record text reads them.
+    qint64 totalAmount() const;
+    qint64 airAmount() const;
+    // Dialled digits into buf (at most 40 characters); returns their count.
+    int dialledDigits(char *buf) const;
+};
+
+TrfRecord decodeTrfRecord(const char *bytes);  // 44 bytes
+QByteArray encodeTrfRecord(const TrfRecord &r);
+// The twelve TAB-separated fields of a record, without a final TAB.
+QString trfRecordText(const TrfRecord &r);
+// The date field: DD/MM/YYYY hh:mm:ss for a normal record.
+QString trfDateText(const TrfRecord &r);
+
+// -1 missing; 0 size not a multiple of 44; 1 otherwise (empty included).
+int TrfFormatTest(const QString &path);
+// Size / 44 - 1 (so -1 when empty); 0 when missing.
+qint64 TrfLastIndex(const QString &path);
+// Text of record index; empty when the file is missing or the cabin is outside
+// 1..30. Throws FileError when the file cannot be read or index is beyond it.
+QString TrfRecordText(const QString &path, qint64 index);
+
+// Sequential reader over a whole file, a block at a time, so files of any
+// length are read without being held in memory.
+class TrfReader {
+public:
+    explicit TrfReader(const QString &path);  // throws FileError when it cannot be opened
+    qint64 size() const { return size_; }
+    // Next whole record; false at the end. Throws FileError on a read failure.
+    bool next(const char *&record);
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qsizetype filled_ = 0;
+};
+
+}  // namespace yarvo
