@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "RateTableFixture.h"
+#include "platform/Errors.h"
+#include "platform/Zip.h"
+#include "ratetables/AcronymLibrary.h"
+#include "ratetables/TableFiles.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+using namespace yarvo;
+using namespace yarvo::ratetables;
+using namespace yarvo::ratetables::fixture;
+
+namespace {
+
+QByteArray validText() {
+    TableSet s = validSet();
+    SectionTexts sec;
+    const BuildResult r = buildTableText(s, sec, "/x/y.inc");
+    EXPECT_TRUE(r.ok);
+    return r.text;
+}
+
+QString runTool(const QString &program, const QStringList &args, int *code = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    if (code) *code = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+bool temporalIsEmpty(const test::TempEnv &env) {
+    return QDir(env.workingFolder() + "Temporal").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+}
+
+}  // namespace
+
+TEST(TableFiles, NamesMasksAndMessages) {
+    EXPECT_EQ(tableDateName(QDate(2024, 1, 1)), "01012024");
+    EXPECT_EQ(tableFileName(TableKind::Cos, "01012024"), "01012024.COS");
+    EXPECT_EQ(tableFileName(TableKind::Tab, "01012024"), "01012024.tab");
+    EXPECT_EQ(tableFileName(TableKind::Dat, "01012024"), "01012024.dat");
+    EXPECT_EQ(kindMask(TableKind::Dat), "*.dat;*.inc");
+    EXPECT_EQ(successMessage(TableKind::Tab, "/w/TABLAS/ABC/", "01012024"),
+              QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE /w/TABLAS/ABC/01012024.TAB !!"));
+    EXPECT_EQ(successMessage(TableKind::Dat, "/", "01012024"), QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE /01012024.DAT !!"));
+}
+
+TEST(TableFiles, FullTextRoundTripsThroughEveryKind) {
+    test::TempEnv env;
+    const QString e = env.workingFolder() + "TABLAS/ABC";
+    QDir().mkpath(e);
+    const QByteArray text = validText();
+    const auto never = [](const QString &) -> bool {
+        ADD_FAILURE() << "no question expected";
+        return false;
+    };
+
+    struct Kind {
+        TableKind kind;
+        const char *file;
+        const char *entry;
+    } kinds[] = {{TableKind::Tab, "01022024.tab", "paramet.dat"},
+                 {TableKind::Cos, "01022024.COS", "paramet.COS"},
+                 {TableKind::Dat, "01022024.dat", nullptr}};
+    for (const Kind &k : kinds) {
+        const WriteOutcome w = writeTableFile(k.kind, text, e + "/", "01022024", env.workingFolder(), never);
+        ASSERT_EQ(w.status, WriteOutcome::Written) << k.file;
+        EXPECT_EQ(w.finalPath, e + "/" + k.file);
+        EXPECT_TRUE(w.message.startsWith(QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + e + "/01022024."));
+        EXPECT_TRUE(temporalIsEmpty(env)) << k.file;
+        if (k.entry) {
+            int code = -1;
+            const QString out = runTool("unzip", {"-t", w.finalPath}, &code);
+            EXPECT_EQ(code, 0) << out.toStdString();
+            EXPECT_EQ(runTool("unzip", {"-Z1", w.finalPath}).trimmed(), QString(k.entry));
+            EXPECT_EQ(readZipEntry(w.finalPath, k.entry), text);
+        } else {
+            const QByteArray dat = env.readFile("work/TABLAS/ABC/01022024.dat");
+            EXPECT_EQ(dat.size(), text.size());
+        }
+        SectionTexts sec;
+        const ParseResult r = loadTableFile(w.finalPath, env.workingFolder(), sec);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        TableSet loaded;
+        fillGrids(loaded, sec);
+        SectionTexts again;
+        const BuildResult b = buildTableText(loaded, again, "/x/y.inc");
+        ASSERT_TRUE(b.ok) << b.refusal.toStdString();
+        EXPECT_EQ(b.text, text) << k.file;
+        EXPECT_TRUE(temporalIsEmpty(env)) << k.file;
+    }
+    // The three kinds of one date stand side by side.
+    EXPECT_EQ(QDir(e).entryList(QDir::Files).size(), 3);
+}
+
+TEST(TableFiles, OverwriteAsksAndReplacesAtomically) {
+    test::TempEnv env;
+    const QString e = env.workingFolder() + "TABLAS/ABC";
+    QDir().mkpath(e);
+    env.writeFile("work/TABLAS/ABC/01022024.COS", "old table");
+    QStringList asked;
+    const auto no = [&](const QString &q) {
+        asked << q;
+        return false;
+    };
+    const auto yes = [&](const QString &q) {
+        asked << q;
+        return true;
+    };
+    const QByteArray text = validText();
+    EXPECT_EQ(writeTableFile(TableKind::Cos, text, e, "01022024", env.workingFolder(), no).status, WriteOutcome::Declined);
+    EXPECT_EQ(env.readFile("work/TABLAS/ABC/01022024.COS"), QByteArray("old table"));
+    EXPECT_EQ(asked, QStringList{"Tabla de costo existente decea sobreescribirla"});
+
+    // A table of that name in another letter case is the one replaced.
+    env.writeFile("work/TABLAS/ABC/01022024.TAB", "old tab");
+    asked.clear();
+    const WriteOutcome w = writeTableFile(TableKind::Tab, text, e, "01022024", env.workingFolder(), yes);
+    EXPECT_EQ(w.status, WriteOutcome::Written);
+    EXPECT_EQ(asked, QStringList{"Tabla existente decea sobreescribirla"});
+    EXPECT_EQ(readZipEntry(e + "/01022024.TAB", "paramet.dat"), text);
+    EXPECT_FALSE(QFileInfo::exists(e + "/01022024.tab"));
+
+    // A folder that cannot be written: the old file stays, the failure is reported.
+    QFile::setPermissions(e, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(e).isWritable()) {
+        const WriteOutcome f = writeTableFile(TableKind::Cos, text, e, "01022024", env.workingFolder(), yes);
+        EXPECT_EQ(f.status, WriteOutcome::CopyFailed);
+        EXPECT_TRUE(f.message.startsWith("No se pudo grabar la tabla " + e + "/01022024.COS")) << f.message.toStdString();
+        EXPECT_EQ(env.readFile("work/TABLAS/ABC/01022024.COS"), QByteArray("old table"));
+    }
+    QFile::setPermissions(e, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The target name taken by something that is no file (also when running as root).
+    QDir().mkpath(e + "/01022024.dat/inside");
+    const WriteOutcome d = writeTableFile(TableKind::Dat, text, e, "01022024", env.workingFolder(), yes);
+    EXPECT_EQ(d.status, WriteOutcome::CopyFailed);
+    EXPECT_TRUE(d.message.startsWith("No se pudo grabar la tabla ")) << d.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(e + "/01022024.dat/inside"));
+    EXPECT_TRUE(temporalIsEmpty(env));
+}
+
+TEST(TableFiles, LoadingTakesOnlyTheTableEntryAndNoLeftover) {
+    test::TempEnv env;
+    const QByteArray text = validText();
+    // A leftover plain text in Temporal's root is never taken for the table.
+    env.writeFile("work/Temporal/paramet.dat", "N106%");
+    env.writeFile("work/src/paramet.COS", text);
+    env.writeFile("work/src/../../evil.dat", "x");
+    {
+        ZipWriter z(env.workingFolder() + "t.COS", env.workingFolder() + "src");
+        z.addFile("paramet.COS");
+        z.addData("sub/paramet.dat", "N999%");  // not the entry: a folder part
+        z.commit();
+    }
+    SectionTexts sec;
+    ASSERT_TRUE(loadTableFile(env.workingFolder() + "t.COS", env.workingFolder(), sec).ok);
+    EXPECT_EQ(sec.N, "106");
+    EXPECT_EQ(env.readFile("work/Temporal/paramet.dat"), QByteArray("N106%"));
+
+    // An archive without the table entry, a missing file, another kind: errors.
+    {
+        ZipWriter z(env.workingFolder() + "empty.tab", env.workingFolder());
+        z.addData("other.dat", text);
+        z.commit();
+    }
+    EXPECT_THROW(loadTableFile(env.workingFolder() + "empty.tab", env.workingFolder(), sec), ZipError);
+    EXPECT_THROW(loadTableFile(env.workingFolder() + "none.tab", env.workingFolder(), sec), FileError);
+    EXPECT_THROW(loadTableFile(env.workingFolder() + "t.zip", env.workingFolder(), sec), FileError);
+
+    // A rejected text comes back with the parser's message.
+    env.writeFile("work/bad.dat", QByteArray("N106%F0101"));
+    QFile f(env.workingFolder() + "bad.dat");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(toDat("N106%F0101"));
+    f.close();
+    const ParseResult r = loadTableFile(env.workingFolder() + "bad.dat", env.workingFolder(), sec);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QString("NO SE ENCONTRO FINAL \"TABLA DE FERIADOS\""));
+}
+
+TEST(GridDump, RoundTripAndDeclaredCounts) {
+    test::TempEnv env;
+    TableSet s = validSet();
+    setRows(s, SGCelular, {{"11"}, {"15"}});
+    const QStringList lines = gridDumpLines(s);
+    const qsizetype cel = lines.indexOf("---Grilla Celulares---");
+    ASSERT_GE(cel, 0);
+    EXPECT_EQ(lines.mid(cel + 1, 6), (QStringList{"2", "3", "1", "2", "11", "15"}));
+    EXPECT_EQ(lines.first(), "---Grilla Claves---");
+    EXPECT_EQ(lines[1], "7");
+
+    const QString path = env.workingFolder() + "01022024.inc";
+    writeGridDump(path, s);
+    EXPECT_TRUE(env.readFile("work/01022024.inc").contains("---Grilla Claves---\r\n7\r\n4\r\n"));
+    TableSet back;
+    readGridDump(path, back);
+    for (GridId id : kVisibleGrids) EXPECT_EQ(back[id], s[id]) << gridDef(id).name;
+
+    // A block that declares 5 columns gives a 5-column grid; short files read as empty cells.
+    env.writeFile("work/short.inc", "---Grilla Claves---\r\n5\r\n2\r\n1\r\n12\r\n");
+    EXPECT_THROW(readGridDump(env.workingFolder() + "short.inc", back), FileError);  // next count missing
+    EXPECT_EQ(back[SGClaves].colCount(), 5);
+    EXPECT_EQ(back[SGClaves].cell(1, 1), "12");
+    EXPECT_EQ(back[SGClaves].cell(1, 2), "");
+    EXPECT_EQ(back[SGClaves].cell(0, 1), "Clave");  // titles stay
+
+    env.writeFile("work/bad.inc", "---Grilla Claves---\r\nseven\r\n");
+    EXPECT_THROW(readGridDump(env.workingFolder() + "bad.inc", back), FileError);
+    env.writeFile("work/huge.inc", "---Grilla Claves---\r\n7\r\n999999999\r\n");
+    EXPECT_THROW(readGridDump(env.workingFolder() + "huge.inc", back), FileError);
+}
+
+// ---------------------------------------------------------------- acronyms
+
+namespace {
+
+void writeClient(const test::TempEnv &env, const QString &folder, const QString &acronym) {
+    QByteArray rec(1040, '\0');
+    for (int i = 0; i < 1040; ++i) rec[i] = char(i * 7);
+    rec[1010] = char(acronym.size());
+    for (int i = 0; i < acronym.size(); ++i) rec[1011 + i] = acronym.toLatin1()[i];
+    env.writeFile("work/" + folder + "/DATO.TCP", rec);
+}
+
+}  // namespace
+
+TEST(Acronyms, CreateRefusesExistingAndUnsafeNames) {
+    test::TempEnv env;
+    EXPECT_TRUE(createAcronym(env.workingFolder(), "abc").ok);
+    EXPECT_TRUE(QFileInfo(env.workingFolder() + "TABLAS/abc").isDir());
+    for (const QString &bad : {QString("ABC"), QString("../x"), QString("a/b"), QString("a\\b"), QString(".."),
+                               QString("a\nb"), QString("x..y")}) {
+        const AcronymOutcome r = createAcronym(env.workingFolder(), bad);
+        EXPECT_FALSE(r.ok) << bad.toStdString();
+        EXPECT_EQ(r.warning, QStringLiteral("no se pudo crear el acrónimo ") + bad.toUpper());
+    }
+    EXPECT_FALSE(QFileInfo::exists(env.root() + "x"));
+    EXPECT_EQ(QDir(env.workingFolder() + "TABLAS").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"abc"});
+}
+
+TEST(Acronyms, RenameMovesFolderAndRewritesOnlyTheAcronymField) {
+    test::TempEnv env;
+    QDir().mkpath(env.workingFolder() + "TABLAS/old");
+    env.writeFile("work/TABLAS/old/01012024.tab", "t");
+    writeClient(env, "LOC07", "old");
+    writeClient(env, "loc12", "old");
+    writeClient(env, "LOC13", "OLD");  // other letter case: kept
+    const QByteArray before = env.readFile("work/LOC07/DATO.TCP");
+
+    EXPECT_FALSE(renameAcronym(env.workingFolder(), "old", QString(21, 'x')).ok);  // longer than the field
+    const AcronymOutcome r = renameAcronym(env.workingFolder(), "old", "nuevo");
+    ASSERT_TRUE(r.ok) << r.warning.toStdString();
+    EXPECT_EQ(r.renamedClients, (QList<int>{7, 12}));
+    EXPECT_TRUE(QFileInfo::exists(env.workingFolder() + "TABLAS/nuevo/01012024.tab"));
+    const QByteArray after = env.readFile("work/LOC07/DATO.TCP");
+    EXPECT_EQ(clientAcronym(after), "NUEVO");
+    for (int i = 0; i < 1040; ++i)
+        if (i < 1010 || i > 1015) EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(clientAcronym(env.readFile("work/loc12/DATO.TCP")), "NUEVO");
+    EXPECT_EQ(clientAcronym(env.readFile("work/LOC13/DATO.TCP")), "OLD");
+
+    // A name taken (in any case), a missing acronym, an unsafe name: refused, nothing touched.
+    QDir().mkpath(env.workingFolder() + "TABLAS/other");
+    for (const auto &[from, to] : {std::pair<QString, QString>{"nuevo", "OTHER"}, {"gone", "x"}, {"nuevo", "../x"}}) {
+        const AcronymOutcome f = renameAcronym(env.workingFolder(), from, to);
+        EXPECT_FALSE(f.ok);
+        EXPECT_EQ(f.warning, QStringLiteral("No se pudo renombrar el acrónimo "));
+    }
+    EXPECT_TRUE(QFileInfo(env.workingFolder() + "TABLAS/nuevo").isDir());
+    EXPECT_EQ(clientAcronym(env.readFile("work/LOC07/DATO.TCP")), "NUEVO");
+}
+
+TEST(Acronyms, DeleteGoesToTrash) {
+    test::TempEnv env;
+    qputenv("XDG_DATA_HOME", (env.root() + "share").toUtf8());
+    QDir().mkpath(env.workingFolder() + "TABLAS/abc");
+    const AcronymOutcome r = deleteAcronym(env.workingFolder(), "ABC");
+    EXPECT_TRUE(r.ok) << r.warning.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "TABLAS/abc"));
+    const AcronymOutcome gone = deleteAcronym(env.workingFolder(), "abc");
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.warning, QStringLiteral("No se pudo eliminar el acrónimo abc"));
+    qunsetenv("XDG_DATA_HOME");
+}
