@@ -1,0 +1,342 @@
+// Browsing, showing a client and the record-button states.
+#include "console/ui/TFMain.h"
+
+#include "console/ClientFolders.h"
+#include "console/ConsoleRules.h"
+#include "console/TrafficFileList.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/ui/Application.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace yarvo;
+
+namespace {
+void setCell(QTableWidget *grid, int row, int column, const QString &text) {
+    if (QTableWidgetItem *item = grid->item(row, column)) item->setText(text);
+    else grid->setItem(row, column, new QTableWidgetItem(text));
+}
+}  // namespace
+
+// ---------------------------------------------------------------- tabs
+
+void TFMain::setTabShown(QWidget *page, bool shown) {
+    const int index = PageControl1->indexOf(page);
+    if (PageControl1->isTabVisible(index) == shown) return;
+    ++programmaticPageChange_;
+    PageControl1->setTabVisible(index, shown);
+    --programmaticPageChange_;
+}
+
+bool TFMain::tabShown(QWidget *page) const { return PageControl1->isTabVisible(PageControl1->indexOf(page)); }
+
+bool TFMain::settingsPageActive() const { return PageControl1->currentWidget() == TabSheet2; }
+
+// ---------------------------------------------------------------- showing
+
+void TFMain::Limpiar() {
+    for (QLineEdit *e : {txtReporte, txtCliente, txtModificado, txtDenominacion, txtDireccion1, txtLocalidad1,
+                         txtJuridiccion1, txtCP1, txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax,
+                         txtEmail})
+        e->clear();
+    MComentarios->clear();
+    for (int r = 0; r < kContactRows; ++r)
+        for (int c = 0; c < 2; ++c) setCell(GTelefonos, r, c, QString());
+}
+
+void TFMain::mostrar() {
+    const ClientRecord &rec = CurrentClient;
+    Limpiar();
+    const QString reported = ListTrafficFiles(rec.Office, QStringLiteral("Ultimo"));
+    for (QLineEdit *e : {txtReporte, txtReporte1, txtReporte2}) e->setText(reported);
+    for (QLineEdit *e : {txtCliente, txtCliente1, txtCliente2}) e->setText(rec.Office);
+    for (QLineEdit *e : {txtDenominacion, txtDenominacion1, txtDenominacion2}) e->setText(rec.Denomination);
+    const QString modified = modifiedText(rec.Modified, rec.User);
+    for (QLineEdit *e : {txtModificado, txtModificado1, txtModificado2}) e->setText(modified);
+    txtDireccion1->setText(rec.Address1);
+    txtLocalidad1->setText(rec.Locality1);
+    txtJuridiccion1->setText(rec.Jurisdiction1);
+    txtCP1->setText(rec.Postcode1);
+    txtDireccion2->setText(rec.Address2);
+    txtLocalidad2->setText(rec.Locality2);
+    txtJuridiccion2->setText(rec.Jurisdiction2);
+    txtCP2->setText(rec.Postcode2);
+    txtFax->setText(rec.Fax);
+    txtEmail->setText(rec.Email);
+
+    bool isNumber = false;
+    const int kind = rec.EquipmentKind.toInt(&isNumber);
+    if (isNumber) {
+        cbEquipo->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : -1);
+        // Both tabs hidden (general page being edited, or no client): they stay so.
+        if (tabShown(TabSheet2) || tabShown(TabSheet3)) {
+            setTabShown(TabSheet2, kind == 0);
+            setTabShown(TabSheet3, kind != 0);
+        }
+    } else {
+        setTabShown(TabSheet2, true);
+        setTabShown(TabSheet3, false);
+    }
+    MComentarios->clear();
+    MComentarios->setPlainText(rec.Comment);
+    const ContactRows rows = parseContacts(rec.Contacts);
+    for (int r = 0; r < kContactRows; ++r) {
+        setCell(GTelefonos, r, 0, rows[r].first);
+        setCell(GTelefonos, r, 1, rows[r].second);
+    }
+    // Without an office there is nothing for the other pages to load.
+    if (rec.Office.isEmpty()) return;
+    emit clientShown();
+}
+
+// ---------------------------------------------------------------- browsing
+
+void TFMain::browse(BrowseStep step) {
+    std::optional<int> shown;
+    if (!txtCliente->text().isEmpty()) shown = txtCliente->text().toInt();
+    if (step == BrowseStep::First) Limpiar();
+    const BrowseResult r = browseClients(session::workingFolder(), step, shown);
+    if (r.office != 0) {
+        CurrentClient = r.record;
+        Limpiar();
+        mostrar();
+    } else if (step == BrowseStep::First && txtCliente->text().isEmpty()) {
+        setTabShown(TabSheet2, false);
+        setTabShown(TabSheet3, false);
+    }
+    if (!r.skipped.empty()) {
+        QStringList lines;
+        for (const auto &s : r.skipped) lines << s.error;
+        ui::dispatchException(std::make_exception_ptr(FileError(lines.join('\n'))));
+    }
+}
+
+void TFMain::SpeedButton1Click() { browse(BrowseStep::First); }
+void TFMain::SpeedButton2Click() { browse(BrowseStep::Last); }
+void TFMain::SpeedButton3Click() { browse(BrowseStep::Previous); }
+void TFMain::SpeedButton4Click() { browse(BrowseStep::Next); }
+void TFMain::SpeedButton5Click() {
+    // The client search window is connected here once it exists.
+}
+
+// ---------------------------------------------------------------- record buttons
+
+void TFMain::TabSheet1Show() {
+    BNuevo->setText(QStringLiteral("Nuevo"));
+    BNuevo->show();
+    BEditar->setText(QStringLiteral("Editar"));
+    BEditar->show();
+    bEliminar->show();
+    BOrden->hide();
+    Panel4->setEnabled(session::hasRight('6'));
+}
+
+void TFMain::TabSheet2Show() {
+    BNuevo->hide();
+    BEditar->setText(QStringLiteral("Editar"));
+    BEditar->show();
+    bEliminar->hide();
+    BOrden->show();
+    Panel4->setEnabled(session::hasRight('6'));
+}
+
+void TFMain::TabSheet3Show() {
+    BNuevo->hide();
+    BEditar->setText(QStringLiteral("Editar"));
+    BEditar->show();
+    bEliminar->hide();
+    BOrden->hide();
+    Panel4->setEnabled(session::hasRight('6'));
+}
+
+void TFMain::PageControl1Change() {
+    Limpiar();
+    mostrar();
+}
+
+void TFMain::botones(int code) {
+    QWidget *page = PageControl1->currentWidget();
+    const bool known = code == 1 || code == 2;
+    if (page == TabSheet1 && known) {
+        if (!bEliminar->isHidden()) {
+            BNuevo->setText(QStringLiteral("Grabar"));
+            BEditar->setText(QStringLiteral("Cancelar"));
+            bEliminar->hide();
+            BOrden->hide();
+            setTabShown(TabSheet2, false);
+            setTabShown(TabSheet3, false);
+            SetClientFieldsReadOnly(false);
+        } else {
+            BNuevo->setText(QStringLiteral("Nuevo"));
+            BEditar->setText(QStringLiteral("Editar"));
+            bEliminar->show();
+            BOrden->hide();
+            if (!tabShown(TabSheet3)) setTabShown(TabSheet2, true);
+            setTabShown(TabSheet3, true);
+            SetClientFieldsReadOnly(true);
+        }
+        return;
+    }
+    if (page == TabSheet2) {
+        if (code == 2 && !BOrden->isHidden()) {
+            BNuevo->setText(QStringLiteral("Grabar"));
+            BNuevo->show();
+            BEditar->setText(QStringLiteral("Cancelar"));
+            bEliminar->hide();
+            BOrden->hide();
+            setTabShown(TabSheet1, false);
+            setTabShown(TabSheet3, false);
+            SetClientFieldsReadOnly(false);
+            return;
+        }
+        if (known && bEliminar->isHidden()) {
+            BEditar->setText(QStringLiteral("Editar"));
+            BEditar->show();
+            bEliminar->hide();
+            BOrden->show();
+            setTabShown(TabSheet1, true);
+            setTabShown(TabSheet3, true);
+            SetClientFieldsReadOnly(true);
+            BNuevo->hide();
+            Desconectar1Click();
+            return;
+        }
+    }
+    if (page == TabSheet3 && code == 2) {
+        if (BNuevo->isHidden()) {
+            BNuevo->setText(QStringLiteral("Grabar"));
+            BNuevo->show();
+            BEditar->setText(QStringLiteral("Cancelar"));
+            bEliminar->hide();
+            BOrden->hide();
+            setTabShown(TabSheet1, false);
+            SetClientFieldsReadOnly(false);
+        } else {
+            BNuevo->hide();
+            BEditar->setText(QStringLiteral("Editar"));
+            bEliminar->hide();
+            BOrden->hide();
+            setTabShown(TabSheet1, true);
+            if (!tabShown(TabSheet3)) setTabShown(TabSheet2, true);
+            SetClientFieldsReadOnly(true);
+        }
+        return;
+    }
+    Limpiar();
+    mostrar();
+}
+
+void TFMain::SetClientFieldsReadOnly(bool readOnly) {
+    const QColor colour = palette().color(readOnly ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+    QList<QWidget *> coloured = {txtCliente, txtDenominacion, txtDireccion1, txtLocalidad1, txtJuridiccion1, txtCP1,
+                                 txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax, txtEmail,
+                                 MComentarios, GTelefonos, cbEquipo};
+    for (QWidget *w : coloured) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Text, colour);
+        w->setPalette(p);
+    }
+    for (QLineEdit *e : {txtCliente, txtDenominacion, txtDireccion1, txtLocalidad1, txtJuridiccion1, txtCP1,
+                         txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax, txtEmail})
+        e->setReadOnly(readOnly);
+    MComentarios->setReadOnly(readOnly);
+    Panel10->setEnabled(readOnly);
+    for (QWidget *w : {static_cast<QWidget *>(BChange), static_cast<QWidget *>(SpeedButton8),
+                       static_cast<QWidget *>(SpeedButton9), static_cast<QWidget *>(SpeedButton11)})
+        w->setEnabled(readOnly);
+    cbEquipo->setEnabled(!readOnly);
+    emit clientFieldsReadOnlyChanged(readOnly);
+}
+
+// The general page's part of editing: enter and leave the edit; the saves of
+// the pages and the settings page's edit are connected here by their parts.
+void TFMain::BNuevoClick() {
+    QWidget *page = PageControl1->currentWidget();
+    if (!session::hasRight(page == TabSheet1 ? '2' : '5')) return;
+    if (page == TabSheet1 && !bEliminar->isHidden()) {
+        MainWindowMode = QStringLiteral("Nuevo");
+        Limpiar();
+        botones(1);
+        txtCliente->setFocus();
+        return;
+    }
+    AbortRequested = false;
+    botones(1);
+    Limpiar();
+    mostrar();
+}
+
+void TFMain::BEditarClick() {
+    QWidget *page = PageControl1->currentWidget();
+    const bool browsing = !bEliminar->isHidden() || (page == TabSheet2 && !BOrden->isHidden()) ||
+                          (page == TabSheet3 && BNuevo->isHidden());
+    if (txtCliente->text().isEmpty() && browsing) return;
+    if (page == TabSheet1 && !session::hasRight('2')) return;
+    if (page != TabSheet1) {
+        if (txtCliente->text().isEmpty()) return;
+        ver_acronimo();
+        if (!session::hasRight('6')) return;
+    }
+    OfficeBeforeEdit = txtCliente->text();
+    AbortRequested = false;
+    if (page == TabSheet1 && !bEliminar->isHidden()) MainWindowMode = QStringLiteral("Editar");
+    botones(2);
+    if (!browsing) {
+        // "Cancelar": the client is shown again from its files.
+        Limpiar();
+        mostrar();
+    }
+}
+
+void TFMain::bEliminarClick() {
+    // Deleting a client is connected here by its part.
+}
+
+void TFMain::Timer2Timer() {
+    // The collection run is connected here by the communication part.
+}
+
+void TFMain::Desconectar1Click() {
+    AbortRequested = true;
+    // The FTP connections are dropped here once they exist.
+    ImageConexion->hide();
+    Panel4->setEnabled(true);
+    if (BEditar->text() == QLatin1String("Cancelar")) BEditar->click();
+}
+
+// ---------------------------------------------------------------- key filters
+
+void TFMain::FormKeyPress(QObject *target, QChar key, bool &discard) {
+    auto *w = qobject_cast<QWidget *>(target);
+    if (!w) return;
+    const QString name = w->objectName();
+    if (w == txtCliente || name == QLatin1String("txtCliente1")) {
+        discard = !acceptOfficeKey(key);
+    } else if (w == txtFax) {
+        discard = !acceptFaxKey(key);
+    } else if (w == GTelefonos || GTelefonos->isAncestorOf(w)) {
+        switch (contactsGridKey(GTelefonos->currentColumn(), key)) {
+        case GridKey::ClearCell:
+            if (auto *e = qobject_cast<QLineEdit *>(w)) e->clear();
+            else setCell(GTelefonos, GTelefonos->currentRow(), GTelefonos->currentColumn(), QString());
+            discard = true;
+            break;
+        case GridKey::Discard: discard = true; break;
+        case GridKey::Pass: break;
+        }
+    } else if (name == QLatin1String("edtPassword")) {
+        discard = !acceptPasswordKey(key);
+    } else if (name == QLatin1String("edtDecimal")) {
+        if (auto *e = qobject_cast<QLineEdit *>(w)) discard = !acceptAmountKey(e->text(), e->cursorPosition(), key);
+    } else if (name == QLatin1String("EdtReintentos") || name == QLatin1String("EdtT_Reintentos")) {
+        discard = !acceptRetriesKey(key);
+    }
+}
