@@ -1,0 +1,290 @@
+// Report runs over a small working folder: selection, classification, totals
+// per cabin and office, the report text line by line, and damaged files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/Errors.h"
+#include "platform/IniFile.h"
+#include "support/TestSupport.h"
+#include "traffic/BiffSheetWriter.h"
+#include "traffic/TrafficReportRun.h"
+#include "traffic/TrbFile.h"
+#include "traffic/TrfFile.h"
+
+using namespace yarvo;
+
+namespace {
+
+struct Call {
+    int cabin, code;
+    QDateTime when;
+    const char *dialled;
+    int totalUnits, totalHundredths, airUnits, airHundredths, duration;
+    int ticketFirst = 1, ticketSecond = 10;
+};
+
+QByteArray trf(const QList<Call> &calls) {
+    QByteArray out;
+    for (const Call &c : calls) {
+        TrfRecord r;
+        r.cabin = quint8(c.cabin);
+        r.rateCode = quint16(c.code);
+        std::fill(std::begin(r.dialled), std::end(r.dialled), 0xFF);
+        const QByteArray d(c.dialled);
+        for (int i = 0; i < d.size(); ++i) {
+            const int nib = d[i] - '0';
+            r.dialled[i / 2] = i % 2 ? (r.dialled[i / 2] & 0xF0) | nib : (nib << 4) | 0x0F;
+        }
+        r.year = quint16(c.when.date().year());
+        r.month = quint8(c.when.date().month());
+        r.day = quint8(c.when.date().day());
+        r.hour = quint8(c.when.time().hour());
+        r.minute = quint8(c.when.time().minute());
+        r.second = quint8(c.when.time().second());
+        r.totalUnits = quint16(c.totalUnits);
+        r.totalHundredths = quint8(c.totalHundredths);
+        r.airUnits = quint16(c.airUnits);
+        r.airHundredths = quint8(c.airHundredths);
+        r.duration = quint16(c.duration);
+        r.pulses = 2;
+        r.ticketFirst = quint16(c.ticketFirst);
+        r.ticketSecond = quint16(c.ticketSecond);
+        out += encodeTrfRecord(r);
+    }
+    return out;
+}
+
+QDateTime at(int d, int m, int y, int h = 10, int mi = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi, s)); }
+
+// A right-aligned field followed by ";".
+QByteArray F(const QByteArray &text, int width) { return text.rightJustified(width, ' ') + ";"; }
+
+QByteArray cp(const char *utf8) { return QString::fromUtf8(utf8).toLatin1(); }
+
+RateFilterLists sampleFilter() {
+    RateFilterLists f;
+    f[0] = {"001", "002"};  // Local
+    f[1] = {"001", "009"};  // Regional shares 001 with Local
+    f[2] = {"003"};
+    f[3] = {"004"};
+    f[4] = {"005"};
+    f[5] = {"007"};
+    f[6] = {"010"};
+    f[7] = {"008"};
+    f[8] = {"011"};
+    return f;
+}
+
+ReportCriteria criteria(const test::TempEnv &env, TrafficKind kind) {
+    ReportCriteria c;
+    c.kind = kind;
+    c.startDate = QDate(2003, 6, 12);
+    c.startTime = QTime(0, 0, 0);
+    c.endDate = QDate(2003, 6, 30);
+    c.endTime = QTime(23, 59, 59);
+    c.buttons.fill(true);
+    c.separator = ";";
+    c.type = ReportType::Detalle;
+    c.workingFolder = env.workingFolder();
+    c.rateFilter = sampleFilter();
+    return c;
+}
+
+QList<QByteArray> lines(const QByteArray &text) {
+    QList<QByteArray> out = text.split('\n');
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    for (QByteArray &l : out) {
+        EXPECT_TRUE(l.endsWith('\r'));
+        l.chop(1);
+    }
+    return out;
+}
+
+// Values of one call type in report order: amount, air, land, seconds, calls.
+using Five = std::array<qint64, 5>;
+// In report column order: Local, L.Cel, Reg., R.Cel, Nac., N.Cel, Int., I.Cel, Grat.
+using Row = std::array<Five, 9>;
+
+QByteArray money(qint64 v, int dec) {
+    QByteArray d = QByteArray::number(v < 0 ? -v : v).rightJustified(dec + 1, '0');
+    d.insert(d.size() - dec, '.');
+    return v < 0 ? "-" + d : d;
+}
+
+QByteArray trfTotalsLine(const QByteArray &office, const QByteArray &denom, const QByteArray &cabin,
+                         const QByteArray &ani, const Row &row) {
+    QByteArray l = F(office, 10) + F(denom, 30) + F(cabin, 6) + F(ani, 30);
+    qint64 sum = 0;
+    for (const Five &v : row) {
+        l += F(money(v[0], 2), 15) + F(money(v[1], 2), 15) + F(money(v[2], 2), 15) + F(QByteArray::number(v[3]), 15) +
+             F(QByteArray::number(v[4]), 15);
+        sum += v[0];
+    }
+    return l + F(money(sum, 2), 14);
+}
+
+}  // namespace
+
+TEST(TrafficSelection, OneFileBeforeThePeriodToTheLast) {
+    const QStringList keys{"20030601000000", "20030610000000", "20030620000000"};
+    EXPECT_EQ(selectTrafficFiles(keys, "20030612000000"), std::make_pair(1, 2));
+    EXPECT_EQ(selectTrafficFiles(keys, "20030601000000"), std::make_pair(0, 2));
+    EXPECT_EQ(selectTrafficFiles(keys, "20030530000000"), std::make_pair(0, 2));
+    EXPECT_EQ(selectTrafficFiles({"20030601000000"}, "20040101000000"), std::make_pair(0, 0));
+    // All before the period: the newest file may still hold calls of it.
+    EXPECT_EQ(selectTrafficFiles(keys, "20040101000000"), std::make_pair(2, 2));
+    EXPECT_EQ(selectTrafficFiles({}, "20040101000000"), std::make_pair(-1, -1));
+}
+
+TEST(TrafficReportRun, TrfReportTotalsAndTextLineByLine) {
+    test::TempEnv env;
+    // The office folder and its files are spelled in other capitals than the
+    // program builds them: they must still be found.
+    QDir().mkpath(env.workingFolder() + "LOC07");
+    env.writeFile("work/LOC07/ani.txt", "4441111\r\n4442222\r\n");
+    env.writeFile("work/LOC07/01062003000000.TRF", trf({{1, 1, at(15, 6, 2003), "0114", 99, 0, 0, 0, 1}}));
+    env.writeFile("work/LOC07/10062003000000.TRF",
+                  trf({{1, 1, at(5, 6, 2003, 9), "0114", 5, 0, 0, 0, 10},  // before the period
+                       {1, 1, at(15, 6, 2003), "0114", 12, 50, 3, 0, 60},
+                       {2, 9, at(16, 6, 2003, 11, 30), "0225", 1, 0, 0, 0, 30},
+                       {2, 2, at(17, 6, 2003), "0225", 0, 80, 1, 30, 40}}));
+    env.writeFile("work/LOC07/20062003000000.trf",
+                  trf({{1, 3, at(1, 7, 2003, 8), "0331", 2, 5, 0, 0, 100},  // after the end, file inside: counted
+                       {3, 4, at(21, 6, 2003), "00541", 0, 7, 0, 0, 5},
+                       {3, 5, at(21, 6, 2003), "0800", 0, 0, 0, 0, 20},
+                       {31, 1, at(21, 6, 2003), "0114", 9, 0, 0, 0, 1},
+                       {4, 1234, at(21, 6, 2003), "0114", 9, 0, 0, 0, 1},
+                       {4, 7, at(22, 6, 2003), "15", 1, 10, 1, 10, 10},
+                       {4, 10, at(22, 6, 2003), "15", 2, 20, 2, 0, 11},
+                       {4, 8, at(22, 6, 2003), "15", 3, 30, 0, 30, 12},
+                       {4, 11, at(22, 6, 2003), "15", 4, 40, 4, 40, 13},
+                       {6, 5, at(23, 6, 2003), "0800", 0, 0, 0, 0, 15}}));
+    ReportCriteria c = criteria(env, TrafficKind::Trf);
+    c.offices = {{"S", "00007", "Casa Central"}, {"", "00009", "No elegida"}, {"S", "00012", "Sin carpeta"}};
+    ASSERT_EQ(checkReportCriteria(c), "");
+
+    TrafficReportUnit unit(listingFilterOf(c));
+    BiffSheetWriter sheet;
+    const QString target = env.path("out.TXT");
+    const ReportRunResult r = runTrafficReport(c, target, env.programFolder(), sheet, unit);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.filesListed, 2);
+
+    const QList<QByteArray> t1 = lines(env.readFile("prog/temp1.txt"));
+    const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
+    EXPECT_EQ(env.readFile("prog/temp3.txt"), env.readFile("prog/temp1.txt") + env.readFile("prog/temp2.txt"));
+    EXPECT_EQ(env.readFile("out.TXT"), env.readFile("prog/temp3.txt"));
+
+    const QList<QByteArray> filtro{"FILTRO", "Priodo Inicial= 12/06/2003 00:00:00", "Priodo Final= 30/06/2003 23:59:59",
+                                   "Local= Si", "Local Celular= Si", "DDN= Si", "DDN Celular= Si", "DDI= Si",
+                                   "DDI Celular= Si", "Regional= Si", "Regional Celular= Si", "Gratuita= Si", " "};
+    ASSERT_GE(t1.size(), 15);
+    EXPECT_EQ(t1.mid(0, 13), filtro);
+    EXPECT_EQ(t1[13], "DETALLE");
+    EXPECT_EQ(t1[14], cp("Nº oficina;                  denominacion;    ticket;cabina;"
+                         "                           ani;            telefono;tarifa;tipo;  promocion;"
+                         "              fecha;duracion;pulso;  importe total;   importe aire; Importe Tierra;"));
+    const QByteArray head = F("00007", 10) + F("Casa Central", 30);
+    const QList<QByteArray> detail = t1.mid(15);
+    ASSERT_EQ(detail.size(), 12);  // eleven calls and the missing folder
+    EXPECT_EQ(detail[0], head + F("110", 10) + F("01", 6) + F("4441111", 30) + F("0114", 20) + F("1", 6) + "   L;" +
+                             F("0.00", 11) + F("15/06/2003 10:00:00", 19) + F("60", 8) + F("2", 5) + F("12.50", 15) +
+                             F("3.00", 15) + F("9.50", 15));
+    EXPECT_EQ(detail[2], head + F("110", 10) + F("02", 6) + F("4442222", 30) + F("0225", 20) + F("2", 6) + "   L;" +
+                             F("0.00", 11) + F("17/06/2003 10:00:00", 19) + F("40", 8) + F("2", 5) + F("0.80", 15) +
+                             F("1.30", 15) + F("-0.50", 15));
+    EXPECT_TRUE(detail[1].contains(";   O;"));
+    EXPECT_TRUE(detail[3].contains("01/07/2003 08:00:00"));
+    EXPECT_TRUE(detail[4].contains(F("", 30) + F("00541", 20)));  // cabin 3: ANI.TXT has two lines
+    const char *letters[] = {"   L", "   O", "   L", "   N", "   I", "   G", "  LC", "  OC", "  NC", "  IC", "   G"};
+    for (int i = 0; i < 11; ++i) EXPECT_TRUE(detail[i].contains(QByteArray(";") + letters[i] + ";")) << i;
+    EXPECT_EQ(detail[11], "loc12 ERROR");
+
+    const Five z{0, 0, 0, 0, 0};
+    const Row cabin1{Five{1250, 300, 950, 60, 1}, z, z, z, Five{205, 0, 205, 100, 1}, z, z, z, z};
+    const Row cabin2{Five{80, 130, -50, 40, 1}, z, Five{100, 0, 100, 30, 1}, z, z, z, z, z, z};
+    const Row cabin3{z, z, z, z, z, z, Five{7, 0, 7, 5, 1}, z, Five{0, 0, 0, 20, 1}};
+    const Row cabin4{Five{0, 0, 0, 0, 0}, Five{110, 110, 0, 10, 1}, z, Five{220, 200, 20, 11, 1}, z,
+                     Five{330, 30, 300, 12, 1}, z, Five{440, 440, 0, 13, 1}, z};
+    const Row office{Five{1330, 430, 900, 100, 2}, Five{110, 110, 0, 10, 1}, Five{100, 0, 100, 30, 1},
+                     Five{220, 200, 20, 11, 1}, Five{205, 0, 205, 100, 1}, Five{330, 30, 300, 12, 1},
+                     Five{7, 0, 7, 5, 1}, Five{440, 440, 0, 13, 1}, Five{0, 0, 0, 35, 2}};
+    const Row none{z, z, z, z, z, z, z, z, z};
+
+    QByteArray header = cp("Nº Oficina;                  denominacion;cabina;                           ani;");
+    for (const char *t : {"Local", "L.Cel", "Reg. ", "R.Cel", "Nac. ", "N.Cel", "Int.", "I.Cel", "Grat."}) {
+        const QByteArray a(t);
+        const QByteArray base = a.trimmed() == "Nac." || a.trimmed() == "Int." || a.trimmed() == "Grat."
+                                    ? a.trimmed().chopped(1) : a.trimmed();
+        const QByteArray air = base == "Reg." ? "Reg._Aire " : base == "Grat" ? "Grat_Aire " : base + "_Aire";
+        header += F("$ " + a, 15) + F("$ " + (base == "Nac" || base == "Int" ? base + "_Aire  " : air), 15) +
+                  F("$ " + base + "_Tierra", 15) + F("(Sg.) " + a, 15) + F("Cant. " + a, 15);
+    }
+    header += "       $ Total;";
+    const QList<QByteArray> expected2{" ",
+                                      "TOTAL",
+                                      header,
+                                      trfTotalsLine("00007", "Casa Central", "01", "4441111", cabin1),
+                                      trfTotalsLine("00007", "Casa Central", "02", "4442222", cabin2),
+                                      trfTotalsLine("00007", "Casa Central", "03", "", cabin3),
+                                      trfTotalsLine("00007", "Casa Central", "04", "", cabin4),
+                                      trfTotalsLine("00007", "Casa Central", " TODAS", "                         TODAS", office),
+                                      trfTotalsLine("00012", "Sin carpeta", " TODAS", "                         TODAS", none)};
+    ASSERT_EQ(t2.size(), expected2.size());
+    for (int i = 0; i < t2.size(); ++i) EXPECT_EQ(t2[i], expected2[i]) << "line " << i;
+    EXPECT_EQ(t2[2].size(), 10 + 30 + 6 + 30 + 45 * 15 + 14 + 50);
+
+    // The same report as a worksheet: the converted text, copied to the target.
+    c.output = ReportOutput::Xls;
+    TrafficReportUnit unit2(listingFilterOf(c));
+    runTrafficReport(c, env.path("out.XLS"), env.programFolder(), sheet, unit2);
+    EXPECT_EQ(env.readFile("out.XLS"), env.readFile("prog/temp.xls"));
+    EXPECT_TRUE(env.readFile("out.XLS").startsWith(QByteArray::fromHex("0908060000021000")));
+}
+
+TEST(TrafficListing, FilterOverlapPrefixAndStop) {
+    test::TempEnv env;
+    const QString path = env.path("15062003000000.TRF");
+    env.writeFile("15062003000000.TRF", trf({{1, 1, at(15, 6, 2003), "0114", 1, 0, 0, 0, 5},
+                                             {2, 1, at(15, 6, 2003), "0224", 2, 0, 0, 0, 5},
+                                             {3, 5, at(15, 6, 2003), "0114", 3, 0, 0, 0, 5}}));
+    auto run = [&](std::function<void(ReportCriteria &)> tweak, const ReportHooks &hooks = {}) {
+        ReportCriteria c = criteria(env, TrafficKind::Trf);
+        tweak(c);
+        auto unit = std::make_unique<TrafficReportUnit>(listingFilterOf(c));
+        unit->beginOffice({});
+        unit->listarTRF(path, "1", "d", nullptr, hooks);
+        return unit;
+    };
+    // Code 001 stands in the Local and Regional lists: the first list whose button is down wins.
+    auto u = run([](ReportCriteria &) {});
+    EXPECT_EQ(u->totals().office.calls[0], 2);
+    u = run([](ReportCriteria &c) { c.buttons[0] = false; });
+    EXPECT_EQ(u->totals().office.calls[0], 0);
+    EXPECT_EQ(u->totals().office.calls[1], 2);
+    u = run([](ReportCriteria &c) { c.buttons[0] = c.buttons[1] = false; });
+    EXPECT_EQ(u->totals().office.calls[0] + u->totals().office.calls[1], 0);
+    EXPECT_EQ(u->totals().office.calls[8], 1);
+    // A dialled-number prefix keeps only the numbers that begin with it.
+    u = run([](ReportCriteria &c) { c.phonePrefix = "011"; });
+    EXPECT_EQ(u->totals().office.calls[0], 1);
+    EXPECT_EQ(u->totals().cabin[1].amount[0], 100);
+    EXPECT_EQ(u->totals().cabin[2].amount[0], 0);
+    // A stop request between records keeps what was counted so far.
+    TrafficReportUnit *self = nullptr;
+    int polls = 0;
+    ReportHooks hooks;
+    hooks.processEvents = [&] {
+        if (++polls == 2 && self) self->requestStop();
+    };
+    ReportCriteria c = criteria(env, TrafficKind::Trf);
+    TrafficReportUnit unit(listingFilterOf(c));
+    self = &unit;
+    unit.beginOffice({});
+    unit.listarTRF(path, "1", "d", nullptr, hooks);
+    EXPECT_EQ(unit.totals().office.calls[0], 1);
+    unit.LimpiarOficina();
+    EXPECT_EQ(unit.totals().cabin[1].amount[0], 0);
+}
