@@ -1,0 +1,725 @@
+#include "platform/FtpClient.h"
+
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <exception>
+#include <utility>
+#include <sys/socket.h>
+
+#include "platform/Errors.h"
+
+namespace yarvo {
+
+namespace {
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensureCurlGlobal() {
+    static CurlGlobal once;
+}
+
+// One command sent on the control connection and the reply lines it got.
+struct Exchange {
+    QString command;    // as sent, password masked; empty for the greeting
+    QStringList lines;  // reply lines in order
+    int code = 0;       // code of the final reply line, 0 while none came
+    QString replyText() const { return lines.join(QStringLiteral("<EOL>")); }
+};
+
+bool hasLineBreak(const QString &s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n')) || s.contains(QChar(0));
+}
+
+enum class Kind { Info, Download, Upload, List };
+
+}  // namespace
+
+QString parsePwdReply(const QString &replyText) {
+    const qsizetype first = replyText.indexOf(QLatin1Char('"'));
+    if (first < 0)
+        return replyText.mid(replyText.indexOf(QLatin1Char(' ')) + 1).trimmed();
+    // A quote inside the name is written twice.
+    QString folder;
+    for (qsizetype i = first + 1; i < replyText.size(); ++i) {
+        const QChar c = replyText.at(i);
+        if (c == QLatin1Char('"')) {
+            if (i + 1 < replyText.size() && replyText.at(i + 1) == QLatin1Char('"')) {
+                folder += c;
+                ++i;
+                continue;
+            }
+            break;
+        }
+        folder += c;
+    }
+    return folder;
+}
+
+struct FtpClient::Impl {
+    FtpOptions options;
+    FtpEvents events;
+
+    CURLM *multi = nullptr;
+    CURL *easy = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    QString host;
+    int port = 21;
+    QByteArray user;
+    QByteArray password;
+
+    bool connected = false;
+    bool connecting = false;
+    bool busy = false;
+    bool abortRequested = false;
+    bool closeWhenIdle = false;
+    bool imageTypeInForce = false;
+    curl_socket_t controlSocket = CURL_SOCKET_BAD;
+
+    // State of the call in progress.
+    QList<Exchange> transcript;
+    Kind kind = Kind::Info;
+    QIODevice *file = nullptr;
+    QByteArray listData;
+    qint64 lastReported = -1;
+    bool writeFailed = false;
+    bool passive = false;
+    bool append = false;
+    // An event handler that threw inside a libcurl callback: the request is
+    // stopped and the error raised once libcurl has returned.
+    std::exception_ptr handlerError;
+    bool inCurl = false;
+
+    ~Impl() { teardown(); }
+
+    void teardown() {
+        if (easy) {
+            if (multi)
+                curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            easy = nullptr;
+        }
+        if (multi) {
+            curl_multi_cleanup(multi);
+            multi = nullptr;
+        }
+        controlSocket = CURL_SOCKET_BAD;
+    }
+
+    template <typename F>
+    void fire(F &&call) {
+        if (!inCurl) {
+            call();
+            return;
+        }
+        try {
+            call();
+        } catch (...) {
+            if (!handlerError)
+                handlerError = std::current_exception();
+            abortRequested = true;
+        }
+    }
+
+    void emitStatus(const QString &text) {
+        if (events.status)
+            fire([&] { events.status(text); });
+    }
+    void emitLine(const QString &text) {
+        if (events.protocolLine)
+            fire([&] { events.protocolLine(text); });
+    }
+
+    // The control connection went down: state first, then the events, so a
+    // handler that asks sees the client down.
+    void markDown() {
+        if (!connected)
+            return;
+        connected = false;
+        imageTypeInForce = false;
+        emitLine(QStringLiteral("Disconnected."));
+        if (events.disconnected)
+            fire([&] { events.disconnected(); });
+    }
+
+    void markUp() {
+        if (connected)
+            return;
+        connected = true;
+        if (events.connected)
+            fire([&] { events.connected(); });
+        emitLine(QStringLiteral("Connected."));
+    }
+
+    // The server closed the connection while we were idle.
+    bool socketAlive() const {
+        if (controlSocket == CURL_SOCKET_BAD)
+            return false;
+        char c;
+        const ssize_t n = ::recv(controlSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+
+    static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
+        auto *self = static_cast<Impl *>(user);
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+            return 0;
+        QString text = QString::fromLatin1(data, qsizetype(size));
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        if (type == CURLINFO_HEADER_OUT) {
+            if (text.startsWith(QLatin1String("PASS"), Qt::CaseInsensitive))
+                text = QStringLiteral("PASS ***");
+            text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
+            text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
+            text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
+            Exchange e;
+            e.command = text;
+            self->transcript.append(e);
+            self->emitLine(QStringLiteral("Sent: ") + text);
+            return 0;
+        }
+        // The greeting is the first sign of a live connection.
+        if (self->connecting && !self->connected)
+            self->markUp();
+        if (self->transcript.isEmpty())
+            self->transcript.append(Exchange{});
+        Exchange &e = self->transcript.last();
+        e.lines.append(text);
+        if (text.size() >= 3 && text.at(0).isDigit() && text.at(1).isDigit() && text.at(2).isDigit() &&
+            (text.size() == 3 || text.at(3) == QLatin1Char(' ')))
+            e.code = text.left(3).toInt();
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
+        shown.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
+        self->emitLine(QStringLiteral("Recv: ") + shown);
+        return 0;
+    }
+
+    static size_t onWrite(char *ptr, size_t size, size_t nmemb, void *user) {
+        auto *self = static_cast<Impl *>(user);
+        const size_t n = size * nmemb;
+        if (self->kind == Kind::List) {
+            self->listData.append(ptr, qsizetype(n));
+            return n;
+        }
+        if (!self->file || self->file->write(ptr, qint64(n)) != qint64(n)) {
+            self->writeFailed = true;
+            return 0;
+        }
+        return n;
+    }
+
+    static size_t onRead(char *buffer, size_t size, size_t nitems, void *user) {
+        auto *self = static_cast<Impl *>(user);
+        if (!self->file)
+            return CURL_READFUNC_ABORT;
+        const qint64 n = self->file->read(buffer, qint64(size * nitems));
+        if (n < 0)
+            return CURL_READFUNC_ABORT;
+        return size_t(n);
+    }
+
+    static int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+        auto *self = static_cast<Impl *>(user);
+        if (self->abortRequested)
+            return 1;
+        if (self->kind != Kind::Info) {
+            const qint64 now = self->kind == Kind::Upload ? qint64(ulnow) : qint64(dlnow);
+            if (now != self->lastReported) {
+                self->lastReported = now;
+                if (self->events.work)
+                    self->fire([&] { self->events.work(now); });
+            }
+        }
+        return self->abortRequested ? 1 : 0;
+    }
+
+    QByteArray baseUrl() const {
+        QString h = host;
+        if (h.contains(QLatin1Char(':')))
+            h = QLatin1Char('[') + h + QLatin1Char(']');
+        return "ftp://" + h.toUtf8() + ":" + QByteArray::number(port) + "/";
+    }
+
+    // Relative URLs: with the "no CWD" method libcurl sends the name as it
+    // stands, so it is taken from the folder our own CWD chose.
+    QByteArray urlFor(const QString &name) const {
+        return baseUrl() + QUrl::toPercentEncoding(name, "/");
+    }
+
+    void setCommonOptions(const QByteArray &url, const QStringList &quotes, curl_slist **quoteList) {
+        curl_easy_reset(easy);
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        // Active mode sends PORT; passive (NULL port) is asked per listing.
+        curl_easy_setopt(easy, CURLOPT_FTPPORT, passive ? nullptr : "-");
+        curl_easy_setopt(easy, CURLOPT_FTP_USE_EPRT, 0L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
+        const long responseSeconds = std::max(1L, long((options.responseTimeoutMs + 999) / 1000));
+        curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseSeconds);
+        curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, long(options.responseTimeoutMs));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, responseSeconds);
+        if (options.maxSendBytesPerSecond > 0)
+            curl_easy_setopt(easy, CURLOPT_MAX_SEND_SPEED_LARGE, curl_off_t(options.maxSendBytesPerSecond));
+        curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+        curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Impl::onRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+        *quoteList = nullptr;
+        for (const QString &q : quotes)
+            *quoteList = curl_slist_append(*quoteList, ("*" + q.toLatin1()).constData());
+        if (*quoteList)
+            curl_easy_setopt(easy, CURLOPT_QUOTE, *quoteList);
+    }
+
+    FtpError errorFor(CURLcode rc) const {
+        QString message = QString::fromLatin1(errorBuffer);
+        if (message.isEmpty())
+            message = QString::fromLatin1(curl_easy_strerror(rc));
+        int replyCode = 0;
+        QString reply;
+        for (qsizetype i = transcript.size() - 1; i >= 0; --i) {
+            if (transcript[i].code != 0) {
+                replyCode = transcript[i].code;
+                reply = transcript[i].replyText();
+                break;
+            }
+        }
+        if (replyCode >= 400)
+            message += QStringLiteral(": ") + reply;
+        long osErrno = 0;
+        if (easy)
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        const ErrorKind kind = osErrno == ECONNRESET ? ErrorKind::ConnectionReset : ErrorKind::General;
+        return FtpError(message, int(rc), replyCode, kind);
+    }
+
+    void checkUsable() {
+        if (busy)
+            throw FtpError(QStringLiteral("The FTP client is busy."));
+        if (connecting)
+            return;
+        if (!connected || !easy)
+            throw FtpError(QStringLiteral("Not connected."));
+        if (!socketAlive()) {
+            teardown();
+            markDown();
+            throw FtpError(QStringLiteral("Connection Closed Gracefully."));
+        }
+    }
+
+    // Runs one libcurl request to its end, waiting in 50 ms steps and letting
+    // the windows work in between. Throws FtpError on failure.
+    void run(const QByteArray &url, const QStringList &quotes) {
+        checkUsable();
+        curl_slist *quoteList = nullptr;
+        setCommonOptions(url, quotes, &quoteList);
+        switch (kind) {
+        case Kind::Info:
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            break;
+        case Kind::Download:
+        case Kind::List:
+            break;
+        case Kind::Upload:
+            curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(easy, CURLOPT_APPEND, append ? 1L : 0L);
+            break;
+        }
+        if (kind == Kind::Upload && file) {
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(file->size()));
+        }
+        transcript.clear();
+        errorBuffer[0] = 0;
+        lastReported = -1;
+        writeFailed = false;
+        busy = true;
+        abortRequested = false;
+        handlerError = nullptr;
+
+        CURLcode result = CURLE_OK;
+        bool done = false;
+        curl_multi_add_handle(multi, easy);
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        while (!done) {
+            int running = 0;
+            inCurl = true;
+            curl_multi_perform(multi, &running);
+            inCurl = false;
+            int left = 0;
+            while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) {
+                    result = msg->data.result;
+                    done = true;
+                }
+            }
+            if (done)
+                break;
+            if (abortRequested) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+            if (sinceEvents.elapsed() >= 50) {
+                if (QCoreApplication::instance())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+                sinceEvents.restart();
+            }
+        }
+        curl_socket_t sock = CURL_SOCKET_BAD;
+        if (done)
+            curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &sock);
+        curl_multi_remove_handle(multi, easy);
+        busy = false;
+        if (quoteList) {
+            curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
+            curl_slist_free_all(quoteList);
+        }
+        controlSocket = sock;
+
+        if (abortRequested || closeWhenIdle) {
+            abortRequested = false;
+            closeWhenIdle = false;
+            teardown();
+            markDown();
+            if (handlerError)
+                std::rethrow_exception(std::exchange(handlerError, nullptr));
+            throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
+        }
+        if (result != CURLE_OK) {
+            FtpError error = errorFor(result);
+            if (controlSocket == CURL_SOCKET_BAD) {
+                // libcurl dropped the connection with the error.
+                teardown();
+                markDown();
+            }
+            throw error;
+        }
+        if (writeFailed)
+            throw FtpError(QStringLiteral("Cannot write the local file."));
+    }
+
+    // Runs quote commands; returns the exchange of each, in order.
+    QList<Exchange> commands(const QStringList &cmds) {
+        for (const QString &c : cmds)
+            if (hasLineBreak(c))
+                throw FtpError(QStringLiteral("Invalid name: ") + QString(c).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        QStringList all = cmds;
+        const bool restoreType = !imageTypeInForce;
+        if (restoreType)
+            all.prepend(QStringLiteral("TYPE I"));
+        kind = Kind::Info;
+        run(baseUrl(), all);
+        QList<Exchange> replies;
+        qsizetype from = 0;
+        for (const QString &c : all) {
+            const QString expect = c.section(QLatin1Char(' '), 0, 0).toUpper();
+            Exchange found;
+            for (qsizetype i = from; i < transcript.size(); ++i) {
+                if (transcript[i].command.section(QLatin1Char(' '), 0, 0).toUpper() == expect) {
+                    found = transcript[i];
+                    from = i + 1;
+                    break;
+                }
+            }
+            replies.append(found);
+        }
+        if (restoreType) {
+            if (replies.first().code > 0 && replies.first().code < 400)
+                imageTypeInForce = true;
+            replies.removeFirst();
+        }
+        return replies;
+    }
+
+    Exchange command(const QString &cmd) { return commands({cmd}).first(); }
+
+    static void requireOk(const Exchange &e) {
+        if (e.code == 0)
+            throw FtpError(QStringLiteral("No reply to ") + e.command);
+        if (e.code >= 400)
+            throw FtpError(e.replyText(), 0, e.code);
+    }
+
+    static void checkName(const QString &name) {
+        if (name.isEmpty() || hasLineBreak(name))
+            throw FtpError(QStringLiteral("Invalid name."));
+    }
+
+    void beginTransfer(qint64 announced) {
+        if (events.workBegin)
+            events.workBegin(announced);
+    }
+    void endTransfer() {
+        if (events.workEnd)
+            events.workEnd();
+    }
+};
+
+FtpClient::FtpClient(FtpOptions options) : d(std::make_unique<Impl>()) {
+    ensureCurlGlobal();
+    d->options = options;
+}
+
+FtpClient::~FtpClient() = default;
+
+FtpEvents &FtpClient::events() { return d->events; }
+void FtpClient::setOptions(const FtpOptions &options) { d->options = options; }
+const FtpOptions &FtpClient::options() const { return d->options; }
+bool FtpClient::isBusy() const { return d->busy; }
+QString FtpClient::host() const { return d->host; }
+
+bool FtpClient::isConnected() const {
+    if (!d->connected)
+        return false;
+    if (d->busy || d->connecting)
+        return true;
+    return d->socketAlive();
+}
+
+void FtpClient::connectAndLogin(const QString &host, int port, const QString &user, const QString &password) {
+    if (d->busy)
+        throw FtpError(QStringLiteral("The FTP client is busy."));
+    if (isConnected())
+        throw FtpError(QStringLiteral("Already connected."));
+    for (QChar c : host) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':')) ||
+            c.unicode() > 127)
+            throw FtpError(QStringLiteral("Invalid server name."));
+    }
+    if (host.isEmpty())
+        throw FtpError(QStringLiteral("Invalid server name."));
+    if (hasLineBreak(user) || hasLineBreak(password))
+        throw FtpError(QStringLiteral("Invalid user name or password."));
+    d->teardown();
+    d->connected = false;
+    d->host = host;
+    d->port = port;
+    d->user = user.toLatin1();
+    d->password = password.toLatin1();
+    d->multi = curl_multi_init();
+    d->easy = curl_easy_init();
+    if (!d->multi || !d->easy) {
+        d->teardown();
+        throw FtpError(QStringLiteral("Cannot start the FTP client."));
+    }
+    // Keep the one control connection between requests.
+    curl_multi_setopt(d->multi, CURLMOPT_MAXCONNECTS, 1L);
+    d->emitStatus(QStringLiteral("Resolving hostname %1.").arg(host));
+    d->emitStatus(QStringLiteral("Connecting to %1.").arg(host));
+    d->connecting = true;
+    d->imageTypeInForce = true;  // TYPE I goes with the login itself
+    try {
+        d->kind = Kind::Info;
+        d->run(d->baseUrl(), {QStringLiteral("TYPE I")});
+        d->connecting = false;
+        Exchange type;
+        for (const Exchange &e : d->transcript)
+            if (e.command.startsWith(QLatin1String("TYPE")))
+                type = e;
+        Impl::requireOk(type);
+    } catch (...) {
+        d->connecting = false;
+        d->teardown();
+        d->markDown();
+        throw;
+    }
+    d->markUp();  // a server that sent no greeting line still counts once logged in
+    d->emitStatus(QStringLiteral("Connected."));
+}
+
+QString FtpClient::pwd() {
+    const Exchange e = d->command(QStringLiteral("PWD"));
+    Impl::requireOk(e);
+    return parsePwdReply(e.lines.isEmpty() ? QString() : e.lines.last());
+}
+
+void FtpClient::cwd(const QString &folder) {
+    Impl::checkName(folder);
+    Impl::requireOk(d->command(QStringLiteral("CWD ") + folder));
+}
+
+void FtpClient::mkd(const QString &folder) {
+    Impl::checkName(folder);
+    Impl::requireOk(d->command(QStringLiteral("MKD ") + folder));
+}
+
+qint64 FtpClient::size(const QString &name) {
+    Impl::checkName(name);
+    const Exchange e = d->command(QStringLiteral("SIZE ") + name);
+    if (e.code != 213 || e.lines.isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 n = e.lines.last().mid(4).trimmed().toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+void FtpClient::dele(const QString &name) {
+    Impl::checkName(name);
+    Impl::requireOk(d->command(QStringLiteral("DELE ") + name));
+}
+
+void FtpClient::rename(const QString &from, const QString &to) {
+    Impl::checkName(from);
+    Impl::checkName(to);
+    const QList<Exchange> r = d->commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to});
+    Impl::requireOk(r[0]);
+    Impl::requireOk(r[1]);
+}
+
+void FtpClient::setImageType() {
+    if (d->imageTypeInForce)
+        return;
+    // commands() puts TYPE I in front of what it sends while it is not in force.
+    d->commands({});
+}
+
+void FtpClient::download(const QString &remoteName, const QString &localPath, bool overwrite) {
+    Impl::checkName(remoteName);
+    if (!overwrite && QFileInfo::exists(localPath))
+        throw FtpError(QStringLiteral("File exists: ") + localPath);
+    d->checkUsable();
+    // Into a temporary file beside the target: a failed download leaves the
+    // old local file as it was.
+    QSaveFile out(localPath);
+    if (!out.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("Cannot create ") + localPath + QStringLiteral(": ") + out.errorString());
+    d->file = &out;
+    d->kind = Kind::Download;
+    d->beginTransfer(0);
+    try {
+        d->run(d->urlFor(remoteName), {});
+    } catch (...) {
+        d->file = nullptr;
+        out.cancelWriting();
+        d->endTransfer();
+        throw;
+    }
+    d->file = nullptr;
+    d->endTransfer();
+    if (!out.commit())
+        throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
+}
+
+void FtpClient::upload(const QString &localPath, const QString &remoteName, bool append) {
+    Impl::checkName(remoteName);
+    d->checkUsable();
+    QFile in(localPath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open ") + localPath + QStringLiteral(": ") + in.errorString());
+    d->file = &in;
+    d->kind = Kind::Upload;
+    d->beginTransfer(in.size());
+    d->append = append;
+    try {
+        d->run(d->urlFor(remoteName), {});
+    } catch (...) {
+        d->file = nullptr;
+        d->append = false;
+        d->endTransfer();
+        throw;
+    }
+    d->file = nullptr;
+    d->append = false;
+    d->endTransfer();
+}
+
+QStringList FtpClient::list(bool passive) {
+    d->checkUsable();
+    d->kind = Kind::List;
+    d->listData.clear();
+    d->beginTransfer(0);
+    d->passive = passive;
+    try {
+        // An empty path lists the folder our own CWD chose, with no argument.
+        d->run(d->baseUrl(), {});
+    } catch (...) {
+        d->passive = false;
+        d->endTransfer();
+        throw;
+    }
+    d->passive = false;
+    d->endTransfer();
+    d->imageTypeInForce = false;  // libcurl lists in ASCII
+    QStringList lines;
+    for (QByteArray line : d->listData.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            lines.append(QString::fromLatin1(line));
+    }
+    return lines;
+}
+
+void FtpClient::abortTransfer() {
+    if (d->busy)
+        d->abortRequested = true;
+}
+
+void FtpClient::quit(bool sendAbort) {
+    if (d->busy) {
+        d->abortRequested = true;
+        d->closeWhenIdle = true;
+        d->markDown();
+        return;
+    }
+    if (!d->connected) {
+        d->teardown();
+        return;
+    }
+    d->emitStatus(QStringLiteral("Disconnecting from %1.").arg(d->host));
+    try {
+        QStringList cmds;
+        if (sendAbort)
+            cmds << QStringLiteral("ABOR");
+        cmds << QStringLiteral("QUIT");
+        d->imageTypeInForce = true;  // no TYPE I in front of a QUIT
+        d->commands(cmds);
+    } catch (const YarvoError &) {
+        // Quitting a connection that is already gone is not a failure.
+    }
+    d->teardown();
+    d->markDown();
+    d->emitStatus(QStringLiteral("Not connected."));
+}
+
+void FtpClient::disconnect() {
+    if (d->busy) {
+        d->abortRequested = true;
+        d->closeWhenIdle = true;
+        d->markDown();
+        return;
+    }
+    d->teardown();
+    d->markDown();
+}
+
+}  // namespace yarvo

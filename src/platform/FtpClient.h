@@ -1,0 +1,88 @@
+#pragma once
+// One FTP client over libcurl: a single control connection kept between
+// commands, active data connections (PORT) unless a listing asks for passive.
+// Blocking calls keep the windows alive: they wait in 50 ms steps and process
+// pending events in between, so clicks and timers run during a transfer.
+// Refusals and failures throw FtpError; SIZE answers -1 when the server gives
+// no size. The password never reaches the protocol lines ("PASS ***").
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace yarvo {
+
+struct FtpOptions {
+    int connectTimeoutMs = 15000;   // TCP connect and login greeting
+    int responseTimeoutMs = 30000;  // each server reply; also a stalled transfer
+    qint64 maxSendBytesPerSecond = 0;  // 0: no limit (tests slow uploads down)
+};
+
+// Events of one client. Every member may be left empty.
+struct FtpEvents {
+    std::function<void(const QString &)> status;        // "Connecting to host." ...
+    std::function<void()> connected;                    // control connection up
+    std::function<void()> disconnected;                 // control connection closed
+    std::function<void(qint64 announced)> workBegin;    // transfer starts (0: size unknown)
+    std::function<void(qint64 bytes)> work;             // bytes transferred so far
+    std::function<void()> workEnd;                      // transfer ended, well or not
+    // One control-connection line: "Connected.", "Sent: ...", "Recv: ...",
+    // "Disconnected.". Line ends inside the text are written "<EOL>".
+    std::function<void(const QString &)> protocolLine;
+};
+
+class FtpClient {
+public:
+    explicit FtpClient(FtpOptions options = {});
+    ~FtpClient();
+    FtpClient(const FtpClient &) = delete;
+    FtpClient &operator=(const FtpClient &) = delete;
+
+    FtpEvents &events();
+    void setOptions(const FtpOptions &options);
+    const FtpOptions &options() const;
+
+    // Connects and logs in (user, password, then TYPE I). Throws FtpError.
+    void connectAndLogin(const QString &host, int port, const QString &user, const QString &password);
+    // True while the control connection is up (a connection the server closed
+    // counts as down).
+    bool isConnected() const;
+    bool isBusy() const;
+    QString host() const;
+
+    // Commands on the control connection. Names are relative to the current
+    // folder unless they begin with "/". Each throws FtpError on refusal.
+    QString pwd();                                // the answered folder, as given
+    void cwd(const QString &folder);
+    void mkd(const QString &folder);
+    qint64 size(const QString &name);             // -1 when the server gives no size
+    void dele(const QString &name);
+    void rename(const QString &from, const QString &to);
+    void setImageType();                          // TYPE I unless already in force
+
+    // Transfers (events workBegin/work/workEnd).
+    void download(const QString &remoteName, const QString &localPath, bool overwrite);
+    void upload(const QString &localPath, const QString &remoteName, bool append);
+    // LIST with details of the current folder; passive data connection when asked.
+    QStringList list(bool passive);
+
+    // Stops the command or transfer in progress (it fails with an abort error).
+    // Safe to call from an event handler running inside a blocking call.
+    void abortTransfer();
+    // ABOR when sendAbort, then QUIT and close; failures ignored. Inside a
+    // blocking call of this client the running call is aborted and the
+    // connection closed when it unwinds.
+    void quit(bool sendAbort = false);
+    // Closes the connection without a word to the server.
+    void disconnect();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// The text of a PWD answer ("257 "/a/b" is current directory") as a folder; the
+// answer text itself when it holds no quoted name.
+QString parsePwdReply(const QString &replyText);
+
+}  // namespace yarvo

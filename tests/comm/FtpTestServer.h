@@ -1,0 +1,113 @@
+#pragma once
+// A real FTP server for the tests: pyftpdlib on 127.0.0.1 and a free port,
+// serving a temporary root folder with one writable account.
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace yarvo::test {
+
+class FtpTestServer {
+public:
+    static constexpr const char *kUser = "central";
+    static constexpr const char *kPassword = "s3cr3t-Pw";
+
+    FtpTestServer() : root_(std::make_unique<QTemporaryDir>()) {}
+    ~FtpTestServer() { stop(); }
+
+    // Starts the server; throws when it does not accept connections in time.
+    void start() {
+        port_ = freePort();
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->setStandardOutputFile(QProcess::nullDevice());
+        process_->start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+                         QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
+                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")});
+        if (!process_->waitForStarted(5000))
+            throw std::runtime_error("pyftpdlib did not start");
+        QElapsedTimer t;
+        t.start();
+        while (!accepts(port_)) {
+            if (t.elapsed() > 10000 || process_->state() == QProcess::NotRunning)
+                throw std::runtime_error("pyftpdlib does not accept connections");
+            QThread::msleep(20);
+        }
+    }
+
+    // Stops the server at once (the connections drop).
+    void stop() {
+        if (process_ && process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    bool running() const { return process_ && process_->state() == QProcess::Running; }
+
+    int port() const { return port_; }
+    // The server's root folder on disk, ending with "/".
+    QString rootPath() const { return root_->path() + QLatin1Char('/'); }
+    QString path(const QString &relative) const { return rootPath() + relative; }
+    bool exists(const QString &relative) const { return QFile::exists(path(relative)); }
+    QByteArray read(const QString &relative) const {
+        QFile f(path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void write(const QString &relative, const QByteArray &data) const {
+        const QString full = path(relative);
+        QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
+        QFile f(full);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write server file");
+        f.write(data);
+    }
+    QStringList entries(const QString &relative = {}) const {
+        return QDir(path(relative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+private:
+    static int freePort() {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+        const int port = ntohs(a.sin_port);
+        ::close(s);
+        return port;
+    }
+    static bool accepts(int port) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(port));
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        ::close(s);
+        return ok;
+    }
+
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
+
+}  // namespace yarvo::test

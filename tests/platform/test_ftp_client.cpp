@@ -1,0 +1,271 @@
+// The FTP client against a real server (pyftpdlib on 127.0.0.1).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "comm/FtpTestServer.h"
+#include "platform/Errors.h"
+#include "platform/FtpClient.h"
+
+using namespace yarvo;
+using yarvo::test::FtpTestServer;
+
+namespace {
+
+FtpOptions quick() {
+    FtpOptions o;
+    o.connectTimeoutMs = 2000;
+    o.responseTimeoutMs = 2000;
+    return o;
+}
+
+class FtpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.start();
+        client.events().protocolLine = [this](const QString &l) { lines << l; };
+        client.events().status = [this](const QString &s) { statuses << s; };
+        client.events().connected = [this] { ++connects; };
+        client.events().disconnected = [this] { ++disconnects; };
+    }
+    void login() {
+        client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser,
+                               FtpTestServer::kPassword);
+    }
+    QString local(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+    void writeLocal(const QString &name, const QByteArray &data) {
+        QFile f(local(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray readLocal(const QString &name) {
+        QFile f(local(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool sent(const QString &prefix) const {
+        for (const QString &l : lines)
+            if (l.startsWith(QStringLiteral("Sent: ") + prefix))
+                return true;
+        return false;
+    }
+
+    FtpTestServer server;
+    FtpClient client{quick()};
+    QTemporaryDir tmp;
+    QStringList lines, statuses;
+    int connects = 0, disconnects = 0;
+};
+
+TEST_F(FtpClientTest, SessionCommandsTransfersAndProtocolLines) {
+    login();
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(client.pwd(), "/");
+    client.mkd(QStringLiteral("tablas"));
+    EXPECT_TRUE(server.exists("tablas"));
+    EXPECT_THROW(client.mkd(QStringLiteral("tablas")), FtpError);  // exists: refused
+
+    // A refused CWD reports the server's reply and keeps the connection.
+    try {
+        client.cwd(QStringLiteral("/tablas\\"));
+        FAIL() << "CWD to a missing folder must be refused";
+    } catch (const FtpError &e) {
+        EXPECT_EQ(e.replyCode(), 550);
+    }
+    EXPECT_TRUE(client.isConnected());
+    client.cwd(QStringLiteral("/tablas"));
+
+    EXPECT_EQ(client.size(QStringLiteral("0007")), -1);
+    const QByteArray payload(300000, 'x');
+    writeLocal("pkg.zip", payload);
+    QList<qint64> begins, progress;
+    int ends = 0;
+    client.events().workBegin = [&](qint64 n) { begins << n; };
+    client.events().work = [&](qint64 n) { progress << n; };
+    client.events().workEnd = [&] { ++ends; };
+    client.upload(local("pkg.zip"), QStringLiteral("0007"), true);
+    EXPECT_TRUE(sent("APPE 0007"));
+    EXPECT_TRUE(sent("PORT "));  // active data connection by default
+    EXPECT_EQ(server.read("tablas/0007"), payload);
+    EXPECT_EQ(client.size(QStringLiteral("0007")), payload.size());
+    ASSERT_EQ(begins.size(), 1);
+    EXPECT_EQ(begins[0], payload.size());
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), payload.size());
+    EXPECT_EQ(ends, 1);
+
+    client.rename(QStringLiteral("0007"), QStringLiteral("0007Tarifas.zip"));
+    EXPECT_TRUE(server.exists("tablas/0007Tarifas.zip"));
+    EXPECT_FALSE(server.exists("tablas/0007"));
+
+    client.download(QStringLiteral("0007Tarifas.zip"), local("got.zip"), true);
+    EXPECT_EQ(readLocal("got.zip"), payload);
+    // Without overwrite an existing local file refuses the download untouched.
+    writeLocal("keep.txt", "old");
+    EXPECT_THROW(client.download(QStringLiteral("0007Tarifas.zip"), local("keep.txt"), false), FtpError);
+    EXPECT_EQ(readLocal("keep.txt"), "old");
+    // A failed download leaves the old local file whole.
+    EXPECT_THROW(client.download(QStringLiteral("missing"), local("keep.txt"), true), FtpError);
+    EXPECT_EQ(readLocal("keep.txt"), "old");
+    EXPECT_TRUE(client.isConnected());
+
+    server.write("tablas/00122501200312000000.TRF", "t");
+    const QStringList passive = client.list(true);
+    EXPECT_TRUE(sent("EPSV") || sent("PASV"));
+    EXPECT_EQ(passive.size(), 2);
+    EXPECT_TRUE(passive.join('\n').contains("00122501200312000000.TRF"));
+    // After a listing the image type is back for SIZE.
+    EXPECT_EQ(client.size(QStringLiteral("0007Tarifas.zip")), payload.size());
+    EXPECT_EQ(client.list(false).size(), 2);
+
+    client.dele(QStringLiteral("0007Tarifas.zip"));
+    EXPECT_FALSE(server.exists("tablas/0007Tarifas.zip"));
+    EXPECT_THROW(client.dele(QStringLiteral("0007Tarifas.zip")), FtpError);
+
+    client.quit(true);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(sent("ABOR"));
+    EXPECT_TRUE(sent("QUIT"));
+    EXPECT_THROW(client.pwd(), FtpError);
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(disconnects, 1);
+
+    EXPECT_EQ(lines.first(), "Connected.");
+    EXPECT_EQ(lines.last(), "Disconnected.");
+    EXPECT_TRUE(lines.contains("Sent: USER central"));
+    EXPECT_TRUE(lines.contains("Sent: PASS ***"));
+    EXPECT_TRUE(lines.contains("Sent: TYPE I"));
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains(FtpTestServer::kPassword)) << l.toStdString();
+    EXPECT_EQ(statuses, QStringList({"Resolving hostname 127.0.0.1.", "Connecting to 127.0.0.1.", "Connected.",
+                                     "Disconnecting from 127.0.0.1.", "Not connected."}));
+}
+
+TEST_F(FtpClientTest, RefusedLoginLeavesTheClientDown) {
+    FtpOptions patient = quick();
+    patient.connectTimeoutMs = 6000;  // the server answers a bad password after 3 s,
+    patient.responseTimeoutMs = 6000;  // and the login belongs to the connect
+    client.setOptions(patient);
+    try {
+        client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser,
+                               QStringLiteral("wrong-password"));
+        FAIL() << "login must be refused";
+    } catch (const FtpError &e) {
+        EXPECT_EQ(e.replyCode(), 530) << e.message().toStdString();
+    }
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(connects, disconnects);
+    EXPECT_TRUE(lines.contains("Sent: PASS ***"));
+    for (const QString &l : lines)
+        EXPECT_FALSE(l.contains("wrong-password"));
+    // A later login works.
+    login();
+    EXPECT_TRUE(client.isConnected());
+}
+
+TEST_F(FtpClientTest, UnsafeNamesNeverReachTheServer) {
+    login();
+    lines.clear();
+    for (const QString &name : {QStringLiteral("a\r\nDELE x"), QStringLiteral("a\nb"), QString()}) {
+        EXPECT_THROW(client.size(name), FtpError);
+        EXPECT_THROW(client.dele(name), FtpError);
+        EXPECT_THROW(client.cwd(name), FtpError);
+    }
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_TRUE(client.isConnected());
+}
+
+TEST_F(FtpClientTest, ServerGoneIsNoticedAndUnreachableServerFailsFast) {
+    login();
+    server.stop();
+    QElapsedTimer t;
+    t.start();
+    while (client.isConnected() && t.elapsed() < 2000)
+        QThread::msleep(10);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_THROW(client.size(QStringLiteral("x")), FtpError);
+    EXPECT_EQ(disconnects, 1);
+
+    t.restart();
+    EXPECT_THROW(login(), FtpError);  // nothing listens there now
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(client.isConnected());
+}
+
+// A server that accepts the connection and never says a word.
+TEST(FtpClientTimeouts, SilentServerTimesOut) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(s, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
+    FtpOptions o;
+    o.connectTimeoutMs = 1000;
+    o.responseTimeoutMs = 1000;
+    FtpClient c(o);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(c.connectAndLogin(QStringLiteral("127.0.0.1"), ntohs(a.sin_port), "u", "p"), FtpError);
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_FALSE(c.isConnected());
+    ::close(s);
+}
+
+TEST_F(FtpClientTest, QuitFromAnEventAbortsTheRunningTransfer) {
+    FtpOptions slow = quick();
+    slow.maxSendBytesPerSecond = 2 * 1024 * 1024;  // about 2 s for the file below
+    client.setOptions(slow);
+    login();
+    writeLocal("big.bin", QByteArray(4 * 1024 * 1024, 'z'));
+    // The timer fires while the upload waits: the windows stay alive.
+    bool timerRan = false;
+    QTimer::singleShot(200, [&] {
+        timerRan = true;
+        client.quit(true);
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(client.upload(local("big.bin"), QStringLiteral("big"), true), FtpError);
+    EXPECT_TRUE(timerRan);
+    EXPECT_LT(t.elapsed(), 1500);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_LT(server.read("big").size(), 4 * 1024 * 1024);
+}
+
+TEST_F(FtpClientTest, HandlerErrorInsideATransferFailsThatTransferOnly) {
+    login();
+    writeLocal("f.bin", QByteArray(100000, 'a'));
+    client.events().work = [](qint64) { throw FileError(QStringLiteral("disk full")); };
+    try {
+        client.upload(local("f.bin"), QStringLiteral("f"), true);
+        FAIL();
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.message(), "disk full");
+    }
+    client.events().work = nullptr;
+    // The connection was dropped with the transfer; a new login works.
+    EXPECT_FALSE(client.isConnected());
+    login();
+    EXPECT_EQ(client.size(QStringLiteral("missing")), -1);
+}
+
+TEST(FtpPwdReply, QuotedFolderIsExtracted) {
+    EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"/\" is the current directory.")), "/");
+    EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"/home/tel\" is current")), "/home/tel");
+    EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"/a \"\"b\"\"\" ok")), "/a \"b\"");
+    EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"\"")), "");
+}
+
+}  // namespace
