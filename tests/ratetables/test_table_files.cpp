@@ -279,6 +279,7 @@ TEST(Acronyms, RenameMovesFolderAndRewritesOnlyTheAcronymField) {
 
 TEST(Acronyms, DeleteGoesToTrash) {
     test::TempEnv env;
+    QDir().mkpath(env.root() + "share");
     qputenv("XDG_DATA_HOME", (env.root() + "share").toUtf8());
     QDir().mkpath(env.workingFolder() + "TABLAS/abc");
     const AcronymOutcome r = deleteAcronym(env.workingFolder(), "ABC");

@@ -1,0 +1,112 @@
+#pragma once
+// The rate-table editor window: eight grids, the folder and file lists, the
+// kind buttons, "LEER TABLA" and "GRABAR". Rules live in the logic modules;
+// handlers read the controls, call them and show the result.
+#include "ratetables/RateTableText.h"
+#include "ratetables/TableFiles.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace yarvo::ratetables::ui {
+
+// What the editor needs of the main window, installed by it.
+struct TableWindowHooks {
+    std::function<QString()> selectedAcronym;           // the main window's SelectedAcronym
+    std::function<void(const QString &url)> showHelp;   // shows the help window at url
+};
+void setTableWindowHooks(const TableWindowHooks &hooks);
+
+class TfTablas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfTablas(QWidget *owner = nullptr);
+
+    // Controls, named as the window's users know them.
+    QTabWidget *PageControl1 = nullptr;
+    std::array<QTableWidget *, GridCount> grids{};
+    QListWidget *DirectoryListBox1 = nullptr;
+    QLabel *lblCarpeta = nullptr;
+    QListWidget *FileListBox2 = nullptr;
+    QLineEdit *txtArchivo = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QPushButton *BCancelar = nullptr;
+    QPushButton *Bgrabar = nullptr;
+    QPushButton *BLeer = nullptr;
+    QPushButton *BAyuda = nullptr;
+    QRadioButton *RadioButton1 = nullptr;  // "*.COS"
+    QRadioButton *RadioButton3 = nullptr;  // "*.DAT"
+    QRadioButton *RadioButton2 = nullptr;  // "*.TAB"
+    QMenu *PopupMenu1 = nullptr;
+
+    QTableWidget *grid(GridId id) const { return grids[size_t(id)]; }
+    QString currentFolder() const { return folder_; }
+    void setFolder(const QString &folder);  // the folder list's folder
+    TableKind kind() const;
+    bool editing() const;
+
+    // Handlers.
+    void FormActivate();
+    void FormShow();
+    void BLeerClick();
+    void BgrabarClick();
+    void BCancelarClick();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void Agregarlnea1Click();
+    void Borrarlnea1Click();
+    void Copiar1Click();
+    void Pegar1Click();
+    void Ayuda1Click();
+    void Save_StringGrid(const QString &fileName);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void titulo();
+    void enumerar();
+    void blanquear();
+    void gridsToModel();
+    void modelToGrids();
+    void setEditingState(bool editing);
+    void readFileList();
+    void unpackWaitingPackage(bool deleteOnFailure);
+    QTableWidget *activeGrid(GridId *id) const;
+    void rowMoved(GridId id);
+
+    TableSet model_;
+    QString folder_;
+    QString mask_ = QStringLiteral("*.zip;*.dat");
+    QString StartAcronym;
+    bool FirstActivated = false;
+    bool syncing_ = false;
+};
+
+// The table commands of the main window ("*.TAB", "*.DAT", "*.COS"): counter
+// + 1, a new editor window owned by owner, captioned "Tabla " + counter,
+// shown on the selected acronym's folder with the kind chosen.
+TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind);
+
+// Acronym commands. verAcronimo is the main window's list refresh, called
+// where the lists are to be read again.
+void crearAcronimo(QWidget *parent);
+void borrarAcronimo(QWidget *parent, const QString &chosen, const std::function<void()> &verAcronimo);
+void renombrarAcronimo(QWidget *parent, const QString &chosen, const std::function<void()> &verAcronimo);
+
+}  // namespace yarvo::ratetables::ui
