@@ -27,7 +27,10 @@ struct ListingFilter {
     QString separator;
     bool detail = false;          // "Detalle": write a line per counted call
     RateFilterLists rateFilter;   // classifies TRF rate codes
-    bool trbPlausibility = true;  // stop a TRB scan at a call with impossible date bytes
+    // Stop a TRB scan at a call with impossible type or date bytes. Off unless
+    // asked for: the listing passes over odd calls anyway, and a stop loses
+    // every call after it.
+    bool trbPlausibility = false;
 };
 
 // Called before every record (and before each look for the next file to

@@ -40,7 +40,7 @@ struct ReportCriteria {
     QList<OfficeRow> offices;
     QString workingFolder;
     RateFilterLists rateFilter;  // TRF classification
-    bool trbPlausibility = true;
+    bool trbPlausibility = false;
     DateTimeSeparators separators;
 
     QString startKey() const;  // yyyymmddhhnnss
