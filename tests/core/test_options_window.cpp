@@ -1,0 +1,305 @@
+// The options window offscreen: users save, rights, layout, working folder,
+// connection settings save and load.
+#include <gtest/gtest.h>
+
+#include "console/ActivityLog.h"
+#include "core/DialSettings.h"
+#include "core/Session.h"
+#include "core/UserFile.h"
+#include "core/ui/MainWindowLink.h"
+#include "core/ui/TFConfiguracion.h"
+#include "platform/Dialer.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace yarvo;
+
+namespace {
+
+struct OptionsWindowTest : ::testing::Test {
+    test::TempEnv env;
+    ui::DialogScript script;
+    QWidget mainWindow;
+    std::vector<std::pair<bool, int>> timerCalls;
+    void SetUp() override {
+        session::setUserRights("123456");
+        setLogUserSource([] { return QStringLiteral("MAESTRA"); });
+        ui::setCurrentMainWindow(&mainWindow);
+        ui::setOptionsLink({[this](bool on, int ms) { timerCalls.push_back({on, ms}); }, nullptr});
+        QDir().mkpath(env.root() + "peers");
+        env.writeFile("peers/proveedor", "");
+        optionsDialer().setPhonebook(env.root() + "peers");
+        optionsDialer().setEntryName(QString());
+    }
+    void TearDown() override {
+        ui::setCurrentMainWindow(nullptr);
+        ui::setOptionsLink({});
+        setLogUserSource(nullptr);
+        session::setUserRights(QString());
+    }
+    std::vector<LogEntry> log(const QString &folder) {
+        const QString p = folder + "Log.dat";
+        return QFile::exists(p) ? readLogEntries(p) : std::vector<LogEntry>{};
+    }
+    // Radio buttons and boxes take clicks on their indicator and label only.
+    static void clickBox(QWidget *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+    static bool tabEnabled(TFConfiguracion &w, QWidget *tab) {
+        return w.PageControl1->isTabEnabled(w.PageControl1->indexOf(tab));
+    }
+};
+
+}  // namespace
+
+TEST_F(OptionsWindowTest, UsersSaveRewritesTheUserFileThenLogsAndCloses) {
+    TFConfiguracion w;
+    w.FormShow();
+    w.show();
+    w.FormActivate();
+    EXPECT_FALSE(mainWindow.isEnabled());
+    const QString userFile = env.workingFolder() + "PASSWORD.TCP";
+    ASSERT_TRUE(QFile::exists(userFile));  // "Leer" created it
+    EXPECT_EQ(w.GConfiguracion->item(0, 1)->text(), "Contraseña");
+    EXPECT_EQ(w.GConfiguracion->item(1, 0)->text(), "MAESTRA" + QString(17, ' '));
+
+    // Passwords are shown masked.
+    auto *masked = static_cast<QStyledItemDelegate *>(w.GConfiguracion->itemDelegateForColumn(1));
+    EXPECT_EQ(masked->displayText(QStringLiteral("907"), QLocale()), "***");
+
+    w.GConfiguracion->item(2, 0)->setText("PEPE");
+    w.GConfiguracion->item(2, 1)->setText("");
+    w.GConfiguracion->item(2, 2)->setText("35");
+    w.txtEmpresa->setText("Mi Empresa");
+    QTest::mouseClick(w.BGuardar, Qt::LeftButton);
+
+    const UserFileContents c = readUserFile(userFile);
+    EXPECT_EQ(c.users[1].name, "PEPE" + QString(20, ' '));
+    EXPECT_EQ(c.users[1].password, "Null" + QString(20, ' '));
+    EXPECT_EQ(c.users[1].rights, "35" + QString(22, ' '));
+    EXPECT_EQ(c.users[0].name.trimmed(), "MAESTRA");
+    EXPECT_EQ(c.company.trimmed(), "Mi Empresa");
+    EXPECT_EQ(QFile::permissions(userFile) & 0x0077, 0);
+    const auto entries = log(env.workingFolder());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, "S");
+    EXPECT_EQ(entries[0].office, "0000");
+    EXPECT_EQ(entries[0].text, "Modificación realizada en Opciones->Password");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(OptionsWindowTest, UsersSaveThatFailsIsNotLogged) {
+    TFConfiguracion w;
+    w.FormShow();
+    QFile::remove(env.workingFolder() + "PASSWORD.TCP");
+    QDir().mkpath(env.workingFolder() + "PASSWORD.TCP");  // cannot be replaced by a file
+    EXPECT_THROW(w.BGuardarClick(), FileError);
+    EXPECT_TRUE(log(env.workingFolder()).empty());
+}
+
+TEST_F(OptionsWindowTest, RightsDecideWhichTabsOpen) {
+    session::setUserRights("5" + QString(23, ' '));
+    {
+        TFConfiguracion w;
+        w.FormShow();
+        EXPECT_FALSE(tabEnabled(w, w.TabPasswords));
+        EXPECT_TRUE(tabEnabled(w, w.TabFtpSistema));
+        EXPECT_EQ(w.GConfiguracion->item(1, 0)->text(), "");
+        EXPECT_EQ(w.txtCarpeta->text(), env.programFolder());  // no config.ini
+        EXPECT_FALSE(QFile::exists(env.workingFolder() + "PASSWORD.TCP"));
+    }
+    session::setUserRights("1");
+    env.writeFile("prog/config.ini", "[Directorio]\r\nDirbase=/datos/\r\n");
+    TFConfiguracion w;
+    w.FormShow();
+    EXPECT_TRUE(tabEnabled(w, w.TabPasswords));
+    EXPECT_FALSE(tabEnabled(w, w.TabFtpSistema));
+    EXPECT_EQ(w.txtCarpeta->text(), "");
+    EXPECT_FALSE(w.DebugListBox->isHidden());
+    session::setUserRights("15");
+    w.FormShow();
+    EXPECT_EQ(w.txtCarpeta->text(), "/datos/");
+}
+
+TEST_F(OptionsWindowTest, FixedFoldersHidesAccountTrfAndFtpLog) {
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    TFConfiguracion w;
+    w.CheckBox4->setChecked(true);
+    w.FormShow();
+    EXPECT_TRUE(w.PanelEmpresa->isHidden());
+    EXPECT_TRUE(w.CheckBox4->isHidden());
+    EXPECT_FALSE(w.CheckBox4->isChecked());
+    EXPECT_TRUE(w.bVerFtp->isHidden());
+    EXPECT_TRUE(w.DebugListBox->isHidden());
+}
+
+TEST_F(OptionsWindowTest, WorkingFolderIsStoredWithSlashAndInForceAtOnce) {
+    const QString old = env.workingFolder();
+    const QString fresh = env.root() + "nuevo";
+    TFConfiguracion w;
+    w.FormShow();
+    w.txtCarpeta->setText(QString(fresh).replace('/', '\\'));
+    w.BGuardar_sistClick();
+    EXPECT_EQ(w.txtCarpeta->text(), fresh + "/");
+    EXPECT_EQ(session::workingFolder(), fresh + "/");
+    EXPECT_EQ(IniFile(env.programFolder() + "config.ini").value("Directorio", "Dirbase"), fresh + "/");
+    const auto entries = log(old);  // logged where the log was until now
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "Modificación realizada en Opciones->[FTP][Sistema]->Carpeta de trabajo");
+
+    QDir().mkpath(fresh);
+    w.txtCarpeta->clear();
+    w.BGuardar_sistClick();
+    EXPECT_EQ(session::workingFolder(), env.programFolder());
+    EXPECT_EQ(IniFile(env.programFolder() + "config.ini").value("Directorio", "Dirbase"), env.programFolder());
+}
+
+TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
+    TFConfiguracion w;
+    EXPECT_TRUE(w.rbSinConexion->isChecked());
+    EXPECT_TRUE(w.ComboBoxEntries->isHidden());
+    EXPECT_TRUE(w.ButtonNew->isHidden());
+    EXPECT_TRUE(w.ButtonProperties->isHidden());
+    EXPECT_FALSE(w.BPhonebook->isHidden());
+    for (QWidget *c : std::initializer_list<QWidget *>{w.CheckBox1, w.CheckBox3, w.SpinEdit1, w.CheckBox4, w.CheckBox5, w.BBajar})
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(noConnectionChosen());
+
+    w.show();
+    clickBox(w.rbOtroTipoDeConexion);
+    EXPECT_TRUE(w.CheckBox3->isEnabled());
+    EXPECT_FALSE(w.SpinEdit1->isEnabled());
+    clickBox(w.CheckBox3);
+    EXPECT_TRUE(w.SpinEdit1->isEnabled());
+    EXPECT_TRUE(w.BBajar->isEnabled());
+    clickBox(w.rbSinConexion);
+    EXPECT_FALSE(w.CheckBox3->isEnabled());
+    EXPECT_FALSE(w.SpinEdit1->isEnabled());
+    clickBox(w.rbDialUp);
+    EXPECT_FALSE(w.ComboBoxEntries->isHidden());
+    EXPECT_TRUE(w.SpinEdit1->isEnabled());
+    EXPECT_EQ(w.ComboBoxEntries->count(), 1);
+}
+
+TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
+    TFConfiguracion w;
+    w.rbOtroTipoDeConexion->setChecked(true);
+    w.rbOtroTipoDeConexionClick();
+    w.CheckBox3->setChecked(true);
+    w.CheckBox3Click();
+    w.SpinEdit1->findChild<QLineEdit *>()->setText("");
+    EXPECT_THROW(w.Button2Click(), YarvoError);
+    EXPECT_FALSE(QFile::exists(env.programFolder() + "YarvoDial.TCP"));
+    EXPECT_TRUE(timerCalls.empty());
+    EXPECT_TRUE(log(env.workingFolder()).empty());
+
+    w.SpinEdit1->setValue(15);
+    w.CheckBox5->setChecked(true);
+    w.Button2Click();
+    ASSERT_EQ(timerCalls.size(), 1u);
+    EXPECT_EQ(timerCalls[0], std::make_pair(true, 900000));
+    const DialSettings saved = *loadDialSettings();
+    EXPECT_EQ(saved.kind, ConnectionKind::Other);
+    EXPECT_EQ(saved.minutes, "15");
+    EXPECT_TRUE(saved.collectDaw);
+    auto entries = log(env.workingFolder());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "Modificación realizada en Opciones->[FTP][Sistema]");
+
+    w.SpinEdit1->setValue(1440);
+    w.Button2Click();
+    EXPECT_EQ(timerCalls.back(), std::make_pair(true, 86400000));
+    w.CheckBox3->setChecked(false);
+    w.Button2Click();
+    EXPECT_EQ(timerCalls.back().first, false);
+
+    // "Comprobar archivos ahora": logs; one run in a second only with a kind ticked.
+    const size_t calls = timerCalls.size();
+    w.CheckBox4->setChecked(false);
+    w.CheckBox5->setChecked(false);
+    w.BBajarClick();
+    EXPECT_EQ(timerCalls.size(), calls);
+    w.CheckBox5->setChecked(true);
+    w.BBajarClick();
+    EXPECT_EQ(timerCalls.back(), std::make_pair(true, 1000));
+    entries = log(env.workingFolder());
+    EXPECT_EQ(entries.back().text, "Actualización directa [Comprobar archivos ahora]");
+    EXPECT_EQ(entries.size(), 5u);
+}
+
+TEST_F(OptionsWindowTest, SavedSettingsLoadBackIntoTheControls) {
+    {
+        TFConfiguracion w;
+        w.rbDialUp->setChecked(true);
+        w.rbDialUpClick();
+        w.ComboBoxEntries->setCurrentIndex(0);
+        w.ComboBoxEntriesChange();
+        w.CheckBox1->setChecked(true);
+        w.CheckBox3->setChecked(true);
+        w.SpinEdit1->setValue(30);
+        w.CheckBox4->setChecked(true);
+        w.Button2Click();
+    }
+    optionsDialer().setEntryName(QString());
+    TFConfiguracion w;  // created: loads the file
+    EXPECT_TRUE(w.rbDialUp->isChecked());
+    EXPECT_EQ(w.ComboBoxEntries->currentText(), "proveedor");
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_TRUE(optionsDialer().shareConnection());
+    EXPECT_TRUE(w.CheckBox3->isChecked());
+    EXPECT_EQ(w.SpinEdit1->value(), 30);
+    EXPECT_TRUE(w.CheckBox4->isChecked());
+    EXPECT_FALSE(w.CheckBox5->isChecked());
+    EXPECT_TRUE(readDialChoice().dialUp);
+    EXPECT_EQ(liveDialSettings().entry, "proveedor");
+
+    // An entry no longer in the phonebook is not selected; saving writes an empty line 1.
+    QFile::remove(env.root() + "peers/proveedor");
+    w.LoadDialSettings();
+    EXPECT_EQ(w.ComboBoxEntries->currentIndex(), -1);
+    w.Button2Click();
+    EXPECT_EQ(readTextLines(env.programFolder() + "YarvoDial.TCP").value(0), "");
+}
+
+TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
+    const QString viewer = env.root() + "viewer.sh";
+    env.writeFile("viewer.sh", ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + env.root() + "viewed\"\n").toUtf8());
+    QFile::setPermissions(viewer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTextViewer=" + viewer + "\r\n").toUtf8());
+    TFConfiguracion w;
+    w.bVerFtpClick();  // no FTP.LOG: nothing
+    EXPECT_FALSE(QFile::exists(env.programFolder() + "FTP.txt"));
+
+    env.writeFile("work/ftp.log", "USER x\r\nPASS ***\r\n");
+    w.bVerFtpClick();
+    EXPECT_EQ(env.readFile("prog/FTP.txt"), "USER x\r\nPASS ***\r\n");
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(env.root() + "viewed") && t.elapsed() < 5000) QTest::qWait(20);
+    QTest::qWait(50);
+    EXPECT_EQ(env.readFile("viewed"), (env.programFolder() + "FTP.txt").toUtf8());
+    EXPECT_TRUE(script.asked.empty());
+
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nTextViewer=/nonexistent/viewer\r\n");
+    w.bVerFtpClick();
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].text, "No se pudo ejecutar /nonexistent/viewer");
+}
