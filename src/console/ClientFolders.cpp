@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace yarvo {
 
@@ -24,7 +25,21 @@ int officeOfFolderName(const QString &name) {
     return clientFolderName(n).mid(3) == digits ? n : 0;
 }
 
+namespace {
+// The two spellings the program and the field software write, checked with
+// one stat each before a listing of the whole working folder is needed.
+QString usualSpelling(const QString &workingFolder, int office) {
+    const QString base = withTrailingSlash(workingFolder);
+    const QString name = clientFolderName(office);
+    if (QFileInfo(base + name).isDir()) return base + name + '/';
+    if (QFileInfo(base + name.toLower()).isDir()) return base + name.toLower() + '/';
+    return {};
+}
+}  // namespace
+
 QString clientFolderPath(const QString &workingFolder, int office) {
+    const QString usual = usualSpelling(workingFolder, office);
+    if (!usual.isEmpty()) return usual;
     return withTrailingSlash(resolveNoCase(workingFolder, clientFolderName(office)));
 }
 
@@ -91,8 +106,20 @@ BrowseResult browseClients(const QString &workingFolder, BrowseStep step, std::o
     BrowseResult result;
     const auto range = browseRange(step, shown);
     if (!range) return result;
+    // Clients usually follow each other closely: the neighbour found by one
+    // stat saves listing thousands of folders.
+    const QString near = usualSpelling(workingFolder, range->from);
+    if (!near.isEmpty()) {
+        try {
+            result.record = loadClient(near, range->from);
+            result.office = range->from;
+            return result;
+        } catch (const YarvoError &e) {
+            result.skipped.push_back({range->from, e.message()});
+        }
+    }
     const ClientFolderIndex index(workingFolder);
-    int from = range->from;
+    int from = near.isEmpty() ? range->from : range->from + range->step;
     while (auto office = index.scan(from, range->step)) {
         try {
             result.record = loadClient(index.folder(*office), *office);

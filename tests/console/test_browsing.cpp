@@ -88,6 +88,12 @@ TEST(ClientBrowsing, DamagedRecordIsReportedAndSteppedOver) {
     EXPECT_EQ(r.office, 0);
     EXPECT_EQ(r.skipped.size(), 1u);
     EXPECT_EQ(env.readFile("work/LOC04/DATO.TCP"), QByteArray(10, 'x'));
+    // The damaged client right next to the shown one is stepped over as well.
+    makeClient(env, "Loc05", 5);
+    r = browseClients(env.workingFolder(), BrowseStep::Next, 3);
+    EXPECT_EQ(r.office, 5);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_EQ(r.skipped[0].office, 4);
 }
 
 TEST(ClientBrowsing, NoClientFolders) {
