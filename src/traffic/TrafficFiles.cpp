@@ -10,20 +10,27 @@
 
 namespace yarvo {
 
-QStringList CollectTrafficFileKeys(const QString &folder, const QString &kind) {
-    QStringList keys;
+QList<TrafficFileEntry> CollectTrafficFiles(const QString &folder, const QString &kind) {
+    QList<TrafficFileEntry> files;
     const QDir dir(folder);
-    if (!dir.exists()) return keys;
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (!dir.exists()) return files;
+    const auto less = [](const TrafficFileEntry &a, const QString &key) {
+        return a.key.compare(key, Qt::CaseInsensitive) < 0;
+    };
+    // Sorted by name first, so that of two spellings of one key the same one always wins.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (!isTrafficFileOfKind(name, kind)) continue;
         const QString key = trafficKey(name);
-        const auto less = [](const QString &a, const QString &b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        };
-        const auto at = std::lower_bound(keys.begin(), keys.end(), key, less);
-        if (at != keys.end() && at->compare(key, Qt::CaseInsensitive) == 0) continue;
-        keys.insert(at, key);
+        const auto at = std::lower_bound(files.begin(), files.end(), key, less);
+        if (at != files.end() && at->key.compare(key, Qt::CaseInsensitive) == 0) continue;
+        files.insert(at, {key, name});
     }
+    return files;
+}
+
+QStringList CollectTrafficFileKeys(const QString &folder, const QString &kind) {
+    QStringList keys;
+    for (const TrafficFileEntry &e : CollectTrafficFiles(folder, kind)) keys << e.key;
     return keys;
 }
 

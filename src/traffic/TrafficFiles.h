@@ -11,6 +11,13 @@ namespace yarvo {
 // gives an empty list.
 QStringList CollectTrafficFileKeys(const QString &folder, const QString &kind);
 
+struct TrafficFileEntry {
+    QString key;
+    QString name;  // as the folder spells it
+};
+// The same selection with the name each key was found under.
+QList<TrafficFileEntry> CollectTrafficFiles(const QString &folder, const QString &kind);
+
 // Appends text and CR LF (Windows-1252) to fileName, creating it when missing.
 // Throws FileError when the line cannot be written.
 void AppendLine(const QString &text, const QString &fileName);

@@ -25,7 +25,7 @@ qint64 saturatedScaleAdd(qint64 whole, int digits, qint64 add) {
 
 }  // namespace
 
-qint64 joinedAmountValue(qint64 whole, qint64 frac, int pad) {
+qint64 joinedAmountValueSlow(qint64 whole, qint64 frac, int pad) {
     if (frac < 0) return saturatedScaleAdd(whole, pad, frac);
     const int digits = std::max(pad, digitCount(quint64(frac)));
     // "-12" followed by "005" reads as -12005.

@@ -11,7 +11,12 @@ namespace yarvo {
 // 1205, and a hundredths byte of 140 gives 5140 for units 5). A negative frac
 // cannot be written that way; it gives whole * 10^pad + frac instead.
 // Saturates at the 64-bit limits.
-qint64 joinedAmountValue(qint64 whole, qint64 frac, int pad);
+qint64 joinedAmountValueSlow(qint64 whole, qint64 frac, int pad);
+inline qint64 joinedAmountValue(qint64 whole, qint64 frac, int pad) {
+    // The common case, a fraction within its digits, without the general arithmetic.
+    if (pad == 2 && whole >= 0 && whole < (qint64(1) << 40) && frac >= 0 && frac < 100) return whole * 100 + frac;
+    return joinedAmountValueSlow(whole, frac, pad);
+}
 // The text of such an amount: whole followed by frac padded to `pad` digits;
 // with a negative frac the decimal of joinedAmountValue with at least pad + 1
 // digits after the sign, so the text always reads back as a number.

@@ -1,6 +1,7 @@
 #include "traffic/TrafficReportRun.h"
 
 #include <QDir>
+#include <optional>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,6 +51,43 @@ void appendFileTo(const QString &dest, const QString &src) {
     }
     if (!out.flush())
         throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
+}
+
+// What a report needs to know of a traffic file before it reads it: whether it
+// can be read at all and what it begins with (the text of the first TRF record,
+// the first 50 bytes of a TRB file), from one open of the file.
+struct FileProbe {
+    bool opened = false;
+    qint64 size = 0;
+    bool wholeRecords = true;
+    QString leading;
+
+    // Empty files, files cut inside a record and files gone are reported, not read.
+    bool usable() const { return opened && size > 0 && wholeRecords; }
+};
+
+FileProbe probeFile(const QString &path, TrafficKind kind) {
+    FileProbe p;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return p;
+    p.opened = true;
+    p.size = f.size();
+    if (kind == TrafficKind::Trf) {
+        p.wholeRecords = p.size % kTrfRecordSize == 0;
+        if (!p.usable()) return p;
+        const QByteArray first = f.read(kTrfRecordSize);
+        if (first.size() != kTrfRecordSize) {
+            p.opened = false;
+            return p;
+        }
+        const TrfRecord r = decodeTrfRecord(first.constData());
+        p.leading = r.cabinInRange() ? trfRecordText(r) : QString();
+    } else {
+        const QByteArray head = f.read(kTrbHeadSize);
+        if (f.error() != QFileDevice::NoError) p.opened = false;
+        p.leading = QString::fromLatin1(head);
+    }
+    return p;
 }
 
 }  // namespace
@@ -214,44 +252,43 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
             unit.beginOffice(ani);
             if (!folderThere) problem(folderName);  // never report a missing office as silent zeros
 
-            const QStringList keys = CollectTrafficFileKeys(folder, kind);
+            const QList<TrafficFileEntry> files = CollectTrafficFiles(folder, kind);
+            QStringList keys;
+            for (const TrafficFileEntry &e : files) keys << e.key;
             const auto [first, last] = selectTrafficFiles(keys, startKey);
-            auto pathOf = [&](int i) { return resolveNoCase(folder, trafficNameFromKey(keys[i], kind)); };
+            auto pathOf = [&](int i) { return withTrailingSlash(folder) + files[i].name; };
+            // What the comparison with the previous file already learnt of a file.
+            std::optional<std::pair<int, FileProbe>> known;
+            auto probeOf = [&](int i) {
+                if (!known || known->first != i) known = std::make_pair(i, probeFile(pathOf(i), c.kind));
+                return known->second;
+            };
             for (int i = first; i >= 0 && i <= last; ++i) {
                 if (unit.stopRequested()) break;
                 const QString name = trafficNameFromKey(keys[i], kind);
                 const QString path = pathOf(i);
                 if (hooks.fileStatus) hooks.fileStatus(QStringLiteral("Archivo=") + name);
                 try {
-                    const QFileInfo info(path);
-                    if (!info.isFile() || info.size() == 0 ||
-                        (c.kind == TrafficKind::Trf && TrfFormatTest(path) != 1)) {
+                    const FileProbe mine = probeOf(i);
+                    if (!mine.usable()) {
                         problem(name);
                         continue;
                     }
                     bool repeated = false;
                     if (c.kind == TrafficKind::Trf) {
-                        const QString mine = TrfRecordText(path, 0);
+                        // The nearest later file that can be read decides.
                         for (int j = i + 1; j <= last; ++j) {
                             if (hooks.processEvents) hooks.processEvents();
-                            const QString other = pathOf(j);
-                            if (TrfFormatTest(other) != 1 || QFileInfo(other).size() == 0) continue;
-                            try {
-                                repeated = TrfRecordText(other, 0) == mine;
-                            } catch (const FileError &) {
-                                continue;  // unreadable: it gets its own line at its turn
-                            }
+                            const FileProbe other = probeOf(j);
+                            if (!other.usable()) continue;
+                            repeated = other.leading == mine.leading;
                             break;
                         }
                     } else {
-                        const QByteArray mine = TrbFileHead(path);
                         if (hooks.processEvents) hooks.processEvents();
                         if (i + 1 <= last) {
-                            try {
-                                repeated = TrbFileHead(pathOf(i + 1)) == mine;
-                            } catch (const FileError &) {
-                                repeated = false;
-                            }
+                            const FileProbe other = probeOf(i + 1);
+                            repeated = other.opened && other.leading == mine.leading;
                         }
                     }
                     if (repeated) continue;
