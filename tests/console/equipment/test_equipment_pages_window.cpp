@@ -1,0 +1,143 @@
+// The equipment pages window, offscreen: typing through the key filters,
+// save and show round trip, messages.
+#include "EquipmentTestHelpers.h"
+
+#include "console/equipment/CarrierTable.h"
+#include "console/equipment/EquipmentInputRules.h"
+#include "console/ui/EquipmentPages.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace yarvo::equipment;
+
+namespace {
+const QDate kToday(2024, 3, 5);
+
+void setRow(QTableWidget *g, int row, const QStringList &cells) {
+    for (int c = 0; c < cells.size(); ++c) g->item(row - 1, c)->setText(cells[c]);
+}
+}  // namespace
+
+TEST(EquipmentPagesWindow, SaveAndShowRoundTrip) {
+    yarvo::test::TempEnv env;
+    yarvo::ui::DialogScript script;
+    const QString folder = env.workingFolder() + "LOC07";
+    env.writeFile("work/LOC07/" + tblFileName(kToday),
+                  unscrambleTbl(withTblChecksum("W" + QByteArray(20, '.') + "6566673232323232323232323232323232323232")));
+
+    EquipmentPages pages;
+    pages.show();
+    ASSERT_TRUE(pages.showClient(folder, 7, "2", kToday));
+    EXPECT_EQ(env.readFile("work/LOC07/CONFIGURACION").size(), 997);
+    EXPECT_EQ(pages.cbTipo->itemText(0), "INTERNA");
+    EXPECT_EQ(pages.cbNCabina->currentText(), "8");
+    EXPECT_EQ(pages.cbCarrier6->count(), 1);
+    EXPECT_EQ(pages.cbCarrier6->currentText(), "ABC");
+    EXPECT_EQ(pages.cbCarriers->count(), 2);
+    EXPECT_FALSE(pages.SGSaldo->isVisible());
+    EXPECT_FALSE(pages.txtPassword->isEnabled());  // "PC"
+
+    pages.PageControl2->setCurrentWidget(pages.TabSheet11);
+    pages.txtMaestra->clear();
+    QTest::keyClicks(pages.txtMaestra, "12a3");
+    EXPECT_EQ(pages.txtMaestra->text(), "123");
+    pages.PageControl2->setCurrentWidget(pages.TabSheet4);
+    pages.txtPorciento->clear();
+    QTest::keyClicks(pages.txtPorciento, "215");
+    EXPECT_EQ(pages.txtPorciento->text(), "21");
+    pages.cbIdioma->setCurrentText("ITALIANO");
+    pages.cbTipo1->setCurrentText("MODEM EXTERNO");
+    EXPECT_TRUE(pages.txtPassword->isEnabled());
+    EXPECT_FALSE(pages.cbVelocidad1->isHidden());
+    setRow(pages.SGRedsicador, 1, {"2", "1", "ABC", "0800", "#", "1", "15"});
+
+    ASSERT_TRUE(pages.save(env.workingFolder(), folder, 7, 0, yarvo::FtpLayout::UserFolder));
+    EXPECT_EQ(pages.txtMaestra->text(), "  123");
+    EXPECT_EQ(env.readFile("work/LOC07/CONFIGURACION.NEW").size(), 944 + 50);
+    EXPECT_TRUE(script.asked.empty());
+
+    EquipmentPages again;
+    ASSERT_TRUE(again.showClient(folder, 7, "1", kToday));
+    EXPECT_EQ(env.readFile("work/LOC07/CONFIGURACION.NEW").size(), 997 + 50);
+    EXPECT_EQ(again.cbTipo->itemText(0), "PARALELA");
+    EXPECT_EQ(again.txtMaestra->text(), "  123");
+    EXPECT_EQ(again.txtPorciento->text(), "21.00");
+    EXPECT_EQ(again.cbIdioma->currentText(), "ITALIANO");
+    EXPECT_EQ(again.cbTipo1->currentText(), "MODEM EXTERNO");
+    EXPECT_EQ(again.SGRedsicador->item(0, 0)->text(), "2");
+    EXPECT_EQ(again.SGRedsicador->item(0, 2)->text(), "ABC" + QString(16, ' '));
+    EXPECT_EQ(again.SGRedsicador->item(0, 3)->text(), "0800");
+    ASSERT_TRUE(again.save(env.workingFolder(), folder, 7, 0, yarvo::FtpLayout::UserFolder));
+    EXPECT_EQ(env.readFile("work/LOC07/CONFIGURACION.NEW").size(), 944 + 50);
+}
+
+TEST(EquipmentPagesWindow, FaultySaveAndFailedCarrierTableShowMessages) {
+    yarvo::test::TempEnv env;
+    yarvo::ui::DialogScript script;
+    const QString folder = env.workingFolder() + "LOC07";
+    QDir().mkpath(folder);
+    EquipmentPages pages;
+    ASSERT_TRUE(pages.showClient(folder, 7, "1", kToday));
+    setRow(pages.SGRedsicador, 1, {"3", "1", "", "", "", "1", "0"});
+    EXPECT_FALSE(pages.save(env.workingFolder(), folder, 7, 0, yarvo::FtpLayout::UserFolder));
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].text, "ERROR Linea=1 Columna=Carrier");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/CONFIGURACION.NEW"));
+
+    // The balance switch asks first; No leaves it as it was.
+    pages.show();
+    pages.PageControl2->setCurrentWidget(pages.TabSheet4);
+    script.answer(false);
+    pages.CheckBox3->click();
+    EXPECT_FALSE(pages.CheckBox3->isChecked());
+    EXPECT_FALSE(pages.SGSaldo->isVisible());
+    script.answer(true);
+    pages.CheckBox3->click();
+    EXPECT_TRUE(pages.CheckBox3->isChecked());
+    EXPECT_TRUE(pages.SGSaldo->isVisible());
+    EXPECT_EQ(pages.SGSaldo->item(0, 0)->text(), "0.000");
+    EXPECT_EQ(script.asked.back().text, "Esta realmente seguro de tabajar con saldo");
+
+    QByteArray bad = withTblChecksum("nothing");
+    bad[0] = 'N';
+    env.writeFile("work/LOC07/" + tblFileName(kToday), unscrambleTbl(bad));
+    EXPECT_FALSE(pages.showClient(folder, 7, "1", kToday));
+    EXPECT_EQ(script.asked.back().text, "Falla de Checksum.");
+    EXPECT_TRUE(pages.txtMaestra->text().isEmpty());
+    EXPECT_EQ(pages.cbNCabina->currentIndex(), -1);
+}
+
+TEST(EquipmentPagesWindow, RedialerRowCommandsByKey) {
+    yarvo::test::TempEnv env;
+    yarvo::ui::DialogScript script;
+    EquipmentPages pages;
+    pages.show();
+    pages.PageControl2->setCurrentWidget(pages.TabSheet8);
+    setRow(pages.SGRedsicador, 1, {"1", "1", "A", "", "", "1", "0"});
+    setRow(pages.SGRedsicador, 2, {"2", "2", "B", "", "", "0", "0"});
+    pages.SGRedsicador->setCurrentCell(0, 0);
+    QTest::keyClick(pages.SGRedsicador, Qt::Key_F4);
+    EXPECT_EQ(pages.SGRedsicador->item(0, 0)->text(), "");
+    EXPECT_EQ(pages.SGRedsicador->item(1, 0)->text(), "1");
+    QTest::keyClick(pages.SGRedsicador, Qt::Key_F5);
+    EXPECT_EQ(pages.SGRedsicador->item(0, 0)->text(), "1");
+    EXPECT_EQ(pages.SGRedsicador->item(1, 0)->text(), "2");
+    pages.SGRedsicador->setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 6), true);
+    QTest::keyClick(pages.SGRedsicador, Qt::Key_F2);
+    EXPECT_EQ(redialerRowBuffer().count, 2);
+    pages.SGRedsicador->setCurrentCell(101, 0, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(pages.SGRedsicador, Qt::Key_F3);
+    EXPECT_EQ(pages.SGRedsicador->item(101, 0)->text(), "1");
+    QTest::keyClick(pages.SGRedsicador, Qt::Key_F1);
+    EXPECT_EQ(redialerRowBuffer().count, 0);
+}
