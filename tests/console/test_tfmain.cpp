@@ -281,6 +281,11 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     ui::setEndProgramHook({});
     ui::resetEndRequest();
 
+    click(m->BChange);  // "Usuario": the console waits, disabled, for the login
+    EXPECT_FALSE(m->isEnabled());
+    EXPECT_EQ(m->MainWindowMode, "Cambio de usuario");
+    m->setEnabled(true);
+
     m->PageControl1->setCurrentWidget(m->TabSheet2);
     TFBrowser *b = helpWindow();
     b->Timer1->setInterval(10);
