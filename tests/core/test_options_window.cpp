@@ -210,8 +210,16 @@ TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     EXPECT_FALSE(QFile::exists(env.programFolder() + "YarvoDial.TCP"));
     EXPECT_TRUE(timerCalls.empty());
     EXPECT_TRUE(log(env.workingFolder()).empty());
+    EXPECT_TRUE(log(env.workingFolder()).empty());
 
+    // A settings file that cannot be written: no timer change, nothing logged.
     w.SpinEdit1->setValue(15);
+    QDir().mkpath(env.programFolder() + "YarvoDial.TCP");
+    EXPECT_THROW(w.Button2Click(), FileError);
+    EXPECT_TRUE(timerCalls.empty());
+    EXPECT_TRUE(log(env.workingFolder()).empty());
+    QDir(env.programFolder() + "YarvoDial.TCP").removeRecursively();
+
     w.CheckBox5->setChecked(true);
     w.Button2Click();
     ASSERT_EQ(timerCalls.size(), 1u);

@@ -473,7 +473,9 @@ void TFConfiguracion::LoadDialSettings() {
         const DialSettings &s = *saved;
         Dialer &d = optionsDialer();
         d.setEntryName(s.entry);
-        if (!s.phonebook.isEmpty()) d.setPhonebook(s.phonebook);
+        // A phonebook line that names no folder here (a path of another
+        // system) keeps the installation's peers folder.
+        if (QFileInfo(s.phonebook).isDir()) d.setPhonebook(s.phonebook);
         switch (s.kind) {
         case ConnectionKind::None: rbSinConexion->setChecked(true); break;
         case ConnectionKind::DialUp: rbDialUp->setChecked(true); break;
