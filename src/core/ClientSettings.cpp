@@ -68,6 +68,8 @@ QString settingsFileOf(const QString &folder) {
     return path;
 }
 
+QString settingsFolderName(int office) { return QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')); }
+
 bool digitsOnly(const QString &s) {
     if (s.isEmpty()) return false;
     for (QChar c : s)
@@ -174,11 +176,9 @@ int officeNumberFromText(const QString &office) {
     return n;
 }
 
-QString clientFolderName(int office) { return QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')); }
-
 QString existingClientFolder(int office) {
     if (office < 0) return {};
-    const QString path = session::dataPath(clientFolderName(office));
+    const QString path = session::dataPath(settingsFolderName(office));
     return QFileInfo(path).isDir() ? withTrailingSlash(path) : QString();
 }
 

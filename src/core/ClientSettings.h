@@ -31,10 +31,9 @@ qint64 joinMoney(qint32 high, qint32 low);
 // An office number typed or shown as text: leading blanks/zeros allowed, an
 // empty text is 0. Throws YarvoError when it is not a whole number.
 int officeNumberFromText(const QString &office);
-// "LOC" + the office number left-padded with "0" to at least two digits.
-QString clientFolderName(int office);
-// The existing client folder of office (found without regard to case), or an
-// empty text when it does not exist.
+// The existing client folder of office, "LOC" + the number left-padded with
+// "0" to at least two digits, found without regard to case; an empty text when
+// it does not exist.
 QString existingClientFolder(int office);
 
 // Reads one setting of the client's Telyarvo.TCP. When the client folder does
