@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QComboBox>
@@ -140,4 +141,21 @@ TEST(EquipmentPagesWindow, RedialerRowCommandsByKey) {
     EXPECT_EQ(pages.SGRedsicador->item(101, 0)->text(), "1");
     QTest::keyClick(pages.SGRedsicador, Qt::Key_F1);
     EXPECT_EQ(redialerRowBuffer().count, 0);
+
+    // Cells are typed through their column's filter.
+    struct Case { int col; const char *keys; const char *result; };
+    for (const Case c : {Case{6, "61", "6"}, Case{3, "9*#a", "9*#A"}, Case{0, "098", "8"}}) {
+        QTableWidgetItem *item = pages.SGRedsicador->item(4, c.col);
+        item->setText(QString());
+        pages.SGRedsicador->setCurrentItem(item);
+        pages.SGRedsicador->editItem(item);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : pages.SGRedsicador->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible()) editor = e;
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, c.keys);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(item->text(), c.result) << c.col;
+    }
 }
