@@ -33,12 +33,17 @@ public:
         port_ = freePort();
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->setStandardOutputFile(QProcess::nullDevice());
+        // YARVO_FTP_TEST_LOG names a file for the server's debug log.
+        const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
+        process_->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
+        QStringList debug;
+        if (!log.isEmpty())
+            debug << QStringLiteral("-D");
         process_->start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                        QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
                          QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
                          QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
-                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")});
+                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")} + debug);
         if (!process_->waitForStarted(5000))
             throw std::runtime_error("pyftpdlib did not start");
         QElapsedTimer t;

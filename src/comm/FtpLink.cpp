@@ -1,0 +1,239 @@
+#include "comm/FtpLink.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+
+namespace yarvo::comm {
+
+namespace {
+bool g_transferStarted[2] = {false, false};
+}
+
+bool transferStarted(int client) { return g_transferStarted[client == 0 ? 0 : 1]; }
+void setTransferStarted(int client) { g_transferStarted[client == 0 ? 0 : 1] = true; }
+void resetTransferStartedForTests() { g_transferStarted[0] = g_transferStarted[1] = false; }
+
+FtpLink::FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks)
+    : ftp1_(ftp1), ftp2_(ftp2), hooks_(std::move(hooks)) {
+    wire(0);
+    wire(1);
+}
+
+FtpLink::~FtpLink() {
+    ftp1_.events() = FtpEvents{};
+    ftp2_.events() = FtpEvents{};
+}
+
+void FtpLink::wire(int index) {
+    FtpEvents &e = client(index).events();
+    e.workBegin = [this, index](qint64 announced) {
+        setTransferStarted(index);
+        // Only IdFTP1 sets the bar's maximum; IdFTP2 keeps the last one.
+        if (index == 0 && hooks_.progressMaximum)
+            hooks_.progressMaximum(announced > 0 ? announced : LastRemoteSize);
+    };
+    e.work = [this](qint64 bytes) {
+        if (hooks_.progressPosition)
+            hooks_.progressPosition(bytes);
+    };
+    e.workEnd = [this] {
+        LastRemoteSize = 0;
+        if (hooks_.progressPosition)
+            hooks_.progressPosition(0);
+    };
+    if (index == 0)
+        e.status = [this](const QString &text) { memo(text); };
+    e.connected = [this] { onConnected(); };
+    e.disconnected = [this] { onDisconnected(); };
+    e.protocolLine = [this](const QString &event) { onProtocolLine(event); };
+}
+
+void FtpLink::setIndicator(bool on) {
+    if (on)
+        indicator_.start();
+    else
+        indicator_.stopAndHide();
+    if (hooks_.indicatorChanged)
+        hooks_.indicatorChanged(indicator_);
+}
+
+void FtpLink::blinkIndicator() {
+    indicator_.blink();
+    if (hooks_.indicatorChanged)
+        hooks_.indicatorChanged(indicator_);
+}
+
+void FtpLink::onConnected() {
+    setIndicator(true);
+    // The log follows the collection's client: a connection of IdFTP1 alone
+    // is not logged.
+    if (ftp1_.isConnected())
+        return;
+    const QString path = workingFolder() + kFtpLogFile;
+    QString existing = path;
+    if (!QFile::exists(existing)) {
+        QFile f(existing);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    }
+    logPath_ = path;
+    logOn_ = true;
+}
+
+void FtpLink::onDisconnected() {
+    if (ftp1_.isConnected() || ftp2_.isConnected())
+        return;
+    setIndicator(false);
+    logOn_ = false;
+}
+
+void FtpLink::onProtocolLine(const QString &event) {
+    if (!logOn_)
+        return;
+    const QDateTime when = hooks_.now ? hooks_.now() : QDateTime::currentDateTime();
+    QString text = event;
+    // The client masks the password already; a line that still names it in a
+    // PASS command is masked here too, so no log ever holds it.
+    if (text.startsWith(QLatin1String("Sent: PASS "), Qt::CaseInsensitive))
+        text = QStringLiteral("Sent: PASS ***");
+    text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
+    text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
+    text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
+    const QString line = when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(": ") + text;
+    appendTextLine(logPath_, line);
+    if (hooks_.debugList)
+        hooks_.debugList(line);
+}
+
+QString FtpLink::workingFolder() const {
+    QString folder = hooks_.workingFolder ? hooks_.workingFolder() : session::workingFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+FtpAccount FtpLink::account() const { return hooks_.account ? hooks_.account() : resolveFtpAccount(); }
+
+void FtpLink::memo(const QString &line) const {
+    if (hooks_.memo)
+        hooks_.memo(line);
+}
+
+void FtpLink::showMessage(const QString &text) const {
+    if (hooks_.message)
+        hooks_.message(text);
+}
+
+void FtpLink::ConnectFtp(const QString &mode) {
+    if (noConnection())
+        return;
+    if (ftp1_.isConnected())
+        return;
+    if (hooks_.dialUp && !hooks_.dialUp())
+        return;
+    int index;
+    if (mode == kModeBajarSubir)
+        index = 0;
+    else if (mode == kModeListarBajar)
+        index = 1;
+    else
+        return;
+    FtpClient &c = client(index);
+    try {
+        const FtpAccount a = account();
+        c.connectAndLogin(a.server, a.port, a.user, a.password);
+        FtpRootFolder[index] = normalizeRootFolder(c.pwd());
+        const QString &root = FtpRootFolder[index];
+        if (a.layout == FtpLayout::UserFolder) {
+            const QString &carpeta = a.requireCarpeta();
+            bool inside = true;
+            try {
+                c.cwd(root + carpeta);
+            } catch (const FtpError &) {
+                try {
+                    c.cwd(root + carpetaWithoutLast(carpeta));
+                } catch (const FtpError &) {
+                    inside = false;
+                }
+            }
+            if (inside) {
+                QStringList folders;
+                // The collection's client leaves the traffic folder to IdFTP1.
+                if (index == 0)
+                    folders << QStringLiteral("trf");
+                folders << QStringLiteral("tablas") << QStringLiteral("upg") << QStringLiteral("cfg");
+                for (const QString &f : folders) {
+                    try {
+                        c.mkd(f);
+                    } catch (const FtpError &) {
+                        // The folder exists already.
+                    }
+                }
+            }
+        } else {
+            for (const QString &f : {a.dirTablas, a.dirTrafico, a.dirUpgrade}) {
+                try {
+                    c.mkd(f);
+                } catch (const FtpError &) {
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        // A server that cannot be reached or refuses the login leaves the
+        // client down; the caller's next command fails in its own guard.
+    }
+}
+
+void FtpLink::quitClient(int index) {
+    FtpClient &c = client(index);
+    if (!c.isConnected())
+        return;
+    try {
+        c.quit(transferStarted(index));
+    } catch (const std::exception &) {
+    }
+    try {
+        c.disconnect();
+    } catch (const std::exception &) {
+    }
+    setIndicator(false);
+}
+
+void FtpLink::closeForExit() {
+    AbortRequested = true;
+    quitClient(0);
+    quitClient(1);
+}
+
+void FtpLink::Desconectar() {
+    closeForExit();
+    if (hooks_.afterDesconectar)
+        hooks_.afterDesconectar();
+}
+
+void changeToUserSubfolder(FtpLink &link, int client, const FtpAccount &account, const QString &sub) {
+    const QString &carpeta = account.requireCarpeta();
+    const QString &root = link.FtpRootFolder[client];
+    FtpClient &c = link.client(client);
+    try {
+        c.cwd(root + carpeta + sub);
+    } catch (const FtpError &) {
+        c.cwd(root + carpetaWithoutLast(carpeta) + QLatin1Char('/') + sub);
+    }
+    link.memo(QStringLiteral("change directory ") + carpeta + sub);
+}
+
+void changeToTablesFolder(FtpLink &link, int client, const FtpAccount &account) {
+    if (account.layout == FtpLayout::FixedFolders) {
+        link.client(client).cwd(link.FtpRootFolder[client] + account.dirTablas);
+        link.memo(QStringLiteral("change directory ") + account.dirTablas);
+        return;
+    }
+    changeToUserSubfolder(link, client, account, QStringLiteral("tablas"));
+}
+
+}  // namespace yarvo::comm

@@ -1,0 +1,127 @@
+#pragma once
+// The main window's two FTP clients as the rest of the program sees them:
+// connecting by the installation's layout (ConnectFtp), the connection
+// monitor (progress, connection indicator, protocol log FTP.LOG) and
+// "Desconectar". The window installs its controls as callbacks.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "comm/FtpAccount.h"
+#include "platform/FtpClient.h"
+
+namespace yarvo::comm {
+
+inline const QString kModeBajarSubir = QStringLiteral("bajar_subir");    // IdFTP1
+inline const QString kModeListarBajar = QStringLiteral("listar_bajar");  // IdFTP2
+inline const QString kFtpLogFile = QStringLiteral("FTP.LOG");
+
+// Whether each client ever started a transfer (0: IdFTP1, 1: IdFTP2). Set
+// once, never cleared while the program runs; outlives the main window.
+bool transferStarted(int client);
+void setTransferStarted(int client);
+void resetTransferStartedForTests();
+
+// The blinking connection indicator: two images at the same place and the
+// timer that swaps them.
+struct ConnectionIndicator {
+    bool timerOn = false;
+    bool aVisible = false;
+    bool bVisible = false;
+    void start() { timerOn = true; }
+    void stopAndHide() { timerOn = false; aVisible = false; bVisible = false; }
+    void blink() {
+        if (aVisible) { aVisible = false; bVisible = true; }
+        else { aVisible = true; bVisible = false; }
+    }
+};
+
+// What the main window and the options window give the FTP work. Every member
+// may be left empty, except that without noConnection a connection is always
+// allowed and without account resolveFtpAccount() is used.
+struct FtpHooks {
+    std::function<bool()> noConnection;                   // "Sin conexión" chosen, read at use
+    std::function<FtpAccount()> account;                  // the account, read at use
+    // The dial-up step, run before a connect: false when nothing may be
+    // connected (dial-up chosen without an entry). Throws on a failed dial.
+    std::function<bool()> dialUp;
+    std::function<void(const QString &)> memo;            // TFMain.MemoFtp
+    std::function<void(const QString &)> debugList;       // TFConfiguracion.DebugListBox (append, select)
+    std::function<void(qint64)> progressMaximum;          // ProgressBar1
+    std::function<void(qint64)> progressPosition;
+    std::function<void(const ConnectionIndicator &)> indicatorChanged;  // Timer3 and images a, b
+    std::function<void()> afterDesconectar;               // enable Panel4, leave edit mode
+    std::function<void(const QString &)> message;         // plain message box
+    std::function<QDateTime()> now;                       // clock of the protocol log
+    std::function<QString()> workingFolder;               // ends with "/"; session's by default
+};
+
+class FtpLink {
+public:
+    FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks);
+    ~FtpLink();
+    FtpLink(const FtpLink &) = delete;
+    FtpLink &operator=(const FtpLink &) = delete;
+
+    FtpClient &client(int index) { return index == 0 ? ftp1_ : ftp2_; }
+    FtpClient &ftp1() { return ftp1_; }
+    FtpClient &ftp2() { return ftp2_; }
+    FtpHooks &hooks() { return hooks_; }
+
+    // Makes sure the client of mode ("bajar_subir": IdFTP1, "listar_bajar":
+    // IdFTP2) is connected, logged in, at its root folder and that the
+    // layout's folders exist. Does nothing under "Sin conexión" or while
+    // IdFTP1 is connected. Only a failed dial-up raises; every FTP failure
+    // leaves the client as it is, without a word.
+    void ConnectFtp(const QString &mode);
+
+    // "Desconectar": sets AbortRequested, aborts a running transfer, quits
+    // and closes both clients, hides the indicator, then afterDesconectar.
+    void Desconectar();
+    // The FTP part of "Salir": the same without the window's after-step.
+    void closeForExit();
+
+    // The FTP account now (the hook's or the installation's).
+    FtpAccount account() const;
+    bool noConnection() const { return hooks_.noConnection && hooks_.noConnection(); }
+    void memo(const QString &line) const;
+    void showMessage(const QString &text) const;
+    QString workingFolder() const;
+
+    // State shared with the publication and the collection.
+    QString FtpRootFolder[2] = {QStringLiteral("/"), QStringLiteral("/")};
+    bool AbortRequested = false;
+    qint64 LastRemoteSize = 0;
+    // A publication in progress (they never run inside one another).
+    bool publishing = false;
+
+    bool protocolLogOn() const { return logOn_; }
+    const ConnectionIndicator &indicator() const { return indicator_; }
+    // Timer3: swaps the two images.
+    void blinkIndicator();
+
+private:
+    void wire(int index);
+    void onConnected();
+    void onDisconnected();
+    void onProtocolLine(const QString &event);
+    void setIndicator(bool on);
+    void quitClient(int index);
+
+    FtpClient &ftp1_;
+    FtpClient &ftp2_;
+    FtpHooks hooks_;
+    bool logOn_ = false;
+    QString logPath_;
+    ConnectionIndicator indicator_;
+};
+
+// Changes IdFTPn (client 0 or 1) to root + "carpeta" + sub; when refused, to
+// root + "carpeta" without its last character + "/" + sub. Then the status
+// line "change directory " + "carpeta" + sub. Throws when both are refused.
+void changeToUserSubfolder(FtpLink &link, int client, const FtpAccount &account, const QString &sub);
+// The tables folder of the layout: "dirtablas" (FixedFolders) or "carpeta" +
+// "tablas" (UserFolder), with its status line.
+void changeToTablesFolder(FtpLink &link, int client, const FtpAccount &account);
+
+}  // namespace yarvo::comm

@@ -1,0 +1,424 @@
+#include "comm/Publication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "console/ClientFolders.h"
+#include "platform/Cp1252.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Zip.h"
+
+namespace yarvo::comm {
+
+namespace {
+
+// A name that came from outside (a server manifest) used as a file name: no
+// folder part, no control character.
+bool isBareName(const QString &name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32 ||
+            c.unicode() == 127)
+            return false;
+    }
+    return true;
+}
+
+QString printable(const QString &name) {
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char('?');
+    return out;
+}
+
+void removeNoCase(const QString &folder, const QString &name) {
+    if (existsNoCase(folder, name))
+        QFile::remove(resolveNoCase(folder, name));
+}
+
+QString subFolder(const QString &workingFolder, const QString &name) {
+    const QString path = resolveNoCase(workingFolder, name);
+    QDir().mkpath(path);
+    return withTrailingSlash(path);
+}
+
+qint64 localSize(const QString &path) {
+    QFileInfo info(path);
+    return info.exists() ? info.size() : -2;  // never a size the server answers
+}
+
+// Guard against a publication starting inside another one (a click or a
+// timer handled while a transfer waits).
+struct PublishingScope {
+    explicit PublishingScope(FtpLink &l) : link(l) { link.publishing = true; }
+    ~PublishingScope() { link.publishing = false; }
+    FtpLink &link;
+};
+
+enum class Fetch { NotAttempted, Failed, ServerHasNone, Fetched };
+
+void quitQuietly(FtpClient &c) {
+    try {
+        c.quit();
+    } catch (const std::exception &) {
+    }
+}
+
+void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
+    bool ok = false;
+    const int n = current.numberText.trimmed().toInt(&ok);
+    if (!ok)
+        throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(current.numberText));
+    const QString folder = clientFolderPath(link.workingFolder(), n);
+    removeNoCase(folder, kPackageName);
+    buildClientPackage(folder);
+
+    link.ConnectFtp(kModeBajarSubir);
+    if (link.noConnection())
+        return;  // the package and "Upload" wait for a later batch
+
+    FtpClient &c = link.ftp1();
+    bool confirmed = false;
+    try {
+        c.setImageType();
+        const FtpAccount account = link.account();
+        changeToTablesFolder(link, 0, account);
+        confirmed = safeReplace(link, resolveNoCase(folder, kPackageName), current.office.trimmed(), false,
+                                account.layout);
+    } catch (const std::exception &) {
+        // Refused or broken: the server keeps its package; ours stays marked.
+    }
+    quitQuietly(c);
+    if (confirmed) {
+        removeNoCase(folder, kPackageName);
+        removeNoCase(folder, kMarkerUpload);
+    }
+}
+
+// One marked client of the batch. False when the run must end here.
+bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
+    const QString nnnn = serverBaseName(office);
+    const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
+    const QString temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+    const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
+    const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
+    // Scratch files left by an interrupted run belong to another client.
+    removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
+    removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
+
+    FtpClient &c = link.ftp1();
+    link.ConnectFtp(kModeBajarSubir);
+    const FtpLayout layout = [&] {
+        try {
+            return link.account().layout;
+        } catch (const std::exception &) {
+            return install::ftpLayout();
+        }
+    }();
+
+    Fetch fetch = Fetch::NotAttempted;
+    if (!link.noConnection()) {
+        fetch = Fetch::Failed;
+        bool extract = false;
+        try {
+            const FtpAccount account = link.account();
+            changeToTablesFolder(link, 0, account);
+            c.setImageType();
+            qint64 a = link.LastRemoteSize = c.size(finalName);
+            const qint64 b = c.size(nnnn);
+            // An upload that arrived whole but lost its rename takes its name now.
+            if (a == -1 && b != -1 && b != 0)
+                c.rename(nnnn, finalName);
+            a = link.LastRemoteSize = c.size(finalName);
+            if (a != -1 && a != 0) {
+                link.memo(QStringLiteral("download ") + nnnn);
+                c.download(finalName, tempZip, true);
+                a = link.LastRemoteSize = c.size(finalName);
+            }
+            c.quit();
+            extract = a != -1 && a != 0;
+            fetch = extract ? Fetch::Fetched : Fetch::ServerHasNone;
+        } catch (const std::exception &) {
+            quitQuietly(c);
+        }
+        if (extract) {
+            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0)
+                QFile::remove(tempZip);
+            try {
+                writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")));
+            } catch (const YarvoError &) {
+                QFile::remove(tempZip);
+                link.showMessage(kAbortedMessage);
+                QFile::remove(tempTcp);
+                return false;
+            }
+        }
+    }
+
+    const bool tablasMarked = existsNoCase(folder, kMarkerUploadTablas);
+    if (QFile::exists(tempTcp)) {
+        if (layout == FtpLayout::UserFolder)
+            QFile::remove(tempZip);
+        if (!tablasMarked)
+            QFile::remove(tempTcp);
+    }
+
+    if (layout == FtpLayout::FixedFolders) {
+        if (fetch == Fetch::NotAttempted || fetch == Fetch::Failed) {
+            // The server's tables could not be fetched: rebuilding now would
+            // publish the package without them. Wait for the next run.
+            QFile::remove(tempZip);
+            QFile::remove(tempTcp);
+            return true;
+        }
+        for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
+                                    QStringLiteral("*.ZIP"), QStringLiteral("*.TBL")})
+            for (const QString &name : listNoCase(folder, mask))
+                QFile::remove(folder + name);
+        try {
+            const ZipExtractResult r = extractZip(tempZip, folder, serverTableMasks());
+            for (const QString &refused : r.refused)
+                link.memo(QStringLiteral("refused entry ") + printable(refused) + QStringLiteral(" of ") + finalName);
+        } catch (const YarvoError &) {
+            QFile::remove(tempZip);
+            QFile::remove(tempTcp);
+        }
+        buildClientPackage(folder);
+    }
+    QFile::remove(tempZip);
+
+    if (existsNoCase(folder, kMarkerUploadTablas)) {
+        if (QFile::exists(tempTcp))
+            writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), readWholeFile(tempTcp));
+        buildClientPackage(folder);
+    }
+    QFile::remove(tempTcp);
+
+    if (existsNoCase(folder, kPackageName)) {
+        link.ConnectFtp(kModeBajarSubir);
+        if (link.noConnection())
+            return true;  // markers and package wait for a connection
+        bool confirmed = false;
+        try {
+            c.setImageType();
+            const FtpAccount account = link.account();
+            changeToTablesFolder(link, 0, account);
+            confirmed = safeReplace(link, resolveNoCase(folder, kPackageName), nnnn, true, account.layout);
+        } catch (const std::exception &) {
+        }
+        if (confirmed) {
+            removeNoCase(folder, kPackageName);
+            removeNoCase(folder, kMarkerUpload);
+            removeNoCase(folder, kMarkerUploadTablas);
+        }
+        return true;
+    }
+    // "Upload" with nothing to upload.
+    removeNoCase(folder, kMarkerUpload);
+    return true;
+}
+
+void publishBatch(FtpLink &link) {
+    const ClientFolderIndex index(link.workingFolder());
+    for (int n = kFirstOffice; n <= kLastOffice; ++n) {
+        if (!index.contains(n))
+            continue;
+        const QString folder = index.folder(n);
+        if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas))
+            continue;
+        if (!publishMarkedClient(link, n, folder))
+            return;
+    }
+    if (!link.noConnection())
+        quitQuietly(link.ftp1());
+}
+
+void deleteIfPresent(FtpClient &c, const QString &name) {
+    if (c.size(name) != -1)
+        c.dele(name);
+}
+
+}  // namespace
+
+const QStringList &packageMasks() {
+    static const QStringList masks = {QStringLiteral("*.cos"), QStringLiteral("*.tab"), QStringLiteral("*.dat"),
+                                      QStringLiteral("*.tbl"), QStringLiteral("Telyarvo.tcp")};
+    return masks;
+}
+
+const QStringList &serverTableMasks() {
+    static const QStringList masks = {QStringLiteral("*.TBL"), QStringLiteral("*.TAB"), QStringLiteral("*.DAT"),
+                                      QStringLiteral("*.COS")};
+    return masks;
+}
+
+QString serverBaseName(int office) { return QString::number(office).rightJustified(4, QLatin1Char('0')); }
+
+void buildClientPackage(const QString &clientFolder) {
+    const QString folder = withTrailingSlash(clientFolder);
+    createZip(resolveNoCase(folder, kPackageName), folder, packageMasks(), true);
+}
+
+bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout) {
+    FtpClient &c = link.ftp1();
+    const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
+    qint64 a = link.LastRemoteSize = c.size(nnnn);
+    const qint64 b = c.size(finalName);
+    if (a != -1)
+        c.dele(nnnn);  // the leftover of an earlier attempt
+    c.upload(localPackage, nnnn, true);
+    a = link.LastRemoteSize = c.size(nnnn);
+    if (a == localSize(localPackage)) {
+        if (b != -1)
+            c.dele(finalName);
+        c.rename(nnnn, finalName);
+        link.memo(QStringLiteral("upload ") + (layout == FtpLayout::UserFolder ? finalName : nnnn));
+        return true;
+    }
+    if (batch && a != -1)
+        c.dele(nnnn);
+    return false;
+}
+
+void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) {
+    if (link.AbortRequested)
+        return;
+    if (link.publishing) {
+        // A publication is under way: a save leaves its package marked for
+        // the next batch; a second batch would only repeat the first.
+        if (mode == kModeVigente) {
+            bool ok = false;
+            const int n = current.numberText.trimmed().toInt(&ok);
+            if (!ok)
+                throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(current.numberText));
+            const QString folder = clientFolderPath(link.workingFolder(), n);
+            removeNoCase(folder, kPackageName);
+            buildClientPackage(folder);
+        }
+        return;
+    }
+    PublishingScope scope(link);
+    if (mode == kModeUpg || existsNoCase(resolveNoCase(link.workingFolder(), QStringLiteral("UPGRADES")),
+                                         kMarkerUploadUpg))
+        publishUpgradeSet(link);
+    if (mode == kModeVigente)
+        publishCurrentClient(link, current);
+    else
+        publishBatch(link);
+}
+
+QStringList readManifestLines(const QString &path) {
+    const QByteArray data = readWholeFile(path);
+    QList<QByteArray> pieces = data.split('\n');
+    if (!pieces.isEmpty() && pieces.last().isEmpty())
+        pieces.removeLast();
+    QStringList lines;
+    for (QByteArray p : pieces) {
+        if (p.endsWith('\r'))
+            p.chop(1);
+        lines.append(fromCp1252(p));
+    }
+    return lines;
+}
+
+QString manifestName(const QString &line) { return line.section(QLatin1Char(';'), 0, 0); }
+
+void publishUpgradeSet(FtpLink &link) {
+    link.ConnectFtp(kModeBajarSubir);
+    FtpClient &c = link.ftp1();
+    const QString upgrades = subFolder(link.workingFolder(), QStringLiteral("UPGRADES"));
+    // A server manifest left from an interrupted run is never compared.
+    removeNoCase(upgrades, QStringLiteral("UPG1.TXT"));
+    try {
+        if (!link.noConnection())
+            c.setImageType();
+        const FtpAccount account = link.account();
+        changeToUserSubfolder(link, 0, account, QStringLiteral("upg"));
+        const QString manifest = QStringLiteral("UPG.TXT");
+        qint64 s = c.size(manifest);
+        if (s == 0) {
+            c.dele(manifest);
+            s = c.size(manifest);
+        }
+        if (s == -1) {
+            // No manifest on the server: send the whole folder, the manifest
+            // last, so the server never lists a package that is not there yet.
+            QStringList names = listNoCase(upgrades, QStringLiteral("*"));
+            QString localManifest;
+            for (const QString &name : names) {
+                if (name.toUpper() == kMarkerUploadUpg.toUpper())
+                    continue;
+                if (name.compare(manifest, Qt::CaseInsensitive) == 0) {
+                    localManifest = name;
+                    continue;
+                }
+                deleteIfPresent(c, name);
+                c.upload(upgrades + name, name, true);
+            }
+            if (!localManifest.isEmpty()) {
+                deleteIfPresent(c, manifest);
+                c.upload(upgrades + localManifest, manifest, true);
+            }
+            removeNoCase(upgrades, kMarkerUploadUpg);
+            return;
+        }
+
+        const QString scratch = upgrades + QStringLiteral("UPG1.TXT");
+        link.LastRemoteSize = s;
+        c.download(manifest, scratch, false);
+        QStringList remote;
+        try {
+            remote = readManifestLines(scratch);
+        } catch (...) {
+            QFile::remove(scratch);
+            throw;
+        }
+        QFile::remove(scratch);
+
+        const QStringList local = readManifestLines(resolveNoCase(upgrades, manifest));
+        for (const QString &line : local) {
+            const qsizetype same = remote.indexOf(line);
+            if (same >= 0) {
+                remote.removeAt(same);
+                continue;
+            }
+            const QString name = manifestName(line);
+            if (!isBareName(name))
+                continue;
+            deleteIfPresent(c, name);
+            // The server's line of the same package, matched by its whole name.
+            for (qsizetype i = 0; i < remote.size(); ++i) {
+                if (manifestName(remote[i]) == name) {
+                    remote.removeAt(i);
+                    break;
+                }
+            }
+            c.upload(resolveNoCase(upgrades, name), name, true);
+        }
+        for (const QString &line : remote) {
+            const QString name = manifestName(line);
+            // Names from the server's manifest never reach outside its folder.
+            if (!isBareName(name))
+                continue;
+            try {
+                c.dele(name);
+            } catch (const FtpError &e) {
+                // Already gone is what we want; anything else ends the run.
+                if (e.replyCode() < 500)
+                    throw;
+            }
+        }
+        c.dele(manifest);
+        c.upload(resolveNoCase(upgrades, manifest), manifest, true);
+        removeNoCase(upgrades, kMarkerUploadUpg);
+    } catch (const std::exception &) {
+        // The marker stays: the next publication compares again from the start.
+    }
+}
+
+}  // namespace yarvo::comm

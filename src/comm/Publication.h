@@ -1,0 +1,69 @@
+#pragma once
+// Publication of client packages and of the upgrade set on the FTP server.
+//
+// A client package "tarifas.zip" (the client folder's rate-table files and
+// Telyarvo.tcp) travels to the tables folder under the temporary name NNNN
+// and takes its final name NNNN + "Tarifas.zip" only once the server reports
+// the local size. Markers in the client folder ask for a publication:
+// "Upload" (upload the package lying there) and "Upload_Tablas" (rebuild it
+// with the settings file of the server's package). A marker is removed only
+// once its upload is confirmed.
+#include <QString>
+#include <QStringList>
+
+#include "comm/FtpLink.h"
+
+namespace yarvo::comm {
+
+inline const QString kModeVigente = QStringLiteral("vigente");
+inline const QString kModeUpg = QStringLiteral("UPG");
+inline const QString kMarkerUpload = QStringLiteral("Upload");
+inline const QString kMarkerUploadTablas = QStringLiteral("Upload_Tablas");
+inline const QString kMarkerUploadUpg = QStringLiteral("Upload_Upg");
+inline const QString kPackageName = QStringLiteral("tarifas.zip");
+inline const QString kAbortedMessage = QStringLiteral("Proceso abortado [seguridad insuficiente]");
+
+// The client shown in the main window, for the "vigente" publication.
+struct CurrentClientRef {
+    QString numberText;  // txtCliente as typed
+    QString office;      // the office field of the CurrentClient record (four digits)
+};
+
+// The masks of a client package, in the order they are added.
+const QStringList &packageMasks();
+// The table masks taken from a server package under FixedFolders.
+const QStringList &serverTableMasks();
+
+// NNNN: the office left-padded with "0" to four digits.
+QString serverBaseName(int office);
+
+// Builds folder + "tarifas.zip" (replacing one of that name) from the
+// folder's files matching packageMasks(), sub-folders included. Throws ZipError.
+void buildClientPackage(const QString &clientFolder);
+
+// Uploads localPackage as NNNN and renames it to NNNN + "Tarifas.zip" once
+// SIZE answers the local size; the server's previous package is replaced
+// only then. Returns true when the package took its final name. In a batch a
+// short temporary file is deleted. Throws FtpError when a command fails.
+bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch,
+                 FtpLayout layout);
+
+// The one publication routine: "vigente" (the current client), "" (every
+// marked client) or "UPG" (the upgrade set, then every marked client). Takes
+// up a pending upgrade set first. Does nothing when AbortRequested is set.
+// Raises only a failed dial-up, a client number that is not a number, and
+// local file and archive errors.
+void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current = {});
+
+// Mirrors the local UPGRADES folder into the server's "carpeta" + "upg"
+// against the server's UPG.TXT. Its failures stay inside it (the marker
+// "Upload_Upg" then stays); only a failed dial-up raises.
+void publishUpgradeSet(FtpLink &link);
+
+// Manifest lines as read back: split at LF, a CR before it dropped, the empty
+// tail after the last line end ignored.
+QStringList readManifestLines(const QString &path);
+// The package name of a manifest line: its text before the first ";".
+QString manifestName(const QString &line);
+
+}  // namespace yarvo::comm

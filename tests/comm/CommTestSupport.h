@@ -1,0 +1,121 @@
+#pragma once
+// A working folder, a real FTP server and the two FTP clients wired to an
+// FtpLink whose window controls are recorded.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <memory>
+
+#include "comm/FtpLink.h"
+#include "comm/FtpTestServer.h"
+#include "support/TestSupport.h"
+
+namespace yarvo::test {
+
+class CommTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comm::resetTransferStartedForTests();
+        server.start();
+        account.layout = FtpLayout::UserFolder;
+        account.server = QStringLiteral("127.0.0.1");
+        account.port = server.port();
+        account.user = QString::fromLatin1(FtpTestServer::kUser);
+        account.password = QString::fromLatin1(FtpTestServer::kPassword);
+        account.carpeta = QStringLiteral("oficinas\\");
+        account.dirTablas = QStringLiteral("Tablas");
+        account.dirTrafico = QStringLiteral("Trafico");
+        account.dirUpgrade = QStringLiteral("Upgrade");
+        QDir().mkpath(server.path("oficinas"));
+
+        comm::FtpHooks hooks;
+        hooks.noConnection = [this] { return noConnection; };
+        hooks.account = [this] { return account; };
+        hooks.dialUp = [this] {
+            ++dialUps;
+            return dialAllows;
+        };
+        hooks.memo = [this](const QString &l) { memo << l; };
+        hooks.debugList = [this](const QString &l) { debugList << l; };
+        hooks.progressMaximum = [this](qint64 m) { progressMax = m; };
+        hooks.progressPosition = [this](qint64 p) { progressPos = p; };
+        hooks.indicatorChanged = [this](const comm::ConnectionIndicator &i) { indicator = i; };
+        hooks.afterDesconectar = [this] { ++afterDesconectar; };
+        hooks.message = [this](const QString &m) { messages << m; };
+        hooks.now = [] { return QDateTime(QDate(2003, 1, 25), QTime(12, 0, 5)); };
+        link = std::make_unique<comm::FtpLink>(ftp1, ftp2, hooks);
+        // Every control line of both clients, whether the log is on or not.
+        auto record = [this](FtpClient &c) {
+            auto previous = c.events().protocolLine;
+            c.events().protocolLine = [this, previous](const QString &l) {
+                wire << l;
+                previous(l);
+            };
+        };
+        record(ftp1);
+        record(ftp2);
+    }
+
+    static FtpOptions quick() {
+        FtpOptions o;
+        o.connectTimeoutMs = 2000;
+        o.responseTimeoutMs = 2000;
+        return o;
+    }
+
+    QString work(const QString &relative = {}) const { return env.workingFolder() + relative; }
+    void writeWork(const QString &relative, const QByteArray &data) const { env.writeFile("work/" + relative, data); }
+    bool existsWork(const QString &relative) const { return QFile::exists(work(relative)); }
+    QByteArray readWork(const QString &relative) const {
+        QFile f(work(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool sent(const QString &command) const {
+        return wire.contains(QStringLiteral("Sent: ") + command);
+    }
+    int sentCount(const QString &prefix) const {
+        int n = 0;
+        for (const QString &l : wire)
+            if (l.startsWith(QStringLiteral("Sent: ") + prefix))
+                ++n;
+        return n;
+    }
+
+    // Runs a program with arguments; its exit code and output.
+    static int run(const QString &program, const QStringList &args, QByteArray *output = nullptr) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        p.waitForFinished(30000);
+        if (output)
+            *output = p.readAll();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static QStringList zipNames(const QString &path) {
+        QByteArray out;
+        run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path}, &out);
+        QStringList names = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+        names.sort();
+        return names;
+    }
+
+    TempEnv env;
+    FtpTestServer server;
+    FtpClient ftp1{quick()};
+    FtpClient ftp2{quick()};
+    comm::FtpAccount account;
+    std::unique_ptr<comm::FtpLink> link;
+
+    bool noConnection = false;
+    bool dialAllows = true;
+    int dialUps = 0;
+    QStringList memo, debugList, messages, wire;
+    qint64 progressMax = -1, progressPos = -1;
+    comm::ConnectionIndicator indicator;
+    int afterDesconectar = 0;
+};
+
+}  // namespace yarvo::test
