@@ -322,6 +322,7 @@ void EquipmentPages::buildTelesup() {
     cbIntentos = combo(GroupBox10, attemptItems(), "cbIntentos");
     cbSinTele = combo(GroupBox10, daysWithoutTelesupItems(), "cbSinTele");
     cbAcronimo = combo(GroupBox10, {}, "cbAcronimo");
+    cbAcronimo->setEditable(true);  // shows the record's acronym even when its folder is gone
     f->addRow(QStringLiteral("Tipo"), cbTipo1);
     f->addRow(lbVelocidad1, cbVelocidad1);
     f->addRow(QStringLiteral("Password"), txtPassword);
