@@ -131,9 +131,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             c.setImageType();
             qint64 a = link.LastRemoteSize = c.size(finalName);
             const qint64 b = c.size(nnnn);
-            // An upload that arrived whole but lost its rename takes its name now.
             if (a == -1 && b != -1 && b != 0)
-                c.rename(nnnn, finalName);
+                completeInterruptedUpload(link, nnnn, tempZip);
             a = link.LastRemoteSize = c.size(finalName);
             if (a != -1 && a != 0) {
                 link.memo(QStringLiteral("download ") + nnnn);
@@ -244,6 +243,32 @@ void deleteIfPresent(FtpClient &c, const QString &name) {
 }
 
 }  // namespace
+
+bool isIntactZip(const QString &path) {
+    try {
+        for (const ZipEntryInfo &e : listZip(path))
+            if (!e.isFolder)
+                readZipEntry(path, e.name);  // checks the CRC of every entry
+        return true;
+    } catch (const YarvoError &) {
+        return false;
+    }
+}
+
+void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip) {
+    FtpClient &c = link.ftp1();
+    const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
+    // The temporary name may hold an upload cut short by a broken connection
+    // that nobody could delete: only a whole archive takes the final name.
+    link.LastRemoteSize = c.size(nnnn);
+    c.download(nnnn, scratchZip, true);
+    const bool intact = isIntactZip(scratchZip);
+    QFile::remove(scratchZip);
+    if (intact)
+        c.rename(nnnn, finalName);
+    else
+        c.dele(nnnn);
+}
 
 const QStringList &packageMasks() {
     static const QStringList masks = {QStringLiteral("*.cos"), QStringLiteral("*.tab"), QStringLiteral("*.dat"),

@@ -48,6 +48,15 @@ void buildClientPackage(const QString &clientFolder);
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch,
                  FtpLayout layout);
 
+// True when every entry of the archive reads back with its CRC.
+bool isIntactZip(const QString &path);
+
+// The server holds the temporary name NNNN of a package but no final name:
+// an upload that stopped between its transfer and its rename. IdFTP1, in the
+// tables folder, fetches it into scratchZip; a whole archive is renamed to
+// NNNN + "Tarifas.zip", a cut one deleted. Throws FtpError.
+void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip);
+
 // The one publication routine: "vigente" (the current client), "" (every
 // marked client) or "UPG" (the upgrade set, then every marked client). Takes
 // up a pending upgrade set first. Does nothing when AbortRequested is set.

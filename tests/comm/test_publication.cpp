@@ -1,0 +1,302 @@
+// Publication of client packages against a real FTP server.
+#include "comm/CommTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include "comm/Publication.h"
+#include "platform/Errors.h"
+
+using namespace yarvo;
+using namespace yarvo::comm;
+using yarvo::test::CommTest;
+
+namespace {
+
+class PublicationTest : public CommTest {
+protected:
+    // An archive with the given entries, made by Python's zipfile so that
+    // entry names stay exactly as given (hostile ones included).
+    void makeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries) {
+        QTemporaryDir parts;
+        QStringList args{QStringLiteral("-c"),
+                         QStringLiteral("import sys, zipfile\n"
+                                        "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                        "for i in range(2, len(sys.argv), 2):\n"
+                                        "    z.writestr(zipfile.ZipInfo(sys.argv[i]), open(sys.argv[i+1], 'rb').read())\n"
+                                        "z.close()\n"),
+                         path};
+        int i = 0;
+        for (const auto &e : entries) {
+            const QString part = parts.path() + QStringLiteral("/p%1").arg(i++);
+            QFile f(part);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(e.second);
+            f.close();
+            args << e.first << part;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(run(QStringLiteral("/usr/bin/python3"), args), 0);
+    }
+    QByteArray zipEntry(const QString &path, const QString &name) {
+        QByteArray out;
+        run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, name}, &out);
+        return out;
+    }
+    bool zipTests(const QString &path) {
+        return run(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}) == 0;
+    }
+    void makeClient(const QString &folder, const QByteArray &settings = "local settings") {
+        writeWork(folder + "/01012003.TAB", "tab 2003");
+        writeWork(folder + "/01012003.COS", "cos 2003");
+        writeWork(folder + "/Telyarvo.TCP", settings);
+        writeWork(folder + "/notes.txt", "not packed");
+    }
+    int indexOfSent(const QString &command) const { return wire.indexOf(QStringLiteral("Sent: ") + command); }
+    QString tablas(const QString &name) const { return QStringLiteral("oficinas/tablas/") + name; }
+};
+
+TEST_F(PublicationTest, CurrentClientPackageIsUploadedCheckedAndRenamed) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    server.write(tablas("0007Tarifas.zip"), "old package");
+    server.write(tablas("0007"), "leftover of an earlier attempt");
+
+    subir(*link, kModeVigente, {QStringLiteral("7"), QStringLiteral("0007")});
+
+    EXPECT_FALSE(server.exists(tablas("0007")));
+    const QString published = server.path(tablas("0007Tarifas.zip"));
+    EXPECT_TRUE(zipTests(published));
+    EXPECT_EQ(zipNames(published), QStringList({"01012003.COS", "01012003.TAB", "Telyarvo.TCP"}));
+    EXPECT_EQ(zipEntry(published, "Telyarvo.TCP"), "local settings");
+    EXPECT_FALSE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_FALSE(existsWork("LOC07/Upload"));
+    EXPECT_FALSE(ftp1.isConnected());
+
+    // The safe replace, in order: the final name changes only after the size check.
+    const QStringList steps = {"SIZE 0007", "SIZE 0007Tarifas.zip", "DELE 0007", "APPE 0007",
+                               "DELE 0007Tarifas.zip", "RNFR 0007", "RNTO 0007Tarifas.zip", "QUIT"};
+    int last = -1;
+    for (const QString &s : steps) {
+        const int at = indexOfSent(s);
+        EXPECT_GT(at, last) << s.toStdString();
+        last = at;
+    }
+    EXPECT_GT(wire.lastIndexOf("Sent: SIZE 0007"), indexOfSent("APPE 0007"));
+    EXPECT_TRUE(memo.contains("change directory oficinas\\tablas"));
+    EXPECT_TRUE(memo.contains("upload 0007Tarifas.zip"));
+}
+
+TEST_F(PublicationTest, ClientNumbersGiveFolderAndServerNames) {
+    makeClient("loc100");
+    subir(*link, kModeVigente, {QStringLiteral("100"), QStringLiteral("0100")});
+    EXPECT_TRUE(zipTests(server.path(tablas("0100Tarifas.zip"))));
+    EXPECT_THROW(subir(*link, kModeVigente, {QStringLiteral("7a"), QStringLiteral("0007")}), YarvoError);
+}
+
+TEST_F(PublicationTest, WithoutConnectionThePackageWaitsForTheNextBatch) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    noConnection = true;
+    subir(*link, kModeVigente, {QStringLiteral("7"), QStringLiteral("0007")});
+    EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_TRUE(existsWork("LOC07/Upload"));
+    EXPECT_FALSE(server.exists(tablas("0007Tarifas.zip")));
+    // A batch still without connection keeps both.
+    subir(*link, QString());
+    EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_TRUE(existsWork("LOC07/Upload"));
+
+    noConnection = false;
+    subir(*link, QString());
+    EXPECT_TRUE(zipTests(server.path(tablas("0007Tarifas.zip"))));
+    EXPECT_FALSE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_FALSE(existsWork("LOC07/Upload"));
+
+    // "Desconectar" stops the next publication at its entry.
+    writeWork("LOC07/Upload_Tablas", "");
+    link->AbortRequested = true;
+    wire.clear();
+    subir(*link, QString());
+    EXPECT_TRUE(existsWork("LOC07/Upload_Tablas"));
+    EXPECT_TRUE(wire.isEmpty());
+}
+
+TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRename) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload_Tablas", "");
+    // Only the temporary name is on the server: an upload whose rename was lost.
+    makeZip(server.path(tablas("0007")), {{"Telyarvo.tcp", "field settings"}, {"old.TAB", "old"}});
+    // "Upload" with nothing to upload: the marker goes, nothing is sent.
+    writeWork("loc100/Upload", "\r\n");
+    // Not a client folder name: never looked at.
+    writeWork("LOC7/Upload", "\r\n");
+    writeWork("LOC7/a.TAB", "x");
+    // A settings file left in Temporal by an interrupted run must not reach client 12.
+    writeWork("Temporal/Telyarvo.tcp", "stale scratch");
+    makeClient("LOC12", "settings of 12");
+    writeWork("LOC12/Upload_Tablas", "");
+
+    subir(*link, QString());
+
+    EXPECT_LT(indexOfSent("RNFR 0007"), indexOfSent("RETR 0007Tarifas.zip"));
+    EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), "field settings");
+    const QString p7 = server.path(tablas("0007Tarifas.zip"));
+    EXPECT_TRUE(zipTests(p7));
+    EXPECT_EQ(zipNames(p7), QStringList({"01012003.COS", "01012003.TAB", "Telyarvo.TCP"}));
+    EXPECT_EQ(zipEntry(p7, "Telyarvo.TCP"), "field settings");
+    EXPECT_FALSE(existsWork("LOC07/Upload_Tablas"));
+    EXPECT_FALSE(server.exists(tablas("0007")));
+
+    EXPECT_FALSE(existsWork("loc100/Upload"));
+    EXPECT_FALSE(server.exists(tablas("0100")));
+    EXPECT_FALSE(server.exists(tablas("0100Tarifas.zip")));
+    EXPECT_TRUE(existsWork("LOC7/Upload"));
+
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings of 12");
+    EXPECT_EQ(zipEntry(server.path(tablas("0012Tarifas.zip")), "Telyarvo.TCP"), "settings of 12");
+    EXPECT_FALSE(existsWork("Temporal/Telyarvo.tcp"));
+    EXPECT_FALSE(existsWork("Temporal/Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("download 0007"));
+    EXPECT_FALSE(ftp1.isConnected());
+}
+
+TEST_F(PublicationTest, FailedUploadKeepsTheMarkerAndNeverTakesTheFinalName) {
+    writeWork("LOC07/big.dat", [] {
+        QByteArray b(3 * 1024 * 1024, '\0');
+        quint32 x = 12345;
+        for (char &c : b) {
+            x = x * 1103515245u + 12345u;
+            c = char(x >> 24);
+        }
+        return b;
+    }());
+    writeWork("LOC07/Telyarvo.TCP", "s");
+    writeWork("LOC07/Upload_Tablas", "");
+    FtpOptions slow = quick();
+    slow.maxSendBytesPerSecond = 4 * 1024 * 1024;
+    ftp1.setOptions(slow);
+    // The server goes away in the middle of the package.
+    auto work = ftp1.events().work;
+    ftp1.events().work = [&](qint64 n) {
+        work(n);
+        if (n > 256 * 1024 && server.running())
+            server.stop();
+    };
+
+    subir(*link, QString());
+
+    EXPECT_FALSE(server.running());
+    EXPECT_TRUE(server.exists(tablas("0007")));  // the partial upload
+    EXPECT_FALSE(server.exists(tablas("0007Tarifas.zip")));
+    EXPECT_TRUE(existsWork("LOC07/Upload_Tablas"));
+    EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_FALSE(memo.contains("upload 0007Tarifas.zip"));
+
+    // The next run with the server back deletes the cut temporary file (it
+    // never takes the final name), publishes the package and clears the marker.
+    ftp1.events().work = work;
+    ftp1.setOptions(quick());
+    server.start();
+    account.port = server.port();
+    wire.clear();
+    subir(*link, QString());
+    EXPECT_TRUE(zipTests(server.path(tablas("0007Tarifas.zip"))));
+    EXPECT_FALSE(server.exists(tablas("0007")));
+    EXPECT_FALSE(existsWork("LOC07/Upload_Tablas"));
+    EXPECT_FALSE(existsWork("LOC07/tarifas.zip"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_LT(indexOfSent("DELE 0007"), indexOfSent("APPE 0007"));
+    EXPECT_GT(indexOfSent("RNFR 0007"), indexOfSent("APPE 0007"));
+}
+
+TEST_F(PublicationTest, UnreadableServerPackageEndsTheRunWithItsMessage) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload_Tablas", "");
+    makeClient("LOC09");
+    writeWork("LOC09/Upload", "\r\n");
+    server.write(tablas("0007Tarifas.zip"), "this is no archive");
+
+    subir(*link, QString());
+
+    EXPECT_EQ(messages, QStringList({kAbortedMessage}));
+    EXPECT_TRUE(existsWork("LOC07/Upload_Tablas"));
+    EXPECT_TRUE(existsWork("LOC09/Upload"));
+    EXPECT_EQ(server.read(tablas("0007Tarifas.zip")), "this is no archive");
+    EXPECT_FALSE(server.exists(tablas("0009Tarifas.zip")));
+    EXPECT_FALSE(existsWork("Temporal/Tarifas.zip"));
+    EXPECT_FALSE(existsWork("Temporal/Telyarvo.tcp"));
+}
+
+class FixedFoldersPublicationTest : public PublicationTest {
+protected:
+    void SetUp() override {
+        PublicationTest::SetUp();
+        account.layout = FtpLayout::FixedFolders;
+    }
+};
+
+TEST_F(FixedFoldersPublicationTest, ServerTablesReplaceTheFolderAndHostileEntriesAreRefused) {
+    makeClient("LOC07");
+    writeWork("LOC07/x.DAT", "old dat");
+    writeWork("LOC07/Upload", "\r\n");
+    makeZip(server.path("Tablas/0007Tarifas.zip"), {{"Telyarvo.tcp", "field settings"},
+                                                    {"02022003.TAB", "new tab"},
+                                                    {"sub/02022003.COS", "new cos"},
+                                                    {"../evil.TAB", "evil"},
+                                                    {"/tmp/abs.TAB", "abs"},
+                                                    {"readme.txt", "not a table"}});
+
+    subir(*link, QString());
+
+    EXPECT_FALSE(existsWork("LOC07/01012003.TAB"));
+    EXPECT_FALSE(existsWork("LOC07/x.DAT"));
+    EXPECT_EQ(readWork("LOC07/02022003.TAB"), "new tab");
+    EXPECT_EQ(readWork("LOC07/02022003.COS"), "new cos");
+    EXPECT_FALSE(existsWork("LOC07/readme.txt"));
+    EXPECT_FALSE(existsWork("evil.TAB"));
+    EXPECT_FALSE(QFile::exists(env.root() + "evil.TAB"));
+    EXPECT_FALSE(QFile::exists("/tmp/abs.TAB"));
+    EXPECT_TRUE(memo.contains("refused entry ../evil.TAB of 0007Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("refused entry /tmp/abs.TAB of 0007Tarifas.zip"));
+    // "Upload" alone keeps the folder's own settings file.
+    EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), "local settings");
+
+    const QString p = server.path("Tablas/0007Tarifas.zip");
+    EXPECT_TRUE(zipTests(p));
+    EXPECT_EQ(zipNames(p), QStringList({"02022003.COS", "02022003.TAB", "Telyarvo.TCP"}));
+    EXPECT_TRUE(memo.contains("change directory Tablas"));
+    EXPECT_TRUE(memo.contains("upload 0007"));
+    EXPECT_FALSE(existsWork("LOC07/Upload"));
+}
+
+TEST_F(FixedFoldersPublicationTest, PackageThatCouldNotBeFetchedIsNotPublishedWithoutItsTables) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    // The tables folder cannot be entered: the fetch fails.
+    server.write("Tablas", "a file where the folder should be");
+
+    subir(*link, QString());
+
+    EXPECT_EQ(readWork("LOC07/01012003.TAB"), "tab 2003");
+    EXPECT_EQ(readWork("LOC07/01012003.COS"), "cos 2003");
+    EXPECT_TRUE(existsWork("LOC07/Upload"));
+    EXPECT_EQ(sentCount("APPE"), 0);
+
+    // Under "Sin conexión" the same: nothing deleted, nothing rebuilt.
+    noConnection = true;
+    subir(*link, QString());
+    EXPECT_EQ(readWork("LOC07/01012003.TAB"), "tab 2003");
+    EXPECT_TRUE(existsWork("LOC07/Upload"));
+}
+
+TEST_F(FixedFoldersPublicationTest, NewClientGetsAPackageWithItsSettingsOnly) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    subir(*link, QString());
+    EXPECT_FALSE(existsWork("LOC07/01012003.TAB"));
+    const QString p = server.path("Tablas/0007Tarifas.zip");
+    EXPECT_TRUE(zipTests(p));
+    EXPECT_EQ(zipNames(p), QStringList({"Telyarvo.TCP"}));
+}
+
+}  // namespace
