@@ -1,5 +1,6 @@
 // Program entry: creates the start-up windows in their order, then runs the
 // event loop, which shows the login window first.
+#include "app/Wiring.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
@@ -9,8 +10,10 @@ int main(int argc, char **argv) {
     // The program ends through "Salir" or a refused login, never because
     // the last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    yarvo::app::installWiring();
 
-    auto *login = new TFUsuarios;  // 1: the login window runs the start-up sequence
+    auto *login = new TFUsuarios;  // the login window runs the start-up sequence
+    yarvo::app::createStartupWindows();
 
     int code = 0;
     if (!yarvo::ui::endRequested()) {

@@ -1,6 +1,10 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
 
+#include "console/ui/MainWindowServices.h"
+
+#include <QFocusEvent>
+
 #include "console/ActivityLog.h"
 #include "console/ConsoleRules.h"
 #include "core/Installation.h"
@@ -77,6 +81,9 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent) {
 
     // Every key typed in the window passes the window's own filter first.
     qApp->installEventFilter(this);
+
+    // Pages and services of the parts above the console.
+    if (const auto &decorate = yarvo::ui::mainWindowServices().decorate) decorate(this);
 
     // Log entries carry the caption, which the login sets to the user's name.
     yarvo::setLogUserSource([this] { return windowTitle(); });
@@ -471,7 +478,8 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event) {
         for (QWidget *s : headerStrips_)
             if (watched == s) layoutHeaderStrip(s);
     } else if (watched == ListBox2 && event->type() == QEvent::FocusOut) {
-        ListBox2Exit();
+        // The table-kind menu popping up over the list does not take it away.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) ListBox2Exit();
     } else if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this && w == QApplication::focusWidget()) {

@@ -39,6 +39,7 @@ public:
     QString BrowserUrl;                 // page the help window opens
     QString TrafficMode;                // "TRF" or "TRB"
     QString SelectedAcronym;
+    int TableWindowCounter = 0;         // editor windows opened by the table commands
     QStringList Acronyms;               // the acronym lists' content (upper case)
     bool AbortRequested = false;
     bool ShowSerialSpeedSelector = false;  // "+P"/"+VP": the serial page's speed selector
@@ -97,6 +98,7 @@ public:
     void Ver1Click();
     void ListBox2Click();
     void ListBox2Exit();
+    void openTableCommand(const QString &kind);
     void ZIP2Click();
     void AB2Click();
     void BL2Click();

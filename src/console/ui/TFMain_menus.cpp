@@ -3,6 +3,7 @@
 #include "console/ui/TFMain.h"
 
 #include "console/AcronymList.h"
+#include "console/ui/MainWindowServices.h"
 #include "console/ui/TFBrowser.h"
 #include "core/Installation.h"
 #include "core/Session.h"
@@ -59,7 +60,9 @@ void TFMain::SpeedButton10Click() { popupUnder(SpeedButton10, PopupAyuda); }
 
 // Items whose work belongs to the options, communication, rate-table and
 // report windows; each is connected here when its window exists.
-void TFMain::Configuracin1Click() {}
+void TFMain::Configuracin1Click() {
+    if (const auto &show = ui::mainWindowServices().showOptions) show(this);
+}
 void TFMain::CrearYarvotcp1Click() {}
 void TFMain::Upgrades1Click() {}
 void TFMain::RB1Click() {
@@ -73,13 +76,30 @@ void TFMain::Reportes1Click() {
     if (txtCliente->text().isEmpty()) return;
 }
 void TFMain::Crearacronimo1Click() { ver_acronimo(); }
-void TFMain::CrearAcrnimo1Click() {}
-void TFMain::Renombraracrnimo1Click() {}
-void TFMain::Borraracrnimo1Click() {}
-void TFMain::ZIP2Click() {}
-void TFMain::AB2Click() {}
+void TFMain::CrearAcrnimo1Click() {
+    if (const auto &create = ui::mainWindowServices().createAcronym) create(this);
+}
+void TFMain::Renombraracrnimo1Click() {
+    ListBox2->show();
+    ListBox2->raise();
+    ListBox2->setFocus();
+    MainWindowMode = QStringLiteral("ren");
+}
+void TFMain::Borraracrnimo1Click() {
+    ListBox2->show();
+    ListBox2->raise();
+    ListBox2->setFocus();
+    MainWindowMode = QStringLiteral("borrar");
+}
+
+void TFMain::openTableCommand(const QString &kind) {
+    if (const auto &open = ui::mainWindowServices().openTableWindow) open(this, kind);
+    ListBox2->hide();
+}
+void TFMain::ZIP2Click() { openTableCommand(QStringLiteral("DAT")); }
+void TFMain::AB2Click() { openTableCommand(QStringLiteral("TAB")); }
 void TFMain::BL2Click() {}
-void TFMain::COS1Click() {}
+void TFMain::COS1Click() { openTableCommand(QStringLiteral("COS")); }
 
 void TFMain::Actualizar1Click() {
     AbortRequested = false;
@@ -96,14 +116,21 @@ void TFMain::Ver1Click() {
 
 void TFMain::ListBox2Click() {
     QListWidgetItem *item = ListBox2->currentItem();
-    ListBox2->hide();
     if (!item) return;
+    const QString chosen = item->text();
     if (MainWindowMode == QLatin1String("tabla")) {
-        SelectedAcronym = item->text();
-        PopupTipoTabla->popup(mapToGlobal(QPoint(ListBox2->x() + ListBox2->width(), ListBox2->y())));
+        // The list stays until a table command hides it or it loses the focus.
+        SelectedAcronym = chosen;
+        PopupTipoTabla->popup(mapToGlobal(QPoint(ListBox2->x(), ListBox2->y() + SpeedButton8->height() + 20)));
         ver_acronimo();
+        return;
     }
-    // "ren" and "borrar" are completed by the rate-table part.
+    ListBox2->hide();
+    if (MainWindowMode == QLatin1String("ren")) {
+        if (const auto &rename = ui::mainWindowServices().renameAcronym) rename(this, chosen);
+    } else if (MainWindowMode == QLatin1String("borrar")) {
+        if (const auto &remove = ui::mainWindowServices().deleteAcronym) remove(this, chosen);
+    }
 }
 
 void TFMain::ListBox2Exit() { ListBox2->hide(); }

@@ -1,0 +1,62 @@
+#include "app/Wiring.h"
+
+#include "console/ui/MainWindowServices.h"
+#include "console/ui/TFBrowser.h"
+#include "console/ui/TFMain.h"
+#include "core/ui/MainWindowLink.h"
+#include "ratetables/ui/TfTablas.h"
+
+namespace yarvo::app {
+namespace {
+
+ratetables::TableKind tableKind(const QString &kind) {
+    if (kind == QLatin1String("DAT")) return ratetables::TableKind::Dat;
+    if (kind == QLatin1String("COS")) return ratetables::TableKind::Cos;
+    return ratetables::TableKind::Tab;
+}
+
+TFMain *asMain(QWidget *w) { return qobject_cast<TFMain *>(w); }
+
+}  // namespace
+
+void installWiring() {
+    ui::MainWindowLink link;
+    link.create = []() -> QWidget * { return new TFMain; };
+    link.mode = [](QWidget *w) { return asMain(w) ? asMain(w)->MainWindowMode : QString(); };
+    link.setMode = [](QWidget *w, const QString &m) {
+        if (TFMain *main = asMain(w)) main->MainWindowMode = m;
+    };
+    link.disconnect = [](QWidget *w) {
+        if (TFMain *main = asMain(w)) main->Desconectar1Click();
+    };
+    ui::setMainWindowLink(link);
+
+    ratetables::ui::setTableWindowHooks({
+        [] { return FMain ? FMain->SelectedAcronym : QString(); },
+        [](const QString &url) {
+            TFBrowser::setFallbackUrl(url);
+            if (FMain) FMain->BrowserUrl = url;
+            helpWindow()->exec();
+        },
+    });
+
+    ui::MainWindowServices services;
+    services.openTableWindow = [](TFMain *main, const QString &kind) {
+        ratetables::ui::openTableWindow(main, main->TableWindowCounter, tableKind(kind));
+    };
+    services.createAcronym = [](TFMain *main) { ratetables::ui::crearAcronimo(main); };
+    services.renameAcronym = [](TFMain *main, const QString &acronym) {
+        ratetables::ui::renombrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
+    };
+    services.deleteAcronym = [](TFMain *main, const QString &acronym) {
+        ratetables::ui::borrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
+    };
+    ui::setMainWindowServices(services);
+}
+
+void createStartupWindows() {
+    // The help window lives for the whole run; the others join as they exist.
+    if (!FBrowser) new TFBrowser;
+}
+
+}  // namespace yarvo::app

@@ -1,0 +1,92 @@
+// The program's road from login to the main window, through the real wiring.
+#include <gtest/gtest.h>
+
+#include "app/Wiring.h"
+#include "console/ui/TFMain.h"
+#include "core/ui/MainWindowLink.h"
+#include "core/ui/ProgramEnd.h"
+#include "core/ui/TFUsuarios.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTest>
+
+using namespace yarvo;
+
+namespace {
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() + "\r\n").toUtf8());
+        ui::resetEndRequest();
+        ui::setEndProgramHook([this] { ++ended; });
+        TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoProgramTest%1").arg(QCoreApplication::applicationPid()));
+        TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
+        app::installWiring();
+    }
+    void TearDown() override {
+        delete ui::currentMainWindow();
+        ui::setCurrentMainWindow(nullptr);
+        ui::setEndProgramHook({});
+        TFUsuarios::setScreenSizeSourceForTests({});
+    }
+    test::TempEnv env;
+    ui::DialogScript dialogs;
+    int ended = 0;
+};
+}  // namespace
+
+TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
+    QDir(env.workingFolder()).mkpath("LOC03");
+    QDir(env.workingFolder()).mkpath("loc01");
+    TFUsuarios login;
+    login.show();
+    QTest::keyClicks(login.txtNombre, "MAESTRA");
+    QTest::keyClicks(login.txtPassword, "907");
+    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    ASSERT_EQ(ended, 0);
+    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(FMain, main);
+    EXPECT_EQ(main->windowTitle(), "MAESTRA" + QString(17, ' '));
+    EXPECT_EQ(main->txtCliente->text().toInt(), 1);
+    // Change of user: "Usuario" then "Cancelar" returns to the same window.
+    QTest::mouseClick(main->BChange, Qt::LeftButton);
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_EQ(main->MainWindowMode, "Cambio de usuario");
+    QTest::mouseClick(login.BCancelar, Qt::LeftButton);
+    EXPECT_TRUE(main->isEnabled());
+    EXPECT_EQ(ui::currentMainWindow(), main);
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
+    QDir(env.workingFolder()).mkpath("TABLAS/ABC");
+    TFUsuarios login;
+    login.show();
+    QTest::keyClicks(login.txtNombre, "MAESTRA");
+    QTest::keyClicks(login.txtPassword, "907");
+    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    ASSERT_NE(main, nullptr);
+    main->Ver1Click();
+    ASSERT_EQ(main->ListBox2->count(), 1);
+    main->ListBox2->setCurrentRow(0);
+    main->ListBox2Click();
+    EXPECT_EQ(main->SelectedAcronym, "ABC");
+    main->AB2Click();
+    main->COS1Click();
+    EXPECT_EQ(main->TableWindowCounter, 2);
+    QStringList captions;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle().startsWith("Tabla ")) captions << w->windowTitle();
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Tabla 1", "Tabla 2"}));
+    EXPECT_FALSE(main->ListBox2->isVisible());
+}
