@@ -344,9 +344,11 @@ QStringList readManifestLines(const QString &path) {
         pieces.removeLast();
     QStringList lines;
     for (QByteArray p : pieces) {
-        if (p.endsWith('\r'))
+        // Lines end with CR CR LF: both carriage returns go.
+        while (p.endsWith('\r'))
             p.chop(1);
-        lines.append(fromCp1252(p));
+        if (!p.isEmpty())
+            lines.append(fromCp1252(p));
     }
     return lines;
 }

@@ -69,8 +69,8 @@ void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current =
 // "Upload_Upg" then stays); only a failed dial-up raises.
 void publishUpgradeSet(FtpLink &link);
 
-// Manifest lines as read back: split at LF, a CR before it dropped, the empty
-// tail after the last line end ignored.
+// Manifest lines as read back: split at LF, the carriage returns before it
+// dropped (lines end with CR CR LF), empty lines ignored.
 QStringList readManifestLines(const QString &path);
 // The package name of a manifest line: its text before the first ";".
 QString manifestName(const QString &line);
