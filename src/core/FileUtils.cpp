@@ -1,6 +1,7 @@
 #include "core/FileUtils.h"
 
 #include "platform/Process.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ bool DeleteFolderToRecycleBin(const QString &folder) {
     QString f = folder;
     while (f.endsWith('/') && f.size() > 1) f.chop(1);
     if (!QFileInfo(f).isDir()) return false;
-    return QFile::moveToTrash(f);
+    return moveToTrash(f);
 }
 
 }  // namespace yarvo

@@ -1,6 +1,7 @@
 #include "ratetables/AcronymLibrary.h"
 
 #include "console/ClientFolders.h"
+#include "core/FileUtils.h"
 #include "console/ClientRecord.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -54,7 +55,7 @@ AcronymOutcome createAcronym(const QString &workingFolder, const QString &name) 
 AcronymOutcome deleteAcronym(const QString &workingFolder, const QString &name) {
     AcronymOutcome out;
     const QString folder = acronymFolder(workingFolder, name);
-    if (isValidAcronymName(name) && QFileInfo(folder).isDir() && QFile::moveToTrash(folder)) {
+    if (isValidAcronymName(name) && QFileInfo(folder).isDir() && DeleteFolderToRecycleBin(folder)) {
         out.ok = true;
         return out;
     }

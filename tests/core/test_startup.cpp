@@ -132,6 +132,11 @@ TEST(FileUtils, DeleteFolderToRecycleBin) {
     env.writeFile("LOC07/DATO.TCP", "x");
     EXPECT_TRUE(DeleteFolderToRecycleBin(env.path("LOC07")));
     EXPECT_FALSE(QFileInfo::exists(env.path("LOC07")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("xdg/Trash/files/LOC07/DATO.TCP")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("xdg/Trash/info/LOC07.trashinfo")));
+    env.writeFile("LOC07/DATO.TCP", "y");
+    EXPECT_TRUE(DeleteFolderToRecycleBin(env.path("LOC07/")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("xdg/Trash/files/LOC07.2/DATO.TCP")));
     EXPECT_FALSE(DeleteFolderToRecycleBin(env.path("LOC08")));
     if (oldHome.isEmpty()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", oldHome);
 }
