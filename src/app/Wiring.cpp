@@ -4,6 +4,7 @@
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
 #include "core/ui/MainWindowLink.h"
+#include "core/ui/TFConfiguracion.h"
 #include "ratetables/ui/TfTablas.h"
 
 namespace yarvo::app {
@@ -55,7 +56,8 @@ void installWiring() {
 }
 
 void createStartupWindows() {
-    // The help window lives for the whole run; the others join as they exist.
+    // In the order of start-up; windows not listed are made when first used.
+    if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
     if (!FBrowser) new TFBrowser;
 }
 

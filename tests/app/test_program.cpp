@@ -5,7 +5,9 @@
 #include "console/ui/TFMain.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
+#include "console/ui/TFBrowser.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +48,10 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QDir(env.workingFolder()).mkpath("LOC03");
     QDir(env.workingFolder()).mkpath("loc01");
     TFUsuarios login;
+    app::createStartupWindows();
+    EXPECT_NE(FConfiguracion, nullptr);
+    EXPECT_NE(FBrowser, nullptr);
+    EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();
     QTest::keyClicks(login.txtNombre, "MAESTRA");
     QTest::keyClicks(login.txtPassword, "907");
