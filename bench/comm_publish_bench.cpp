@@ -63,6 +63,8 @@ int main(int argc, char **argv) {
     FtpOptions options;
     FtpClient ftp1(options), ftp2(options);
     comm::FtpHooks hooks;
+    hooks.noConnection = [] { return false; };
+    hooks.dialUp = [] { return true; };
     hooks.account = [&] {
         comm::FtpAccount a;
         a.layout = FtpLayout::UserFolder;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "comm/DialUpStep.h"
+#include "core/DialSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -19,6 +21,12 @@ void resetTransferStartedForTests() { g_transferStarted[0] = g_transferStarted[1
 
 FtpLink::FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks)
     : ftp1_(ftp1), ftp2_(ftp2), hooks_(std::move(hooks)) {
+    if (!hooks_.noConnection)
+        hooks_.noConnection = [] { return noConnectionChosen(); };
+    if (!hooks_.account)
+        hooks_.account = [] { return resolveFtpAccount(); };
+    if (!hooks_.dialUp)
+        hooks_.dialUp = [] { return standardDialUpStep(); };
     wire(0);
     wire(1);
 }
@@ -116,7 +124,7 @@ QString FtpLink::workingFolder() const {
     return folder;
 }
 
-FtpAccount FtpLink::account() const { return hooks_.account ? hooks_.account() : resolveFtpAccount(); }
+FtpAccount FtpLink::account() const { return hooks_.account(); }
 
 void FtpLink::memo(const QString &line) const {
     if (hooks_.memo)
@@ -133,7 +141,7 @@ void FtpLink::ConnectFtp(const QString &mode) {
         return;
     if (ftp1_.isConnected())
         return;
-    if (hooks_.dialUp && !hooks_.dialUp())
+    if (!hooks_.dialUp())
         return;
     int index;
     if (mode == kModeBajarSubir)

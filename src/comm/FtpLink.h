@@ -36,9 +36,10 @@ struct ConnectionIndicator {
     }
 };
 
-// What the main window and the options window give the FTP work. Every member
-// may be left empty, except that without noConnection a connection is always
-// allowed and without account resolveFtpAccount() is used.
+// What the main window and the options window give the FTP work. Left empty:
+// noConnection reads the options' live "Sin conexión", account is
+// resolveFtpAccount(), dialUp is standardDialUpStep(); the window callbacks
+// do nothing.
 struct FtpHooks {
     std::function<bool()> noConnection;                   // "Sin conexión" chosen, read at use
     std::function<FtpAccount()> account;                  // the account, read at use
@@ -83,7 +84,7 @@ public:
 
     // The FTP account now (the hook's or the installation's).
     FtpAccount account() const;
-    bool noConnection() const { return hooks_.noConnection && hooks_.noConnection(); }
+    bool noConnection() const { return hooks_.noConnection(); }
     void memo(const QString &line) const;
     void showMessage(const QString &text) const;
     QString workingFolder() const;

@@ -1,0 +1,21 @@
+#pragma once
+// The dial-up step that comes before every FTP connect: when the saved
+// connection settings choose "Conexión Dial-up" and no link is up, the entry
+// is dialled and the connect waits for it.
+#include "core/DialSettings.h"
+
+namespace yarvo {
+class Dialer;
+}
+
+namespace yarvo::comm {
+
+// False when nothing may be connected (dial-up chosen without an entry name).
+// Throws DialError "Error en conexión YarvoDial: " + the dialer's text when
+// the link does not come up.
+bool dialUpStep(Dialer &dialer, const DialChoice &choice);
+// The same with YarvoDial.TCP and the options window's dialer; this is what
+// the main window installs as FtpHooks::dialUp.
+bool standardDialUpStep();
+
+}  // namespace yarvo::comm
