@@ -8,6 +8,7 @@
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 namespace yarvo::comm {
 
@@ -81,13 +82,11 @@ void FtpLink::onConnected() {
     // is not logged.
     if (ftp1_.isConnected())
         return;
-    const QString path = workingFolder() + kFtpLogFile;
-    QString existing = path;
-    if (!QFile::exists(existing)) {
-        QFile f(existing);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    }
+    const QString path = resolveNoCase(workingFolder(), kFtpLogFile);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    f.close();
     logPath_ = path;
     logOn_ = true;
 }

@@ -147,7 +147,12 @@ struct FtpClient::Impl {
             return;
         connected = false;
         imageTypeInForce = false;
-        emitLine(QStringLiteral("Disconnected."));
+        // The client is down whatever a handler says: the disconnected event
+        // always follows.
+        try {
+            emitLine(QStringLiteral("Disconnected."));
+        } catch (...) {
+        }
         if (events.disconnected)
             fire([&] { events.disconnected(); });
     }

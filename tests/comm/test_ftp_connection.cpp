@@ -185,6 +185,14 @@ TEST_F(ConnectFtpTest, ProtocolLogFollowsTheCollectionClientAndNeverHoldsThePass
     EXPECT_EQ(debugList, log);
 }
 
+TEST_F(ConnectFtpTest, UnwritableProtocolLogFailsTheCollectionClientsConnect) {
+    QDir().mkpath(work("FTP.LOG"));  // a folder where the log file should be
+    link->ConnectFtp(kModeListarBajar);
+    EXPECT_FALSE(ftp2.isConnected());
+    EXPECT_FALSE(link->protocolLogOn());
+    EXPECT_FALSE(indicator.timerOn);
+}
+
 TEST_F(ConnectFtpTest, ProgressFollowsIdFtp1AndDesconectarAbortsAfterATransfer) {
     link->ConnectFtp(kModeBajarSubir);
     // Both clients log in before any transfer: the test server would take an
