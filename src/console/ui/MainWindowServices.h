@@ -1,7 +1,7 @@
 #pragma once
 // What the main window asks of windows and work that live above the console
-// (rate-table editor, options, communication, reports). The program entry
-// installs these; an empty service leaves its menu item without effect.
+// (rate-table editor, communication, reports). The program entry installs
+// these; an empty service leaves its command without effect.
 #include <QString>
 #include <functional>
 
@@ -15,10 +15,25 @@ struct MainWindowServices {
     std::function<void(TFMain *)> createAcronym;
     std::function<void(TFMain *, const QString &acronym)> renameAcronym;
     std::function<void(TFMain *, const QString &acronym)> deleteAcronym;
-    // Options window ("Configuración").
-    std::function<void(TFMain *)> showOptions;
     // Built once per main window, after its pages exist (embedding pages).
     std::function<void(TFMain *)> decorate;
+
+    // ---- FTP work of editing and saving a client's settings ----
+    // "Editar" on the client settings page of a client served through FTP
+    // (connection "FTP", a connection chosen in the options): brings the
+    // client's Telyarvo.TCP up to date from its package on the server, the
+    // office being main->txtCliente. Returns false only when the fetch was
+    // refused so that the edit may not be saved ("Grabar" stays hidden).
+    std::function<bool(TFMain *)> fetchClientPackage;
+    // "Grabar" on the client settings page with FixedFolders, for a client
+    // served through FTP while a connection is chosen: fetches the client's
+    // package into the working folder's "Temporal/Tarifas.zip". Returns true
+    // when a package with content was fetched; its table files are then put
+    // into the client folder for the publication that follows.
+    std::function<bool(TFMain *)> fetchServerTables;
+    // Publishes at once ("vigente": the client shown) once the "Upload"
+    // marker lies in the client folder.
+    std::function<void(TFMain *, const QString &mode)> publishClient;
 };
 
 void setMainWindowServices(MainWindowServices services);

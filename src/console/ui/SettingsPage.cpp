@@ -93,6 +93,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     EdtT_Reintentos = edit("EdtT_Reintentos", 3);
     CBTabla = new QComboBox;
     CBTabla->setObjectName(QStringLiteral("CBTabla"));
+    CBTabla->setEditable(true);  // shows the record's acronym even when its folder is gone
     CBTipoTabla = new QComboBox;
     CBTipoTabla->setObjectName(QStringLiteral("CBTipoTabla"));
     CBTipoTabla->addItems({"*.TAB", "*.DAT", "*.TBL"});

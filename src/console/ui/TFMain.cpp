@@ -7,8 +7,11 @@
 
 #include "console/ActivityLog.h"
 #include "console/ConsoleRules.h"
+#include "console/ui/SettingsPage.h"
 #include "core/Installation.h"
+#include "core/ModificationLog.h"
 #include "core/Session.h"
+#include "core/ui/TFConfiguracion.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
@@ -70,6 +73,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent) {
 
     buildToolbar();
     buildPages();
+    buildClientPages();
     buildRecordPanel();
     buildBottomBar();
 
@@ -87,6 +91,15 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent) {
 
     // Log entries carry the caption, which the login sets to the user's name.
     yarvo::setLogUserSource([this] { return windowTitle(); });
+    yarvo::setModificationLogUser([this] { return windowTitle(); });
+    // The options window re-arms the collection timer when its settings are saved.
+    yarvo::ui::setOptionsLink({[this](bool on, int intervalMs) {
+                                   Timer2->stop();
+                                   if (!on) return;
+                                   Timer2->setInterval(intervalMs);
+                                   Timer2->start();
+                               },
+                               {}});
 
     resize(1024, 720);
     LayoutMainForm();
@@ -99,14 +112,20 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent) {
     PageControl1->setCurrentWidget(TabSheet1);
     --programmaticPageChange_;
     TabSheet1Show();
+    // The options' live controls are read afresh for every new main window.
+    if (FConfiguracion) FConfiguracion->LoadDialSettings();
     ArmCollectionTimer();
     showMaximized();
 }
 
 TFMain::~TFMain() {
     qApp->removeEventFilter(this);
-    yarvo::setLogUserSource({});
-    if (FMain == this) FMain = nullptr;
+    if (FMain == this) {
+        yarvo::setLogUserSource({});
+        yarvo::setModificationLogUser({});
+        yarvo::ui::setOptionsLink({});
+        FMain = nullptr;
+    }
 }
 
 void TFMain::ArmCollectionTimer() {
@@ -466,6 +485,7 @@ void TFMain::showEvent(QShowEvent *e) {
 
 void TFMain::FormActivate() {
     GTelefonos->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QString::fromUtf8("Teléfono")});
+    hideFixedFolderControls();
 }
 
 void TFMain::FormShow() {

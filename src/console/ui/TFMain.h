@@ -23,6 +23,8 @@ class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class SettingsPage;
+class EquipmentPages;
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -127,6 +129,9 @@ public:
     // Empty areas below the header strips that the client settings page and
     // the equipment pages fill.
     QWidget *TabSheet2Body, *TabSheet3Body;
+    // The client settings page (TabSheet2) and the equipment pages (TabSheet3).
+    SettingsPage *SettingsPage1 = nullptr;
+    EquipmentPages *EquipmentPages1 = nullptr;
     // General page.
     QGroupBox *GroupPrincipal, *GroupAlternativa, *GroupContactos, *GroupComentarios;
     QLineEdit *txtDireccion1, *txtLocalidad1, *txtJuridiccion1, *txtCP1;
@@ -182,6 +187,18 @@ private:
     void setTabShown(QWidget *page, bool shown);
     bool tabShown(QWidget *page) const;
     bool settingsPageActive() const;
+    // The client pages (TFMain_pages.cpp).
+    void buildClientPages();
+    void showClientPages();
+    void fillAcronymCombos();
+    void hideFixedFolderControls();
+    bool beginPagesEdit(QWidget *page);
+    void saveSettingsPage();
+    void saveEquipmentPages();
+    // The record of pages 2 and 3: the general page's fields with the given
+    // acronym and table code, written as DATO.TCP, then the client shown again.
+    void rewriteClientRecord(const QString &acronym, qint32 tableCode);
+    yarvo::ClientRecord recordFromGeneralPage() const;
 
     std::array<QWidget *, 3> headerStrips_{};
     std::array<std::array<QLineEdit *, 4>, 3> headerFields_{};

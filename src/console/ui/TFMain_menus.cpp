@@ -8,6 +8,7 @@
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Process.h"
 #include "platform/ui/Dialogs.h"
@@ -61,7 +62,8 @@ void TFMain::SpeedButton10Click() { popupUnder(SpeedButton10, PopupAyuda); }
 // Items whose work belongs to the options, communication, rate-table and
 // report windows; each is connected here when its window exists.
 void TFMain::Configuracin1Click() {
-    if (const auto &show = ui::mainWindowServices().showOptions) show(this);
+    // The options window disables this window until it is closed.
+    ui::showOptionsWindow();
 }
 void TFMain::CrearYarvotcp1Click() {}
 void TFMain::Upgrades1Click() {}
@@ -139,7 +141,8 @@ void TFMain::ver_acronimo() {
     Acronyms = listAcronyms(session::workingFolder());
     ListBox2->clear();
     ListBox2->addItems(Acronyms);
-    // The acronym combos of the other pages take Acronyms when mostrar shows the client.
+    fillAcronymCombos();
+    // mostrar puts the client's acronym back as the combos' text.
     mostrar();
 }
 

@@ -4,6 +4,8 @@
 #include "console/ClientFolders.h"
 #include "console/ConsoleRules.h"
 #include "console/TrafficFileList.h"
+#include "console/ui/EquipmentPages.h"
+#include "console/ui/SettingsPage.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
@@ -23,6 +25,14 @@ namespace {
 void setCell(QTableWidget *grid, int row, int column, const QString &text) {
     if (QTableWidgetItem *item = grid->item(row, column)) item->setText(text);
     else grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// The record keeps every comment line followed by CR LF; the memo shows the
+// lines without an empty one after the last.
+QString memoFromComment(QString comment) {
+    comment.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (comment.endsWith(QLatin1Char('\n'))) comment.chop(1);
+    return comment;
 }
 }  // namespace
 
@@ -86,7 +96,7 @@ void TFMain::mostrar() {
         setTabShown(TabSheet3, false);
     }
     MComentarios->clear();
-    MComentarios->setPlainText(rec.Comment);
+    MComentarios->setPlainText(memoFromComment(rec.Comment));
     const ContactRows rows = parseContacts(rec.Contacts);
     for (int r = 0; r < kContactRows; ++r) {
         setCell(GTelefonos, r, 0, rows[r].first);
@@ -94,6 +104,7 @@ void TFMain::mostrar() {
     }
     // Without an office there is nothing for the other pages to load.
     if (rec.Office.isEmpty()) return;
+    showClientPages();
     emit clientShown();
 }
 
@@ -253,22 +264,32 @@ void TFMain::SetClientFieldsReadOnly(bool readOnly) {
                        static_cast<QWidget *>(SpeedButton9), static_cast<QWidget *>(SpeedButton11)})
         w->setEnabled(readOnly);
     cbEquipo->setEnabled(!readOnly);
+    SettingsPage1->SetFieldsReadOnly(readOnly);
+    EquipmentPages1->setReadOnly(readOnly);
     emit clientFieldsReadOnlyChanged(readOnly);
 }
 
-// The general page's part of editing: enter and leave the edit; the saves of
-// the pages and the settings page's edit are connected here by their parts.
+// The record button "Nuevo"/"Grabar": on the general page it starts a new
+// client or ends its edit; on the client pages it saves them.
 void TFMain::BNuevoClick() {
     QWidget *page = PageControl1->currentWidget();
     if (!session::hasRight(page == TabSheet1 ? '2' : '5')) return;
-    if (page == TabSheet1 && !bEliminar->isHidden()) {
+    AbortRequested = false;
+    if (page == TabSheet2) {
+        saveSettingsPage();
+        return;
+    }
+    if (page == TabSheet3) {
+        saveEquipmentPages();
+        return;
+    }
+    if (!bEliminar->isHidden()) {
         MainWindowMode = QStringLiteral("Nuevo");
         Limpiar();
         botones(1);
         txtCliente->setFocus();
         return;
     }
-    AbortRequested = false;
     botones(1);
     Limpiar();
     mostrar();
@@ -289,11 +310,11 @@ void TFMain::BEditarClick() {
     AbortRequested = false;
     if (page == TabSheet1 && !bEliminar->isHidden()) MainWindowMode = QStringLiteral("Editar");
     botones(2);
-    if (!browsing) {
-        // "Cancelar": the client is shown again from its files.
-        Limpiar();
-        mostrar();
-    }
+    // An edit that begins on a client page loads the settings page and takes
+    // the snapshot the save compares with; "Cancelar" only shows the files again.
+    if (browsing && page != TabSheet1 && !beginPagesEdit(page)) return;
+    Limpiar();
+    mostrar();
 }
 
 void TFMain::bEliminarClick() {
