@@ -1,0 +1,365 @@
+// The client settings page and the equipment pages inside the main window,
+// offscreen with real clicks: edit, save, reopen.
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "console/equipment/EquipmentCodec.h"
+#include "console/ui/EquipmentPages.h"
+#include "console/ui/MainWindowServices.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFMain.h"
+#include "core/ClientSettings.h"
+#include "core/DialSettings.h"
+#include "core/ModificationLog.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Zip.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+using namespace yarvo;
+
+namespace {
+
+struct PagesConsole {
+    PagesConsole() {
+        session::setUserRights("123456" + QString(18, ' '));
+        session::setStartupParams({"/opt/yarvo/yarvo"});
+        ui::setExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const YarvoError &y) {
+                errors << y.message();
+            }
+        });
+    }
+    ~PagesConsole() {
+        window.reset();
+        ui::setExceptionHandler({});
+        ui::setMainWindowServices({});
+    }
+    void client(int office, const QString &kind, int tableCode, const QString &acronym = QString()) const {
+        ClientRecord r = BlankClientRecord(office);
+        r.Denomination = "Cliente " + QString::number(office);
+        r.EquipmentKind = kind;
+        r.TableCode = tableCode;
+        r.Acronym = acronym;
+        r.Modified = "05/03/2024";
+        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
+                      encodeClientRecord(r));
+    }
+    TFMain *open() {
+        window.reset();
+        window = std::make_unique<TFMain>();
+        window->setWindowTitle("MAESTRA" + QString(17, ' '));
+        return window.get();
+    }
+    QString work(const QString &relative) const { return env.workingFolder() + relative; }
+
+    test::TempEnv env;
+    ui::DialogScript dialogs;
+    QStringList errors;
+    std::unique_ptr<TFMain> window;
+};
+
+void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+void retype(QLineEdit *e, const QString &text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+QString setting(const QString &key, int office) {
+    QString v;
+    EXPECT_TRUE(GetClientSetting(key, office, v));
+    return v;
+}
+
+}  // namespace
+
+TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
+    PagesConsole c;
+    c.client(5, "0", 4, "ACR");  // FTP *.TAB
+    c.env.writeFile("work/TABLAS/ACR/LOCAL.TAB", "t");
+    c.env.writeFile("work/TABLAS/ACR/COSTO.COS", "c");
+    c.env.writeFile("work/TABLAS/ACR/OTRA.DAT", "d");
+    c.env.writeFile("work/LOC05/VIEJA.TBL", "old");
+    QStringList published;
+    ui::MainWindowServices services;
+    services.publishClient = [&](TFMain *m, const QString &mode) {
+        published << mode;
+        EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/Upload"))) << "the marker is written before publication";
+        EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/LOCAL.TAB")));
+        EXPECT_EQ(m->txtCliente->text(), "0005");
+    };
+    ui::setMainWindowServices(services);
+
+    TFMain *m = c.open();
+    ASSERT_EQ(m->txtCliente->text(), "0005");
+    EXPECT_TRUE(m->PageControl1->isTabVisible(1));
+    EXPECT_FALSE(m->PageControl1->isTabVisible(2)) << "a P.C. client has no equipment pages";
+    SettingsPage *p = m->SettingsPage1;
+    EXPECT_EQ(p->CBTabla->currentText(), "ACR");
+    EXPECT_EQ(p->CBConexion->currentText(), "FTP");
+    EXPECT_EQ(p->CBTipoTabla->currentText(), "*.TAB");
+    EXPECT_FALSE(p->Panel8->isEnabled());
+
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    ASSERT_EQ(m->BNuevo->text(), "Grabar");
+    ASSERT_FALSE(m->BNuevo->isHidden());
+    EXPECT_TRUE(p->Panel8->isEnabled());
+    EXPECT_EQ(p->CBTabla->count(), 1) << "the acronym list was filled";
+
+    retype(p->edtPassword, "clave-9");  // the key filter drops "-"
+    EXPECT_EQ(p->edtPassword->text(), "clave9");
+    retype(p->edtDiasSinTelesupervision, "7");
+    p->UPgrade->setFocus();
+    QTest::keyClick(p->UPgrade, Qt::Key_Space);
+    p->GridTelefonos->item(2, 1)->setText("4555-1234");
+    click(m->BNuevo);
+
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    // Buttons back to browsing.
+    EXPECT_TRUE(m->BNuevo->isHidden());
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_FALSE(m->BOrden->isHidden());
+    EXPECT_TRUE(m->PageControl1->isTabVisible(0));
+    EXPECT_FALSE(p->Panel8->isEnabled());
+
+    // The settings file and ANI.TXT.
+    EXPECT_TRUE(setting("password", 5).startsWith("clave9"));
+    EXPECT_EQ(setting("dias sin telesupervision", 5), "7");
+    EXPECT_EQ(setting("UpGrade", 5), "1");
+    EXPECT_EQ(readTextLines(c.work("LOC05/ANI.TXT")).value(2), "4555-1234");
+
+    // Every logged setting written adds its control.win line; the password's value never appears.
+    const QStringList control = readTextLines(c.work("control.win"));
+    EXPECT_EQ(control.size(), 12);
+    EXPECT_TRUE(control.filter(QString::fromUtf8("Días sin telesupervisar = 7")).size() == 1);
+    EXPECT_TRUE(control.filter(QString::fromUtf8("Upgrade = Sí")).size() == 1);
+    EXPECT_TRUE(control.filter("clave9").isEmpty());
+    EXPECT_TRUE(control.first().contains("MAESTRA"));
+
+    // One "M" entry per changed field, none of kind "C".
+    const auto entries = readLogEntries(c.work("Log.dat"));
+    QStringList texts;
+    for (const auto &e : entries) {
+        EXPECT_EQ(e.kind, "M");
+        EXPECT_EQ(e.office, "0005");
+        texts << e.text;
+    }
+    EXPECT_EQ(texts, QStringList({QString::fromUtf8("Modificación Password = "),
+                                  QString::fromUtf8("Modificación Días sin telesupervisión = 0 => 7"),
+                                  QString::fromUtf8("Modificación UpGrade = No => Si")}));
+
+    // Table set of the acronym by its kind, the marker, publication at once.
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/LOCAL.TAB")));
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/COSTO.COS")));
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/OTRA.DAT")));
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/VIEJA.TBL")));
+    EXPECT_EQ(c.env.readFile("work/LOC05/Upload"), "\r\n");
+    EXPECT_EQ(published, QStringList({"vigente"}));
+
+    // The record rewritten from the pages.
+    const ClientRecord r = readClientRecord(c.work("LOC05"));
+    EXPECT_EQ(r.Office, "0005");
+    EXPECT_EQ(r.Acronym, "ACR");
+    EXPECT_EQ(r.TableCode, 4);
+    EXPECT_EQ(r.EquipmentKind, "0");
+    EXPECT_EQ(r.Modified, QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(r.User, "MAESTRA" + QString(13, ' '));
+    EXPECT_EQ(m->txtModificado1->text(), r.Modified + " [" + r.User + "]");
+}
+
+TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
+    PagesConsole c;
+    c.client(7, "1", 0);  // KTR-730
+    TFMain *m = c.open();
+    ASSERT_EQ(m->txtCliente->text(), "0007");
+    EXPECT_FALSE(m->PageControl1->isTabVisible(1));
+    EXPECT_TRUE(m->PageControl1->isTabVisible(2));
+    EquipmentPages *e = m->EquipmentPages1;
+    EXPECT_FALSE(e->GroupBox4->isEnabled()) << "read-only while browsing";
+
+    m->PageControl1->setCurrentWidget(m->TabSheet3);
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    ASSERT_EQ(m->BNuevo->text(), "Grabar");
+    ASSERT_FALSE(m->BNuevo->isHidden());
+    EXPECT_TRUE(e->GroupBox4->isEnabled());
+    EXPECT_FALSE(m->PageControl1->isTabVisible(0));
+
+    e->txtMaestra->setText("123");
+    e->txtPunto->setText("42");
+    e->txtSimbolo->setText("U$");
+    const QStringList row = {"1", "2", "ACME", "0", "#", "1", "5"};
+    // The table holds the grid without its title row and column: row 1 is table row 0.
+    for (int col = 0; col < 7; ++col) e->SGRedsicador->item(0, col)->setText(row[col]);
+    click(m->BNuevo);
+    ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_TRUE(c.dialogs.texts().isEmpty()) << c.dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(m->BNuevo->isHidden());
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_TRUE(m->PageControl1->isTabVisible(0));
+    EXPECT_FALSE(e->GroupBox4->isEnabled());
+    EXPECT_EQ(readClientRecord(c.work("LOC07")).TableCode, 3);
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC07/Telyarvo.TCP"))) << "the settings are saved too";
+
+    // A fresh main window shows what the save wrote.
+    m = c.open();
+    ASSERT_EQ(m->txtCliente->text(), "0007");
+    e = m->EquipmentPages1;
+    EXPECT_EQ(e->txtMaestra->text(), "  123");
+    EXPECT_EQ(e->txtPunto->text(), "42");
+    EXPECT_EQ(e->txtSimbolo->text(), "U$");
+    EXPECT_EQ(e->SGRedsicador->item(0, 0)->text(), "1");
+    EXPECT_EQ(e->SGRedsicador->item(0, 1)->text(), "2");
+    EXPECT_EQ(e->SGRedsicador->item(0, 2)->text(), "ACME" + QString(15, ' '));
+    EXPECT_EQ(e->SGRedsicador->item(0, 4)->text(), "#");
+    EXPECT_EQ(e->SGRedsicador->item(0, 6)->text(), "5");
+    EXPECT_TRUE(e->SGRedsicador->item(1, 0)->text().isEmpty());
+
+    const QByteArray image = readWholeFile(c.work("LOC07/CONFIGURACION.NEW"));
+    EXPECT_EQ(image.mid(2, 2), QByteArray("\x00\x06", 2)) << "the show after the save rewrote it in the current layout";
+    EXPECT_EQ(image.size(), 997 + 50);
+    const equipment::EquipmentPageValues shown = e->values();
+    equipment::EquipmentPageValues decoded = equipment::decodeImage(image, equipment::clearedPages());
+    decoded.txtTelefono.truncate(49);  // the field's 50th byte is always 00; the box holds 49
+    EXPECT_TRUE(decoded == shown) << "every control shows what the file holds";
+}
+
+TEST(MainWindowPages, FixedFoldersHideTheTableAndConnectionChoices) {
+    PagesConsole c;
+    c.env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    c.client(5, "0", 4, "ACR");
+    TFMain *m = c.open();
+    m->show();
+    QApplication::setActiveWindow(m);
+    QTRY_VERIFY(m->isActiveWindow());
+    SettingsPage *p = m->SettingsPage1;
+    for (QWidget *w : std::initializer_list<QWidget *>{p->CBTabla, p->CBTipoTabla, p->CBConexion, p->lblTipoTabla,
+                                                       p->lblTipoConexion})
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+    EXPECT_FALSE(p->lblAcronimo->isHidden());
+}
+
+TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
+    PagesConsole c;
+    c.env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    DialSettings dial;
+    dial.kind = ConnectionKind::Other;  // a connection is chosen
+    saveDialSettings(dial);
+    c.client(5, "0", 6);  // FTP *.TBL
+    c.env.writeFile("work/LOC05/VIEJA.TBL", "old");
+    c.env.writeFile("pkg/NUEVA.TBL", "new");
+    c.env.writeFile("pkg/Telyarvo.tcp", "x");
+
+    bool fetchAllowed = false;
+    QByteArray serverPackage;
+    QStringList tablesAtPublication;
+    ui::MainWindowServices services;
+    services.fetchClientPackage = [&](TFMain *) { return fetchAllowed; };
+    services.fetchServerTables = [&](TFMain *) {
+        QDir().mkpath(c.work("Temporal"));
+        if (serverPackage.isEmpty()) createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
+        else c.env.writeFile("work/Temporal/Tarifas.zip", serverPackage);
+        return true;
+    };
+    services.publishClient = [&](TFMain *, const QString &) {
+        tablesAtPublication = QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files);
+    };
+    ui::setMainWindowServices(services);
+
+    TFMain *m = c.open();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    EXPECT_EQ(m->BEditar->text(), "Cancelar");
+    EXPECT_TRUE(m->BNuevo->isHidden()) << "a refused fetch leaves only Cancelar";
+    click(m->BEditar);
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+
+    fetchAllowed = true;
+    click(m->BEditar);
+    ASSERT_FALSE(m->BNuevo->isHidden());
+    retype(m->SettingsPage1->edtDiasSinTelesupervision, "3");
+    click(m->BNuevo);
+    ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_EQ(tablesAtPublication, QStringList({"NUEVA.TBL"})) << "the server's tables replace the old ones";
+    EXPECT_TRUE(QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files).isEmpty()) << "and leave after publication";
+    EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/Upload")));
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(setting("dias sin telesupervision", 5), "3");
+
+    // A package that is no archive: the settings stay saved, nothing is
+    // published and the edit is cancelled.
+    serverPackage = "not a zip";
+    tablesAtPublication = {"none"};
+    click(m->BEditar);
+    retype(m->SettingsPage1->edtDiasSinTelesupervision, "4");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.dialogs.texts().contains("Proceso abortado [seguridad insuficiente]"));
+    EXPECT_EQ(tablesAtPublication, QStringList({"none"}));
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(setting("dias sin telesupervision", 5), "4");
+    EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
+}
+
+TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
+    PagesConsole c;
+    c.client(5, "0", 1);  // MODEM *.TAB: no marker, no publication
+    session::setUserRights("12346" + QString(19, ' '));
+    TFMain *m = c.open();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    SettingsPage *p = m->SettingsPage1;
+    retype(p->edtDiasSinTelesupervision, "9");
+    const QByteArray before = c.env.readFile("work/LOC05/Telyarvo.TCP");
+    click(m->BNuevo);
+    EXPECT_EQ(m->BNuevo->text(), "Grabar") << "without right 5 nothing happens";
+    EXPECT_FALSE(m->BNuevo->isHidden());
+    EXPECT_EQ(c.env.readFile("work/LOC05/Telyarvo.TCP"), before);
+    EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
+
+    // With the right, a field that is not a number stops the save: the edit
+    // goes on with what was typed and nothing is written.
+    session::setUserRights("123456" + QString(18, ' '));
+    retype(p->edtPassword, "nueva");
+    retype(p->edtDiasSinTelesupervision, "");
+    click(m->BNuevo);
+    EXPECT_EQ(c.errors.size(), 1);
+    EXPECT_EQ(m->BNuevo->text(), "Grabar");
+    EXPECT_FALSE(m->BNuevo->isHidden());
+    EXPECT_EQ(p->edtPassword->text(), "nueva");
+    EXPECT_EQ(c.env.readFile("work/LOC05/Telyarvo.TCP"), before);
+    EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
+    EXPECT_EQ(readClientRecord(c.work("LOC05")).Modified, "05/03/2024");
+}
