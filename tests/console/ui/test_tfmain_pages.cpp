@@ -11,6 +11,9 @@
 #include "core/DialSettings.h"
 #include "core/ModificationLog.h"
 #include "core/Session.h"
+#include "core/ui/MainWindowLink.h"
+#include "core/ui/TFConfiguracion.h"
+#include "platform/Dialer.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
@@ -28,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -362,4 +367,40 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     EXPECT_EQ(c.env.readFile("work/LOC05/Telyarvo.TCP"), before);
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
     EXPECT_EQ(readClientRecord(c.work("LOC05")).Modified, "05/03/2024");
+}
+
+TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
+    PagesConsole c;
+    QDir().mkpath(c.env.root() + "peers");
+    optionsDialer().setPhonebook(c.env.root() + "peers");
+    DialSettings dial;
+    dial.kind = ConnectionKind::Other;
+    dial.periodicCheck = true;
+    dial.minutes = "5";
+    saveDialSettings(dial);
+    std::unique_ptr<TFConfiguracion> options(ui::createOptionsWindow());
+    dial.minutes = "7";  // changed behind the options window's back
+    saveDialSettings(dial);
+
+    TFMain *m = c.open();
+    ui::setCurrentMainWindow(m);
+    EXPECT_TRUE(m->Timer2->isActive());
+    EXPECT_EQ(m->Timer2->interval(), 7 * 60000) << "a new main window reloads the options first";
+
+    m->Configuracin1->trigger();
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(m->isEnabled()) << "the options window holds the main window until it closes";
+    options->SpinEdit1->setValue(15);
+    click(options->Button2);
+    EXPECT_TRUE(m->Timer2->isActive());
+    EXPECT_EQ(m->Timer2->interval(), 15 * 60000);
+    options->CheckBox3->setChecked(false);
+    click(options->Button2);
+    EXPECT_FALSE(m->Timer2->isActive());
+    options->close();
+    EXPECT_TRUE(m->isEnabled());
+
+    ui::setCurrentMainWindow(nullptr);
+    c.window.reset();
+    EXPECT_FALSE(ui::optionsLink().setCollectionTimer) << "a destroyed main window leaves no timer link";
 }
