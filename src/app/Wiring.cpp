@@ -1,11 +1,18 @@
 #include "app/Wiring.h"
 
+#include "comm/PackageFetch.h"
+#include "comm/Publication.h"
+#include "console/ClientFolders.h"
+#include "console/ClientRecord.h"
+#include "core/ClientSettings.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
 #include "ratetables/ui/TfTablas.h"
+
+#include <QLineEdit>
 
 namespace yarvo::app {
 namespace {
@@ -51,6 +58,20 @@ void installWiring() {
     };
     services.deleteAcronym = [](TFMain *main, const QString &acronym) {
         ratetables::ui::borrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
+    };
+    // The FTP steps of editing and saving a client.
+    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
+    services.fetchClientPackage = [officeOf](TFMain *main) {
+        main->Ftp->ConnectFtp(comm::kModeBajarSubir);
+        const int office = officeOf(main);
+        return comm::refreshSettingsFromServer(*main->Ftp, officeText(office), clientFolderPath(office));
+    };
+    services.fetchServerTables = [officeOf](TFMain *main) {
+        main->Ftp->ConnectFtp(comm::kModeBajarSubir);
+        return comm::fetchPackageToTemporal(*main->Ftp, officeText(officeOf(main)));
+    };
+    services.publishClient = [](TFMain *main, const QString &mode) {
+        comm::subir(*main->Ftp, mode, {main->txtCliente->text(), main->CurrentClient.Office});
     };
     ui::setMainWindowServices(services);
 }

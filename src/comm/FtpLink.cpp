@@ -135,6 +135,11 @@ void FtpLink::showMessage(const QString &text) const {
         hooks_.message(text);
 }
 
+void FtpLink::showInformation(const QString &text) const {
+    if (hooks_.information)
+        hooks_.information(text);
+}
+
 void FtpLink::ConnectFtp(const QString &mode) {
     if (noConnection())
         return;

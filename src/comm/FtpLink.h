@@ -53,6 +53,7 @@ struct FtpHooks {
     std::function<void(const ConnectionIndicator &)> indicatorChanged;  // Timer3 and images a, b
     std::function<void()> afterDesconectar;               // enable Panel4, leave edit mode
     std::function<void(const QString &)> message;         // plain message box
+    std::function<void(const QString &)> information;     // information dialog
     std::function<QDateTime()> now;                       // clock of the protocol log
     std::function<QString()> workingFolder;               // ends with "/"; session's by default
 };
@@ -87,6 +88,7 @@ public:
     bool noConnection() const { return hooks_.noConnection(); }
     void memo(const QString &line) const;
     void showMessage(const QString &text) const;
+    void showInformation(const QString &text) const;
     QString workingFolder() const;
 
     // State shared with the publication and the collection.

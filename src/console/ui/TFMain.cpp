@@ -58,7 +58,12 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text) 
 }
 }  // namespace
 
-TFMain::TFMain(QWidget *parent) : QWidget(parent) {
+TFMain::TFMain(QWidget *parent)
+    : QWidget(parent),
+      IdFTP1(std::make_unique<yarvo::FtpClient>()),
+      IdFTP2(std::make_unique<yarvo::FtpClient>()),
+      Ftp(std::make_unique<yarvo::comm::FtpLink>(*IdFTP1, *IdFTP2, yarvo::comm::FtpHooks{})),
+      AbortRequested(Ftp->AbortRequested) {
     FMain = this;
     setObjectName(QStringLiteral("FMain"));
     // No close button: the program is left with "Salir".
@@ -76,6 +81,7 @@ TFMain::TFMain(QWidget *parent) : QWidget(parent) {
     buildClientPages();
     buildRecordPanel();
     buildBottomBar();
+    installFtpHooks();
 
     ListBox2 = new QListWidget(this);
     ListBox2->setObjectName(QStringLiteral("ListBox2"));

@@ -3,11 +3,14 @@
 // the browse bar. Created after every login and destroyed at the next one.
 #include "console/ClientFolders.h"
 #include "console/ClientRecord.h"
+#include "comm/FtpLink.h"
+#include "platform/FtpClient.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -32,6 +35,11 @@ public:
     explicit TFMain(QWidget *parent = nullptr);
     ~TFMain() override;
 
+    // ---- The two FTP clients and the work around them ----
+    std::unique_ptr<yarvo::FtpClient> IdFTP1;  // interactive transfers and publication
+    std::unique_ptr<yarvo::FtpClient> IdFTP2;  // the collection's listing and downloads
+    std::unique_ptr<yarvo::comm::FtpLink> Ftp;
+
     // ---- State read and written by the other parts of the console ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
     yarvo::ClientRecord ScanRecord;     // scans over client folders
@@ -43,7 +51,7 @@ public:
     QString SelectedAcronym;
     int TableWindowCounter = 0;         // editor windows opened by the table commands
     QStringList Acronyms;               // the acronym lists' content (upper case)
-    bool AbortRequested = false;
+    bool &AbortRequested;               // the FTP work's abort flag
     bool ShowSerialSpeedSelector = false;  // "+P"/"+VP": the serial page's speed selector
 
     // ---- Routines ----
@@ -78,6 +86,7 @@ public:
     void PageControl1Change();
     void Timer2Timer();
     void Desconectar1Click();
+    void Timer3Timer();                 // blinks the connection indicator
     // Toolbar and menus.
     void SpeedButton7Click();   // "Salir"
     void BChangeClick();        // "Usuario"
@@ -159,6 +168,7 @@ public:
     QListWidget *ListBox2;
     // Collection timer.
     QTimer *Timer2;
+    QTimer *Timer3;
 
 signals:
     // After mostrar has filled the general page and the header strips: the
@@ -181,6 +191,7 @@ private:
     void buildGeneralPage();
     void buildRecordPanel();
     void buildBottomBar();
+    void installFtpHooks();
     void layoutHeaderStrip(QWidget *strip);
     void popupUnder(QToolButton *button, QMenu *menu);
     void browse(yarvo::BrowseStep step);
@@ -205,6 +216,7 @@ private:
     std::array<std::array<QLabel *, 4>, 3> headerLabels_{};
     int programmaticPageChange_ = 0;
     bool shown_ = false;
+    qint64 progressScale_ = 1;
 };
 
 extern TFMain *FMain;

@@ -33,7 +33,7 @@ void TFMain::popupUnder(QToolButton *button, QMenu *menu) {
 // "Salir": stop publication, drop the connections, end the program.
 void TFMain::SpeedButton7Click() {
     AbortRequested = true;
-    // The FTP connections are closed here once they exist.
+    Ftp->closeForExit();  // failures ignored
     ui::endProgram();
 }
 

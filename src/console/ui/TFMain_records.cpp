@@ -325,13 +325,6 @@ void TFMain::Timer2Timer() {
     // The collection run is connected here by the communication part.
 }
 
-void TFMain::Desconectar1Click() {
-    AbortRequested = true;
-    // The FTP connections are dropped here once they exist.
-    ImageConexion->hide();
-    Panel4->setEnabled(true);
-    if (BEditar->text() == QLatin1String("Cancelar")) BEditar->click();
-}
 
 // ---------------------------------------------------------------- key filters
 
