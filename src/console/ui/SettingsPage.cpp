@@ -71,6 +71,7 @@ SettingsPage::SettingsPage(QWidget *parent) : QWidget(parent) {
     auto *g = new QGridLayout(Panel8);
 
     edtPassword = edit("edtPassword", 16);
+    edtPassword->setEchoMode(QLineEdit::Password);  // never shown in the clear
     auto picker = [](const char *name) {
         auto *p = new TickDatePicker;
         p->setObjectName(QString::fromLatin1(name));

@@ -450,7 +450,7 @@ void TFMain::layoutHeaderStrip(QWidget *strip) {
     int i = 0;
     while (i < 3 && headerStrips_[i] != strip) ++i;
     if (i == 3) return;
-    const int c = (strip->width() - 20) / (i == 0 ? 6 : 5);
+    const int c = (strip->width() - 20) / 6;
     const int rowH = kHeaderHeight / 2 - 4;
     const auto &f = headerFields_[i];
     const auto &l = headerLabels_[i];

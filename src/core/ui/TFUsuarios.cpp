@@ -67,6 +67,9 @@ TFUsuarios::TFUsuarios(QWidget *parent)
     grid->addLayout(buttons, 2, 0, 1, 2);
     setFixedSize(sizeHint().expandedTo(QSize(320, 130)));
     connect(BAceptar, &QPushButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { BAceptarClick(); }); });
+    // "Aceptar" is the default button: Enter in either field presses it.
+    connect(txtNombre, &QLineEdit::returnPressed, BAceptar, &QPushButton::click);
+    connect(txtPassword, &QLineEdit::returnPressed, BAceptar, &QPushButton::click);
     connect(BCancelar, &QPushButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { BCancelarClick(); }); });
     FormCreate();
 }
