@@ -105,7 +105,9 @@ TFMain::TFMain(QWidget *parent)
                                    Timer2->setInterval(intervalMs);
                                    Timer2->start();
                                },
-                               {}});
+                               [] {
+                                   if (const auto &f = yarvo::ui::mainWindowServices().showLogWindow) f();
+                               }});
 
     resize(1024, 720);
     LayoutMainForm();

@@ -65,17 +65,26 @@ void TFMain::Configuracin1Click() {
     // The options window disables this window until it is closed.
     ui::showOptionsWindow();
 }
-void TFMain::CrearYarvotcp1Click() {}
-void TFMain::Upgrades1Click() {}
+void TFMain::CrearYarvotcp1Click() {
+    if (const auto &f = ui::mainWindowServices().exportFtpSettings) f(this);
+}
+void TFMain::Upgrades1Click() {
+    if (const auto &f = ui::mainWindowServices().showUpgrades) f(this);
+}
 void TFMain::RB1Click() {
     if (txtCliente->text().isEmpty()) return;
+    if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRB"));
 }
 void TFMain::RF1Click() {
     if (txtCliente->text().isEmpty()) return;
+    if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRF"));
 }
-void TFMain::DAW1Click() {}
+void TFMain::DAW1Click() {
+    if (const auto &f = ui::mainWindowServices().handOffTraffic) f(this);
+}
 void TFMain::Reportes1Click() {
     if (txtCliente->text().isEmpty()) return;
+    if (const auto &f = ui::mainWindowServices().showAlarmReports) f(this);
 }
 void TFMain::Crearacronimo1Click() { ver_acronimo(); }
 void TFMain::CrearAcrnimo1Click() {
@@ -100,12 +109,15 @@ void TFMain::openTableCommand(const QString &kind) {
 }
 void TFMain::ZIP2Click() { openTableCommand(QStringLiteral("DAT")); }
 void TFMain::AB2Click() { openTableCommand(QStringLiteral("TAB")); }
-void TFMain::BL2Click() {}
+void TFMain::BL2Click() {
+    ListBox2->hide();
+    if (const auto &f = ui::mainWindowServices().handOffTables) f(this);
+}
 void TFMain::COS1Click() { openTableCommand(QStringLiteral("COS")); }
 
 void TFMain::Actualizar1Click() {
     AbortRequested = false;
-    // The table update of every client folder is connected here by the communication part.
+    if (const auto &f = ui::mainWindowServices().updateTables) f(this);
 }
 
 void TFMain::Ver1Click() {

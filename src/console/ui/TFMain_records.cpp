@@ -1,6 +1,8 @@
 // Browsing, showing a client and the record-button states.
 #include "console/ui/TFMain.h"
 
+#include "console/ui/MainWindowServices.h"
+
 #include "console/ClientFolders.h"
 #include "console/ConsoleRules.h"
 #include "console/TrafficFileList.h"
@@ -322,7 +324,7 @@ void TFMain::bEliminarClick() {
 }
 
 void TFMain::Timer2Timer() {
-    // The collection run is connected here by the communication part.
+    if (const auto &f = ui::mainWindowServices().collectionTick) f(this);
 }
 
 
