@@ -10,7 +10,9 @@
 #include "console/ui/TFMain.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
+#include "comm/ui/CommServices.h"
 #include "ratetables/ui/TfTablas.h"
+#include "traffic/ui/TrafficServices.h"
 
 #include <QLineEdit>
 
@@ -73,6 +75,8 @@ void installWiring() {
     services.publishClient = [](TFMain *main, const QString &mode) {
         comm::subir(*main->Ftp, mode, {main->txtCliente->text(), main->CurrentClient.Office});
     };
+    comm::ui::installCommServices(services);
+    traffic::ui::installTrafficServices(services);
     ui::setMainWindowServices(services);
 }
 
