@@ -210,6 +210,10 @@ private:
     // acronym and table code, written as DATO.TCP, then the client shown again.
     void rewriteClientRecord(const QString &acronym, qint32 tableCode);
     yarvo::ClientRecord recordFromGeneralPage() const;
+    // The general page's save and its renumbering on the server (TFMain_client.cpp).
+    void saveGeneralPage();
+    void renameOnServer(const QString &oldOffice, const QString &newOffice);
+    void deleteOnServer(const QString &office);
 
     std::array<QWidget *, 3> headerStrips_{};
     std::array<std::array<QLineEdit *, 4>, 3> headerFields_{};
@@ -217,6 +221,9 @@ private:
     int programmaticPageChange_ = 0;
     bool shown_ = false;
     qint64 progressScale_ = 1;
+    // "Nuevo" or "Editar" as the general page's edit began: the collection
+    // run may change MainWindowMode while the operator types.
+    QString generalEditMode_;
 };
 
 extern TFMain *FMain;

@@ -1,6 +1,7 @@
 // Toolbar, menus, the acronym list, help and the general page's e-mail and
 // dial buttons.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
 
 #include "console/AcronymList.h"
 #include "console/ui/MainWindowServices.h"
@@ -160,7 +161,7 @@ void TFMain::ver_acronimo() {
 
 void TFMain::BOrdenClick() {
     if (txtCliente->text().isEmpty() || !settingsPageActive() || !session::hasRight('6')) return;
-    // The replication window is shown here once it exists.
+    if (FReplicar) FReplicar->show();
 }
 
 void TFMain::BEmailClick() {

@@ -8,6 +8,7 @@
 #include "console/TrafficFileList.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/SettingsPage.h"
+#include "console/ui/TFBusqueda.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
@@ -137,7 +138,7 @@ void TFMain::SpeedButton2Click() { browse(BrowseStep::Last); }
 void TFMain::SpeedButton3Click() { browse(BrowseStep::Previous); }
 void TFMain::SpeedButton4Click() { browse(BrowseStep::Next); }
 void TFMain::SpeedButton5Click() {
-    // The client search window is connected here once it exists.
+    if (FBusqueda) FBusqueda->show();
 }
 
 // ---------------------------------------------------------------- record buttons
@@ -287,14 +288,13 @@ void TFMain::BNuevoClick() {
     }
     if (!bEliminar->isHidden()) {
         MainWindowMode = QStringLiteral("Nuevo");
+        generalEditMode_ = MainWindowMode;
         Limpiar();
         botones(1);
         txtCliente->setFocus();
         return;
     }
-    botones(1);
-    Limpiar();
-    mostrar();
+    saveGeneralPage();
 }
 
 void TFMain::BEditarClick() {
@@ -310,17 +310,16 @@ void TFMain::BEditarClick() {
     }
     OfficeBeforeEdit = txtCliente->text();
     AbortRequested = false;
-    if (page == TabSheet1 && !bEliminar->isHidden()) MainWindowMode = QStringLiteral("Editar");
+    if (page == TabSheet1 && !bEliminar->isHidden()) {
+        MainWindowMode = QStringLiteral("Editar");
+        generalEditMode_ = MainWindowMode;
+    }
     botones(2);
     // An edit that begins on a client page loads the settings page and takes
     // the snapshot the save compares with; "Cancelar" only shows the files again.
     if (browsing && page != TabSheet1 && !beginPagesEdit(page)) return;
     Limpiar();
     mostrar();
-}
-
-void TFMain::bEliminarClick() {
-    // Deleting a client is connected here by its part.
 }
 
 void TFMain::Timer2Timer() {

@@ -1,0 +1,79 @@
+#pragma once
+// Copying chosen settings of the client shown to other clients: the client
+// list, the twelve items written into each target's settings file, record
+// and table files, and the rebuilt package. The FTP fetch and upload of the
+// package are the window's, given as callbacks.
+#include "console/ClientRecord.h"
+#include "console/settings/ClientSettingsPage.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace yarvo {
+
+inline constexpr int kReplicationItems = 12;
+enum ReplicationItem {
+    ReplPassword = 0,
+    ReplDaw,
+    ReplDaysWithoutTelesupervision,
+    ReplForcedDay,
+    ReplLockDay,
+    ReplLockedLines,
+    ReplAmount,
+    ReplTableKind,
+    ReplConnection,
+    ReplAcronym,
+    ReplRetries,
+    ReplRetryInterval,
+};
+const QStringList &replicationItemNames();
+
+// A line of the client list: office | denomination (50) | first address (50).
+QString replicationClientLine(const ClientRecord &rec);
+struct ReplicationClient {
+    int office;
+    QString line;
+};
+// Clients 1..9999 with DATO.TCP, the one whose stored office equals
+// currentOffice left out. An unreadable record throws.
+std::vector<ReplicationClient> listReplicationClients(const QString &workingFolder, const QString &currentOffice);
+
+// The office number a client line starts with (checked 1..9999); throws.
+int officeOfReplicationLine(const QString &line);
+
+struct ReplicationRequest {
+    std::array<bool, kReplicationItems> items{};
+    SettingsPageValues page;  // the settings page as shown
+    QString acronym;          // CBTabla
+    int tableKindIndex = -1;  // CBTipoTabla: 0 "*.TAB", 1 "*.DAT", 2 "*.TBL"
+    QString connection;       // CBConexion: "FTP" or "MODEM"
+    QDate today;
+};
+struct ReplicationHooks {
+    // Brings "Tarifas.zip" from the server into the client folder (FTP
+    // failures stay inside). Empty: nothing fetched.
+    std::function<void(int office, const QString &nnnn, const QString &clientFolder)> fetchPackage;
+    // Uploads the rebuilt package lying at packagePath. Empty: nothing uploaded.
+    std::function<void(int office, const QString &nnnn, const QString &packagePath)> uploadPackage;
+    // The audit text of a changed amount (empty when cancelled).
+    std::function<QString(const QString &nnnn)> askAudit;
+};
+
+// One target: a stale package left from an earlier run is removed, the
+// package fetched, its settings file taken, the items written and logged,
+// the package rebuilt and handed to the upload. Throws on file errors.
+void replicateToClient(int office, const ReplicationRequest &request, const ReplicationHooks &hooks);
+
+// The package name a client folder gets ("tarifas.zip"), rebuilt from the
+// folder's rate-table files and settings file. Returns its path.
+QString rebuildClientPackage(const QString &clientFolder);
+
+// The record change of items 7..9 for a record held so far; unchanged when
+// none applies.
+ClientRecord replicatedRecord(const ClientRecord &rec, const ReplicationRequest &request);
+
+}  // namespace yarvo

@@ -1,0 +1,178 @@
+// The general page's save (new and renumbered clients) and deleting a client.
+#include "console/ui/TFMain.h"
+
+#include "comm/FtpLink.h"
+#include "console/ActivityLog.h"
+#include "console/ClientFolders.h"
+#include "console/ClientSave.h"
+#include "console/ui/SettingsPage.h"
+#include "core/DialSettings.h"
+#include "core/FileUtils.h"
+#include "core/FtpSettings.h"
+#include "core/Installation.h"
+#include "core/Session.h"
+#include "core/ClientSettings.h"
+#include "platform/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace yarvo;
+
+namespace {
+const QString kFtp = QStringLiteral("FTP");
+
+// Server files of a client: the package, its upgrade and its configuration.
+struct ServerFile {
+    const char *folder;
+    const char *suffix;
+};
+const ServerFile kServerFiles[3] = {{"tablas", "Tarifas.zip"}, {"upg", ".upg"}, {"cfg", ".cfg"}};
+
+// Enables the main window again however the command ends.
+struct EnableAgain {
+    QWidget *w;
+    ~EnableAgain() { w->setEnabled(true); }
+};
+}  // namespace
+
+// "Grabar" on the general page.
+void TFMain::saveGeneralPage() {
+    const QString text = padOfficeText(txtCliente->text());
+    txtCliente->setText(text);
+    if (text == QLatin1String("0000")) {
+        txtCliente->clear();
+        txtCliente->setFocus();
+        return;
+    }
+    const int office = checkedOfficeNumber(text);
+    const QString folder = clientFolderPath(office);
+    const QString mode = generalEditMode_;
+    const bool isNew = mode == QLatin1String("Nuevo") || (mode == QLatin1String("Editar") && text != OfficeBeforeEdit);
+    if (isNew && QFileInfo(folder).isDir()) {
+        txtCliente->clear();
+        txtCliente->setFocus();
+        return;
+    }
+    const bool renumber = mode == QLatin1String("Editar") && text != CurrentClient.Office;
+    const FtpLayout layout = install::ftpLayout();
+    if (layout == FtpLayout::FixedFolders && renumber) {
+        botones(1);
+        ui::showMessage(QStringLiteral("El Número de cliente solo puede ser modicado por\r\n") +
+                            GetFtpSetting(QStringLiteral("denominacion")),
+                        this);
+        txtCliente->setText(CurrentClient.Office);
+        return;
+    }
+    if (isNew && !QDir().mkpath(folder))
+        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+    botones(1);
+
+    const QString oldOffice = CurrentClient.Office;
+    // The old folder is copied into the new one; it goes to the trash only
+    // once the record stands in the new folder.
+    QString oldFolder;
+    if (renumber && layout == FtpLayout::UserFolder) {
+        const int oldNumber = checkedOfficeNumber(oldOffice);
+        oldFolder = existingClientFolder(oldNumber);
+        if (!oldFolder.isEmpty() && !copyFolderContents(oldFolder, folder)) {
+            if (isNew) QDir(folder).removeRecursively();
+            throw FileError(QStringLiteral("No se pudo copiar la carpeta %1 en %2").arg(oldFolder, folder));
+        }
+    }
+
+    ClientRecord rec = recordFromGeneralPage();
+    rec.Office = text;
+    rec.Acronym = SettingsPage1->CBTabla->currentText();
+    rec.TableCode = tableCodeFrom(SettingsPage1->CBTipoTabla->currentIndex(),
+                                  SettingsPage1->CBConexion->currentIndex(), CurrentClient.TableCode);
+    writeClientRecord(folder, rec);
+
+    if (!oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() && !DeleteFolderToRecycleBin(oldFolder))
+        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + oldFolder, this);
+    if (renumber && layout == FtpLayout::UserFolder) renameOnServer(oldOffice, text);
+
+    CurrentClient = rec;
+    Limpiar();
+    mostrar();
+    AppendLogEntry(text, QStringLiteral("C"), generalSaveLogText(mode == QLatin1String("Nuevo"), text, oldOffice));
+}
+
+// The renumbered client's package, upgrade and configuration take the new
+// number on the server. Failures end one rename each and never the save.
+void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
+    const bool ftp = SettingsPage1->CBConexion->currentText() == kFtp;
+    if (!ftp) return;
+    Ftp->ConnectFtp(comm::kModeBajarSubir);
+    if (noConnectionChosen()) return;
+    for (const ServerFile &f : kServerFiles) {
+        const QString suffix = QString::fromLatin1(f.suffix);
+        const QString from = oldOffice + suffix, to = newOffice + suffix;
+        try {
+            const comm::FtpAccount account = Ftp->account();
+            comm::changeToUserSubfolder(*Ftp, 0, account, QString::fromLatin1(f.folder));
+            Ftp->ftp1().rename(from, to);
+            Ftp->memo(QStringLiteral("Rename ") + from + QStringLiteral(" to ") + to);
+        } catch (const YarvoError &) {
+            if (suffix == QLatin1String("Tarifas.zip")) {
+                ui::showWarning(QStringLiteral("No se Pudo renombrar al cliente ") + oldOffice + QStringLiteral(" a ") +
+                                    newOffice + QStringLiteral(" [FTP]"),
+                                this);
+                Ftp->memo(QStringLiteral("Failure Rename  ") + oldOffice + QStringLiteral("tarifas.zip to ") + to);
+            } else {
+                Ftp->memo(QStringLiteral("Failure Rename  ") + from + QStringLiteral(" to ") + to);
+            }
+        }
+    }
+    Ftp->ftp1().quit();
+}
+
+// "Eliminar": the client shown goes to the trash, and from the server when
+// the operator asks.
+void TFMain::bEliminarClick() {
+    const QString text = txtCliente->text();
+    if (text.isEmpty()) return;
+    if (PageControl1->currentWidget() != TabSheet1 || !session::hasRight('2')) return;
+    const int office = checkedOfficeNumber(text);
+    const QString folder = clientFolderPath(office);
+    if (!clientRecordExists(folder)) return;
+
+    setEnabled(false);
+    EnableAgain enable{this};
+    if (!ui::askYesNo(QStringLiteral("Esta realmente seguro de eliminar el cliente ") + text, this)) return;
+    if (!QFileInfo(folder).isDir()) {
+        ui::showWarning(QStringLiteral("No existe la carpeta asignada al cliente"), this);
+        if (!ui::askYesNo(QStringLiteral("desea igualmente eliminar el cliente"), this)) return;
+    }
+    AppendLogEntry(text, QStringLiteral("C"), QStringLiteral("Baja del cliente"));
+    if (QFileInfo(folder).isDir() && !DeleteFolderToRecycleBin(folder))
+        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + folder, this);
+
+    if (install::ftpLayout() == FtpLayout::UserFolder && CurrentClient.TableCode >= 4 &&
+        CurrentClient.EquipmentKind != QLatin1String("1") &&
+        ui::askYesNo(QStringLiteral("desea eliminar el cliente en FTP"), this))
+        deleteOnServer(officeText(office));
+    SpeedButton1Click();
+}
+
+void TFMain::deleteOnServer(const QString &nnnn) {
+    if (SettingsPage1->CBConexion->currentText() != kFtp) return;
+    Ftp->ConnectFtp(comm::kModeBajarSubir);
+    if (noConnectionChosen()) return;
+    for (const ServerFile &f : kServerFiles) {
+        const QString name = nnnn + QString::fromLatin1(f.suffix);
+        try {
+            const comm::FtpAccount account = Ftp->account();
+            comm::changeToUserSubfolder(*Ftp, 0, account, QString::fromLatin1(f.folder));
+            Ftp->ftp1().dele(name);
+            Ftp->memo(QStringLiteral("Delete ") + name);
+        } catch (const YarvoError &) {
+            Ftp->memo(QStringLiteral("Failure Delete ") + name);
+        }
+    }
+    Ftp->ftp1().quit();
+}

@@ -1,0 +1,222 @@
+#include "console/ui/TFReplicar.h"
+
+#include "comm/FtpLink.h"
+#include "comm/Publication.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFMain.h"
+#include "core/DialSettings.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace yarvo;
+
+TFReplicar *FReplicar = nullptr;
+
+TFReplicar *createReplicationWindow() {
+    if (!FReplicar) FReplicar = new TFReplicar;
+    return FReplicar;
+}
+
+namespace {
+void setAllChecked(QListWidget *list, bool on) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+}  // namespace
+
+TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FReplicar"));
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    resize(632, 241);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(228, 205, 171));
+    setPalette(pal);
+
+    auto *top = new QWidget(this);
+    auto *th = new QHBoxLayout(top);
+    th->setContentsMargins(4, 4, 4, 4);
+    CheckListBox1 = new QListWidget(top);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    CheckListBox1->setFixedSize(203, 97);
+    for (const QString &name : replicationItemNames()) {
+        auto *item = new QListWidgetItem(name, CheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    th->addWidget(CheckListBox1);
+    SpeedButton3 = new QToolButton(top);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setText(QStringLiteral("Replicar"));
+    SpeedButton3->setAutoRaise(true);
+    SpeedButton3->setFixedSize(119, 65);
+    th->addWidget(SpeedButton3, 0, Qt::AlignTop);
+    th->addStretch(1);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(23);
+    Panel2->setAutoFillBackground(true);
+    QPalette p2 = Panel2->palette();
+    p2.setColor(QPalette::Window, QColor(204, 159, 94));
+    Panel2->setPalette(p2);
+    const struct { const char *text; int x; } captions[3] = {
+        {"Cliente", 9}, {"Denominación", 181}, {"Dirección [P]", 482}};
+    for (const auto &c : captions) (new QLabel(QString::fromUtf8(c.text), Panel2))->move(c.x, 3);
+    SpeedButton1 = new QToolButton(Panel2);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("+"));
+    SpeedButton1->setGeometry(580, 1, 21, 21);
+    SpeedButton2 = new QToolButton(Panel2);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("-"));
+    SpeedButton2->setGeometry(604, 1, 21, 21);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(119);
+    auto *p1 = new QVBoxLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    CheckListBox2 = new QListWidget(Panel1);
+    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(11);
+    CheckListBox2->setFont(mono);
+    p1->addWidget(CheckListBox2);
+
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(top);
+    v->addWidget(Panel2);
+    v->addWidget(Panel1);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::runGuarded([this] { SpeedButton3Click(); }); });
+}
+
+TFReplicar::~TFReplicar() {
+    if (FReplicar == this) FReplicar = nullptr;
+}
+
+void TFReplicar::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    FormShow();
+    // The list is rebuilt when the window is shown, not at every activation:
+    // the audit question of a run would otherwise untick the clients mid-run.
+    ui::runGuarded([this] { FormActivate(); });
+}
+
+void TFReplicar::hideEvent(QHideEvent *e) {
+    FormClose();
+    QDialog::hideEvent(e);
+}
+
+void TFReplicar::FormShow() {
+    raise();
+    activateWindow();
+    if (FMain) {
+        FMain->lower();
+        FMain->setEnabled(false);
+    }
+}
+
+void TFReplicar::FormActivate() {
+    CheckListBox2->clear();
+    const QString current = FMain ? FMain->CurrentClient.Office : QString();
+    for (const ReplicationClient &c : listReplicationClients(session::workingFolder(), current)) {
+        auto *item = new QListWidgetItem(c.line, CheckListBox2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void TFReplicar::FormClose() {
+    if (FMain) FMain->setEnabled(true);
+}
+
+void TFReplicar::SpeedButton1Click() { setAllChecked(CheckListBox2, true); }
+void TFReplicar::SpeedButton2Click() { setAllChecked(CheckListBox2, false); }
+
+// The package travels through the tables folder of the user's folder on the
+// server, whatever the layout.
+ReplicationHooks TFReplicar::ftpHooks() {
+    ReplicationHooks h;
+    h.askAudit = [this](const QString &nnnn) {
+        QString audit;
+        if (!ui::inputBox(QStringLiteral("CLIENTE=") + nnnn + QStringLiteral(" Ingrese Auditoria:"), QString(), audit,
+                          this))
+            audit.clear();
+        return audit;
+    };
+    if (!FMain || !FMain->Ftp) return h;
+    comm::FtpLink *link = FMain->Ftp.get();
+    h.fetchPackage = [link](int, const QString &nnnn, const QString &folder) {
+        link->ConnectFtp(comm::kModeBajarSubir);
+        if (noConnectionChosen()) return;
+        try {
+            const comm::FtpAccount account = link->account();
+            comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
+            FtpClient &ftp = link->ftp1();
+            ftp.setImageType();
+            const QString remote = nnnn + QStringLiteral("Tarifas.zip");
+            link->LastRemoteSize = ftp.size(remote);
+            ftp.download(remote, folder + QStringLiteral("Tarifas.zip"), true);
+            link->memo(QStringLiteral("download Tarifas.zip"));
+        } catch (const YarvoError &) {
+            // A failed fetch leaves the local settings file as it is.
+            QFile::remove(folder + QStringLiteral("Tarifas.zip"));
+        }
+        link->ftp1().quit();
+    };
+    h.uploadPackage = [link](int, const QString &nnnn, const QString &package) {
+        link->ConnectFtp(comm::kModeBajarSubir);
+        if (noConnectionChosen()) return;
+        bool replaced = false;
+        try {
+            const comm::FtpAccount account = link->account();
+            comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
+            link->ftp1().setImageType();
+            // The old package is replaced only once the new one is whole on the server.
+            replaced = comm::safeReplace(*link, package, nnnn, false, FtpLayout::UserFolder);
+        } catch (const YarvoError &) {
+        }
+        link->ftp1().quit();
+        if (replaced) QFile::remove(package);
+    };
+    return h;
+}
+
+void TFReplicar::SpeedButton3Click() {
+    ReplicationRequest r;
+    for (int i = 0; i < kReplicationItems && i < CheckListBox1->count(); ++i)
+        r.items[i] = CheckListBox1->item(i)->checkState() == Qt::Checked;
+    if (FMain) {
+        SettingsPage *page = FMain->SettingsPage1;
+        r.page = page->pageValues();
+        r.acronym = page->CBTabla->currentText();
+        r.tableKindIndex = page->CBTipoTabla->currentIndex();
+        r.connection = page->CBConexion->currentText();
+        r.today = page->today();
+    } else {
+        r.today = QDate::currentDate();
+    }
+    const ReplicationHooks hooks = ftpHooks();
+    const int lines = CheckListBox2->count();
+    for (int i = 0; i < lines && i < CheckListBox2->count(); ++i) {
+        if (CheckListBox2->item(i)->checkState() != Qt::Checked) continue;
+        replicateToClient(officeOfReplicationLine(CheckListBox2->item(i)->text()), r, hooks);
+    }
+    close();
+}

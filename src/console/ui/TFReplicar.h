@@ -1,0 +1,44 @@
+#pragma once
+// The settings replication window: chosen settings of the client shown on
+// the settings page copied to chosen other clients.
+#include "console/Replication.h"
+
+#include <QDialog>
+
+class QListWidget;
+class QToolButton;
+class QWidget;
+
+class TFReplicar : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFReplicar(QWidget *parent = nullptr);
+    ~TFReplicar() override;
+
+    // ---- Handlers ----
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void SpeedButton1Click();  // tick every client
+    void SpeedButton2Click();  // untick every client
+    void SpeedButton3Click();  // the run
+
+    // ---- Controls ----
+    QListWidget *CheckListBox1;  // the twelve items
+    QToolButton *SpeedButton3;
+    QWidget *Panel2;
+    QToolButton *SpeedButton1, *SpeedButton2;
+    QWidget *Panel1;
+    QListWidget *CheckListBox2;  // the clients
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    yarvo::ReplicationHooks ftpHooks();
+};
+
+extern TFReplicar *FReplicar;
+// Creates the start-up instance FReplicar (once).
+TFReplicar *createReplicationWindow();
