@@ -1,0 +1,74 @@
+#include "comm/Handoff.h"
+
+#include <QFileInfo>
+
+#include "comm/TableUpdate.h"
+#include "console/ActivityLog.h"
+#include "console/ClientFolders.h"
+#include "core/FileUtils.h"
+#include "core/Installation.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace yarvo::comm {
+
+namespace {
+
+void runProgram(const ProgramRunner &run) {
+    const QString program = telesupProgramPath();
+    if (run)
+        run(program);
+    else
+        RunAndWait(program, {});
+}
+
+QString withoutFinalSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+QString telesupFolderPath() { return withTrailingSlash(normalizeFolder(install::telesupFolder())); }
+
+QString handOffFilePath() {
+    const QString tablas = resolveNoCase(telesupFolderPath(), QStringLiteral("TABLAS"));
+    return resolveNoCase(withTrailingSlash(tablas), kHandOffFile);
+}
+
+QString telesupProgramPath() {
+    const QString program = install::telesupProgram();
+    if (program.startsWith(QLatin1Char('/')))
+        return program;
+    return telesupFolderPath() + program;
+}
+
+bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run) {
+    if (!QFileInfo(telesupFolderPath()).isDir())
+        return false;
+    if (!isSafeAcronymName(acronym) || acronym.isEmpty())
+        throw YarvoError(QStringLiteral("Acrónimo no válido: ") + acronym);
+    const QString tablas = resolveNoCase(withTrailingSlash(workingFolder), QStringLiteral("TABLAS"));
+    const QString folder = withoutFinalSlash(resolveNoCase(withTrailingSlash(tablas), acronym));
+    writeTextLinesAtomic(handOffFilePath(), {folder, QString()});
+    runProgram(run);
+    return true;
+}
+
+bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run) {
+    if (clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir())
+        return false;
+    AppendLogEntry(clientField.left(4), QStringLiteral("L"), kHandOffLogText);
+    bool ok = false;
+    const int office = clientField.trimmed().toInt(&ok);
+    if (!ok || office < kFirstOffice || office > kLastOffice)
+        throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(clientField));
+    const QString folder = withoutFinalSlash(clientFolderPath(withTrailingSlash(workingFolder), office));
+    writeTextLinesAtomic(handOffFilePath(), {QString(), folder});
+    runProgram(run);
+    return true;
+}
+
+}  // namespace yarvo::comm

@@ -1,0 +1,36 @@
+#pragma once
+// Hand-off of a folder to the external telesupervision program: a two-line
+// file in the program's "TABLAS" folder names the folder, then the program
+// runs and the central waits for its end.
+#include <QString>
+#include <functional>
+
+namespace yarvo::comm {
+
+inline const QString kHandOffFile = QStringLiteral("TELYARVO.WIN");
+inline const QString kHandOffLogText = QStringLiteral("Listado en proceso [DAW]");
+
+// The installation's telesupervision folder, ending with "/".
+QString telesupFolderPath();
+// Where the hand-off file goes: the telesupervision folder + "TABLAS/TELYARVO.WIN".
+QString handOffFilePath();
+// The program to run: the installation's program, taken inside the
+// telesupervision folder unless it is an absolute path.
+QString telesupProgramPath();
+
+// Runs the program and waits (RunAndWait); replaceable by tests.
+using ProgramRunner = std::function<int(const QString &program)>;
+
+// "*.TBL": hands over TABLAS/acronym. Returns false when the telesupervision
+// folder does not exist (nothing written, nothing run). Throws YarvoError for
+// an acronym that is not a single folder name and FileError when the file
+// cannot be written (the program is then not run).
+bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run = {});
+
+// "*.DAW": hands over the client folder of the number typed in the client
+// field. Returns false when the field is empty or the telesupervision folder
+// does not exist. Appends the "L" log entry, then throws YarvoError for a
+// field that is not a client number (nothing written, nothing run).
+bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run = {});
+
+}  // namespace yarvo::comm
