@@ -1,0 +1,358 @@
+// The general page's save, deleting a client, the client search and the
+// settings replication, offscreen with real clicks.
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFBusqueda.h"
+#include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
+#include "core/ClientSettings.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Trash.h"
+#include "platform/Zip.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+using namespace yarvo;
+
+namespace {
+
+struct ClientsConsole {
+    ClientsConsole() {
+        qputenv("XDG_DATA_HOME", env.path("xdg").toUtf8());
+        session::setUserRights("123456" + QString(18, ' '));
+        session::setStartupParams({"/opt/yarvo/yarvo"});
+        ui::setExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const YarvoError &y) {
+                errors << y.message();
+            }
+        });
+    }
+    ~ClientsConsole() {
+        delete FBusqueda;
+        delete FReplicar;
+        window.reset();
+        ui::setExceptionHandler({});
+        qunsetenv("XDG_DATA_HOME");
+    }
+    void client(int office, const QString &denomination, int tableCode = 1, const QString &kind = "0") const {
+        ClientRecord r = BlankClientRecord(office);
+        r.Denomination = denomination;
+        r.EquipmentKind = kind;
+        r.TableCode = tableCode;
+        r.Address1 = "Calle " + QString::number(office);
+        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
+                      encodeClientRecord(r));
+    }
+    TFMain *open() {
+        window = std::make_unique<TFMain>();
+        window->setWindowTitle("MAESTRA" + QString(17, ' '));
+        return window.get();
+    }
+    QString work(const QString &relative) const { return env.workingFolder() + relative; }
+    std::vector<LogEntry> log() const {
+        if (!QFileInfo::exists(work("Log.dat"))) return {};
+        return readLogEntries(work("Log.dat"));
+    }
+
+    test::TempEnv env;
+    ui::DialogScript dialogs;
+    QStringList errors;
+    std::unique_ptr<TFMain> window;
+};
+
+void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+void retype(QLineEdit *e, const QString &text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+
+QString setting(const QString &key, int office) {
+    QString v;
+    EXPECT_TRUE(GetClientSetting(key, office, v));
+    return v;
+}
+
+}  // namespace
+
+TEST(MainWindowClients, NewClientSavedFromTheGeneralPage) {
+    ClientsConsole c;
+    c.client(3, "Existente");
+    TFMain *m = c.open();
+    ASSERT_EQ(m->txtCliente->text(), "0003");
+    QApplication::setActiveWindow(m);
+
+    // A number whose folder exists is refused silently; "0000" too.
+    for (const QString typed : {QString("3"), QString("0")}) {
+        click(m->BNuevo);
+        ASSERT_EQ(m->BNuevo->text(), "Grabar");
+        retype(m->txtCliente, typed);
+        click(m->BNuevo);
+        EXPECT_EQ(m->txtCliente->text(), "") << typed.toStdString();
+        EXPECT_EQ(m->BNuevo->text(), "Grabar") << "editing goes on";
+        click(m->BEditar);  // Cancelar
+    }
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC00")));
+
+    click(m->BNuevo);
+    retype(m->txtCliente, "7");
+    retype(m->txtDenominacion, "Casa Lopez");
+    retype(m->txtDireccion1, "Mitre 100");
+    m->GTelefonos->item(0, 0)->setText("Juan");
+    m->GTelefonos->item(0, 1)->setText("4555-1234");
+    m->MComentarios->setPlainText("linea uno\nlinea dos");
+    click(m->BNuevo);
+
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_EQ(m->BNuevo->text(), "Nuevo");
+    EXPECT_EQ(m->txtCliente->text(), "0007");
+    const ClientRecord r = readClientRecord(c.work("LOC07"));
+    EXPECT_EQ(r.Office, "0007");
+    EXPECT_EQ(r.Denomination, "Casa Lopez");
+    EXPECT_EQ(r.Address1, "Mitre 100");
+    EXPECT_EQ(r.Contacts, "Juan=4555-1234*=*=*=*");
+    EXPECT_EQ(r.Comment, "linea uno\r\nlinea dos\r\n");
+    EXPECT_EQ(r.Modified, QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_EQ(r.User, "MAESTRA" + QString(13, ' '));
+    EXPECT_EQ(r.TableCode, 1) << "the settings page's kind and connection of the client shown before";
+    EXPECT_EQ(r.EquipmentKind, "0");
+    EXPECT_EQ(m->CurrentClient.Office, "0007");
+
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, "C");
+    EXPECT_EQ(entries[0].office, "0007");
+    EXPECT_EQ(entries[0].text, "Alta del cliente");
+    EXPECT_EQ(entries[0].sequence, 1);
+}
+
+TEST(MainWindowClients, RenumberedClientMovesItsFolder) {
+    ClientsConsole c;
+    c.client(25, "Veinticinco");
+    c.env.writeFile("work/LOC25/NOTAS.TXT", "notas");
+    c.env.writeFile("work/LOC25/sub/nota.txt", "n");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    ASSERT_EQ(m->txtCliente->text(), "0025");
+
+    // An edit that keeps the number.
+    click(m->BEditar);
+    retype(m->txtFax, "11-22");
+    click(m->BNuevo);
+    EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "11-22");
+
+    click(m->BEditar);
+    retype(m->txtCliente, "30");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+
+    EXPECT_EQ(m->txtCliente->text(), "0030");
+    const ClientRecord r = readClientRecord(c.work("LOC30"));
+    EXPECT_EQ(r.Office, "0030");
+    EXPECT_EQ(r.Fax, "11-22");
+    EXPECT_EQ(c.env.readFile("work/LOC30/NOTAS.TXT"), "notas");
+    EXPECT_EQ(c.env.readFile("work/LOC30/sub/nota.txt"), "n");
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC25"))) << "the old folder went to the trash";
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/LOC25/DATO.TCP"));
+    EXPECT_TRUE(trashFolder().startsWith(c.env.path("xdg")));
+    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty()) << "a MODEM client touches no server";
+
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificación del cliente"));
+    EXPECT_EQ(entries[1].text, QString::fromUtf8("Modificación cliente N° = 0025 => 0030"));
+    EXPECT_EQ(entries[1].office, "0030");
+}
+
+TEST(MainWindowClients, RenumberingRefusedWithFixedFolders) {
+    ClientsConsole c;
+    c.env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    c.client(25, "Veinticinco");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    retype(m->txtCliente, "30");
+    click(m->BNuevo);
+    ASSERT_EQ(c.dialogs.asked.size(), 1u);
+    EXPECT_TRUE(c.dialogs.asked[0].text.startsWith("El Número de cliente solo puede ser modicado por\r\n"));
+    EXPECT_EQ(m->txtCliente->text(), "0025");
+    EXPECT_EQ(m->BNuevo->text(), "Nuevo");
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC25/DATO.TCP")));
+    EXPECT_TRUE(c.log().empty());
+}
+
+TEST(MainWindowClients, DeletingAClientAsksFirst) {
+    ClientsConsole c;
+    c.client(4, "Cuatro");
+    c.client(9, "Nueve");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    ASSERT_EQ(m->txtCliente->text(), "0004");
+
+    // Other pages: nothing.
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    m->bEliminarClick();
+    EXPECT_TRUE(c.dialogs.asked.empty());
+    m->PageControl1->setCurrentWidget(m->TabSheet1);
+
+    c.dialogs.answer(false);
+    click(m->bEliminar);
+    ASSERT_EQ(c.dialogs.texts(), QStringList({"Esta realmente seguro de eliminar el cliente 0004"}));
+    EXPECT_TRUE(QFileInfo::exists(c.work("LOC04/DATO.TCP")));
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_TRUE(c.log().empty());
+
+    c.dialogs.answer(true);
+    click(m->bEliminar);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_EQ(c.dialogs.asked.size(), 2u) << "a MODEM client is not asked about the server";
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
+    EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/LOC04/DATO.TCP"));
+    EXPECT_EQ(m->txtCliente->text(), "0009") << "the first client left is shown";
+    EXPECT_TRUE(m->isEnabled());
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "Baja del cliente");
+    EXPECT_EQ(entries[0].office, "0004");
+    EXPECT_EQ(entries[0].kind, "C");
+}
+
+TEST(MainWindowClients, DeletingAnFtpClientWithoutConnection) {
+    ClientsConsole c;
+    c.client(4, "Cuatro", 4);  // FTP *.TAB
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    c.dialogs.answer(true);
+    c.dialogs.answer(true);
+    click(m->bEliminar);
+    EXPECT_EQ(c.dialogs.texts(), QStringList({"Esta realmente seguro de eliminar el cliente 0004",
+                                              "desea eliminar el cliente en FTP"}));
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
+    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty()) << "\"Sin conexión\": no server step";
+    EXPECT_TRUE(m->txtCliente->text().isEmpty()) << "no client left";
+}
+
+TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
+    ClientsConsole c;
+    c.client(2, "Casa Lopez");
+    c.client(5, "Kiosco");
+    c.client(12, "CASABLANCA");
+    c.client(14, QString::fromUtf8("CASA ÑANDU"));
+    TFMain *m = c.open();
+    TFBusqueda *s = createSearchWindow();
+    click(m->SpeedButton5);
+    ASSERT_TRUE(s->isVisible());
+    EXPECT_FALSE(m->isEnabled());
+
+    s->ListBox1->setCurrentRow(3);
+    s->ListBox1Click();
+    EXPECT_EQ(s->Label2->text(), QString::fromUtf8("Denominación"));
+    QTest::keyClicks(s->txtBusqueda, "casa");
+    QTest::keyClick(s->txtBusqueda, Qt::Key_Return);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(s->GBusqueda->rowCount(), 3);
+    EXPECT_EQ(s->GBusqueda->item(0, 0)->text(), "0002");
+    EXPECT_EQ(s->GBusqueda->item(1, 1)->text(), "CASABLANCA");
+    EXPECT_EQ(s->GBusqueda->item(1, 2)->text(), "Calle 12");
+
+    s->txtBusqueda->setText(QString::fromUtf8("ñandu"));
+    click(s->BBuscar);
+    EXPECT_EQ(s->GBusqueda->rowCount(), 1);
+    EXPECT_EQ(s->GBusqueda->item(0, 0), nullptr) << "no match: one empty row";
+
+    // The office field: digits only, four at most, padded.
+    s->ListBox1->setCurrentRow(0);
+    s->ListBox1Click();
+    QTest::keyClicks(s->txtBusqueda, "1x2345");
+    EXPECT_EQ(s->txtBusqueda->text(), "1234");
+    retype(s->txtBusqueda, "12");
+    click(s->BBuscar);
+    EXPECT_EQ(s->txtBusqueda->text(), "0012");
+    ASSERT_EQ(s->GBusqueda->rowCount(), 1);
+
+    s->GBusqueda->setCurrentCell(0, 1);
+    s->GBusquedaDblClick();
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_EQ(m->CurrentClient.Office, "0012");
+    EXPECT_EQ(m->txtDenominacion->text(), "CASABLANCA");
+}
+
+TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
+    ClientsConsole c;
+    c.client(1, "Origen");
+    c.client(2, "Destino dos");
+    c.client(3, "Destino tres");
+    c.client(4, "Sin tocar");
+    c.env.writeFile("work/LOC02/VIEJO.TAB", "t");
+    // A package left by an earlier run is not taken for the server's.
+    QDir().mkpath(c.env.path("old"));
+    c.env.writeFile("old/Telyarvo.tcp", "stale");
+    createZip(c.work("LOC03/tarifas.zip"), c.env.path("old"), {"*"});
+
+    TFMain *m = c.open();
+    ASSERT_EQ(m->txtCliente->text(), "0001");
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    TFReplicar *w = createReplicationWindow();
+    click(m->BOrden);
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(m->isEnabled());
+    ASSERT_EQ(w->CheckListBox2->count(), 3) << "the current client is not listed";
+    EXPECT_EQ(w->CheckListBox2->item(0)->text(),
+              "0002|" + QString("Destino dos").leftJustified(50) + "|" + QString("Calle 2").leftJustified(50));
+
+    m->SettingsPage1->edtDiasSinTelesupervision->setText("9");
+    w->CheckListBox1->item(2)->setCheckState(Qt::Checked);  // "Días sin telesupervisión"
+    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);
+    w->CheckListBox2->item(1)->setCheckState(Qt::Checked);
+    click(w->SpeedButton3);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_EQ(setting("dias sin telesupervision", 2), "9");
+    EXPECT_EQ(setting("dias sin telesupervision", 3), "9");
+    EXPECT_NE(c.env.readFile("work/LOC03/Telyarvo.TCP"), "stale");
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04/Telyarvo.TCP")));
+    // The package rebuilt in each folder stays there without a connection.
+    EXPECT_EQ(zipEntryNames(c.work("LOC02/tarifas.zip")), QStringList({"VIEJO.TAB", "Telyarvo.TCP"}));
+    EXPECT_TRUE(zipHasEntry(c.work("LOC03/tarifas.zip"), "Telyarvo.tcp"));
+    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty());
+
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].office, "0002");
+    EXPECT_EQ(entries[1].office, "0003");
+    EXPECT_EQ(entries[0].kind, "M");
+    EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificaión Días sin telesupervisión = 9 => 0"));
+    EXPECT_EQ(entries[1].sequence, 2);
+}
