@@ -1,0 +1,264 @@
+// The report windows driven by clicks: a TRF report over a small client
+// folder, the days-without-report alarm listing with its save and history,
+// and the activity-log viewer over entries appended to Log.dat.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "console/TrafficFileName.h"
+#include "core/ui/MainWindowLink.h"
+#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+#include "traffic/TrfFile.h"
+#include "traffic/ui/TFFiltroTrafico1.h"
+#include "traffic/ui/TFLog.h"
+#include "traffic/ui/TFReportes.h"
+#include "traffic/ui/TFTrafico1.h"
+#include "traffic/ui/TrafficWindows.h"
+
+using namespace yarvo;
+
+namespace {
+
+// Errors that reach the program's handler, kept for the test to look at.
+struct ErrorCatcher {
+    QStringList errors;
+    ErrorCatcher() {
+        ui::setExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception &x) {
+                errors << QString::fromUtf8(x.what());
+            }
+        });
+    }
+    ~ErrorCatcher() { ui::setExceptionHandler({}); }
+};
+
+// The report viewer is a program that does nothing.
+void quietViewer(const test::TempEnv &env, const QByteArray &more = {}) {
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nTextViewer=true\r\n" + more);
+}
+
+void addClient(const test::TempEnv &env, const QString &folder, int office, const QString &denomination) {
+    QDir().mkpath(env.workingFolder() + folder);
+    ClientRecord rec = BlankClientRecord(office);
+    rec.Denomination = denomination;
+    writeClientRecord(env.workingFolder() + folder, rec);
+}
+
+QByteArray trfCall(int cabin, int rate, const QDateTime &when, int units, int hundredths, int seconds) {
+    TrfRecord r;
+    r.cabin = quint8(cabin);
+    r.rateCode = quint16(rate);
+    std::fill(std::begin(r.dialled), std::end(r.dialled), 0xFF);
+    r.dialled[0] = 0x01;
+    r.year = quint16(when.date().year());
+    r.month = quint8(when.date().month());
+    r.day = quint8(when.date().day());
+    r.hour = quint8(when.time().hour());
+    r.minute = quint8(when.time().minute());
+    r.totalUnits = quint16(units);
+    r.totalHundredths = quint8(hundredths);
+    r.duration = quint16(seconds);
+    r.ticketFirst = 1;
+    r.ticketSecond = 7;
+    return encodeTrfRecord(r);
+}
+
+void clickCell(QTableWidget *grid, int row, int column) {
+    const QRect rect = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QList<QByteArray> fileLines(const QByteArray &text) {
+    QList<QByteArray> out = text.split('\n');
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    for (QByteArray &l : out) {
+        EXPECT_TRUE(l.endsWith('\r'));
+        l.chop(1);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoices) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env, "[Periodo]\r\nDIni=01/06/03\r\nDFini=30/06/03\r\nTIni=00:00:00\r\nTFini=23:59:59\r\n"
+                     "[Botones]\r\ntxtSeparador=;\r\n");
+    env.writeFile("prog/actual.trl", "Local\r\n001\r\nDDN\r\n003\r\n");
+    addClient(env, "LOC07", 7, "Casa Central");
+    QDir().mkpath(env.workingFolder() + "LOC15");  // no DATO.TCP: not an office
+    addClient(env, "LOCX1", 1, "Nombre raro");      // not an office number
+    env.writeFile("work/LOC07/15062003000000.TRF",
+                  trfCall(1, 1, QDateTime(QDate(2003, 6, 15), QTime(10, 0)), 12, 50, 60) +
+                      trfCall(2, 3, QDateTime(QDate(2003, 6, 16), QTime(11, 0)), 1, 0, 30) +
+                      trfCall(2, 3, QDateTime(QDate(2003, 7, 2), QTime(11, 0)), 9, 0, 30));  // after the period
+    delete FFiltroTrafico1;
+    traffic::ui::createRateFilterWindow();
+    ASSERT_EQ(FFiltroTrafico1->lists[0], QStringList{"001"});
+
+    ui::DialogScript script;
+    auto *w = new TFTrafico1("TRF");
+    w->show();
+    EXPECT_TRUE(w->btnListar->isVisible());
+    EXPECT_FALSE(w->btnListarTRB->isVisible());
+    ASSERT_EQ(w->officeRowCount(), 2);
+    EXPECT_EQ(w->officeCell(1, 1), "00007");
+    EXPECT_EQ(w->officeCell(1, 2), "Casa Central");
+
+    QTest::mouseClick(w->btnListar, Qt::LeftButton);  // nothing ticked
+    QTest::mouseClick(w->sbRegional, Qt::LeftButton);  // its rate list is empty
+    EXPECT_FALSE(w->sbRegional->isChecked());
+    QTest::mouseClick(w->sbLocal, Qt::LeftButton);
+    QTest::mouseClick(w->sbDDN, Qt::LeftButton);
+    EXPECT_TRUE(w->sbLocal->isChecked());
+    clickCell(w->StringGridClientes, 0, 0);
+    EXPECT_EQ(w->officeCell(1, 0), "S");
+    EXPECT_EQ(script.texts(), (QStringList{"Debe selecionar al menos una oficina", "Falta configurar el filtro"}));
+
+    script.answer(env.path("informe"));
+    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    const QByteArray report = env.readFile("informe.TXT");
+    EXPECT_EQ(report, env.readFile("prog/temp3.txt"));
+    const QList<QByteArray> lines = fileLines(report);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0], "FILTRO");
+    const QByteArray todas = lines.last();
+    EXPECT_TRUE(todas.startsWith("     00007;                  Casa Central; TODAS;")) << todas.constData();
+    EXPECT_TRUE(todas.endsWith("         13.50;")) << todas.constData();  // July's call is outside
+    EXPECT_TRUE(w->GroupBox1->isEnabled());
+    EXPECT_TRUE(w->btnListar->isEnabled());
+
+    const IniFile ini(env.programFolder() + "config.ini");
+    EXPECT_EQ(ini.value("Botones", "sbLocal"), "1");
+    EXPECT_EQ(ini.value("Botones", "SbDDN"), "1");
+    EXPECT_EQ(ini.value("Botones", "SbRegional"), "0");
+    EXPECT_EQ(ini.value("Periodo", "DFini"), "30/06/03");
+    w->close();
+    delete w;
+    delete FFiltroTrafico1;
+}
+
+TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env);
+    const QDate today = QDate::currentDate();
+    addClient(env, "LOC01", 1, "Uno");
+    addClient(env, "LOC02", 2, "Dos");
+    addClient(env, "loc03", 3, "Tres");
+    const QString old = today.addDays(-10).toString("ddMMyyyy");
+    env.writeFile("work/LOC01/" + (old + "080000.TRF").toUtf8(), "");
+    env.writeFile("work/LOC01/" + (old + "090000.DAZ").toUtf8(), "");
+    env.writeFile("work/loc03/" + (today.toString("ddMMyyyy") + "070000.TRF").toUtf8(), "");
+
+    QWidget main;
+    main.show();
+    ui::setCurrentMainWindow(&main);
+    ui::DialogScript script;
+    TFReportes *w = traffic::ui::createReportsWindow();
+    w->txtDias->setText("5");
+    w->show();
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    ASSERT_EQ(w->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(w->cell(0, 1), "Fecha de reporte");
+    EXPECT_EQ(w->cell(1, 0), "0001");
+    EXPECT_EQ(w->cell(1, 1), today.addDays(-10).toString("dd/MM/yyyy") + " 09:00:00");
+    EXPECT_EQ(w->cell(1, 2), "Uno");
+    EXPECT_EQ(w->cell(2, 0), "0002");
+    EXPECT_EQ(w->cell(2, 1), "No reportado");
+
+    script.answer(env.path("LIST.TXT"));
+    QTest::mouseClick(w->ToolButton1, Qt::LeftButton);
+    const QList<QByteArray> saved = fileLines(env.readFile("LIST.TXT"));
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_TRUE(saved[0].startsWith("Cliente|         Fecha de reporte|")) << saved[0].constData();
+    EXPECT_TRUE(saved[2].startsWith("   0002|             No reportado|                      Dos|"))
+        << saved[2].constData();
+
+    w->StringGrid1->setCurrentCell(1, 0);
+    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(w->StringGrid1->columnCount(), 1);
+    EXPECT_EQ(w->cell(0, 0), "Cliente = 0001");
+    ASSERT_EQ(w->StringGrid1->rowCount(), 3);
+    EXPECT_EQ(w->cell(1, 0), today.addDays(-10).toString("dd/MM/yyyy") + " 08:00:00   [TRF]");
+    EXPECT_EQ(w->cell(2, 0), today.addDays(-10).toString("dd/MM/yyyy") + " 09:00:00   [DAW]");
+    EXPECT_TRUE(w->ToolButton3->isEnabled());
+    EXPECT_FALSE(w->ToolButton4->isEnabled());
+
+    w->close();
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    ui::setCurrentMainWindow(nullptr);
+    delete w;
+}
+
+TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env);
+    setLogUserSource([] { return QString("MAESTRA") + QString(17, ' '); });
+    QTime clock(12, 0, 0);
+    setLogClock([&clock] { return QDateTime(QDate(2003, 1, 1), clock); });
+    struct Entry { QTime at; const char *office, *kind, *text; };
+    const Entry entries[] = {{QTime(12, 0, 0), "0042", "C", "Creación de cliente"},  // before the start
+                             {QTime(12, 0, 1), "0042", "C", "crea algo"},
+                             {QTime(13, 0, 0), "0007", "C", "Creación"},  // another client
+                             {QTime(14, 0, 0), "0000", "S", "Opciones"},
+                             {QTime(15, 0, 0), "0042", "M", "CREA campo"}};  // kind not chosen
+    for (const Entry &e : entries) {
+        clock = e.at;
+        AppendLogEntry(e.office, e.kind, QString::fromUtf8(e.text));
+    }
+    setLogClock({});
+    setLogUserSource({});
+
+    ui::DialogScript script;
+    TFLog *w = traffic::ui::createLogWindow();
+    w->show();
+    EXPECT_TRUE(w->sbTxt->isChecked());
+    EXPECT_EQ(w->DIni->date(), QDate(2003, 1, 1));
+    QTest::mouseClick(w->sbCliente, Qt::LeftButton);
+    QTest::mouseClick(w->sbSistema, Qt::LeftButton);
+    QTest::keyClicks(w->txtCliente, "0042x7");  // the fifth digit and the letter are refused
+    EXPECT_EQ(w->txtCliente->text(), "0042");
+    w->txtUsuario->setText(" MAES TRA");
+
+    const QByteArray head = "N\tT\t   Fecha  \t  Hora  \t       Usuario      \tCli.\t  Descripci\xf3n";
+    const QByteArray user = "MAESTRA             ";
+    struct Pass { const char *text; QList<QByteArray> listed; };
+    const Pass passes[] = {
+        {"", {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo", "4\tS\t01/01/2003\t14:00:00\t" + user + "\t0000\tOpciones"}},
+        {"CREA", {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo"}},
+    };
+    for (const Pass &p : passes) {
+        w->txtDescripcion->setText(p.text);
+        script.answer(env.path("log"));
+        QTest::mouseClick(w->sbListar, Qt::LeftButton);
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        EXPECT_EQ(fileLines(env.readFile("log.TXT")), QList<QByteArray>{head} + p.listed) << p.text;
+        EXPECT_EQ(w->txtUsuario->text(), "MAESTRA" + QString(13, ' '));
+    }
+    const IniFile ini(env.programFolder() + "config.ini");
+    EXPECT_EQ(ini.value("Botones", "sbCliente"), "1");
+    EXPECT_EQ(ini.value("Botones", "SbConfig"), "0");
+    EXPECT_EQ(ini.value("Periodo", "TFini1"), "23:59:59");
+    w->close();
+    delete w;
+}
