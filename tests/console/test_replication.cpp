@@ -1,0 +1,231 @@
+// Settings replication without windows: items, record codes, table files,
+// the fetched package and the rebuilt one.
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "console/Replication.h"
+#include "core/ClientSettings.h"
+#include "platform/Errors.h"
+#include "platform/Zip.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+using namespace yarvo;
+
+namespace {
+
+struct Replica {
+    Replica() {
+        r.today = QDate(2024, 3, 5);
+        r.page.password = "1234";
+        r.page.daysWithoutTelesupervision = "0";
+        r.page.lockedLines = "0";
+        r.page.amount = "0.000";
+    }
+    void client(int office, int tableCode, const QString &storedOffice = QString()) const {
+        ClientRecord rec = BlankClientRecord(office);
+        if (!storedOffice.isEmpty()) rec.Office = storedOffice;
+        rec.TableCode = tableCode;
+        rec.Acronym = "VIEJO";
+        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
+                      encodeClientRecord(rec));
+    }
+    QString work(const QString &relative) const { return env.workingFolder() + relative; }
+    QStringList logTexts() const {
+        QStringList out;
+        if (!QFileInfo::exists(work("Log.dat"))) return out;
+        for (const LogEntry &e : readLogEntries(work("Log.dat"))) out << e.text;
+        return out;
+    }
+    QString setting(const QString &key, int office) const {
+        QString v;
+        EXPECT_TRUE(GetClientSetting(key, office, v));
+        return v;
+    }
+    test::TempEnv env;
+    ReplicationRequest r;
+    ReplicationHooks hooks;
+};
+
+}  // namespace
+
+TEST(Replication, RecordCodesOfTableKindConnectionAndAcronym) {
+    struct Case {
+        int item;
+        int kind;
+        const char *connection;
+        int before;
+        int after;
+    } cases[] = {
+        {ReplTableKind, 2, "FTP", 2, 3},   {ReplTableKind, 2, "FTP", 5, 6},  {ReplTableKind, 0, "MODEM", 6, 4},
+        {ReplConnection, 0, "FTP", 1, 4},  {ReplConnection, 0, "FTP", 4, 4}, {ReplConnection, 0, "MODEM", 6, 3},
+        {ReplConnection, 0, "MODEM", 2, 2},
+    };
+    for (const Case &c : cases) {
+        ReplicationRequest r;
+        r.items[c.item] = true;
+        r.tableKindIndex = c.kind;
+        r.connection = c.connection;
+        ClientRecord rec;
+        rec.TableCode = c.before;
+        EXPECT_EQ(replicatedRecord(rec, r).TableCode, c.after) << c.item << " " << c.before;
+    }
+    ReplicationRequest r;
+    r.items[ReplAcronym] = true;
+    r.acronym = QString(25, 'A');
+    EXPECT_EQ(replicatedRecord(ClientRecord(), r).Acronym, QString(20, 'A'));
+}
+
+TEST(Replication, GatedItemsWriteAndLogOnlyWhatDiffers) {
+    Replica t;
+    t.client(2, 1);
+    SetClientSetting("password", "1234", "0002");
+    t.r.items[ReplPassword] = true;
+    t.r.items[ReplLockedLines] = true;
+    t.r.items[ReplAmount] = true;
+    t.r.page.lockedLines = "3";
+    t.r.page.amount = "12.500";
+    QStringList asked;
+    t.hooks.askAudit = [&](const QString &nnnn) {
+        asked << nnnn;
+        return QString("auditado");
+    };
+    replicateToClient(2, t.r, t.hooks);
+    EXPECT_EQ(t.setting("cantidad lineas bloqueadas", 2), "3");
+    EXPECT_EQ(t.setting("Saldo", 2), "12.500");
+    EXPECT_EQ(asked, QStringList({"0002"}));
+    EXPECT_EQ(t.logTexts(), QStringList({QString::fromUtf8("Modificaión cantidad líneas bloqueadas = 3 => 0"),
+                                         QString::fromUtf8("Modificaión Monto = 12.500 => 0.000 [auditado]")}));
+
+    // A different password is written; the log names the field only.
+    t.r.items = {};
+    t.r.items[ReplPassword] = true;
+    t.r.page.password = "9876";
+    replicateToClient(2, t.r, t.hooks);
+    EXPECT_TRUE(t.setting("password", 2).startsWith("9876"));
+    EXPECT_EQ(t.logTexts().last(), QString::fromUtf8("Modificación Password = "));
+    EXPECT_TRUE(t.logTexts().filter("9876").isEmpty());
+}
+
+TEST(Replication, DawAndDayItems) {
+    Replica t;
+    t.client(2, 1);
+    t.r.items[ReplDaw] = true;
+    t.r.items[ReplLockDay] = true;
+    t.r.page.dawStart = {QDate(2024, 1, 10), false};  // unticked: both written as 0
+    t.r.page.dawEnd = {QDate(2024, 2, 10), true};
+    t.r.page.lockDay = {QDate(1970, 1, 1), true};     // before 1982: today
+    replicateToClient(2, t.r, t.hooks);
+    EXPECT_EQ(t.setting("inicio *.daw", 2), "0");
+    EXPECT_EQ(t.setting("ultimo *.daw", 2), "0");
+    EXPECT_EQ(t.setting("dia bloqueo equipo", 2), QString::number(dateToDayNumber(QDate(2024, 3, 5))));
+    const QStringList log = t.logTexts();
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_TRUE(log[0].startsWith(QString::fromUtf8("Modificación inicio *.Daw = 10/01/24 => ")));
+    EXPECT_TRUE(log[1].startsWith(QString::fromUtf8("Modificación Inicio/Fin Daw = ")));
+    EXPECT_TRUE(log[1].endsWith(" => No"));
+    EXPECT_TRUE(log[2].startsWith(QString::fromUtf8("Modificación Fin *.Daw = 10/02/24 => ")));
+    EXPECT_TRUE(log[3].startsWith(QString::fromUtf8("Modificaión Día bloqueo equipo = 01/01/70 => ")));
+    EXPECT_EQ(log[4], QString::fromUtf8("Modificaión Día bloqueo equipo = No => Si"));
+
+    // Unchanged DAW still writes its three entries; an unchanged day none.
+    replicateToClient(2, t.r, t.hooks);
+    EXPECT_EQ(t.logTexts().size(), 8);
+}
+
+TEST(Replication, TableFilesAndRecordOfTheTarget) {
+    Replica t;
+    t.client(2, 5);
+    t.client(3, 1, "0099");  // a record that names another office
+    t.env.writeFile("work/TABLAS/NUEVO/A.TBL", "new-tbl");
+    t.env.writeFile("work/TABLAS/NUEVO/B.DAT", "new-dat");
+    for (const QString f : {QString("LOC02"), QString("LOC03")}) {
+        t.env.writeFile("work/" + f + "/viejo.tab", "t");
+        t.env.writeFile("work/" + f + "/costo.cos", "c");
+        t.env.writeFile("work/" + f + "/A.TBL", "old-tbl");
+    }
+    t.r.items[ReplTableKind] = true;
+    t.r.items[ReplAcronym] = true;
+    t.r.acronym = "NUEVO";
+    t.r.tableKindIndex = 2;  // *.TBL
+    t.r.connection = "FTP";
+    replicateToClient(2, t.r, t.hooks);
+    replicateToClient(3, t.r, t.hooks);
+
+    const ClientRecord r2 = readClientRecord(t.work("LOC02"));
+    EXPECT_EQ(r2.TableCode, 6);
+    EXPECT_EQ(r2.Acronym, "NUEVO");
+    const ClientRecord r3 = readClientRecord(t.work("LOC03"));
+    EXPECT_EQ(r3.TableCode, 1) << "a record of another office is left alone";
+    EXPECT_EQ(r3.Acronym, "VIEJO");
+    for (const QString f : {QString("LOC02/"), QString("LOC03/")}) {
+        EXPECT_EQ(t.env.readFile("work/" + f + "A.TBL"), "new-tbl");
+        EXPECT_FALSE(QFileInfo::exists(t.work(f + "viejo.tab")));
+        EXPECT_FALSE(QFileInfo::exists(t.work(f + "B.DAT")));
+        EXPECT_TRUE(QFileInfo::exists(t.work(f + "costo.cos")));
+    }
+    EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), QStringList({"costo.cos", "A.TBL", "Telyarvo.TCP"}));
+
+    // An acronym that would leave the tables folder stops before anything is touched.
+    t.r.acronym = "../LOC02";
+    EXPECT_THROW(replicateToClient(3, t.r, t.hooks), YarvoError);
+    EXPECT_TRUE(QFileInfo::exists(t.work("LOC03/A.TBL")));
+}
+
+TEST(Replication, FetchedPackageGivesTheSettingsAndTheRebuiltOneIsUploaded) {
+    Replica t;
+    t.client(2, 4);
+    t.client(8, 4);
+    SetClientSetting("dias sin telesupervision", "5", "0008");
+    createZip(t.env.path("server.zip"), t.work("LOC08"), {"Telyarvo.tcp"});
+    QStringList calls;
+    t.hooks.fetchPackage = [&](int office, const QString &nnnn, const QString &folder) {
+        calls << "fetch " + nnnn;
+        EXPECT_EQ(office, 2);
+        EXPECT_FALSE(QFileInfo::exists(folder + "tarifas.zip")) << "a stale package is gone first";
+        QFile::copy(t.env.path("server.zip"), folder + "Tarifas.zip");
+    };
+    t.hooks.uploadPackage = [&](int, const QString &nnnn, const QString &package) {
+        calls << "upload " + nnnn;
+        EXPECT_TRUE(zipHasEntry(package, "Telyarvo.tcp"));
+    };
+    t.env.writeFile("work/LOC02/tarifas.zip", "stale");
+    replicateToClient(2, t.r, t.hooks);  // no item ticked
+    EXPECT_EQ(calls, QStringList({"fetch 0002", "upload 0002"}));
+    EXPECT_EQ(t.setting("dias sin telesupervision", 2), "5");
+    EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/Tarifas.zip")));
+    EXPECT_TRUE(QFileInfo::exists(t.work("LOC02/tarifas.zip")));
+    EXPECT_TRUE(t.logTexts().isEmpty());
+
+    // A download that is no archive leaves the local settings.
+    t.hooks.fetchPackage = [&](int, const QString &, const QString &folder) {
+        QFile f(folder + "Tarifas.zip");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a zip");
+    };
+    replicateToClient(2, t.r, t.hooks);
+    EXPECT_EQ(t.setting("dias sin telesupervision", 2), "5");
+}
+
+TEST(Replication, ClientListAndLines) {
+    Replica t;
+    t.client(1, 1);
+    t.client(12, 1);
+    t.client(30, 1);
+    t.env.writeFile("work/LOC7/DATO.TCP", encodeClientRecord(BlankClientRecord(7)));  // not a client folder name
+    const auto list = listReplicationClients(t.env.workingFolder(), "0012");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].office, 1);
+    EXPECT_EQ(list[1].office, 30);
+    EXPECT_EQ(list[1].line.size(), 4 + 1 + 50 + 1 + 50);
+    EXPECT_EQ(officeOfReplicationLine(list[1].line), 30);
+    EXPECT_THROW(officeOfReplicationLine("abcd|x"), YarvoError);
+    EXPECT_THROW(officeOfReplicationLine("0000|x"), YarvoError);
+}
