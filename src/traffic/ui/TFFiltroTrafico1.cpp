@@ -21,7 +21,7 @@ TFFiltroTrafico1::TFFiltroTrafico1(QWidget *parent) : QWidget(parent, Qt::Window
     setObjectName("FFiltroTrafico1");
     setWindowTitle(QStringLiteral("Filtro de tarifas"));
     resize(471, 382);
-    GTarifas = new QTableWidget(1, kCallTypeCount + 1, this);
+    GTarifas = new QTableWidget(0, kCallTypeCount + 1, this);
     GTarifas->setObjectName("GTarifas");
     QStringList titles{QString()};
     for (const CallTypeInfo &t : callTypes()) titles << QString::fromUtf8(t.name);
@@ -85,7 +85,7 @@ void TFFiltroTrafico1::setCell(int row, int column, const QString &text) {
 void TFFiltroTrafico1::showFilter(const RateFilter &f) {
     for (int r = 1; r < rowCount(); ++r)
         for (int c = 1; c <= kCallTypeCount; ++c) setCell(r, c, QString());
-    GTarifas->setRowCount(1);
+    GTarifas->setRowCount(0);
     setRowCount(f.rowCount);
     for (int c = 0; c < kCallTypeCount; ++c)
         for (int r = 0; r < f.cells[c].size(); ++r) setCell(r + 1, c + 1, f.cells[c][r]);

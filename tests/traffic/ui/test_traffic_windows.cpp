@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "console/ActivityLog.h"
@@ -92,11 +94,8 @@ QList<QByteArray> fileLines(const QByteArray &text) {
     return out;
 }
 
-}  // namespace
-
-TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoices) {
-    test::TempEnv env;
-    ErrorCatcher errors;
+// One office, LOC07, with one TRF file of three calls; a filter of Local and DDN.
+void trfFixture(const test::TempEnv &env) {
     quietViewer(env, "[Periodo]\r\nDIni=01/06/03\r\nDFini=30/06/03\r\nTIni=00:00:00\r\nTFini=23:59:59\r\n"
                      "[Botones]\r\ntxtSeparador=;\r\n");
     env.writeFile("prog/actual.trl", "Local\r\n001\r\nDDN\r\n003\r\n");
@@ -109,6 +108,14 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
                       trfCall(2, 3, QDateTime(QDate(2003, 7, 2), QTime(11, 0)), 9, 0, 30));  // after the period
     delete FFiltroTrafico1;
     traffic::ui::createRateFilterWindow();
+}
+
+}  // namespace
+
+TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoices) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    trfFixture(env);
     ASSERT_EQ(FFiltroTrafico1->lists[0], QStringList{"001"});
 
     ui::DialogScript script;
@@ -152,6 +159,59 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     w->close();
     delete w;
     delete FFiltroTrafico1;
+}
+
+TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesTheWindow) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    trfFixture(env);
+    ui::DialogScript script;
+    FTrafico1 = new TFTrafico1("TRF");
+    QPointer<TFTrafico1> w(FTrafico1);
+    w->show();
+    QTest::mouseClick(w->sbLocal, Qt::LeftButton);
+    clickCell(w->StringGridClientes, 0, 0);
+    script.answer(env.path("parcial.txt"));
+    // The close arrives while the run keeps the windows alive, before its first call.
+    QTimer::singleShot(0, w, [w] { w->close(); });
+    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    EXPECT_EQ(FTrafico1, nullptr);
+    const QList<QByteArray> lines = fileLines(env.readFile("parcial.txt"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith("     00007;")) << lines.last().constData();
+    EXPECT_TRUE(lines.last().endsWith("          0.00;")) << lines.last().constData();
+    ASSERT_FALSE(w.isNull());  // alive until the run has returned
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    delete FFiltroTrafico1;
+}
+
+TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
+    test::TempEnv env;
+    env.writeFile("prog/actual.trl", "Local\r\n001\r\n");
+    delete FFiltroTrafico1;
+    TFFiltroTrafico1 *w = traffic::ui::createRateFilterWindow();
+    EXPECT_EQ(w->rowCount(), 2);
+    EXPECT_EQ(w->cell(1, 0), "Tarifa");
+    w->GTarifas->setFocus();
+    w->GTarifas->setCurrentCell(0, 1);
+    QTest::keyClick(w->GTarifas, Qt::Key_Down);  // on the last row: one more row
+    EXPECT_EQ(w->rowCount(), 3);
+    EXPECT_EQ(w->cell(2, 0), "Tarifa");
+    w->setCell(2, 1, "7");
+    w->setCell(1, 3, "12");
+    ui::DialogScript script;
+    script.answer(env.path("nuevo.trl"));
+    QTest::mouseClick(w->btnGuardar, Qt::LeftButton);
+    const QByteArray saved = "Local\r\n001\r\n007\r\nRegional\r\nDDN\r\n012\r\nDDI\r\nGratuita\r\nLocal Celular\r\n"
+                             "Regional Celular\r\nDDN Celular\r\nDDI Celular\r\n";
+    EXPECT_EQ(env.readFile("nuevo.trl"), saved);
+    EXPECT_EQ(env.readFile("prog/actual.trl"), saved);
+    EXPECT_EQ(w->cell(2, 1), "007");
+    EXPECT_EQ(w->lists[0], QStringList{"001"});  // classification keeps the last load
+    EXPECT_TRUE(w->lists[2].isEmpty());
+    delete w;
 }
 
 TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
