@@ -6,7 +6,6 @@
 #include "console/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/ui/SettingsPage.h"
-#include "core/DialSettings.h"
 #include "core/FileUtils.h"
 #include "core/FtpSettings.h"
 #include "core/Installation.h"
@@ -108,7 +107,7 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
     const bool ftp = SettingsPage1->CBConexion->currentText() == kFtp;
     if (!ftp) return;
     Ftp->ConnectFtp(comm::kModeBajarSubir);
-    if (noConnectionChosen()) return;
+    if (Ftp->noConnection()) return;
     for (const ServerFile &f : kServerFiles) {
         const QString suffix = QString::fromLatin1(f.suffix);
         const QString from = oldOffice + suffix, to = newOffice + suffix;
@@ -162,7 +161,7 @@ void TFMain::bEliminarClick() {
 void TFMain::deleteOnServer(const QString &nnnn) {
     if (SettingsPage1->CBConexion->currentText() != kFtp) return;
     Ftp->ConnectFtp(comm::kModeBajarSubir);
-    if (noConnectionChosen()) return;
+    if (Ftp->noConnection()) return;
     for (const ServerFile &f : kServerFiles) {
         const QString name = nnnn + QString::fromLatin1(f.suffix);
         try {

@@ -4,7 +4,6 @@
 #include "comm/Publication.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
-#include "core/DialSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
@@ -164,7 +163,7 @@ ReplicationHooks TFReplicar::ftpHooks() {
     comm::FtpLink *link = FMain->Ftp.get();
     h.fetchPackage = [link](int, const QString &nnnn, const QString &folder) {
         link->ConnectFtp(comm::kModeBajarSubir);
-        if (noConnectionChosen()) return;
+        if (link->noConnection()) return;
         try {
             const comm::FtpAccount account = link->account();
             comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
@@ -182,7 +181,7 @@ ReplicationHooks TFReplicar::ftpHooks() {
     };
     h.uploadPackage = [link](int, const QString &nnnn, const QString &package) {
         link->ConnectFtp(comm::kModeBajarSubir);
-        if (noConnectionChosen()) return;
+        if (link->noConnection()) return;
         bool replaced = false;
         try {
             const comm::FtpAccount account = link->account();

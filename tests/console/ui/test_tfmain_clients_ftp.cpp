@@ -1,0 +1,190 @@
+// Renumbering, deleting and replicating an FTP-served client against a real
+// FTP server on 127.0.0.1.
+#include "comm/FtpTestServer.h"
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
+#include "core/ClientSettings.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Zip.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+QT_END_NAMESPACE
+
+using namespace yarvo;
+
+namespace {
+
+struct FtpConsole {
+    FtpConsole() {
+        qputenv("XDG_DATA_HOME", env.path("xdg").toUtf8());
+        session::setUserRights("123456" + QString(18, ' '));
+        session::setStartupParams({"/opt/yarvo/yarvo"});
+        ui::setExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const YarvoError &y) {
+                errors << y.message();
+            }
+        });
+        server.start();
+        account.layout = FtpLayout::UserFolder;
+        account.server = QStringLiteral("127.0.0.1");
+        account.port = server.port();
+        account.user = QString::fromLatin1(test::FtpTestServer::kUser);
+        account.password = QString::fromLatin1(test::FtpTestServer::kPassword);
+        account.carpeta = QStringLiteral("oficinas\\");
+        for (const char *f : {"tablas", "upg", "cfg"}) QDir().mkpath(server.path(QStringLiteral("oficinas/") + f));
+    }
+    ~FtpConsole() {
+        delete FReplicar;
+        window.reset();
+        ui::setExceptionHandler({});
+        qunsetenv("XDG_DATA_HOME");
+    }
+    void client(int office, int tableCode) const {
+        ClientRecord r = BlankClientRecord(office);
+        r.Denomination = "Cliente " + QString::number(office);
+        r.EquipmentKind = "0";
+        r.TableCode = tableCode;
+        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
+                      encodeClientRecord(r));
+    }
+    TFMain *open() {
+        window = std::make_unique<TFMain>();
+        window->setWindowTitle("MAESTRA" + QString(17, ' '));
+        comm::FtpHooks &h = window->Ftp->hooks();
+        h.noConnection = [] { return false; };
+        h.account = [this] { return account; };
+        h.dialUp = [] { return true; };
+        QApplication::setActiveWindow(window.get());
+        return window.get();
+    }
+    QString work(const QString &relative) const { return env.workingFolder() + relative; }
+    QStringList memo() const { return window->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    test::TempEnv env;
+    test::FtpTestServer server;
+    comm::FtpAccount account;
+    ui::DialogScript dialogs;
+    QStringList errors;
+    std::unique_ptr<TFMain> window;
+};
+
+void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+}  // namespace
+
+TEST(MainWindowClientsFtp, RenumberingRenamesTheServerFiles) {
+    FtpConsole c;
+    c.client(25, 4);  // FTP *.TAB
+    c.server.write("oficinas/tablas/0025Tarifas.zip", "pkg");
+    c.server.write("oficinas/upg/0025.upg", "upg");
+    TFMain *m = c.open();
+    ASSERT_EQ(m->SettingsPage1->CBConexion->currentText(), "FTP");
+    click(m->BEditar);
+    m->txtCliente->setText("30");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_TRUE(c.dialogs.asked.empty()) << c.dialogs.texts().join('\n').toStdString();
+
+    EXPECT_EQ(c.server.read("oficinas/tablas/0030Tarifas.zip"), "pkg");
+    EXPECT_EQ(c.server.read("oficinas/upg/0030.upg"), "upg");
+    EXPECT_FALSE(c.server.exists("oficinas/tablas/0025Tarifas.zip"));
+    const QStringList memo = c.memo();
+    EXPECT_TRUE(memo.contains("Rename 0025Tarifas.zip to 0030Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("Rename 0025.upg to 0030.upg"));
+    EXPECT_TRUE(memo.contains("Failure Rename  0025.cfg to 0030.cfg"));
+    EXPECT_EQ(readClientRecord(c.work("LOC30")).Office, "0030");
+    EXPECT_FALSE(m->Ftp->ftp1().isConnected());
+}
+
+TEST(MainWindowClientsFtp, RenumberingWithoutThePackageWarns) {
+    FtpConsole c;
+    c.client(25, 4);
+    TFMain *m = c.open();
+    click(m->BEditar);
+    m->txtCliente->setText("31");
+    click(m->BNuevo);
+    EXPECT_EQ(c.dialogs.texts(), QStringList({"No se Pudo renombrar al cliente 0025 a 0031 [FTP]"}));
+    EXPECT_TRUE(c.memo().contains("Failure Rename  0025tarifas.zip to 0031Tarifas.zip"));
+    EXPECT_EQ(readClientRecord(c.work("LOC31")).Office, "0031") << "server failures never stop the save";
+}
+
+TEST(MainWindowClientsFtp, DeletingRemovesTheServerFiles) {
+    FtpConsole c;
+    c.client(4, 4);
+    c.server.write("oficinas/tablas/0004Tarifas.zip", "pkg");
+    c.server.write("oficinas/cfg/0004.cfg", "cfg");
+    TFMain *m = c.open();
+    c.dialogs.answer(true);
+    c.dialogs.answer(true);
+    click(m->bEliminar);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_FALSE(c.server.exists("oficinas/tablas/0004Tarifas.zip"));
+    EXPECT_FALSE(c.server.exists("oficinas/cfg/0004.cfg"));
+    const QStringList memo = c.memo();
+    EXPECT_TRUE(memo.contains("Delete 0004Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("Failure Delete 0004.upg"));
+    EXPECT_TRUE(memo.contains("Delete 0004.cfg"));
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
+    EXPECT_TRUE(m->isEnabled());
+}
+
+TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
+    FtpConsole c;
+    c.client(1, 4);
+    c.client(2, 4);
+    c.client(8, 4);
+    // The server's package of client 2 carries the field software's settings.
+    SetClientSetting("dias sin telesupervision", "5", "0008");
+    createZip(c.server.path("oficinas/tablas/0002Tarifas.zip"), c.work("LOC08"), {"Telyarvo.tcp"});
+
+    TFMain *m = c.open();
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    TFReplicar *w = createReplicationWindow();
+    click(m->BOrden);
+    ASSERT_EQ(w->CheckListBox2->count(), 2);
+    m->SettingsPage1->edtDiasSinTelesupervision->setText("9");
+    w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
+    click(w->SpeedButton3);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+
+    const auto entries = readLogEntries(c.work("Log.dat"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificaión Días sin telesupervisión = 9 => 5"));
+    // The server now holds the rebuilt package with the new settings file.
+    const QByteArray uploaded = readZipEntry(c.server.path("oficinas/tablas/0002Tarifas.zip"), "Telyarvo.tcp");
+    QFile local(c.work("LOC02/Telyarvo.TCP"));
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uploaded, local.readAll());
+    EXPECT_FALSE(c.server.exists("oficinas/tablas/0002"));
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC02/tarifas.zip"))) << "uploaded: the local package goes";
+    const QStringList memo = c.memo();
+    EXPECT_TRUE(memo.contains("download Tarifas.zip")) << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.contains("upload 0002Tarifas.zip")) << memo.join('\n').toStdString();
+    EXPECT_TRUE(m->isEnabled());
+}
