@@ -73,6 +73,7 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
                 if (!d.isValid()) throw YarvoError(QStringLiteral("'%1' no es una fecha válida").arg(last));
                 listed = d.toJulianDay() <= dayLimit;
             }
+            if (listed) out.folders.append(n);
             if (listed)
                 out.rows.append({rec.Office, last, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1,
                                  rec.Postcode1});
@@ -85,6 +86,7 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
         amount = normalisedAmountText(amount);
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
+        if (listed) out.folders.append(n);
         if (listed)
             out.rows.append({rec.Office, rec.Reported, amount, rec.Denomination, rec.Address1, rec.Locality1,
                              rec.Jurisdiction1, rec.Postcode1});

@@ -14,6 +14,7 @@ struct AlarmListing {
     bool anyClient = false;  // a client folder with DATO.TCP was found; titles set
     QStringList titles;      // the column titles (7 or 8)
     QList<QStringList> rows;  // listed clients
+    QList<int> folders;       // the client folder number of each row
 };
 
 // limitText: the days (a whole number) or the balance limit. today: the

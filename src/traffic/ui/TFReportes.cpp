@@ -141,8 +141,11 @@ void TFReportes::ToolButton3Click() {
         StringGrid1->setColumnCount(int(l.titles.size()));
         for (int c = 0; c < l.titles.size(); ++c) setCell(0, c, l.titles[c]);
         StringGrid1->setRowCount(int(std::max<qsizetype>(2, l.rows.size() + 1)));
-        for (int r = 0; r < l.rows.size(); ++r)
+        for (int r = 0; r < l.rows.size(); ++r) {
             for (int c = 0; c < l.rows[r].size(); ++c) setCell(r + 1, c, l.rows[r][c]);
+            // The row's own folder, whatever office its record names.
+            StringGrid1->item(r + 1, 0)->setData(Qt::UserRole, l.folders[r]);
+        }
     }
     ToolButton3->setEnabled(false);
     ToolButton4->setEnabled(true);
@@ -158,7 +161,9 @@ void TFReportes::showHistory(const QString &title, const QStringList &rows) {
 
 void TFReportes::ToolButton4Click() {
     const int row = std::max(1, StringGrid1->currentRow());
-    const QString office = cell(row, 0).trimmed();
+    const QTableWidgetItem *first = StringGrid1->item(row, 0);
+    const QVariant folder = first ? first->data(Qt::UserRole) : QVariant();
+    const QString office = folder.isValid() ? officeText(folder.toInt()) : cell(row, 0).trimmed();
     if (AlarmListKind == 0) {
         setTrafficHistoryTarget([this](const QString &title, const QStringList &rows) { showHistory(title, rows); });
         struct Reset {
@@ -166,9 +171,9 @@ void TFReportes::ToolButton4Click() {
         } reset;
         ListTrafficFiles(office, QStringLiteral("Todo"));
     } else {
-        const QString folder = existingClientFolder(officeNumberFromText(office));
-        if (!folder.isEmpty() && clientRecordExists(folder) && FMain) {
-            FMain->CurrentClient = readClientRecord(folder);
+        const QString path = existingClientFolder(officeNumberFromText(office));
+        if (!path.isEmpty() && clientRecordExists(path) && FMain) {
+            FMain->CurrentClient = readClientRecord(path);
             FMain->Limpiar();
             FMain->mostrar();
         }

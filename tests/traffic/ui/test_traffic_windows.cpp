@@ -27,6 +27,7 @@
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TFTrafico1.h"
+#include "traffic/ui/TrafficServices.h"
 #include "traffic/ui/TrafficWindows.h"
 
 using namespace yarvo;
@@ -185,6 +186,27 @@ TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesThe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     delete FFiltroTrafico1;
+}
+
+TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    ui::MainWindowServices services;
+    traffic::ui::installTrafficServices(services);
+    ASSERT_EQ(FTrafico1, nullptr);
+    services.showTrafficReport(nullptr, "TRB");
+    ASSERT_NE(FTrafico1, nullptr);
+    TFTrafico1 *first = FTrafico1;
+    first->showMinimized();
+    services.showTrafficReport(nullptr, "TRF");
+    EXPECT_EQ(FTrafico1, first);
+    EXPECT_EQ(first->trafficMode(), "TRB");
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_TRUE(first->btnListarTRB->isVisible());
+    EXPECT_FALSE(first->btnConfigurar->isVisible());
+    first->close();
+    EXPECT_EQ(FTrafico1, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
