@@ -1,7 +1,76 @@
 #include "comm/ui/CommServices.h"
 
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "comm/Collection.h"
+#include "comm/Handoff.h"
+#include "comm/TableUpdate.h"
+#include "comm/ui/CommWindows.h"
+#include "console/ui/TFMain.h"
+#include "core/DialSettings.h"
+#include "core/FileUtils.h"
+#include "core/Session.h"
+#include "platform/Paths.h"
+
 namespace yarvo::comm::ui {
 
-void installCommServices(yarvo::ui::MainWindowServices &services) { (void)services; }
+namespace {
+
+void updateTablesOf(TFMain *main) {
+    QPointer<TFMain> guard(main);
+    TableUpdateHooks hooks;
+    hooks.refreshAcronyms = [guard] {
+        if (guard) guard->ver_acronimo();
+    };
+    hooks.processEvents = [] { QCoreApplication::processEvents(); };
+    hooks.showCurrentAgain = [guard] {
+        if (!guard) return;
+        guard->Limpiar();
+        guard->mostrar();
+    };
+    actualizar_tablas(*main->Ftp, hooks);
+}
+
+}  // namespace
+
+void installCommServices(yarvo::ui::MainWindowServices &services) {
+    services.collectionTick = [](TFMain *main) {
+        QPointer<TFMain> guard(main);
+        CollectionControl control;
+        // A client in edit (its save included) holds the collection back.
+        control.clientBusy = [guard] { return guard && guard->BEditar->text() == QLatin1String("Cancelar"); };
+        control.timerInterval = [guard] { return guard ? guard->Timer2->interval() : 0; };
+        control.stopTimer = [guard] {
+            if (guard) guard->Timer2->stop();
+        };
+        control.startTimer = [guard] {
+            if (guard) guard->Timer2->start();
+        };
+        control.saveConnectionSettings = [] { saveConnectionSettingsNow(); };
+        collectionRun(*main->Ftp, control);
+    };
+    services.updateTables = [](TFMain *main) { updateTablesOf(main); };
+    services.showUpgrades = [](TFMain *) {
+        DelTree(resolveNoCase(session::workingFolder(), QStringLiteral("Zip_Temp")));
+        createAddToUpgradeWindow();
+        createUpgradeBuilderWindow()->exec();
+    };
+    services.exportFtpSettings = [](TFMain *main) { exportFtpSettingsCommand(main, main->txtCliente->text()); };
+    services.handOffTraffic = [](TFMain *main) {
+        handOffClientFolder(session::workingFolder(), main->txtCliente->text());
+    };
+    services.handOffTables = [](TFMain *main) {
+        QPointer<TFMain> guard(main);
+        main->ListBox2->hide();
+        if (!handOffTableFolder(session::workingFolder(), main->SelectedAcronym)) return;
+        // The main window may have been rebuilt while the program ran.
+        if (guard) updateTablesOf(guard);
+    };
+}
 
 }  // namespace yarvo::comm::ui

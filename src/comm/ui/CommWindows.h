@@ -1,0 +1,95 @@
+#pragma once
+// The upgrade package windows: the upgrade window TFZip (global FZip), shown
+// modally from the main window's "Upgrades", and its add-file dialog TFAZip
+// (global FAZip). Both are created at start-up and live until the end.
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+class QWidget;
+
+namespace yarvo::comm {
+class FtpLink;
+}
+
+class TFZip : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFZip(QWidget *parent = nullptr);
+    ~TFZip() override;
+
+    // The FTP work that publishes on close; the main window's by default.
+    std::function<yarvo::comm::FtpLink *()> linkSource;
+
+    int ZipListMode = 1;  // 1: existing packages, 2: files staged for a new package
+    QStringList stagedItems() const;
+    void addStagedItem(const QString &item);
+
+    void FormShow();
+    void SpeedButton1Click();  // "Agregar"
+    void SpeedButton2Click();  // "Quitar"
+    void SpeedButton3Click();  // "Generar"
+    // The close: manifest written or compared, the set published when changed.
+    // False when an error kept the window open.
+    bool FormClose();
+
+    QLabel *Caption;
+    QListWidget *ZipListBox;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    // Every close (button, Escape, close()) passes here.
+    void reject() override;
+};
+
+class TFAZip : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFAZip(QWidget *parent = nullptr);
+    ~TFAZip() override;
+
+    // Shows the dialog: short (the target folder line only) or full (date and clients).
+    void showShort();
+    void showFull();
+
+    void FormShow();
+    void SpeedButton1Click();  // "Archivo"
+    void SpeedButton2Click();  // untick every client
+    void SpeedButton3Click();  // tick every client
+    void SpeedButton4Click();  // "Aceptar"
+    void SpeedButton5Click();  // "Cancelar"
+
+    QLabel *LabelTelesup;
+    QLineEdit *txtCarpeta;
+    QToolButton *SpeedButton1;
+    QWidget *Panel2;  // date and clients
+    QDateEdit *DateTimePicker1;
+    QListWidget *CheckListBox2;
+    QToolButton *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+};
+
+extern TFZip *FZip;
+extern TFAZip *FAZip;
+
+namespace yarvo::comm::ui {
+
+// The start-up instances (FAZip before FZip).
+TFAZip *createAddToUpgradeWindow();
+TFZip *createUpgradeBuilderWindow();
+
+// "Crear FTP.TCP": the account values are read first (a missing user file
+// is raised before the dialog), then the save dialog, the overwrite question,
+// the log entry and the file. clientField: the office for the log entry.
+void exportFtpSettingsCommand(QWidget *parent, const QString &clientField);
+
+}  // namespace yarvo::comm::ui

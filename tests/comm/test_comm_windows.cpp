@@ -1,0 +1,130 @@
+// The upgrade windows driven by their buttons, and the "Crear FTP.TCP" command.
+#include "comm/CommTestSupport.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include "comm/FtpSettingsExport.h"
+#include "comm/ui/CommWindows.h"
+#include "console/ActivityLog.h"
+#include "console/ClientRecord.h"
+#include "core/UserFile.h"
+#include "platform/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace yarvo;
+using namespace yarvo::comm;
+using yarvo::test::CommTest;
+
+namespace {
+
+class CommWindowsTest : public CommTest {
+protected:
+    void TearDown() override {
+        delete FZip;
+        delete FAZip;
+        CommTest::TearDown();
+    }
+};
+
+TEST_F(CommWindowsTest, BuilderStagesPacksAndPublishesOnClose) {
+    QDir().mkpath(work("LOC07"));
+    writeClientRecord(work("LOC07"), BlankClientRecord(7));
+    env.writeFile("pick/setup.exe", "program");
+    writeWork("UPGRADES/old.upg", "old");
+
+    comm::ui::createAddToUpgradeWindow();
+    comm::ui::createUpgradeBuilderWindow();
+    FZip->linkSource = [this] { return link.get(); };
+    yarvo::ui::DialogScript script;
+
+    FZip->show();
+    EXPECT_EQ(FZip->Caption->text(), "Upgrades existentes");
+    EXPECT_EQ(FZip->stagedItems(), QStringList({"OLD.UPG"}));
+    EXPECT_TRUE(FZip->SpeedButton3->isHidden());
+
+    FZip->SpeedButton1->click();  // "Agregar"
+    EXPECT_EQ(FZip->ZipListMode, 2);
+    EXPECT_EQ(FZip->Caption->text(), "Generar Upgrade");
+    ASSERT_TRUE(FAZip->isVisible());
+    EXPECT_TRUE(FAZip->Panel2->isHidden());
+    FAZip->txtCarpeta->setText("PROG");
+    script.answer(env.path("pick/setup.exe"));
+    FAZip->SpeedButton1->click();  // "Archivo"
+    EXPECT_FALSE(FAZip->isVisible());
+    EXPECT_EQ(FZip->stagedItems(), QStringList({"C:\\TELESUP\\PROG\\setup.exe"}));
+    EXPECT_EQ(script.asked.back().caption, "Agregar archivo");
+
+    FZip->SpeedButton3->click();  // "Generar"
+    ASSERT_TRUE(FAZip->isVisible());
+    EXPECT_FALSE(FAZip->Panel2->isHidden());
+    ASSERT_EQ(FAZip->CheckListBox2->count(), 1);
+    FAZip->SpeedButton4->click();  // nobody ticked: nothing happens
+    EXPECT_TRUE(FAZip->isVisible());
+    FAZip->SpeedButton3->click();  // tick every client
+    FAZip->DateTimePicker1->setDate(QDate(2004, 3, 25));
+    FAZip->SpeedButton4->click();  // "Aceptar"
+
+    EXPECT_FALSE(FZip->isVisible());
+    EXPECT_FALSE(FAZip->isVisible());
+    EXPECT_EQ(zipNames(work("UPGRADES/25032004.upg")), QStringList({"PROG/setup.exe"}));
+    EXPECT_EQ(server.entries("oficinas/upg"), QStringList({"25032004.upg", "UPG.TXT", "old.upg"}));
+    EXPECT_TRUE(existsWork("UPGRADES/UPG.TXT"));
+    EXPECT_FALSE(existsWork("UPGRADES/Upload_Upg"));
+
+    // Mode 1: "Quitar" removes the selected package; the close publishes that.
+    FZip->show();
+    FZip->ZipListBox->setCurrentRow(FZip->stagedItems().indexOf("OLD.UPG"));
+    FZip->SpeedButton2->click();
+    EXPECT_FALSE(existsWork("UPGRADES/old.upg"));
+    FZip->close();
+    EXPECT_EQ(server.entries("oficinas/upg"), QStringList({"25032004.upg", "UPG.TXT"}));
+}
+
+TEST_F(CommWindowsTest, FtpSettingsExportAsksLogsAndWrites) {
+    UserFileContents c = defaultUserFile();
+    c.ftpAddress = QStringLiteral("ftp.example.com");
+    c.ftpFolder = QStringLiteral("\\oficinas");
+    rewriteUserFile(work("PASSWORD.TCP"), c);
+    const QString target = env.path("FTP.TCP");
+
+    yarvo::ui::DialogScript script;
+    script.answer(QVariant());  // cancelled: nothing at all
+    comm::ui::exportFtpSettingsCommand(nullptr, "7");
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(existsWork("Log.dat"));
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].kind, yarvo::ui::DialogKind::SaveFile);
+    EXPECT_EQ(script.asked[0].caption, QString::fromUtf8("Yarvo.tcp [archivo para el soft de telesupervisión]"));
+    EXPECT_EQ(script.asked[0].text, "FTP.TCP");
+
+    script.answer(target);
+    comm::ui::exportFtpSettingsCommand(nullptr, "12345");
+    EXPECT_EQ(QFileInfo(target).size(), 404);
+    auto log = readLogEntries(work("Log.dat"));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, "C");
+    EXPECT_EQ(log[0].office, "1234");
+    EXPECT_EQ(log[0].text, QString::fromUtf8("Creación del archivo Yarvo.tcp"));
+
+    // An existing file: declining the overwrite leaves it and logs nothing.
+    env.writeFile("FTP.TCP", "keep");
+    script.answer(target);
+    script.answer(false);
+    comm::ui::exportFtpSettingsCommand(nullptr, "7");
+    EXPECT_EQ(env.readFile("FTP.TCP"), "keep");
+    EXPECT_EQ(script.asked.back().kind, yarvo::ui::DialogKind::YesNo);
+    EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);
+
+    // Without the user file the error comes before the dialog.
+    QFile::remove(work("PASSWORD.TCP"));
+    const size_t asked = script.asked.size();
+    EXPECT_THROW(comm::ui::exportFtpSettingsCommand(nullptr, "7"), FileError);
+    EXPECT_EQ(script.asked.size(), asked);
+}
+
+}  // namespace
