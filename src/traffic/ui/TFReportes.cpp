@@ -79,7 +79,6 @@ TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog) {
     connect(ToolButton3, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton3Click));
     connect(ToolButton4, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton4Click));
     connect(Button1, &QPushButton::clicked, this, guarded(&TFReportes::Button1Click));
-    connect(txtDias, &QLineEdit::returnPressed, this, guarded(&TFReportes::Button1Click));
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, guarded(&TFReportes::ComboBox1Change));
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, guarded(&TFReportes::StringGrid1DblClick));
 }
