@@ -1,0 +1,95 @@
+#pragma once
+// A dedicated controller of our own on the master side of a pseudo-terminal
+// pair; the call under test opens the slave side as its COM port.
+#include "comm/serial/SerialWire.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+namespace yarvo::test {
+
+class ControllerSim {
+public:
+    ControllerSim() {
+        int slave = -1;
+        char name[256] = {};
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&master_, &slave, name, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+        slaveName_ = QString::fromLocal8Bit(name);
+        // The slave stays open here too so the master never sees a hang-up
+        // between the call's close and reopen.
+        slave_ = slave;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~ControllerSim() {
+        ::close(master_);
+        ::close(slave_);
+    }
+    QString device() const { return slaveName_; }
+
+    void write(const QByteArray &bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
+            if (w > 0) done += w;
+            else if (errno != EAGAIN && errno != EINTR) throw std::runtime_error("write");
+        }
+        // Let the bytes cross to the slave side before the next step looks.
+        waitForSlave();
+    }
+    // What the call sent since the last take.
+    QByteArray take() {
+        drain();
+        QByteArray out = inbox_;
+        inbox_.clear();
+        return out;
+    }
+    QByteArray &inbox() {
+        drain();
+        return inbox_;
+    }
+    void drain() {
+        char buf[4096];
+        for (;;) {
+            const ssize_t r = ::read(master_, buf, sizeof buf);
+            if (r > 0) inbox_.append(buf, r);
+            else break;
+        }
+    }
+
+private:
+    void waitForSlave() {
+        // The line discipline hands bytes over asynchronously; a poll on the
+        // slave says when they are readable there.
+        pollfd p{slave_, POLLIN, 0};
+        ::poll(&p, 1, 200);
+    }
+    int master_ = -1;
+    int slave_ = -1;
+    QString slaveName_;
+    QByteArray inbox_;
+};
+
+inline QByteArray loginPacket(const QByteArray &controllerId, quint8 number = 1) {
+    return serial::fileBlock(number, "AB12/0007/" + controllerId + "/x");
+}
+
+inline QByteArray firmwareId(quint8 version, const QByteArray &date, quint8 variant) {
+    QByteArray id = "E";
+    id += char(version);
+    id += "V" + date + "M";
+    id += char(variant);
+    return id;
+}
+
+}  // namespace yarvo::test
