@@ -1,0 +1,351 @@
+// Whole supervision calls against our controller simulator on a pseudo-terminal.
+#include "comm/serial/SerialCall.h"
+#include "comm/serial/SerialWire.h"
+#include "console/equipment/CarrierTable.h"
+#include "console/equipment/EquipmentCodec.h"
+#include "console/equipment/EquipmentConfigImage.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/SerialPort.h"
+#include "support/TestSupport.h"
+#include "ControllerSim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace yarvo;
+using namespace yarvo::serial;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 12, 14), QTime(9, 5, 3));
+
+struct FakeHost : SerialCallHost {
+    QString portText() const override { return port; }
+    QString speedText() const override { return "9600"; }
+    QString clientNumberText() const override { return client; }
+    QString equipmentClientNumberText() const override { return client; }
+    bool accumulateTraffic() const override { return traffic; }
+    bool receiveTables() const override { return tables; }
+    void logLine(const QString &line, bool red) override { log << (red ? "red:" : "") + line.mid(22); }
+    void showError(const QString &text) override { errors << text; }
+    void setPanel(int panel, const QString &text) override { panels[panel] = text; }
+    void setStepTimer(bool on) override { stepTimer = on; }
+    void startWatchdog(int ms) override {
+        watchdog = ms;
+        watchdogOn = true;
+        intervals << ms;
+    }
+    void restartWatchdog() override { watchdogOn = true; }
+    void stopWatchdog() override { watchdogOn = false; }
+    void lockWindow() override { calls << "lock"; }
+    void restorePages() override { calls << "restore"; }
+    void enableEquipmentGroups() override { calls << "groups"; }
+    void setClientFieldsReadOnly() override { calls << "readonly"; }
+    void showClient() override { calls << "mostrar"; }
+    void resaveClient() override { calls << "resave"; }
+    void wait(int) override {}
+
+    QString port = "1", client = "7";
+    bool traffic = true, tables = true;
+    QStringList log, errors, calls;
+    QList<int> intervals;
+    QString panels[6];
+    bool stepTimer = false, watchdogOn = false;
+    int watchdog = 0;
+};
+
+class SerialCallTest : public ::testing::Test {
+protected:
+    SerialCallTest() {
+        env.writeFile("prog/config.ini", "[Instalacion]\r\nCOM1=" + sim.device().toLocal8Bit() + "\r\n");
+        session::setWorkingFolder(env.workingFolder());
+        session::setStartupParams({"yarvo"});
+        SerialCall::resetTrafficExtension();
+        call.now = [] { return kNow; };
+        QDir().mkpath(folder());
+    }
+    ~SerialCallTest() override {
+        for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
+    }
+    QString folder() const { return env.workingFolder() + "LOC07/"; }
+    void file(const QString &name, const QByteArray &data) const { writeFileAtomic(folder() + name, data); }
+    QByteArray read(const QString &name) const { return readWholeFile(folder() + name); }
+
+    // Steps the call until the simulator's inbox satisfies done.
+    QByteArray until(const std::function<bool(const QByteArray &)> &done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done(sim.inbox())) return sim.take();
+            if (host.stepTimer) call.step();
+        }
+        ADD_FAILURE() << "no answer; got " << sim.inbox().toHex().constData();
+        return sim.take();
+    }
+    QByteArray expect(const QByteArray &answer) {
+        const QByteArray got = until([&](const QByteArray &b) { return b.size() >= answer.size(); });
+        EXPECT_EQ(got.toHex(' '), answer.toHex(' '));
+        return got;
+    }
+    void command(const QByteArray &payload) {
+        sim.write(commandFrame(payload));
+        expect(AckPair);
+    }
+    void connectAndLogin(const QByteArray &id) {
+        call.Conectar();
+        expect(NakPair);
+        sim.write(test::loginPacket(id));
+        expect(AckPair + OkFrame);
+    }
+    // The controller receives a file ("TX/" request already acknowledged).
+    QByteArray fetch() {
+        QByteArray data;
+        sim.write(QByteArray(1, NAK));
+        for (int guard = 0; guard < 600; ++guard) {
+            const QByteArray got = until([](const QByteArray &b) { return b == QByteArray(1, EOT) || b.size() >= kBlockSize; });
+            if (got == QByteArray(1, EOT)) {
+                sim.write(QByteArray(1, ACK));
+                call.step();
+                while (data.endsWith(PAD)) data.chop(1);  // the receiver drops the fill
+                return data;
+            }
+            QByteArray payload;
+            EXPECT_TRUE(checkSerialPacket(got, false, &payload));
+            data += payload;
+            sim.write(QByteArray(1, ACK));
+        }
+        return data;
+    }
+    // The controller sends a file ("RX/" request already acknowledged).
+    void offer(const QByteArray &name, const QByteArray &data) {
+        sim.write(commandFrame("RX/" + name));
+        expect(AckPair + QByteArray(1, NAK));
+        quint8 n = 1;
+        for (qsizetype at = 0; at < data.size(); at += kBlockData, ++n) {
+            sim.write(fileBlock(n, data.mid(at, kBlockData)));
+            expect(QByteArray(1, ACK));
+        }
+        sim.write(QByteArray(1, EOT));
+        expect(QByteArray(1, ACK));
+    }
+
+    test::TempEnv env;
+    test::ControllerSim sim;
+    FakeHost host;
+    SerialCall call{host};
+};
+
+QByteArray preparedImage() { return equipment::normaliseImage(QByteArray(), 7).image; }
+
+}  // namespace
+
+TEST_F(SerialCallTest, WholeCallFollowsTheScript) {
+    const QString table = equipment::tblFileName(kNow.date().addDays(-1));
+    const QByteArray tableBytes = equipment::unscrambleTbl(equipment::withTblChecksum(QByteArray(300, 'W')));
+    file(table, tableBytes);
+    file("BASE.TXT", "A\r\nB\r\nC\r\n");
+    QByteArray prepared = preparedImage();
+    prepared.replace(equipment::off::Credit, 8, equipment::thousandthsPairBytes({25, 500}));
+    file("CONFIGURACION.NEW", prepared);
+
+    connectAndLogin(test::firmwareId(6, "241214", 2));
+    EXPECT_EQ(host.calls.value(0), "lock");
+    EXPECT_EQ(host.intervals.value(0), kWatchdogConnect);
+    EXPECT_EQ(call.state(), CallState::AwaitCommand);
+
+    command("TX/TELESUP.SCR");
+    EXPECT_EQ(host.watchdog, kWatchdogTransfer);
+    const QByteArray script = fetch();
+    const QStringList lines = QString::fromLatin1(script).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({"VERSION", "GETCLOCK", "TX/TRAFICO.TRF", "RX/" + table, "RX/BASE.TXT", "TX/TABLAS",
+                                  "TX/CONFIGURACION", "RX/CONFIGURACION", "TX/CONFIGURACION", "QUIT"}));
+    EXPECT_EQ(host.watchdog, kWatchdogAfterTransfer);
+    EXPECT_TRUE(host.log.contains(" Envio correcto!!"));
+
+    command("SOFT E6-V2-TRB");
+    sim.write(commandFrame("SETCLOCK"));
+    expect(AckPair + clockFrame(kNow));
+    EXPECT_EQ(call.state(), CallState::ClockSent);
+    sim.write(AckPair);
+    until([&](const QByteArray &) { return call.state() == CallState::AwaitCommand; });
+
+    const QByteArray traffic = QByteArray(200, 't') + QByteArray(3, PAD);
+    offer("TRAFICO.TRF", traffic);
+    EXPECT_EQ(read("14122025090503.TRB"), QByteArray(200, 't'));
+
+    command("TX/" + table.toLatin1());
+    EXPECT_EQ(fetch().left(tableBytes.size()), tableBytes);  // sent as stored
+    command("TX/BASE.TXT");
+    EXPECT_EQ(fetch(), "ABC");
+
+    offer("tablas", "tables of the controller");
+    EXPECT_EQ(read("TABLAS.TBL"), "tables of the controller");
+
+    QByteArray controllerImage = preparedImage();
+    controllerImage.replace(equipment::off::Credit, 8, equipment::thousandthsPairBytes({130, 250}));
+    controllerImage.replace(equipment::off::TableName, 12, "01012025.TBL");
+    offer("CONFIGURACION", controllerImage);
+    command("TX/CONFIGURACION");
+    const QByteArray sent = fetch();
+    const QByteArray merged =
+        equipment::mergeReceivedImage(prepared, controllerImage, equipment::ControllerId::Other);
+    EXPECT_EQ(sent.left(merged.size()), merged);
+    EXPECT_EQ(read("CONFIGURACION"), merged);
+    EXPECT_EQ(QFileInfo(folder() + "CONFIGURACION").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "1"));
+
+    sim.write(commandFrame("QUIT"));
+    expect(AckPair);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "CONFIGURACION.NEW"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "BASE.TXT"));
+    EXPECT_TRUE(QFileInfo::exists(folder() + "UP14122025090503BASE.TXT"));
+    EXPECT_TRUE(host.log.contains(QString::fromUtf8(" supervisón terminada con exito!!")));
+    EXPECT_EQ(host.calls.mid(host.calls.size() - 3), QStringList({"mostrar", "restore", "groups"}));
+    EXPECT_FALSE(host.stepTimer);
+    EXPECT_FALSE(host.watchdogOn);
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join("|").toStdString();
+}
+
+TEST_F(SerialCallTest, NamesTheScriptDidNotAskForAreRefused) {
+    connectAndLogin("KTR-730");
+    command("TX/TELESUP.SCR");
+    fetch();
+    for (const QByteArray &name : {QByteArray("RX/../../evil"), QByteArray("RX/DATO.TCP"), QByteArray("TX/DATO.TCP"),
+                                   QByteArray("TX/../LOC08/DATO.TCP"), QByteArray("RX/CONFIGURACION")}) {
+        command(name);
+        EXPECT_EQ(call.state(), CallState::AwaitCommand) << name.constData();
+        EXPECT_EQ(host.log.back(), "red: Error: Archivo no solicitado por el guion: " + QString::fromLatin1(name.mid(3)));
+    }
+    EXPECT_TRUE(sim.take().isEmpty());  // no transfer started
+    EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "evil"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "DATO.TCP"));
+}
+
+TEST_F(SerialCallTest, WatchdogEndsASilentCall) {
+    call.Conectar();
+    expect(NakPair);
+    call.step();
+    EXPECT_TRUE(host.watchdogOn);
+    EXPECT_EQ(host.watchdog, kWatchdogConnect);
+    call.watchdogFired();
+    expect(CancelSequence);
+    EXPECT_TRUE(host.log.contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
+    EXPECT_EQ(host.calls, QStringList({"lock", "restore", "readonly"}));
+    EXPECT_FALSE(host.stepTimer);
+    EXPECT_FALSE(host.watchdogOn);
+    EXPECT_TRUE(ComIsOpen(1));  // reopened for the next call
+}
+
+TEST_F(SerialCallTest, PortThatCannotOpenStillLocksAndTimesOut) {
+    host.port = "3";  // /dev/ttyS2 by default: absent or not ours
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nCOM3=/dev/no-such-port\r\n");
+    call.Conectar();
+    EXPECT_EQ(host.errors, QStringList({"ERROR, COM3 NOT FOUND. "}));
+    EXPECT_TRUE(host.log.value(0).startsWith(" Error: ERROR ESCRIBIENDO PUERTO A. 9: "));
+    call.watchdogFired();
+    EXPECT_EQ(host.errors.size(), 2);
+    EXPECT_TRUE(host.calls.contains("readonly"));
+}
+
+TEST_F(SerialCallTest, LoginChecks) {
+    call.Conectar();
+    expect(NakPair);
+    sim.write(NakPair);  // counts as an error, not answered
+    call.step();
+    EXPECT_EQ(call.errorCount(), 1);
+    QByteArray bad = test::loginPacket("KTR-730");
+    bad[131] = char(quint8(bad[131]) + 1);
+    sim.write(bad);
+    expect(NakPair);
+    sim.write(test::loginPacket(test::firmwareId(7, "241214", 2)));
+    expect(AckPair + CancelSequence);
+    EXPECT_EQ(host.log.filter("red:").value(0), QString::fromUtf8("red: Error: Abortando conexión (Login Erroneo)"));
+    EXPECT_EQ(call.state(), CallState::AwaitLogin);
+    EXPECT_FALSE(host.stepTimer);
+}
+
+TEST_F(SerialCallTest, TenErrorsEndTheCallAndANewLoginIsTaken) {
+    call.Conectar();
+    expect(NakPair);
+    QByteArray bad = test::loginPacket("KTR-730");
+    bad[131] = char(quint8(bad[131]) + 1);
+    for (int i = 0; i < 9; ++i) {
+        sim.write(bad);
+        expect(NakPair);
+    }
+    sim.write(bad);
+    expect(NakPair + CancelSequence);
+    EXPECT_EQ(host.log.back(), QString::fromUtf8("red: Error: Abortando conexión (Maximo Errores)"));
+    EXPECT_TRUE(host.stepTimer);  // still reading
+    sim.write(test::loginPacket("KTR-730"));
+    expect(AckPair + OkFrame);
+    EXPECT_TRUE(host.watchdogOn);
+}
+
+TEST_F(SerialCallTest, UpgradeRequestSendsFirmwareBeforeLogin) {
+    const QByteArray firmware(300, 'f');
+    file("ACTUALIZACION.X19", firmware);
+    call.Conectar();
+    expect(NakPair);
+    sim.write("@@@");
+    expect(AckPair);
+    EXPECT_EQ(call.state(), CallState::SendingFile);
+    const QByteArray got = fetch();
+    EXPECT_EQ(got, firmware);
+    EXPECT_EQ(call.state(), CallState::AwaitCommand);
+}
+
+TEST_F(SerialCallTest, ReceivingRepeatsAndBadBlocks) {
+    connectAndLogin("KTR-730");
+    command("TX/TELESUP.SCR");
+    fetch();
+    sim.write(commandFrame("RX/TRAFICO.TRF"));
+    expect(AckPair + QByteArray(1, NAK));
+    QByteArray corrupt = fileBlock(1, "one");
+    corrupt[50] = 'X';
+    sim.write(corrupt);
+    expect(QByteArray(1, NAK));
+    EXPECT_EQ(host.panels[5], "1");
+    sim.write(fileBlock(1, QByteArray(128, '1')));
+    expect(QByteArray(1, ACK));
+    sim.write(fileBlock(1, QByteArray(128, '1')));  // our ACK was lost: sent again
+    expect(QByteArray(1, ACK));
+    sim.write(fileBlock(2, "two"));
+    expect(QByteArray(1, ACK));
+    EXPECT_EQ(host.panels[1], "2");
+    sim.write(QByteArray(1, EOT));
+    expect(QByteArray(1, ACK));
+    EXPECT_EQ(host.panels[5], "0");
+    // No version reported in this run: the usual kind.
+    EXPECT_EQ(read("14122025090503.TRF"), QByteArray(128, '1') + "two");
+}
+
+TEST_F(SerialCallTest, MergeKeepsCopiesUnderByteLoggingAndResavesForUpgrade) {
+    session::setStartupParams({"yarvo", "+v"});
+    file("E6V251201M2.X19", QByteArray(10, 'f'));
+    file("CONFIGURACION.NEW", preparedImage());
+    file("CONFIGURACION", preparedImage());
+    connectAndLogin("KTR-730");
+    EXPECT_TRUE(host.log.contains(" Envio byte: 6;249;"));
+    QString loginBytes;
+    for (char c : test::loginPacket("KTR-730")) loginBytes += QString::number(quint8(c)) + ';';
+    EXPECT_TRUE(host.log.contains(" Leido byte: " + loginBytes));
+    command("TX/TELESUP.SCR");
+    fetch();
+    EXPECT_EQ(call.pendingFirmwareFile(), "E6V251201M2.X19");
+    command("TX/ACTUALIZACION.X19");
+    EXPECT_TRUE(host.log.contains(" Enviando: E6V251201M2.X19"));
+    EXPECT_EQ(fetch().left(10), QByteArray(10, 'f'));
+    call.cargar_nueva_configuracion();
+    EXPECT_TRUE(host.calls.contains("resave"));
+    EXPECT_EQ(read("1"), preparedImage());
+    EXPECT_EQ(read("2"), read("CONFIGURACION"));
+    EXPECT_EQ(quint8(read("2")[1]), equipment::checkByte(read("2"), equipment::ControllerId::Ktr730));
+
+    session::setStartupParams({"yarvo"});
+    call.cargar_nueva_configuracion();
+    EXPECT_FALSE(QFileInfo::exists(folder() + "1"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "2"));
+}
