@@ -7,12 +7,16 @@
 #include "core/ClientSettings.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFBrowser.h"
+#include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
 #include "comm/ui/CommServices.h"
+#include "comm/ui/CommWindows.h"
 #include "ratetables/ui/TfTablas.h"
 #include "traffic/ui/TrafficServices.h"
+#include "traffic/ui/TrafficWindows.h"
 
 #include <QLineEdit>
 
@@ -81,9 +85,17 @@ void installWiring() {
 }
 
 void createStartupWindows() {
-    // In the order of start-up; windows not listed are made when first used.
+    // In the order of start-up, after the login window. The rate-table editor
+    // has no hidden start-up instance: every ZIP goes through the platform helper.
+    if (!FBusqueda) createSearchWindow();
+    if (!FReplicar) createReplicationWindow();
     if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
     if (!FBrowser) new TFBrowser;
+    if (!FLog) traffic::ui::createLogWindow();
+    if (!FReportes) traffic::ui::createReportsWindow();
+    if (!FAZip) comm::ui::createAddToUpgradeWindow();
+    if (!FZip) comm::ui::createUpgradeBuilderWindow();
+    if (!FFiltroTrafico1) traffic::ui::createRateFilterWindow();  // loads actual.trl
 }
 
 }  // namespace yarvo::app

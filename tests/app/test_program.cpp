@@ -8,6 +8,13 @@
 #include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
 #include "console/ui/TFBrowser.h"
+#include "console/ui/TFBusqueda.h"
+#include "console/ui/TFReplicar.h"
+#include "comm/ui/CommWindows.h"
+#include "traffic/ui/TFFiltroTrafico1.h"
+#include "traffic/ui/TFLog.h"
+#include "traffic/ui/TFReportes.h"
+#include "traffic/ui/TrafficWindows.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
@@ -51,6 +58,8 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     app::createStartupWindows();
     EXPECT_NE(FConfiguracion, nullptr);
     EXPECT_NE(FBrowser, nullptr);
+    for (QWidget *w : std::initializer_list<QWidget *>{FBusqueda, FReplicar, FLog, FReportes, FAZip, FZip, FFiltroTrafico1})
+        EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();
     QTest::keyClicks(login.txtNombre, "MAESTRA");
