@@ -198,6 +198,12 @@ ReplicationHooks TFReplicar::ftpHooks() {
 }
 
 void TFReplicar::SpeedButton3Click() {
+    if (running_) return;
+    running_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{running_};
     ReplicationRequest r;
     for (int i = 0; i < kReplicationItems && i < CheckListBox1->count(); ++i)
         r.items[i] = CheckListBox1->item(i)->checkState() == Qt::Checked;

@@ -37,6 +37,9 @@ protected:
 
 private:
     yarvo::ReplicationHooks ftpHooks();
+    // A run keeps the windows alive while FTP waits: a second click must not
+    // start another run inside it.
+    bool running_ = false;
 };
 
 extern TFReplicar *FReplicar;
