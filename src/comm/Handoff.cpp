@@ -48,8 +48,10 @@ QString telesupProgramPath() {
 bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run) {
     if (!QFileInfo(telesupFolderPath()).isDir())
         return false;
-    if (!isSafeAcronymName(acronym) || acronym.isEmpty())
-        throw YarvoError(QStringLiteral("Acrónimo no válido: ") + acronym);
+    if (acronym.isEmpty())
+        throw YarvoError(QString::fromUtf8("No hay un acrónimo elegido"));
+    if (!isSafeAcronymName(acronym))
+        throw YarvoError(QString::fromUtf8("Acrónimo no válido: ") + acronym);
     const QString tablas = resolveNoCase(withTrailingSlash(workingFolder), QStringLiteral("TABLAS"));
     const QString folder = withoutFinalSlash(resolveNoCase(withTrailingSlash(tablas), acronym));
     writeTextLinesAtomic(handOffFilePath(), {folder, QString()});

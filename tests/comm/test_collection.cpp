@@ -185,11 +185,16 @@ TEST_F(CollectionTest, GuardsLeaveTheTimerAndKindsFollowTheOptions) {
     // "Desconectar" during a run stops it before its next file.
     trf = true;
     daw = true;
-    link->hooks().memo = [this](const QString &l) {
+    bool nested = true;
+    link->hooks().memo = [&, this](const QString &l) {
         memo << l;
-        if (l.startsWith("Listing")) link->AbortRequested = true;
+        if (!l.startsWith("Listing")) return;
+        // A tick inside the run (the options re-armed the timer) does nothing.
+        nested = collectionRun(*link, control);
+        link->AbortRequested = true;
     };
     ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_FALSE(nested);
     EXPECT_TRUE(server.exists(trfPath("001225012003130000.DAZ")));
     EXPECT_EQ(starts, 3);
 }
