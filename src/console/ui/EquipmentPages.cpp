@@ -3,6 +3,7 @@
 #include "console/equipment/EquipmentCodec.h"
 #include "console/equipment/EquipmentFiles.h"
 #include "console/equipment/EquipmentInputRules.h"
+#include "console/ui/SerialPage.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -166,6 +167,10 @@ EquipmentPages::EquipmentPages(QWidget *parent) : QWidget(parent) {
     TabSheet10 = page("TabSheet10", QStringLiteral("Impresora"));
     TabSheet11 = page("TabSheet11", QStringLiteral("Seguridad"));
     TabSheet9 = page("TabSheet9", QString::fromUtf8("Conexión serial"));
+    SerialPage1 = new SerialPage(TabSheet9);
+    auto *serialLayout = new QVBoxLayout(TabSheet9);
+    serialLayout->setContentsMargins(0, 0, 0, 0);
+    serialLayout->addWidget(SerialPage1);
 
     buildGeneral();
     buildTicket();

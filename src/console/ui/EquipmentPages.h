@@ -19,6 +19,7 @@ class QAction;
 class QTabWidget;
 class QTableWidget;
 class QTimeEdit;
+class SerialPage;
 
 class EquipmentPages : public QWidget {
     Q_OBJECT
@@ -57,7 +58,8 @@ public:
     // ---- Controls ----
     QTabWidget *PageControl2;
     QWidget *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7, *TabSheet8, *TabSheet10, *TabSheet11;
-    QWidget *TabSheet9;  // "Conexión serial": filled by the serial link
+    QWidget *TabSheet9;  // "Conexión serial": the serial link
+    SerialPage *SerialPage1 = nullptr;
     QGroupBox *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7, *GroupBox8, *GroupBox9, *GroupBox10, *GroupBox11,
         *GroupBox12, *GroupBox13, *GroupBox14, *GroupBox15, *GroupBox16, *GroupBox17;
     // "General"

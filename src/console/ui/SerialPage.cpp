@@ -1,0 +1,253 @@
+#include "console/ui/SerialPage.h"
+
+#include "console/ui/EquipmentPages.h"
+#include "console/ui/TFMain.h"
+#include "core/Session.h"
+#include "platform/SerialPort.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace yarvo;
+
+namespace {
+
+const QStringList kSpeeds = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",
+                             "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
+
+EquipmentPages *equipmentPages() { return FMain ? FMain->EquipmentPages1 : nullptr; }
+
+}  // namespace
+
+SerialPage::SerialPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SerialPage"));
+    call_ = std::make_unique<serial::SerialCall>(*this);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = new QLabel(QString::fromUtf8("Programa de Telesupervisión"), Panel1);
+    QFont f = Label1->font();
+    f.setBold(true);
+    Label1->setFont(f);
+    CBCom = new QComboBox(Panel1);
+    CBCom->setObjectName(QStringLiteral("CBCom"));
+    for (int p = serial::kFirstPort; p <= serial::kLastPort; ++p) CBCom->addItem(QString::number(p));
+    CBCom->setCurrentIndex(0);
+    cbSeteo = new QComboBox(Panel1);
+    cbSeteo->setObjectName(QStringLiteral("cbSeteo"));
+    cbSeteo->addItems(kSpeeds);
+    cbSeteo->setCurrentText(QStringLiteral("9600"));
+    showSpeedSelector();
+    CheckBox1 = new QCheckBox(QString::fromUtf8("Recepcion de tabla de tarifación"), Panel1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    Button1 = new QPushButton(QStringLiteral("Conectar"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+
+    auto *top = new QHBoxLayout(Panel1);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(Label1);
+    top->addSpacing(16);
+    top->addWidget(new QLabel(QStringLiteral("Por Com ="), Panel1));
+    top->addWidget(CBCom);
+    top->addWidget(cbSeteo);
+    top->addSpacing(16);
+    top->addWidget(CheckBox1);
+    top->addStretch(1);
+
+    MM1 = new QTextEdit(this);
+    MM1->setObjectName(QStringLiteral("MM1"));
+    MM1->setReadOnly(true);
+    MM1->setLineWrapMode(QTextEdit::NoWrap);
+    connect(MM1, &QTextEdit::textChanged, this, [this] { MM1Change(); });
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    const QStringList captions = {"Paquetes recibidos:", "0", "Paquetes enviados:", "0", "Errores", "0"};
+    for (int i = 0; i < 6; ++i) {
+        panels_[i] = new QLabel(captions[i], StatusBar1);
+        panels_[i]->setMinimumWidth(i % 2 ? 50 : 120);
+        StatusBar1->addWidget(panels_[i]);
+    }
+
+    auto *v = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    row->addWidget(Panel1, 1);
+    row->addWidget(Button1);
+    v->addLayout(row);
+    v->addWidget(MM1, 1);
+    v->addWidget(StatusBar1);
+
+    Timer4 = new QTimer(this);
+    Timer4->setObjectName(QStringLiteral("Timer4"));
+    Timer4->setInterval(serial::kStepInterval);
+    Timer5 = new QTimer(this);
+    Timer5->setObjectName(QStringLiteral("Timer5"));
+    Timer5->setInterval(serial::kWatchdogAfterTransfer);
+    connect(Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
+    connect(Timer5, &QTimer::timeout, this, [this] { Timer5Timer(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+SerialPage::~SerialPage() {
+    Timer4->stop();
+    Timer5->stop();
+    // The window goes away (change of user): the port is not left held.
+    if (call_) serial::ComClose(call_->port());
+}
+
+void SerialPage::showSpeedSelector() {
+    cbSeteo->setHidden(!session::hasStartupParam(QStringLiteral("+P")) &&
+                       !session::hasStartupParam(QStringLiteral("+VP")));
+}
+
+void SerialPage::showEvent(QShowEvent *e) {
+    showSpeedSelector();
+    QWidget::showEvent(e);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void SerialPage::Button1Click() {
+    ui::runGuarded([this] { call_->Conectar(); });
+}
+
+void SerialPage::Timer4Timer() {
+    // A step that fails leaves the step timer off; the watchdog ends the call.
+    ui::runGuarded([this] { call_->step(); });
+}
+
+void SerialPage::Timer5Timer() {
+    ui::runGuarded([this] { call_->watchdogFired(); });
+}
+
+void SerialPage::MM1Change() {
+    QScrollBar *bar = MM1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+QString SerialPage::panelText(int panel) const {
+    return panel >= 0 && panel < 6 ? panels_[panel]->text() : QString();
+}
+
+// ---------------------------------------------------------------- the call's view of the window
+
+QString SerialPage::portText() const { return CBCom->currentText(); }
+QString SerialPage::speedText() const { return cbSeteo->currentText(); }
+QString SerialPage::clientNumberText() const { return FMain ? FMain->txtCliente->text() : QString(); }
+QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->txtCliente2->text() : QString(); }
+
+bool SerialPage::accumulateTraffic() const {
+    EquipmentPages *pages = equipmentPages();
+    return pages && pages->cbTrafico->currentText() == QLatin1String("Si");
+}
+
+bool SerialPage::receiveTables() const { return CheckBox1->isChecked(); }
+
+void SerialPage::logLine(const QString &line, bool red) {
+    MM1->setTextColor(red ? Qt::red : Qt::black);
+    MM1->append(line);
+    MM1->setTextColor(Qt::black);
+}
+
+void SerialPage::showError(const QString &text) { ui::showMessage("Error: " + text, this); }
+
+void SerialPage::setPanel(int panel, const QString &text) {
+    if (panel >= 0 && panel < 6) panels_[panel]->setText(text);
+}
+
+void SerialPage::setStepTimer(bool on) {
+    if (on)
+        Timer4->start();
+    else
+        Timer4->stop();
+}
+
+void SerialPage::startWatchdog(int intervalMs) {
+    Timer5->stop();
+    Timer5->setInterval(intervalMs);
+    Timer5->start();
+}
+
+void SerialPage::restartWatchdog() {
+    Timer5->stop();
+    Timer5->start();
+}
+
+void SerialPage::stopWatchdog() { Timer5->stop(); }
+
+void SerialPage::setOtherTabsShown(bool shown) {
+    if (FMain) {
+        QTabWidget *pages = FMain->PageControl1;
+        pages->setTabVisible(pages->indexOf(FMain->TabSheet1), shown);
+        const bool equipmentShown = pages->isTabVisible(pages->indexOf(FMain->TabSheet3));
+        pages->setTabVisible(pages->indexOf(FMain->TabSheet2), shown && !equipmentShown);
+        FMain->Panel4->setEnabled(shown);
+    }
+    if (EquipmentPages *e = equipmentPages()) {
+        for (QWidget *w : {e->TabSheet4, e->TabSheet5, e->TabSheet6, e->TabSheet7, e->TabSheet8, e->TabSheet10,
+                           e->TabSheet11})
+            e->PageControl2->setTabVisible(e->PageControl2->indexOf(w), shown);
+    }
+}
+
+void SerialPage::lockWindow() {
+    Panel1->setEnabled(false);
+    Button1->setEnabled(false);
+    setOtherTabsShown(false);
+}
+
+void SerialPage::restorePages() {
+    Panel1->setEnabled(true);
+    Button1->setEnabled(true);
+    setOtherTabsShown(true);
+}
+
+void SerialPage::enableEquipmentGroups() {
+    if (EquipmentPages *e = equipmentPages()) {
+        for (QGroupBox *g : {e->GroupBox4, e->GroupBox5, e->GroupBox6, e->GroupBox7, e->GroupBox9, e->GroupBox10,
+                             e->GroupBox11, e->GroupBox12})
+            g->setEnabled(true);
+    }
+}
+
+void SerialPage::setClientFieldsReadOnly() {
+    if (FMain) FMain->SetClientFieldsReadOnly(true);
+}
+
+void SerialPage::showClient() {
+    if (FMain) FMain->mostrar();
+}
+
+void SerialPage::resaveClient() {
+    if (!FMain) return;
+    FMain->Limpiar();
+    FMain->mostrar();
+    FMain->BEditarClick();
+    FMain->BNuevoClick();
+}
+
+void SerialPage::wait(int ms) {
+    if (waitHook) {
+        waitHook(ms);
+        return;
+    }
+    // The windows stay alive during the pause.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The serial page "Conexión serial" of the equipment pages: the supervision
+// call with the controller of the client shown. The page reads its controls
+// and hands every step to the call; the main window is reached through FMain.
+#include "comm/serial/SerialCall.h"
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTextEdit;
+class QTimer;
+
+class SerialPage : public QWidget, public yarvo::serial::SerialCallHost {
+    Q_OBJECT
+public:
+    explicit SerialPage(QWidget *parent = nullptr);
+    ~SerialPage() override;
+
+    // ---- Handlers ----
+    void Button1Click();  // "Conectar"
+    void Timer4Timer();   // one call step
+    void Timer5Timer();   // the watchdog
+    void MM1Change();     // keeps the end of the log in view
+
+    yarvo::serial::SerialCall &call() { return *call_; }
+    QString panelText(int panel) const;
+    // The pauses at the end of a call (1000 ms); tests shorten them.
+    std::function<void(int)> waitHook;
+
+    // ---- Controls ----
+    QWidget *Panel1;
+    QLabel *Label1;
+    QComboBox *CBCom, *cbSeteo;
+    QCheckBox *CheckBox1;
+    QPushButton *Button1;
+    QTextEdit *MM1;
+    QStatusBar *StatusBar1;
+    QTimer *Timer4, *Timer5;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+
+protected:
+    // SerialCallHost
+    QString portText() const override;
+    QString speedText() const override;
+    QString clientNumberText() const override;
+    QString equipmentClientNumberText() const override;
+    bool accumulateTraffic() const override;
+    bool receiveTables() const override;
+    void logLine(const QString &line, bool red) override;
+    void showError(const QString &text) override;
+    void setPanel(int panel, const QString &text) override;
+    void setStepTimer(bool on) override;
+    void startWatchdog(int intervalMs) override;
+    void restartWatchdog() override;
+    void stopWatchdog() override;
+    void lockWindow() override;
+    void restorePages() override;
+    void enableEquipmentGroups() override;
+    void setClientFieldsReadOnly() override;
+    void showClient() override;
+    void resaveClient() override;
+    void wait(int ms) override;
+
+private:
+    void showSpeedSelector();
+    void setOtherTabsShown(bool shown);
+
+    std::array<QLabel *, 6> panels_{};
+    std::unique_ptr<yarvo::serial::SerialCall> call_;
+};
