@@ -135,7 +135,8 @@ bool TFBusqueda::eventFilter(QObject *watched, QEvent *event) {
         if (!key.isNull()) {
             bool discard = false;
             ui::runGuarded([&] { txtBusquedaKeyPress(key, discard); });
-            if (discard || key == QChar(13)) return true;
+            // Enter searches and Escape only passes: neither closes the window.
+            if (discard || key == QChar(13) || key == QChar(27)) return true;
         }
     }
     return QDialog::eventFilter(watched, event);

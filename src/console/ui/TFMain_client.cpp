@@ -32,6 +32,18 @@ struct ServerFile {
 };
 const ServerFile kServerFiles[3] = {{"tablas", "Tarifas.zip"}, {"upg", ".upg"}, {"cfg", ".cfg"}};
 
+// ConnectFtp for a server step that must not stop the command: a failed
+// dial-up leaves the connection closed and every server step then fails with
+// its own line. False under "Sin conexión".
+bool connectQuietly(comm::FtpLink &link) {
+    if (link.noConnection()) return false;
+    try {
+        link.ConnectFtp(comm::kModeBajarSubir);
+    } catch (const YarvoError &) {
+    }
+    return true;
+}
+
 // Enables the main window again however the command ends.
 struct EnableAgain {
     QWidget *w;
@@ -106,8 +118,7 @@ void TFMain::saveGeneralPage() {
 void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
     const bool ftp = SettingsPage1->CBConexion->currentText() == kFtp;
     if (!ftp) return;
-    Ftp->ConnectFtp(comm::kModeBajarSubir);
-    if (Ftp->noConnection()) return;
+    if (!connectQuietly(*Ftp)) return;
     for (const ServerFile &f : kServerFiles) {
         const QString suffix = QString::fromLatin1(f.suffix);
         const QString from = oldOffice + suffix, to = newOffice + suffix;
@@ -160,8 +171,7 @@ void TFMain::bEliminarClick() {
 
 void TFMain::deleteOnServer(const QString &nnnn) {
     if (SettingsPage1->CBConexion->currentText() != kFtp) return;
-    Ftp->ConnectFtp(comm::kModeBajarSubir);
-    if (Ftp->noConnection()) return;
+    if (!connectQuietly(*Ftp)) return;
     for (const ServerFile &f : kServerFiles) {
         const QString name = nnnn + QString::fromLatin1(f.suffix);
         try {

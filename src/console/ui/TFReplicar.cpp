@@ -162,10 +162,10 @@ ReplicationHooks TFReplicar::ftpHooks() {
     if (!FMain || !FMain->Ftp) return h;
     comm::FtpLink *link = FMain->Ftp.get();
     h.fetchPackage = [link](int, const QString &nnnn, const QString &folder) {
-        link->ConnectFtp(comm::kModeBajarSubir);
         if (link->noConnection()) return;
         try {
             const comm::FtpAccount account = link->account();
+            link->ConnectFtp(comm::kModeBajarSubir);
             comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
             FtpClient &ftp = link->ftp1();
             ftp.setImageType();
@@ -180,11 +180,11 @@ ReplicationHooks TFReplicar::ftpHooks() {
         link->ftp1().quit();
     };
     h.uploadPackage = [link](int, const QString &nnnn, const QString &package) {
-        link->ConnectFtp(comm::kModeBajarSubir);
         if (link->noConnection()) return;
         bool replaced = false;
         try {
             const comm::FtpAccount account = link->account();
+            link->ConnectFtp(comm::kModeBajarSubir);
             comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
             link->ftp1().setImageType();
             // The old package is replaced only once the new one is whole on the server.
