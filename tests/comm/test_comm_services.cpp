@@ -1,0 +1,117 @@
+// The main window's communication commands through the installed services:
+// the collection timer, the table update and the "*.TBL" hand-off.
+#include "comm/CommTestSupport.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "comm/ui/CommServices.h"
+#include "console/ClientRecord.h"
+#include "console/ui/TFMain.h"
+#include "core/DialSettings.h"
+#include "core/Session.h"
+#include "platform/Zip.h"
+
+using namespace yarvo;
+using yarvo::test::CommTest;
+
+namespace {
+
+class CommServicesTest : public CommTest {
+protected:
+    void SetUp() override {
+        CommTest::SetUp();
+        session::setUserRights("123456" + QString(18, ' '));
+        yarvo::ui::MainWindowServices services;
+        comm::ui::installCommServices(services);
+        yarvo::ui::setMainWindowServices(services);
+        setSaveConnectionSettingsAction([this] { ++saves; });
+        setLiveDialSettingsProvider([] {
+            DialSettings s;
+            s.kind = ConnectionKind::Other;
+            s.collectTrf = true;
+            return s;
+        });
+        main = std::make_unique<TFMain>();
+        comm::FtpHooks &h = main->Ftp->hooks();
+        h.account = [this] { return account; };
+        h.noConnection = [] { return false; };
+        h.dialUp = [] { return true; };
+    }
+    void TearDown() override {
+        main.reset();
+        yarvo::ui::setMainWindowServices({});
+        setSaveConnectionSettingsAction({});
+        setLiveDialSettingsProvider({});
+        CommTest::TearDown();
+    }
+    void makeClient(int office, qint32 code, const QString &acronym = {}) {
+        ClientRecord rec = BlankClientRecord(office);
+        rec.TableCode = code;
+        rec.EquipmentKind = QStringLiteral("0");
+        rec.Acronym = acronym;
+        const QString folder = work(QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(folder);
+        writeClientRecord(folder, rec);
+    }
+    std::unique_ptr<TFMain> main;
+    int saves = 0;
+};
+
+TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
+    makeClient(12, 4);
+    // The client's package on the server, whose settings file the run takes.
+    writeWork("pkg/Telyarvo.tcp", "settings");
+    createZip(work("pkg/p.zip"), work("pkg"), {"Telyarvo.tcp"});
+    server.write("oficinas/tablas/0012Tarifas.zip", readWork("pkg/p.zip"));
+    server.write("oficinas/trf/001225012003120000.TRF", "first");
+
+    // While a client is edited nothing runs and the timer stays as it is.
+    main->Timer2->setInterval(1000);
+    main->Timer2->start();
+    main->BEditar->setText("Cancelar");
+    main->Timer2Timer();
+    EXPECT_TRUE(server.exists("oficinas/trf/001225012003120000.TRF"));
+    EXPECT_TRUE(main->Timer2->isActive());
+    main->BEditar->setText("Editar");
+
+    // The one-off run presses "Guardar Configuración".
+    main->Timer2Timer();
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "first");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings");
+    EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(main->Timer2->isActive());
+
+    // A periodic run switches its timer on again.
+    server.write("oficinas/trf/001225012003130000.TRF", "second");
+    main->Timer2->setInterval(60000);
+    main->Timer2->start();
+    main->Timer2Timer();
+    EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), "second");
+    EXPECT_TRUE(main->Timer2->isActive());
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
+    const QString telesup = env.path("telesup/");
+    QDir().mkpath(telesup + "TABLAS");
+    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTelesupFolder=" + telesup +
+                                      "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
+    // The program changes a table of the acronym it is handed.
+    env.writeFile("telesup/pmain.sh",
+                  "#!/bin/sh\nd=$(head -n 1 \"$(dirname \"$0\")/TABLAS/TELYARVO.WIN\" | tr -d '\\r')\n"
+                  "echo new > \"$d/02022004.TBL\"\n");
+    QFile::setPermissions(telesup + "pmain.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeWork("TABLAS/CENTRO/01012003.TBL", "old");
+    makeClient(5, 6, "CENTRO");
+
+    main->SelectedAcronym = "CENTRO";
+    main->BL2Click();
+    EXPECT_EQ(readWork("LOC05/02022004.TBL"), "new\n");
+    EXPECT_EQ(zipNames(server.path("oficinas/tablas/0005Tarifas.zip")),
+              QStringList({"01012003.TBL", "02022004.TBL"}));
+    EXPECT_FALSE(existsWork("LOC05/Upload_Tablas"));
+}
+
+}  // namespace
