@@ -223,6 +223,11 @@ TEST(MainWindowClients, DeletingAClientAsksFirst) {
     m->bEliminarClick();
     EXPECT_TRUE(c.dialogs.asked.empty());
     m->PageControl1->setCurrentWidget(m->TabSheet1);
+    // Without the right "2": nothing either.
+    session::setUserRights("1 3456" + QString(18, ' '));
+    m->bEliminarClick();
+    EXPECT_TRUE(c.dialogs.asked.empty());
+    session::setUserRights("123456" + QString(18, ' '));
 
     c.dialogs.answer(false);
     click(m->bEliminar);
