@@ -177,8 +177,10 @@ QStringList buildUpgradePackages(const QString &workingFolder, const QDate &date
     return built;
 }
 
-bool closeUpgradeWindow(FtpLink &link) {
-    const QString upgrades = upgradesFolder(link.workingFolder());
+bool closeUpgradeWindow(FtpLink &link) { return closeUpgradeWindow(link.workingFolder(), &link); }
+
+bool closeUpgradeWindow(const QString &workingFolder, FtpLink *link) {
+    const QString upgrades = upgradesFolder(workingFolder);
     if (!QFileInfo(upgrades).isDir() ||
         QDir(upgrades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
         return false;
@@ -187,7 +189,8 @@ bool closeUpgradeWindow(FtpLink &link) {
     if (!QFileInfo(manifest).isFile()) {
         writeFileAtomic(manifest, manifestText(upgrades));
         writeFileAtomic(marker, QByteArray());
-        subir(link, kModeUpg);
+        if (link)
+            subir(*link, kModeUpg);
         return true;
     }
     const QString fresh = resolveNoCase(upgrades, kUpgradeManifestNew);
@@ -202,7 +205,8 @@ bool closeUpgradeWindow(FtpLink &link) {
         writeFileAtomic(manifest, readWholeFile(fresh));
         QFile::remove(fresh);
     }
-    subir(link, kModeUpg);
+    if (link)
+        subir(*link, kModeUpg);
     return true;
 }
 

@@ -61,7 +61,9 @@ QStringList buildUpgradePackages(const QString &workingFolder, const QDate &date
 
 // The close of the upgrade window: the manifest compared and written, the
 // set marked and published with subir(link, "UPG") when it changed or a
-// marker is pending. Returns true when a publication was started.
+// marker is pending. Without a link the marker keeps the publication pending.
+// Returns true when the set is marked for publication.
+bool closeUpgradeWindow(const QString &workingFolder, FtpLink *link);
 bool closeUpgradeWindow(FtpLink &link);
 
 // The client list of the add-file dialog: office, blank, denomination, cut

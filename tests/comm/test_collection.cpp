@@ -199,4 +199,16 @@ TEST_F(CollectionTest, GuardsLeaveTheTimerAndKindsFollowTheOptions) {
     EXPECT_EQ(starts, 3);
 }
 
+TEST_F(CollectionTest, FixedFoldersUseTheFoldersOfTheSettingsFile) {
+    account.layout = FtpLayout::FixedFolders;
+    makeClient(12, 4);
+    server.write("Tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("Trafico/001225012003120000.TRF", "trf records");
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf records");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_FALSE(server.exists("Trafico/001225012003120000.TRF"));
+    EXPECT_TRUE(memo.contains("Listing Trafico"));
+}
+
 }  // namespace

@@ -99,6 +99,7 @@ void TFZip::FormShow() {
     ZipListBox->clear();
     ZipListMode = 1;
     Caption->setText(QStringLiteral("Upgrades existentes"));
+    setWindowTitle(Caption->text());
     SpeedButton3->hide();
     ZipListBox->addItems(comm::existingUpgradePackages(upgrades));
 }
@@ -109,6 +110,7 @@ void TFZip::SpeedButton1Click() {
         SpeedButton3->show();
         ZipListMode = 2;
         Caption->setText(QStringLiteral("Generar Upgrade"));
+        setWindowTitle(Caption->text());
     }
     if (FAZip) FAZip->showShort();
 }
@@ -130,9 +132,7 @@ void TFZip::SpeedButton3Click() {
 
 bool TFZip::FormClose() {
     return ui::runGuarded([this] {
-        comm::FtpLink *link = linkSource ? linkSource() : nullptr;
-        if (!link) return;
-        comm::closeUpgradeWindow(*link);
+        comm::closeUpgradeWindow(session::workingFolder(), linkSource ? linkSource() : nullptr);
     });
 }
 
