@@ -102,6 +102,7 @@ protected:
     // The controller receives a file ("TX/" request already acknowledged).
     QByteArray fetch() {
         QByteArray data;
+        quint8 expected = 1;  // 0 follows 255
         sim.write(QByteArray(1, NAK));
         for (int guard = 0; guard < 600; ++guard) {
             const QByteArray got = until([](const QByteArray &b) { return b == QByteArray(1, EOT) || b.size() >= kBlockSize; });
@@ -113,6 +114,7 @@ protected:
             }
             QByteArray payload;
             EXPECT_TRUE(checkSerialPacket(got, false, &payload));
+            EXPECT_EQ(quint8(got[1]), expected++);
             data += payload;
             sim.write(QByteArray(1, ACK));
         }
@@ -348,4 +350,44 @@ TEST_F(SerialCallTest, MergeKeepsCopiesUnderByteLoggingAndResavesForUpgrade) {
     call.cargar_nueva_configuracion();
     EXPECT_FALSE(QFileInfo::exists(folder() + "1"));
     EXPECT_FALSE(QFileInfo::exists(folder() + "2"));
+}
+
+TEST_F(SerialCallTest, SendingDecodedParametersEmptyTextAndLongFiles) {
+    const QByteArray parameters = "PARAMETROS DEL EQUIPO";
+    file("PARAMET.DAT", equipment::unscrambleTbl(parameters));
+    file("BASE.TXT", "");
+    connectAndLogin("KTR-730");
+    command("TX/TELESUP.SCR");
+    EXPECT_TRUE(fetch().contains("RX/PARAMET.DAT\r\nRX/BASE.TXT"));
+
+    command("TX/PARAMET.DAT");
+    EXPECT_EQ(fetch(), parameters);
+    EXPECT_FALSE(QFileInfo::exists(folder() + "PARAMET"));
+    command("TX/paramet.dat");  // only the name in capitals is decoded
+    EXPECT_EQ(fetch(), equipment::unscrambleTbl(parameters));
+
+    // An empty file: an early 06 acknowledges nothing; the request gets the end mark.
+    command("TX/BASE.TXT");
+    const int sentBefore = host.panels[3].toInt();
+    sim.write(QByteArray(1, ACK));
+    call.step();
+    EXPECT_TRUE(sim.take().isEmpty());
+    sim.write(QByteArray(1, NAK));
+    expect(QByteArray(1, EOT));
+    EXPECT_EQ(host.panels[5], "1");
+    sim.write(QByteArray(1, ACK));
+    until([&](const QByteArray &) { return call.state() == CallState::AwaitCommand; });
+    EXPECT_EQ(host.log.back(), " Envio correcto!!");
+    EXPECT_EQ(host.panels[3].toInt(), sentBefore + 1);  // counted over the whole call
+}
+
+TEST_F(SerialCallTest, BlockNumbersWrapAfter255) {
+    const QString table = equipment::tblFileName(kNow.date());
+    const QByteArray big = equipment::unscrambleTbl(equipment::withTblChecksum(QByteArray(257 * 128 - 10, 'W')));
+    file(table, big);
+    connectAndLogin("KTR-730");
+    command("TX/TELESUP.SCR");
+    fetch();
+    command("TX/" + table.toLatin1());
+    EXPECT_EQ(fetch(), big);  // fetch checks the numbers 1..255, 0, 1
 }
