@@ -152,7 +152,12 @@ void TFUsuarios::BAceptarClick() {
     hide();
     if (QWidget *old = ui::currentMainWindow()) {
         ui::setCurrentMainWindow(nullptr);
-        delete old;
+        old->hide();
+        old->setEnabled(false);
+        // A collection or transfer of the old window may be waiting further
+        // down the call stack (FTP waits keep events flowing): the window goes
+        // once control is back in the event loop, never under that work.
+        old->deleteLater();
     }
     auto *splash = new TFSplash;
     splash->show();

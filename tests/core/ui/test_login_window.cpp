@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -128,11 +129,18 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     EXPECT_EQ(ui::currentMainWindow(), first);
     EXPECT_TRUE(first->isEnabled());
     EXPECT_FALSE(w.isVisible());
-    // Aceptar at a change of user builds a fresh main window.
+    // Aceptar at a change of user builds a fresh main window; the old one
+    // goes once control is back in the event loop.
     ui::showLoginForChangeOfUser();
+    QPointer<QWidget> old(first);
     login(w, "MAESTRA", "907");
     EXPECT_EQ(fake.created, 2);
     EXPECT_NE(ui::currentMainWindow(), nullptr);
+    EXPECT_NE(ui::currentMainWindow(), first);
+    ASSERT_FALSE(old.isNull());
+    EXPECT_FALSE(old->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(LoginWindowTest, SecondInstanceIsRefusedAndFirstKeepsItsLock) {
