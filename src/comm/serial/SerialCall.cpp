@@ -137,10 +137,12 @@ void SerialCall::step() {
     callEnded_ = false;
     const auto finish = [this] {
         inStep_ = false;
-        if (timeoutPending_) {
+        // A call that already ended in this step has nothing left to time out.
+        if (timeoutPending_ && !callEnded_) {
             timeoutPending_ = false;
             watchdogFired();
         }
+        timeoutPending_ = false;
     };
     try {
         folder_ = callFolder();
@@ -529,6 +531,7 @@ void SerialCall::endTimeOut() {
 }
 
 void SerialCall::endTooManyErrors() {
+    callEnded_ = true;
     log(QString::fromUtf8(" Error: Abortando conexión (Maximo Errores)"), true);
     send(CancelSequence);
     host_.restorePages();

@@ -32,7 +32,10 @@ struct FakeHost : SerialCallHost {
     bool receiveTables() const override { return tables; }
     void logLine(const QString &line, bool red) override { log << (red ? "red:" : "") + line.mid(22); }
     void showError(const QString &text) override { errors << text; }
-    void setPanel(int panel, const QString &text) override { panels[panel] = text; }
+    void setPanel(int panel, const QString &text) override {
+        panels[panel] = text;
+        if (onPanel) onPanel();
+    }
     void setStepTimer(bool on) override { stepTimer = on; }
     void startWatchdog(int ms) override {
         watchdog = ms;
@@ -45,10 +48,14 @@ struct FakeHost : SerialCallHost {
     void restorePages() override { calls << "restore"; }
     void enableEquipmentGroups() override { calls << "groups"; }
     void setClientFieldsReadOnly() override { calls << "readonly"; }
-    void showClient() override { calls << "mostrar"; }
+    void showClient() override {
+        calls << "mostrar";
+        if (onShowClient) onShowClient();
+    }
     void resaveClient() override { calls << "resave"; }
     void wait(int) override {}
 
+    std::function<void()> onPanel, onShowClient;  // a watchdog firing inside a step
     QString port = "1", client = "7";
     bool traffic = true, tables = true;
     QStringList log, errors, calls;
@@ -390,4 +397,29 @@ TEST_F(SerialCallTest, BlockNumbersWrapAfter255) {
     fetch();
     command("TX/" + table.toLatin1());
     EXPECT_EQ(fetch(), big);  // fetch checks the numbers 1..255, 0, 1
+}
+
+TEST_F(SerialCallTest, WatchdogInsideAStepActsAfterIt) {
+    connectAndLogin("KTR-730");
+    command("TX/TELESUP.SCR");
+    fetch();
+    sim.write(commandFrame("RX/TRAFICO.TRF"));
+    expect(AckPair + QByteArray(1, NAK));
+    host.onPanel = [&] {
+        host.onPanel = nullptr;
+        call.watchdogFired();
+        EXPECT_EQ(call.state(), CallState::ReceivingFile);  // not in the middle of the step
+    };
+    sim.write(fileBlock(1, "data"));
+    expect(QByteArray(1, ACK) + CancelSequence);
+    EXPECT_TRUE(host.log.contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
+
+    // A call that ends in the step it fired in is not timed out afterwards.
+    connectAndLogin("KTR-730");
+    host.onShowClient = [&] { call.watchdogFired(); };
+    sim.write(commandFrame("QUIT"));
+    expect(AckPair);
+    call.step();
+    EXPECT_TRUE(sim.take().isEmpty());
+    EXPECT_EQ(host.log.filter("Time Out").size(), 1);
 }
