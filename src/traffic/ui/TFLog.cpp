@@ -27,6 +27,7 @@
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/ui/LogListing.h"
+#include "traffic/ui/PeriodPickers.h"
 #include "traffic/ui/TrafficWindows.h"
 
 using namespace yarvo;
@@ -71,25 +72,11 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
     resize(531, 213);
     auto *desde = new QGroupBox(QStringLiteral("Desde"), this);
     auto *hasta = new QGroupBox(QStringLiteral("Hasta"), this);
-    DIni = new QDateEdit(QDate(2003, 1, 1), desde);
-    TIni = new QTimeEdit(QTime(12, 0, 1), desde);
-    DFin = new QDateEdit(QDate(2003, 1, 1), hasta);
-    TFin = new QTimeEdit(QTime(23, 59, 59), hasta);
-    DIni->setObjectName("DIni");
-    TIni->setObjectName("TIni");
-    DFin->setObjectName("DFin");
-    TFin->setObjectName("TFin");
-    for (QDateEdit *d : {DIni, DFin}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
-    for (QTimeEdit *t : {TIni, TFin}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    auto *ld = new QHBoxLayout(desde);
-    ld->addWidget(DIni);
-    ld->addWidget(TIni);
-    auto *lh = new QHBoxLayout(hasta);
-    lh->addWidget(DFin);
-    lh->addWidget(TFin);
+    const traffic::ui::PeriodPickers period = traffic::ui::makePeriodPickers(desde, hasta, QDate(2003, 1, 1), QTime(12, 0, 1), QDate(2003, 1, 1), QTime(23, 59, 59));
+    DIni = period.dIni;
+    TIni = period.tIni;
+    DFin = period.dFin;
+    TFin = period.tFin;
     sbCliente = toggle("sbCliente", QStringLiteral("C=Cliente"), this);
     sbTablas = toggle("sbTablas", QStringLiteral("T=Tablas"), this);
     sbListado = toggle("sbListado", QStringLiteral("L=Listado"), this);

@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficListing.h"
+#include "traffic/ui/PeriodPickers.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TrafficWindows.h"
 
@@ -74,25 +75,11 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent) : QWidget(parent, Q
     GroupBox1 = new QGroupBox(QStringLiteral("Filtro"), this);
     GB1 = new QGroupBox(QStringLiteral("Desde"), GroupBox1);
     GB2 = new QGroupBox(QStringLiteral("Hasta"), GroupBox1);
-    DIni = new QDateEdit(QDate(2003, 1, 8), GB1);
-    TIni = new QTimeEdit(QTime(0, 0, 1), GB1);
-    DFin = new QDateEdit(QDate(2003, 4, 5), GB2);
-    TFin = new QTimeEdit(QTime(23, 59, 59), GB2);
-    DIni->setObjectName("DIni");
-    TIni->setObjectName("TIni");
-    DFin->setObjectName("DFin");
-    TFin->setObjectName("TFin");
-    for (QDateEdit *d : {DIni, DFin}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
-    for (QTimeEdit *t : {TIni, TFin}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    auto *l1 = new QHBoxLayout(GB1);
-    l1->addWidget(DIni);
-    l1->addWidget(TIni);
-    auto *l2 = new QHBoxLayout(GB2);
-    l2->addWidget(DFin);
-    l2->addWidget(TFin);
+    const traffic::ui::PeriodPickers period = traffic::ui::makePeriodPickers(GB1, GB2, QDate(2003, 1, 8), QTime(0, 0, 1), QDate(2003, 4, 5), QTime(23, 59, 59));
+    DIni = period.dIni;
+    TIni = period.tIni;
+    DFin = period.dFin;
+    TFin = period.tFin;
     lblTelefono = new QLabel(QStringLiteral("Telefono:"), GroupBox1);
     txtTelefono = new QLineEdit(GroupBox1);
     txtTelefono->setObjectName("txtTelefono");
