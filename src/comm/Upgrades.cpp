@@ -212,20 +212,14 @@ bool closeUpgradeWindow(const QString &workingFolder, FtpLink *link) {
 
 QStringList upgradeClientItems(const QString &workingFolder) {
     QStringList items;
-    const ClientFolderIndex index(withTrailingSlash(workingFolder));
-    for (int n = kFirstOffice; n <= kLastOffice; ++n) {
-        if (!index.contains(n))
-            continue;
-        const QString folder = index.folder(n);
-        if (!clientRecordExists(folder))
-            continue;
+    forEachClientWithRecord(withTrailingSlash(workingFolder), [&](int, const QString &folder) {
         try {
             const ClientRecord rec = readClientRecord(folder);
             items << (rec.Office + QLatin1Char(' ') + rec.Denomination).left(55);
         } catch (const YarvoError &) {
             // An unreadable record is not offered.
         }
-    }
+    });
     return items;
 }
 

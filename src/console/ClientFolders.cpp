@@ -64,6 +64,16 @@ QString ClientFolderIndex::folder(int office) const {
     return it == folders_.end() ? QString() : it->second;
 }
 
+void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit) {
+    const ClientFolderIndex index(workingFolder);
+    for (int office = kFirstOffice; office <= kLastOffice; ++office) {
+        if (!index.contains(office)) continue;
+        const QString folder = index.folder(office);
+        if (!clientRecordExists(folder)) continue;
+        visit(office, folder);
+    }
+}
+
 std::optional<int> ClientFolderIndex::scan(int from, int step) const {
     if (folders_.empty() || step == 0) return std::nullopt;
     if (step > 0) {

@@ -4,6 +4,7 @@
 #include "console/ClientRecord.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -35,6 +36,10 @@ public:
 private:
     std::map<int, QString> folders_;
 };
+
+// Calls visit(office, folder) for each client folder of workingFolder that holds
+// a DATO.TCP, in office order; folder ends with "/".
+void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit);
 
 enum class BrowseStep { First, Last, Previous, Next };
 

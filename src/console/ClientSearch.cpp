@@ -76,15 +76,11 @@ std::vector<SearchHit> searchClients(const QString &workingFolder, int field, QS
     std::vector<SearchHit> hits;
     if (text.isEmpty()) return hits;
     if (field == SearchOffice) text = padOfficeText(text);
-    const ClientFolderIndex index(workingFolder);
-    for (int office = kFirstOffice; office <= kLastOffice; ++office) {
-        if (!index.contains(office)) continue;
-        const QString folder = index.folder(office);
-        if (!clientRecordExists(folder)) continue;
+    forEachClientWithRecord(workingFolder, [&](int, const QString &folder) {
         const ClientRecord rec = readClientRecord(folder);
-        if (!searchMatches(rec, field, text)) continue;
-        hits.push_back({rec.Office, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1});
-    }
+        if (searchMatches(rec, field, text))
+            hits.push_back({rec.Office, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1});
+    });
     return hits;
 }
 

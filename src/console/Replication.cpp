@@ -88,15 +88,10 @@ QString replicationClientLine(const ClientRecord &rec) {
 
 std::vector<ReplicationClient> listReplicationClients(const QString &workingFolder, const QString &currentOffice) {
     std::vector<ReplicationClient> out;
-    const ClientFolderIndex index(workingFolder);
-    for (int office = kFirstOffice; office <= kLastOffice; ++office) {
-        if (!index.contains(office)) continue;
-        const QString folder = index.folder(office);
-        if (!clientRecordExists(folder)) continue;
+    forEachClientWithRecord(workingFolder, [&](int office, const QString &folder) {
         const ClientRecord rec = readClientRecord(folder);
-        if (rec.Office == currentOffice) continue;
-        out.push_back({office, replicationClientLine(rec)});
-    }
+        if (rec.Office != currentOffice) out.push_back({office, replicationClientLine(rec)});
+    });
     return out;
 }
 

@@ -83,15 +83,12 @@ AcronymOutcome renameAcronym(const QString &workingFolder, const QString &oldNam
     out.ok = true;
 
     const QString upper = newName.toUpper();
-    const ClientFolderIndex index(workingFolder);
-    for (int n = kFirstOffice; n <= kLastOffice; ++n) {
-        if (!index.contains(n)) continue;
-        const QString dato = resolveNoCase(index.folder(n), kClientRecordFile);
-        if (!QFileInfo(dato).isFile()) continue;
-        if (clientAcronym(readWholeFile(dato)) != oldName) continue;
+    forEachClientWithRecord(workingFolder, [&](int n, const QString &folder) {
+        const QString dato = clientRecordPath(folder);
+        if (clientAcronym(readWholeFile(dato)) != oldName) return;
         rewriteAcronymField(dato, upper);
         out.renamedClients << n;
-    }
+    });
     return out;
 }
 
