@@ -37,6 +37,29 @@ QString memoFromComment(QString comment) {
     if (comment.endsWith(QLatin1Char('\n'))) comment.chop(1);
     return comment;
 }
+
+// The record buttons each page offers; editing needs right 6.
+void showRecordButtons(TFMain &w, bool nuevo, bool eliminar, bool orden) {
+    if (nuevo) {
+        w.BNuevo->setText(QStringLiteral("Nuevo"));
+        w.BNuevo->show();
+    } else {
+        w.BNuevo->hide();
+    }
+    w.BEditar->setText(QStringLiteral("Editar"));
+    w.BEditar->show();
+    w.bEliminar->setVisible(eliminar);
+    w.BOrden->setVisible(orden);
+    w.Panel4->setEnabled(session::hasRight('6'));
+}
+
+// While a record is edited the two buttons save or cancel it.
+void showSaveCancelButtons(TFMain &w) {
+    w.BNuevo->setText(QStringLiteral("Grabar"));
+    w.BEditar->setText(QStringLiteral("Cancelar"));
+    w.bEliminar->hide();
+    w.BOrden->hide();
+}
 }  // namespace
 
 // ---------------------------------------------------------------- tabs
@@ -143,33 +166,11 @@ void TFMain::SpeedButton5Click() {
 
 // ---------------------------------------------------------------- record buttons
 
-void TFMain::TabSheet1Show() {
-    BNuevo->setText(QStringLiteral("Nuevo"));
-    BNuevo->show();
-    BEditar->setText(QStringLiteral("Editar"));
-    BEditar->show();
-    bEliminar->show();
-    BOrden->hide();
-    Panel4->setEnabled(session::hasRight('6'));
-}
+void TFMain::TabSheet1Show() { showRecordButtons(*this, true, true, false); }
 
-void TFMain::TabSheet2Show() {
-    BNuevo->hide();
-    BEditar->setText(QStringLiteral("Editar"));
-    BEditar->show();
-    bEliminar->hide();
-    BOrden->show();
-    Panel4->setEnabled(session::hasRight('6'));
-}
+void TFMain::TabSheet2Show() { showRecordButtons(*this, false, false, true); }
 
-void TFMain::TabSheet3Show() {
-    BNuevo->hide();
-    BEditar->setText(QStringLiteral("Editar"));
-    BEditar->show();
-    bEliminar->hide();
-    BOrden->hide();
-    Panel4->setEnabled(session::hasRight('6'));
-}
+void TFMain::TabSheet3Show() { showRecordButtons(*this, false, false, false); }
 
 void TFMain::PageControl1Change() {
     Limpiar();
@@ -181,10 +182,7 @@ void TFMain::botones(int code) {
     const bool known = code == 1 || code == 2;
     if (page == TabSheet1 && known) {
         if (!bEliminar->isHidden()) {
-            BNuevo->setText(QStringLiteral("Grabar"));
-            BEditar->setText(QStringLiteral("Cancelar"));
-            bEliminar->hide();
-            BOrden->hide();
+            showSaveCancelButtons(*this);
             setTabShown(TabSheet2, false);
             setTabShown(TabSheet3, false);
             SetClientFieldsReadOnly(false);
@@ -201,11 +199,8 @@ void TFMain::botones(int code) {
     }
     if (page == TabSheet2) {
         if (code == 2 && !BOrden->isHidden()) {
-            BNuevo->setText(QStringLiteral("Grabar"));
+            showSaveCancelButtons(*this);
             BNuevo->show();
-            BEditar->setText(QStringLiteral("Cancelar"));
-            bEliminar->hide();
-            BOrden->hide();
             setTabShown(TabSheet1, false);
             setTabShown(TabSheet3, false);
             SetClientFieldsReadOnly(false);
@@ -226,11 +221,8 @@ void TFMain::botones(int code) {
     }
     if (page == TabSheet3 && code == 2) {
         if (BNuevo->isHidden()) {
-            BNuevo->setText(QStringLiteral("Grabar"));
+            showSaveCancelButtons(*this);
             BNuevo->show();
-            BEditar->setText(QStringLiteral("Cancelar"));
-            bEliminar->hide();
-            BOrden->hide();
             setTabShown(TabSheet1, false);
             SetClientFieldsReadOnly(false);
         } else {
