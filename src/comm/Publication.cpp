@@ -69,7 +69,8 @@ void quitQuietly(FtpClient &c) {
     }
 }
 
-void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
+// Builds the current client's package afresh; returns the client's folder.
+QString rebuildCurrentPackage(FtpLink &link, const CurrentClientRef &current) {
     bool ok = false;
     const int n = current.numberText.trimmed().toInt(&ok);
     if (!ok)
@@ -77,6 +78,11 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
     const QString folder = clientFolderPath(link.workingFolder(), n);
     removeNoCase(folder, kPackageName);
     buildClientPackage(folder);
+    return folder;
+}
+
+void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
+    const QString folder = rebuildCurrentPackage(link, current);
 
     link.ConnectFtp(kModeBajarSubir);
     if (link.noConnection())
@@ -317,13 +323,7 @@ void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) 
         // A publication is under way: a save leaves its package marked for
         // the next batch; a second batch would only repeat the first.
         if (mode == kModeVigente) {
-            bool ok = false;
-            const int n = current.numberText.trimmed().toInt(&ok);
-            if (!ok)
-                throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(current.numberText));
-            const QString folder = clientFolderPath(link.workingFolder(), n);
-            removeNoCase(folder, kPackageName);
-            buildClientPackage(folder);
+            rebuildCurrentPackage(link, current);
         }
         return;
     }

@@ -484,12 +484,7 @@ void SerialCall::endSuccess() {
     host_.showClient();
     log(QString::fromUtf8(" supervisón terminada con exito!!"));
     host_.logLine(kStars, false);
-    host_.wait(1000);
-    host_.restorePages();
-    host_.enableEquipmentGroups();
-    Inicializar();
-    host_.setStepTimer(false);
-    host_.stopWatchdog();
+    returnToIdle();
 }
 
 void SerialCall::endLoginRefused() {
@@ -499,12 +494,7 @@ void SerialCall::endLoginRefused() {
     receiveBuffer_.clear();
     log(QString::fromUtf8(" Error: Abortando conexión (Login Erroneo)"), true);
     send(CancelSequence);
-    host_.wait(1000);
-    host_.restorePages();
-    host_.enableEquipmentGroups();
-    Inicializar();
-    host_.setStepTimer(false);
-    host_.stopWatchdog();
+    returnToIdle();
 }
 
 void SerialCall::watchdogFired() {
@@ -515,6 +505,17 @@ void SerialCall::watchdogFired() {
         return;
     }
     endTimeOut();
+}
+
+// After a call that ended in order: the pages and equipment come back and the
+// port waits for the next call.
+void SerialCall::returnToIdle() {
+    host_.wait(1000);
+    host_.restorePages();
+    host_.enableEquipmentGroups();
+    Inicializar();
+    host_.setStepTimer(false);
+    host_.stopWatchdog();
 }
 
 void SerialCall::endTimeOut() {

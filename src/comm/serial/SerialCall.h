@@ -89,6 +89,7 @@ private:
     void sendBlockInFlight();
     void endSuccess();
     void endLoginRefused();
+    void returnToIdle();
     void endTimeOut();
     void endTooManyErrors();
     void refuseName(const QString &name);
