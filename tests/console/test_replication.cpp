@@ -6,16 +6,12 @@
 #include "core/ClientSettings.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
-QT_END_NAMESPACE
 
 using namespace yarvo;
 

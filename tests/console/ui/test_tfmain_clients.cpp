@@ -13,6 +13,8 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "console/ui/MainWindowFixture.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -32,34 +34,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
-QT_END_NAMESPACE
-
 using namespace yarvo;
 
 namespace {
 
-struct ClientsConsole {
-    ClientsConsole() {
-        qputenv("XDG_DATA_HOME", env.path("xdg").toUtf8());
-        session::setUserRights("123456" + QString(18, ' '));
-        session::setStartupParams({"/opt/yarvo/yarvo"});
-        ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
-    }
+struct ClientsConsole : test::MainWindowFixture {
+    ClientsConsole() : MainWindowFixture(true) {}
     ~ClientsConsole() {
         delete FBusqueda;
         delete FReplicar;
         window.reset();
-        ui::setExceptionHandler({});
-        qunsetenv("XDG_DATA_HOME");
     }
     void client(int office, const QString &denomination, int tableCode = 1, const QString &kind = "0") const {
         ClientRecord r = BlankClientRecord(office);
@@ -67,40 +51,18 @@ struct ClientsConsole {
         r.EquipmentKind = kind;
         r.TableCode = tableCode;
         r.Address1 = "Calle " + QString::number(office);
-        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
-                      encodeClientRecord(r));
+        writeClient(r, office);
     }
-    TFMain *open() {
-        window = std::make_unique<TFMain>();
-        window->setWindowTitle("MAESTRA" + QString(17, ' '));
-        return window.get();
-    }
-    QString work(const QString &relative) const { return env.workingFolder() + relative; }
+    TFMain *open() { return openWindow(); }
     std::vector<LogEntry> log() const {
         if (!QFileInfo::exists(work("Log.dat"))) return {};
         return readLogEntries(work("Log.dat"));
     }
-
-    test::TempEnv env;
-    ui::DialogScript dialogs;
-    QStringList errors;
-    std::unique_ptr<TFMain> window;
 };
 
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-
-void retype(QLineEdit *e, const QString &text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    QTest::keyClicks(e, text);
-}
-
-QString setting(const QString &key, int office) {
-    QString v;
-    EXPECT_TRUE(GetClientSetting(key, office, v));
-    return v;
-}
+using test::click;
+using test::retype;
+using test::setting;
 
 }  // namespace
 

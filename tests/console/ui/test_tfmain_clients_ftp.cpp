@@ -12,6 +12,8 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "console/ui/MainWindowFixture.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -28,27 +30,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
-QT_END_NAMESPACE
-
 using namespace yarvo;
 
 namespace {
 
-struct FtpConsole {
-    FtpConsole() {
-        qputenv("XDG_DATA_HOME", env.path("xdg").toUtf8());
-        session::setUserRights("123456" + QString(18, ' '));
-        session::setStartupParams({"/opt/yarvo/yarvo"});
-        ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
+struct FtpConsole : test::MainWindowFixture {
+    FtpConsole() : MainWindowFixture(true) {
         server.start();
         account.layout = FtpLayout::UserFolder;
         account.server = QStringLiteral("127.0.0.1");
@@ -61,20 +48,16 @@ struct FtpConsole {
     ~FtpConsole() {
         delete FReplicar;
         window.reset();
-        ui::setExceptionHandler({});
-        qunsetenv("XDG_DATA_HOME");
     }
     void client(int office, int tableCode) const {
         ClientRecord r = BlankClientRecord(office);
         r.Denomination = "Cliente " + QString::number(office);
         r.EquipmentKind = "0";
         r.TableCode = tableCode;
-        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
-                      encodeClientRecord(r));
+        writeClient(r, office);
     }
     TFMain *open() {
-        window = std::make_unique<TFMain>();
-        window->setWindowTitle("MAESTRA" + QString(17, ' '));
+        openWindow();
         comm::FtpHooks &h = window->Ftp->hooks();
         h.noConnection = [] { return false; };
         h.account = [this] { return account; };
@@ -82,18 +65,13 @@ struct FtpConsole {
         QApplication::setActiveWindow(window.get());
         return window.get();
     }
-    QString work(const QString &relative) const { return env.workingFolder() + relative; }
     QStringList memo() const { return window->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
-    test::TempEnv env;
     test::FtpTestServer server;
     comm::FtpAccount account;
-    ui::DialogScript dialogs;
-    QStringList errors;
-    std::unique_ptr<TFMain> window;
 };
 
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+using test::click;
 
 }  // namespace
 

@@ -19,6 +19,8 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "console/ui/MainWindowFixture.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -39,27 +41,11 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
-QT_END_NAMESPACE
-
 using namespace yarvo;
 
 namespace {
 
-struct PagesConsole {
-    PagesConsole() {
-        session::setUserRights("123456" + QString(18, ' '));
-        session::setStartupParams({"/opt/yarvo/yarvo"});
-        ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
-    }
+struct PagesConsole : test::MainWindowFixture {
     ~PagesConsole() {
         window.reset();
         ui::setExceptionHandler({});
@@ -72,37 +58,17 @@ struct PagesConsole {
         r.TableCode = tableCode;
         r.Acronym = acronym;
         r.Modified = "05/03/2024";
-        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
-                      encodeClientRecord(r));
+        writeClient(r, office);
     }
     TFMain *open() {
         window.reset();
-        window = std::make_unique<TFMain>();
-        window->setWindowTitle("MAESTRA" + QString(17, ' '));
-        return window.get();
+        return openWindow();
     }
-    QString work(const QString &relative) const { return env.workingFolder() + relative; }
-
-    test::TempEnv env;
-    ui::DialogScript dialogs;
-    QStringList errors;
-    std::unique_ptr<TFMain> window;
 };
 
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
-
-void retype(QLineEdit *e, const QString &text) {
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    QTest::keyClicks(e, text);
-}
-
-QString setting(const QString &key, int office) {
-    QString v;
-    EXPECT_TRUE(GetClientSetting(key, office, v));
-    return v;
-}
+using test::click;
+using test::retype;
+using test::setting;
 
 }  // namespace
 
