@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
+#include "traffic/ReportRunKit.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
@@ -58,8 +59,7 @@ QByteArray trf(const QList<Call> &calls) {
 
 QDateTime at(int d, int m, int y, int h = 10, int mi = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi, s)); }
 
-// A right-aligned field followed by ";".
-QByteArray F(const QByteArray &text, int width) { return text.rightJustified(width, ' ') + ";"; }
+using test::F;
 
 QByteArray cp(const char *utf8) { return QString::fromUtf8(utf8).toLatin1(); }
 
@@ -78,29 +78,10 @@ RateFilterLists sampleFilter() {
 }
 
 ReportCriteria criteria(const test::TempEnv &env, TrafficKind kind) {
-    ReportCriteria c;
-    c.kind = kind;
-    c.startDate = QDate(2003, 6, 12);
-    c.startTime = QTime(0, 0, 0);
-    c.endDate = QDate(2003, 6, 30);
-    c.endTime = QTime(23, 59, 59);
-    c.buttons.fill(true);
-    c.separator = ";";
-    c.type = ReportType::Detalle;
-    c.workingFolder = env.workingFolder();
-    c.rateFilter = sampleFilter();
-    return c;
+    return test::juneReportCriteria(env, kind, sampleFilter());
 }
 
-QList<QByteArray> lines(const QByteArray &text) {
-    QList<QByteArray> out = text.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    for (QByteArray &l : out) {
-        EXPECT_TRUE(l.endsWith('\r'));
-        l.chop(1);
-    }
-    return out;
-}
+constexpr auto &lines = test::crlfLines;
 
 // Values of one call type in report order: amount, air, land, seconds, calls.
 using Five = std::array<qint64, 5>;

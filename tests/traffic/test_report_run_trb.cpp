@@ -7,6 +7,7 @@
 
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
+#include "traffic/ReportRunKit.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
@@ -33,7 +34,7 @@ QByteArray call(int cabin, int type, int day, qint32 units, qint32 thousandths, 
     return encodeTrbCall(c);
 }
 
-QByteArray F(const QByteArray &text, int width) { return text.rightJustified(width, ' ') + ";"; }
+using test::F;
 
 QList<QByteArray> lines(const QByteArray &text) {
     QList<QByteArray> out = text.split('\n');
@@ -42,19 +43,11 @@ QList<QByteArray> lines(const QByteArray &text) {
     return out;
 }
 
+// Each call type classifies its own code only.
 ReportCriteria criteria(const test::TempEnv &env, TrafficKind kind) {
-    ReportCriteria c;
-    c.kind = kind;
-    c.startDate = QDate(2003, 6, 12);
-    c.startTime = QTime(0, 0, 0);
-    c.endDate = QDate(2003, 6, 30);
-    c.endTime = QTime(23, 59, 59);
-    c.buttons.fill(true);
-    c.separator = ";";
-    c.type = ReportType::Detalle;
-    c.workingFolder = env.workingFolder();
-    for (int i = 0; i < kCallTypeCount; ++i) c.rateFilter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
-    return c;
+    RateFilterLists filter;
+    for (int i = 0; i < kCallTypeCount; ++i) filter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
+    return test::juneReportCriteria(env, kind, filter);
 }
 
 QByteArray trfCall(int cabin, int code, int day) {

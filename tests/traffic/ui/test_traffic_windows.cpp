@@ -22,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
+#include "traffic/ReportRunKit.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
@@ -85,15 +86,7 @@ void clickCell(QTableWidget *grid, int row, int column) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
-QList<QByteArray> fileLines(const QByteArray &text) {
-    QList<QByteArray> out = text.split('\n');
-    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
-    for (QByteArray &l : out) {
-        EXPECT_TRUE(l.endsWith('\r'));
-        l.chop(1);
-    }
-    return out;
-}
+constexpr auto &fileLines = test::crlfLines;
 
 // One office, LOC07, with one TRF file of three calls; a filter of Local and DDN.
 void trfFixture(const test::TempEnv &env) {
