@@ -58,6 +58,12 @@ public:
         drain();
         return inbox_;
     }
+    // Waits up to ms for the call's bytes to reach this side; the line
+    // discipline hands them over asynchronously, later on a busy machine.
+    void waitForCall(int ms) {
+        pollfd p{master_, POLLIN, 0};
+        ::poll(&p, 1, ms);
+    }
     void drain() {
         char buf[4096];
         for (;;) {

@@ -87,6 +87,7 @@ protected:
         for (int i = 0; i < 200; ++i) {
             if (done(sim.inbox())) return sim.take();
             if (host.stepTimer) call.step();
+            sim.waitForCall(5);
         }
         ADD_FAILURE() << "no answer; got " << sim.inbox().toHex().constData();
         return sim.take();
