@@ -31,10 +31,22 @@ function(yarvo_make_library target srcs)
 endfunction()
 
 # One test program per tests/<folder>, from every .cpp beneath it.
+# Options: EXCLUDE <subfolder> leaves a subfolder to a suite of its own;
+# RUN_SERIAL runs the suite's tests alone (timing-sensitive peers such as a
+# pseudo-terminal).
 function(yarvo_test_suite name dir)
+  cmake_parse_arguments(SUITE "RUN_SERIAL" "EXCLUDE" "" ${ARGN})
+  set(ARGN ${SUITE_UNPARSED_ARGUMENTS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(SUITE_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${dir}/${SUITE_EXCLUDE}/")
+  endif()
   if(NOT srcs)
     return()
+  endif()
+  set(serial_prop "")
+  if(SUITE_RUN_SERIAL)
+    set(serial_prop RUN_SERIAL TRUE)
   endif()
   add_executable(${name}_tests ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/TestSupport.cpp)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -43,5 +55,5 @@ function(yarvo_test_suite name dir)
     YARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" YARVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${serial_prop})
 endfunction()

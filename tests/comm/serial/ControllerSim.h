@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <stdexcept>
 #include <termios.h>
@@ -38,6 +39,7 @@ public:
     QString device() const { return slaveName_; }
 
     void write(const QByteArray &bytes) {
+        const int before = slaveQueued();
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
@@ -45,7 +47,7 @@ public:
             else if (errno != EAGAIN && errno != EINTR) throw std::runtime_error("write");
         }
         // Let the bytes cross to the slave side before the next step looks.
-        waitForSlave();
+        waitForSlave(before + int(bytes.size()));
     }
     // What the call sent since the last take.
     QByteArray take() {
@@ -74,11 +76,18 @@ public:
     }
 
 private:
-    void waitForSlave() {
-        // The line discipline hands bytes over asynchronously; a poll on the
-        // slave says when they are readable there.
-        pollfd p{slave_, POLLIN, 0};
-        ::poll(&p, 1, 200);
+    // The line discipline hands bytes over asynchronously, later still on a
+    // busy machine: wait (up to 5 s) until the slave side holds them all.
+    void waitForSlave(int queued) {
+        for (int i = 0; i < 1000 && slaveQueued() < queued; ++i) {
+            pollfd p{slave_, POLLIN, 0};
+            ::poll(&p, 1, 5);
+        }
+    }
+    int slaveQueued() const {
+        int n = 0;
+        ::ioctl(slave_, FIONREAD, &n);
+        return n;
     }
     int master_ = -1;
     int slave_ = -1;

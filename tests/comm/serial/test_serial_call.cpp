@@ -12,6 +12,7 @@
 #include "ControllerSim.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -84,7 +85,10 @@ protected:
 
     // Steps the call until the simulator's inbox satisfies done.
     QByteArray until(const std::function<bool(const QByteArray &)> &done) {
-        for (int i = 0; i < 200; ++i) {
+        // Bounded in time, not in tries: a busy machine hands bytes over late.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
             if (done(sim.inbox())) return sim.take();
             if (host.stepTimer) call.step();
             sim.waitForCall(5);

@@ -56,7 +56,7 @@ struct PageFixture {
         for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
     }
     QByteArray awaitBytes(qsizetype count) {
-        for (int i = 0; i < 100 && sim.inbox().size() < count; ++i) QTest::qWait(20);
+        for (int i = 0; i < 250 && sim.inbox().size() < count; ++i) QTest::qWait(20);
         return sim.take();
     }
     test::TempEnv env;
@@ -96,7 +96,7 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
 
     f.sim.write(commandFrame("QUIT"));
     EXPECT_EQ(f.awaitBytes(2).toHex(), AckPair.toHex());
-    for (int i = 0; i < 50 && !f.page->Button1->isEnabled(); ++i) QTest::qWait(20);
+    for (int i = 0; i < 250 && !f.page->Button1->isEnabled(); ++i) QTest::qWait(20);
     EXPECT_TRUE(f.page->Button1->isEnabled());
     EXPECT_TRUE(f.main->Panel4->isEnabled());
     EXPECT_TRUE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet1)));
