@@ -1,4 +1,5 @@
 #include "comm/ui/CommWindows.h"
+#include "platform/ui/ToolButton.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -31,11 +32,7 @@ using namespace yarvo;
 namespace {
 
 QToolButton *button(QWidget *parent, const char *name, const QString &text) {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
+    return yarvo::ui::textToolButton(parent, name, text);
 }
 
 template <typename F>

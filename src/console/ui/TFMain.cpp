@@ -1,5 +1,6 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "platform/ui/ToolButton.h"
 
 #include "console/ui/MainWindowServices.h"
 
@@ -50,11 +51,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
 }
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text) {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
+    return yarvo::ui::textToolButton(parent, name, text);
 }
 }  // namespace
 
