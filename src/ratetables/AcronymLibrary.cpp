@@ -38,9 +38,21 @@ bool isValidAcronymName(const QString &name) {
     return true;
 }
 
+QString acronymNameFault(const QString &name) {
+    if (name.size() > kAcronymCapacity)
+        return QStringLiteral("el nombre tiene más de %1 caracteres").arg(kAcronymCapacity);
+    if (name.trimmed().isEmpty()) return QStringLiteral("el nombre está en blanco");
+    if (name.trimmed() != name) return QStringLiteral("el nombre empieza o termina con blancos");
+    return {};
+}
+
 AcronymOutcome createAcronym(const QString &workingFolder, const QString &name) {
     AcronymOutcome out;
     const QString warning = QStringLiteral("no se pudo crear el acrónimo ") + name.toUpper();
+    if (const QString fault = acronymNameFault(name); !fault.isEmpty()) {
+        out.warning = warning + QStringLiteral(": ") + fault;
+        return out;
+    }
     const QString tablas = tablasFolder(workingFolder);
     QDir().mkpath(tablas);
     // An acronym that exists in any letter case is the same acronym.
@@ -65,10 +77,8 @@ AcronymOutcome deleteAcronym(const QString &workingFolder, const QString &name) 
 
 AcronymOutcome renameAcronym(const QString &workingFolder, const QString &oldName, const QString &newName) {
     AcronymOutcome out;
-    if (newName.size() > kAcronymCapacity) {
-        out.warning = QStringLiteral("No se pudo renombrar el acrónimo %1: el nombre tiene más de %2 caracteres")
-                          .arg(newName)
-                          .arg(kAcronymCapacity);
+    if (const QString fault = acronymNameFault(newName); !fault.isEmpty()) {
+        out.warning = QStringLiteral("No se pudo renombrar el acrónimo %1: %2").arg(newName, fault);
         return out;
     }
     const QString tablas = tablasFolder(workingFolder);

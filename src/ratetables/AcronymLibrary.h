@@ -17,6 +17,10 @@ QString acronymFolder(const QString &workingFolder, const QString &acronym);
 // A typed acronym may only name a folder directly under TABLAS: no "/",
 // "\", "..", control characters. Returns true when the name is usable.
 bool isValidAcronymName(const QString &name);
+// Why a typed acronym cannot be stored in a client record, or empty when it
+// can: at most 20 characters, not blank, no blank at either end (the record
+// would not give back the folder's name).
+QString acronymNameFault(const QString &name);
 
 struct AcronymOutcome {
     bool ok = false;
@@ -24,13 +28,15 @@ struct AcronymOutcome {
     QList<int> renamedClients;  // rename: offices whose record now holds the new name
 };
 
-// Creates TABLAS when missing and the acronym's folder, named as typed.
+// Creates TABLAS when missing and the acronym's folder, named as typed. A
+// name with a fault of acronymNameFault is refused with the reason appended.
 AcronymOutcome createAcronym(const QString &workingFolder, const QString &name);
 // Moves the acronym's folder to the trash.
 AcronymOutcome deleteAcronym(const QString &workingFolder, const QString &name);
 // Renames the folder, then every client whose acronym equals oldName exactly
-// gets newName in upper case. A new name longer than the record's field is
-// refused rather than cut. A DATO.TCP that cannot be read or written throws
+// gets newName in upper case. A new name with a fault of acronymNameFault
+// (longer than the record's field, blank, blanks at an end) is refused rather
+// than cut. A DATO.TCP that cannot be read or written throws
 // FileError (clients before it keep the new name).
 AcronymOutcome renameAcronym(const QString &workingFolder, const QString &oldName, const QString &newName);
 

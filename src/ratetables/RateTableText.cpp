@@ -83,8 +83,10 @@ void exchangeSort(TableGrid &g, const std::vector<int> &cols) {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The dump path as it will be written: an upper-cased path names no file on
+// a case-sensitive file system.
 QString askDumpTail(const QString &dumpPath) {
-    return kCrLf + QStringLiteral("DECEA GUARDALO IGUALMENTE COMO ") + kCrLf + dumpPath.toUpper();
+    return kCrLf + QStringLiteral("DECEA GUARDALO IGUALMENTE COMO ") + kCrLf + dumpPath;
 }
 
 QString incomplete(const char *table, int row, const QString &dumpPath) {
@@ -286,6 +288,9 @@ BuildResult buildTableText(TableSet &set, SectionTexts &sections, const QString 
         const TableGrid &g = set[b.id];
         QString &section = sections.byMarker(d.marker);
         const int fields = int(d.widths.size());
+        // Every table needs a record: a grid without a data row (a dump that
+        // declared none) has an incomplete row 1.
+        if (g.rowCount() < 2) return {false, {}, incomplete(b.table, 1, dumpPath)};
         for (int r = 1; r < g.rowCount(); ++r) {
             for (int c = 1; c <= fields; ++c)
                 if (g.cell(r, c).isEmpty()) return {false, {}, incomplete(b.table, r, dumpPath)};

@@ -100,7 +100,8 @@ struct BuildResult {
 // Sorts every visible grid on its key, renumbers, rebuilds the section
 // texts of F..P into sections and tests every row, reference and key. The
 // grids stay sorted whatever the outcome. dumpPath is the grid dump named in
-// the refusal (shown upper-cased).
+// the refusal, as it will be written. A grid without a data row is refused
+// as an incomplete row 1.
 BuildResult buildTableText(TableSet &set, SectionTexts &sections, const QString &dumpPath);
 
 // The ".dat" form of a text and back. fromDat drops line ends first.

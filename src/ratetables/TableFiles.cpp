@@ -81,9 +81,8 @@ QString withoutTrailingSlash(const QString &folder) {
     return f;
 }
 
-QString successMessage(TableKind kind, const QString &editorFolder, const QString &dateName) {
-    return QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + withoutTrailingSlash(editorFolder) + '/' + dateName +
-           extensionOf(kind).toUpper() + QStringLiteral(" !!");
+QString successMessage(const QString &writtenPath) {
+    return QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + writtenPath + QStringLiteral(" !!");
 }
 
 WriteOutcome writeTableFile(TableKind kind, const QByteArray &text, const QString &editorFolder,
@@ -120,7 +119,7 @@ WriteOutcome writeTableFile(TableKind kind, const QByteArray &text, const QStrin
         return out;
     }
     out.status = WriteOutcome::Written;
-    out.message = successMessage(kind, e, dateName);
+    out.message = successMessage(out.finalPath);
     return out;
 }
 
@@ -149,6 +148,51 @@ ParseResult loadTableFile(const QString &path, const QString &workingFolder, Sec
     return leer_tablas(read, out);
 }
 
+PackageOutcome unpackWaitingPackage(const QString &folder, const QString &packageName) {
+    PackageOutcome out;
+    const QString zip = resolveNoCase(folder, packageName);
+    if (!QFileInfo(zip).isFile()) return out;
+    out.found = true;
+    const QString kept = QStringLiteral("\r\nEl paquete %1 no se borró.").arg(zip);
+
+    QList<ZipEntryInfo> entries;
+    try {
+        entries = listZip(zip);
+    } catch (const YarvoError &err) {
+        out.message = QStringLiteral("No se pudo abrir el paquete de tarifas: %1").arg(err.message()) + kept;
+        return out;
+    }
+    // One entry at a time, so a damaged or refused entry costs only itself
+    // and the entries that failed can be named.
+    for (const ZipEntryInfo &e : entries) {
+        if (e.isFolder) continue;
+        const QString base = zipEntryBaseName(e.name);
+        bool ok = isSafeZipEntryName(e.name);
+        if (ok) {
+            try {
+                QString exact;  // the base name as a mask matching only itself
+                for (QChar c : base) exact += (c == '*' || c == '?' || c == '[') ? QStringLiteral("[%1]").arg(c) : QString(c);
+                const ZipExtractResult r = extractZip(zip, folder, {exact});
+                ok = !r.refused.contains(e.name) && r.extracted.contains(base, Qt::CaseInsensitive);
+            } catch (const YarvoError &) {
+                ok = false;
+            }
+        }
+        if (!ok) out.failed << e.name;
+    }
+    if (!out.failed.isEmpty()) {
+        out.message = QStringLiteral("No se pudieron extraer del paquete de tarifas:\r\n") +
+                      out.failed.join(QStringLiteral("\r\n")) + kept;
+        return out;
+    }
+    if (!QFile::remove(zip)) {
+        out.message = QStringLiteral("No se pudo borrar el paquete %1").arg(zip);
+        return out;
+    }
+    out.deleted = true;
+    return out;
+}
+
 QStringList gridDumpLines(const TableSet &set) {
     QStringList lines;
     for (int b = 0; b < 7; ++b) {
@@ -171,8 +215,10 @@ void readGridDump(const QString &path, TableSet &set) {
         const int cols = dumpCount(lines, at++, path, 100);
         const int rows = dumpCount(lines, at++, path, 100000);
         const QStringList titles = g.row(0);
-        g.resize(std::max(rows, 1), cols);
+        // A grid always keeps one data row, or no row command could mend it.
+        g.resize(std::max(rows, 2), cols);
         g.setRow(0, titles);
+        if (rows < 2) g.setRow(1, {QStringLiteral("1")});
         for (int c = 0; c < cols; ++c)
             for (int r = 1; r < rows; ++r) g.setCell(r, c, at < lines.size() ? lines[at++] : (++at, QString()));
     }

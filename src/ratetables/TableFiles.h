@@ -25,8 +25,8 @@ QString kindMask(TableKind kind);
 // The archive entry holding the text: "paramet.dat" (.tab) or "paramet.COS" (.COS).
 QString archiveEntryName(TableKind kind);
 QString overwriteQuestion(TableKind kind);
-// "¡¡SE HA CREADO CORRECTAMENTE " + E + "/" + D + ".TAB !!"
-QString successMessage(TableKind kind, const QString &editorFolder, const QString &dateName);
+// "¡¡SE HA CREADO CORRECTAMENTE " + the path of the file as written + " !!"
+QString successMessage(const QString &writtenPath);
 // A folder path without its trailing "/" ("/" itself becomes "").
 QString withoutTrailingSlash(const QString &folder);
 
@@ -52,11 +52,24 @@ WriteOutcome writeTableFile(TableKind kind, const QByteArray &text, const QStrin
 // another kind, or holds no table entry.
 ParseResult loadTableFile(const QString &path, const QString &workingFolder, SectionTexts &out);
 
+// A rate package waiting in a folder ("tarifas.zip" in any case): every
+// entry is extracted flat into the folder, and the package is deleted only
+// when all of them were; otherwise it stays, so no table is lost, and
+// message names the entries that failed.
+struct PackageOutcome {
+    bool found = false;    // a package was there
+    bool deleted = false;  // every entry extracted and the package deleted
+    QStringList failed;    // entries not extracted, as stored in the archive
+    QString message;       // what to tell the operator; empty when all went well
+};
+PackageOutcome unpackWaitingPackage(const QString &folder, const QString &packageName);
+
 // Grid dump: seven blocks (header, column count, row count, cells column by
 // column from row 1), lines in Windows-1252 ending CR LF.
 QStringList gridDumpLines(const TableSet &set);
 void writeGridDump(const QString &path, const TableSet &set);
-// Reads a dump into the seven visible grids (counts as declared, titles kept).
+// Reads a dump into the seven visible grids (counts as declared, titles kept;
+// a block declaring no data row still leaves one empty row numbered "1").
 // A count that is no decimal number, or absurdly large, throws FileError;
 // missing cell lines read as empty.
 void readGridDump(const QString &path, TableSet &set);

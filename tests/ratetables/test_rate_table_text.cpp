@@ -13,7 +13,8 @@ using namespace yarvo::ratetables::fixture;
 namespace {
 
 const QString kDump = QStringLiteral("/w/TABLAS/abc/01022024.inc");
-const QString kAsk = QStringLiteral("\r\nDECEA GUARDALO IGUALMENTE COMO \r\n/W/TABLAS/ABC/01022024.INC");
+// The dump path as it will be written, letter case kept.
+const QString kAsk = QStringLiteral("\r\nDECEA GUARDALO IGUALMENTE COMO \r\n/w/TABLAS/abc/01022024.inc");
 
 QString incompleteMsg(const QString &table, int row) {
     return "REGISTROS INCOMPLETOS EN TABLA DE " + table + "\r\nRENGLON = " + QString::number(row) + kAsk;
@@ -273,4 +274,106 @@ TEST(GridEditing, RowCommands) {
     EXPECT_EQ(one.rowCount(), 2);
     EXPECT_EQ(one.cell(1, 1), "");
     EXPECT_EQ(one.cell(1, 0), "1");
+}
+
+TEST(RateTableSave, KeyReferencesMatchWholeFieldsOfWholeRecords) {
+    // Each value occurs inside some record of the referenced table, but not
+    // as that record's own code: the key row must be refused.
+    struct Case {
+        const char *what;
+        int column;
+        QString value;
+        QString message;
+    } cases[] = {
+        {"rate code inside a rate value 00100", 3, "010", referenceMsg("EL CODIGO DE TARIFA 010", 2)},
+        {"prefix id inside a prefix 00200 (the row sorts last)", 2, "020", referenceMsg("EL PREFIJO 020", 3)},
+        {"band code inside the hours", 4, "11", referenceMsg("EL CODIGO DE BANDA HORARIA 11", 2)},
+        {"service code inside a service value", 5, "100", referenceMsg("EL CODIGO DE SERVICIO 100", 2)},
+        {"second service code inside a service value", 6, "005", referenceMsg("EL CODIGO DE SERVICIO 005", 2)},
+    };
+    for (const Case &c : cases) {
+        TableSet s = validSet();
+        setRows(s, SGPrefijo, {{"00200", "002"}, {"351", "001"}});
+        s[SGClaves].setCell(2, c.column, c.value);
+        SectionTexts sec;
+        const BuildResult r = buildTableText(s, sec, kDump);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.refusal.toStdString(), c.message.toStdString()) << c.what;
+    }
+    // The same fields naming real codes pass.
+    TableSet s = validSet();
+    s[SGClaves].setRow(2, {"", "12", "001", "002", "02", "002", "001"});
+    SectionTexts sec;
+    const BuildResult ok = buildTableText(s, sec, kDump);
+    EXPECT_TRUE(ok.ok) << ok.refusal.toStdString();
+}
+
+TEST(RateTableSave, SortsHolidaysByMonthThenDayThenType) {
+    TableSet s = validSet();
+    setRows(s, SGFeriados, {{"02", "03", "1"}, {"15", "01", "1"}, {"10", "01", "2"}, {"10", "01", "1"},
+                            {"01", "12", "1"}});
+    SectionTexts sec;
+    ASSERT_TRUE(buildTableText(s, sec, kDump).ok);
+    EXPECT_EQ(sec.F, "10011" "10012" "15011" "02031" "01121");
+    EXPECT_EQ(s[SGFeriados].row(1), (QStringList{"1", "10", "01", "1"}));
+    EXPECT_EQ(s[SGFeriados].row(5), (QStringList{"5", "01", "12", "1"}));
+}
+
+TEST(RateTableSave, ExchangeSortNeverSwapsEqualKeys) {
+    // Prefixes sort on "Prefijo" alone, so rows with the same prefix keep
+    // the order the exchange sort leaves them in: a pair of equal keys is
+    // never exchanged, though an exchange with a third row may reorder them.
+    struct Case {
+        QList<QStringList> rows;
+        QString section;
+    } cases[] = {
+        {{{"351", "002"}, {"351", "001"}}, "351  002351  001"},
+        {{{"351", "001"}, {"351", "002"}, {"11", "003"}}, "11   003351  002351  001"},
+        {{{"351", "002"}, {"351", "001"}, {"11", "003"}}, "11   003351  001351  002"},
+        {{{"11", "003"}, {"351", "002"}, {"351", "001"}}, "11   003351  002351  001"},
+        {{{"351", "002"}, {"11", "003"}, {"351", "001"}}, "11   003351  002351  001"},
+    };
+    for (const Case &c : cases) {
+        TableSet s = validSet();
+        setRows(s, SGPrefijo, c.rows);
+        SectionTexts sec;
+        const BuildResult r = buildTableText(s, sec, kDump);
+        ASSERT_TRUE(r.ok) << r.refusal.toStdString();
+        SectionTexts parsed;
+        ASSERT_TRUE(leer_tablas(r.text, parsed).ok);
+        EXPECT_EQ(parsed.P, c.section) << c.rows.first().join('/').toStdString();
+    }
+}
+
+TEST(RateTableSave, RefusesAGridWithoutDataRow) {
+    for (GridId id : {SGPrefijo, SGFeriados, SGCelular, SGBanda, SGServicios, SGTarifa, SGClaves}) {
+        TableSet s = validSet();
+        s[id].setRowCount(1);  // titles only
+        SectionTexts sec;
+        const BuildResult r = buildTableText(s, sec, kDump);
+        EXPECT_FALSE(r.ok) << gridDef(id).name;
+        EXPECT_TRUE(r.refusal.startsWith("REGISTROS INCOMPLETOS EN TABLA DE ")) << gridDef(id).name;
+        EXPECT_TRUE(r.refusal.contains("\r\nRENGLON = 1\r\n")) << gridDef(id).name;
+    }
+}
+
+TEST(RateTableParser, CaretBecomesABlankOnlyInKeysAndPrefixes) {
+    const QByteArray text = "N1^6%F0101^%L^1%H" + QByteArray(169, '1') + "^%T" + QByteArray(84, '2') + "^%V12" +
+                            QByteArray(13, '^') + QByteArray(14, '0') + "%S" + QByteArray(54, '4') + "^%P351^^001%";
+    SectionTexts sec;
+    ASSERT_TRUE(leer_tablas(text, sec).ok);
+    struct Expect {
+        char marker;
+        QString text;
+    } expects[] = {
+        {'N', "1^6"},
+        {'F', "0101^"},
+        {'L', "^1"},
+        {'H', QString(169, '1') + "^"},
+        {'T', QString(84, '2') + "^"},
+        {'V', "12" + QString(13, ' ') + QString(14, '0')},
+        {'S', QString(54, '4') + "^"},
+        {'P', "351  001"},
+    };
+    for (const Expect &e : expects) EXPECT_EQ(sec.byMarker(e.marker), e.text) << e.marker;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
 
 using namespace yarvo;
 using namespace yarvo::ratetables;
@@ -46,9 +47,8 @@ TEST(TableFiles, NamesMasksAndMessages) {
     EXPECT_EQ(tableFileName(TableKind::Tab, "01012024"), "01012024.tab");
     EXPECT_EQ(tableFileName(TableKind::Dat, "01012024"), "01012024.dat");
     EXPECT_EQ(kindMask(TableKind::Dat), "*.dat;*.inc");
-    EXPECT_EQ(successMessage(TableKind::Tab, "/w/TABLAS/ABC/", "01012024"),
-              QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE /w/TABLAS/ABC/01012024.TAB !!"));
-    EXPECT_EQ(successMessage(TableKind::Dat, "/", "01012024"), QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE /01012024.DAT !!"));
+    EXPECT_EQ(successMessage("/w/TABLAS/abc/01012024.tab"),
+              QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE /w/TABLAS/abc/01012024.tab !!"));
 }
 
 TEST(TableFiles, FullTextRoundTripsThroughEveryKind) {
@@ -72,7 +72,8 @@ TEST(TableFiles, FullTextRoundTripsThroughEveryKind) {
         const WriteOutcome w = writeTableFile(k.kind, text, e + "/", "01022024", env.workingFolder(), never);
         ASSERT_EQ(w.status, WriteOutcome::Written) << k.file;
         EXPECT_EQ(w.finalPath, e + "/" + k.file);
-        EXPECT_TRUE(w.message.startsWith(QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + e + "/01022024."));
+        // The message names the file as written, extension case included.
+        EXPECT_EQ(w.message, QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + e + "/" + k.file + " !!");
         EXPECT_TRUE(temporalIsEmpty(env)) << k.file;
         if (k.entry) {
             int code = -1;
@@ -126,6 +127,7 @@ TEST(TableFiles, OverwriteAsksAndReplacesAtomically) {
     EXPECT_EQ(asked, QStringList{"Tabla existente decea sobreescribirla"});
     EXPECT_EQ(readZipEntry(e + "/01022024.TAB", "paramet.dat"), text);
     EXPECT_FALSE(QFileInfo::exists(e + "/01022024.tab"));
+    EXPECT_EQ(w.message, QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + e + "/01022024.TAB !!");
 
     // A folder that cannot be written: the old file stays, the failure is reported.
     QFile::setPermissions(e, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -211,10 +213,118 @@ TEST(GridDump, RoundTripAndDeclaredCounts) {
     EXPECT_EQ(back[SGClaves].cell(1, 2), "");
     EXPECT_EQ(back[SGClaves].cell(0, 1), "Clave");  // titles stay
 
+    // Blocks declaring no data row (0 or 1 rows) still leave one empty row
+    // numbered "1", and the blocks after them are read from the right lines.
+    QStringList declared = gridDumpLines(s);
+    const auto block = [&](const char *header) { return int(declared.indexOf(header)); };
+    const int tarifas = block("---Grilla Tarifas---");
+    declared.erase(declared.begin() + block("---Grilla Claves---") + 2,
+                   declared.begin() + block("---Grilla Servicios---"));
+    declared.insert(block("---Grilla Claves---") + 2, "0");
+    const int celulares = block("---Grilla Celulares---");
+    declared.erase(declared.begin() + celulares + 2, declared.begin() + block("---Grilla Prefijos---"));
+    declared.insert(celulares + 2, "1");
+    ASSERT_GT(tarifas, 0);
+    env.writeFile("work/norows.inc", (declared.join("\r\n") + "\r\n").toLatin1());
+    TableSet noRows;
+    readGridDump(env.workingFolder() + "norows.inc", noRows);
+    for (GridId id : {SGClaves, SGCelular}) {
+        EXPECT_EQ(noRows[id].rowCount(), 2) << gridDef(id).name;
+        EXPECT_EQ(noRows[id].cell(1, 0), "1") << gridDef(id).name;
+        EXPECT_EQ(noRows[id].cell(1, 1), "") << gridDef(id).name;
+    }
+    EXPECT_EQ(noRows[SGTarifa], s[SGTarifa]);
+    EXPECT_EQ(noRows[SGPrefijo], s[SGPrefijo]);
+
     env.writeFile("work/bad.inc", "---Grilla Claves---\r\nseven\r\n");
     EXPECT_THROW(readGridDump(env.workingFolder() + "bad.inc", back), FileError);
     env.writeFile("work/huge.inc", "---Grilla Claves---\r\n7\r\n999999999\r\n");
     EXPECT_THROW(readGridDump(env.workingFolder() + "huge.inc", back), FileError);
+}
+
+// ---------------------------------------------------------------- waiting package
+
+namespace {
+
+// Builds an archive with Python's zipfile, entries stored as given (any name).
+void pythonZip(const QString &path, const QList<std::pair<QString, QByteArray>> &entries) {
+    QStringList args{"-c",
+                     "import sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED)\n"
+                     "for i in range(2, len(sys.argv), 2): z.writestr(sys.argv[i], bytes.fromhex(sys.argv[i + 1]))\n"
+                     "z.close()\n",
+                     path};
+    for (const auto &[name, data] : entries) args << name << QString::fromLatin1(data.toHex());
+    int code = -1;
+    const QString out = runTool("/usr/bin/python3", args, &code);
+    ASSERT_EQ(code, 0) << out.toStdString();
+}
+
+}  // namespace
+
+TEST(WaitingPackage, DeletedOnlyWhenEveryEntryWasExtracted) {
+    struct Case {
+        const char *what;
+        QList<std::pair<QString, QByteArray>> entries;
+        std::function<void(const QString &folder, const QString &zip)> prepare;
+        QStringList failed;
+    };
+    const auto none = [](const QString &, const QString &) {};
+    const Case cases[] = {
+        {"all good", {{"01022024.dat", "A"}, {"sub/01022024.tab", "B"}, {"LEEME", "C"}}, none, {}},
+        {"name taken by a folder", {{"01022024.dat", "A"}, {"01022024.tab", "B"}},
+         [](const QString &folder, const QString &) { QDir().mkpath(folder + "/01022024.TAB"); }, {"01022024.tab"}},
+        {"unsafe names", {{"../fuera.dat", "A"}, {"01022024.dat", "B"}, {"/abs.tab", "C"}, {"DATO.TCP", "D"}}, none,
+         {"../fuera.dat", "/abs.tab", "DATO.TCP"}},
+        {"damaged entry", {{"01022024.dat", "A"}, {"02022024.dat", "DAMAGED-CONTENT"}},
+         [](const QString &, const QString &zip) {
+             QFile f(zip);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray bytes = f.readAll();
+             bytes.replace("DAMAGED-CONTENT", "DAMAGED-CONTENX");
+             f.seek(0);
+             f.write(bytes);
+         },
+         {"02022024.dat"}},
+    };
+    for (const Case &c : cases) {
+        test::TempEnv env;
+        const QString folder = env.workingFolder() + "TABLAS/ABC";
+        QDir().mkpath(folder);
+        const QString zip = folder + "/Tarifas.ZIP";  // found in any letter case
+        pythonZip(zip, c.entries);
+        c.prepare(folder, zip);
+        const PackageOutcome r = unpackWaitingPackage(folder, "tarifas.zip");
+        EXPECT_TRUE(r.found) << c.what;
+        EXPECT_EQ(r.failed, c.failed) << c.what;
+        EXPECT_EQ(r.deleted, c.failed.isEmpty()) << c.what;
+        EXPECT_EQ(QFileInfo::exists(zip), !c.failed.isEmpty()) << c.what;
+        if (c.failed.isEmpty()) {
+            EXPECT_TRUE(r.message.isEmpty()) << c.what;
+        } else {
+            for (const QString &name : c.failed) EXPECT_TRUE(r.message.contains(name)) << c.what;
+            EXPECT_TRUE(r.message.contains(zip)) << c.what;
+        }
+        // Whatever else failed, the sound entries are in the folder, flat.
+        for (const auto &[name, data] : c.entries) {
+            if (c.failed.contains(name)) continue;
+            EXPECT_EQ(env.readFile("work/TABLAS/ABC/" + QFileInfo(name).fileName()), data) << c.what;
+        }
+        EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "TABLAS/fuera.dat"));
+        EXPECT_FALSE(QFileInfo::exists(folder + "/DATO.TCP"));
+    }
+
+    // Not an archive at all: kept and reported; no package: nothing to say.
+    test::TempEnv env;
+    env.writeFile("work/TARIFAS.ZIP", "not a zip");
+    const PackageOutcome broken = unpackWaitingPackage(env.workingFolder(), "TARIFAS.ZIP");
+    EXPECT_TRUE(broken.found);
+    EXPECT_FALSE(broken.deleted);
+    EXPECT_TRUE(broken.message.contains(env.workingFolder() + "TARIFAS.ZIP")) << broken.message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(env.workingFolder() + "TARIFAS.ZIP"));
+    const PackageOutcome absent = unpackWaitingPackage(env.workingFolder() + "TABLAS", "tarifas.zip");
+    EXPECT_FALSE(absent.found);
+    EXPECT_TRUE(absent.message.isEmpty());
 }
 
 // ---------------------------------------------------------------- acronyms
@@ -243,6 +353,39 @@ TEST(Acronyms, CreateRefusesExistingAndUnsafeNames) {
     }
     EXPECT_FALSE(QFileInfo::exists(env.root() + "x"));
     EXPECT_EQ(QDir(env.workingFolder() + "TABLAS").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"abc"});
+}
+
+TEST(Acronyms, CreateAndRenameFollowTheRecordFieldRules) {
+    // A client record holds 20 characters; a name the record cannot give
+    // back unchanged is refused by both commands.
+    struct Case {
+        QString name;
+        bool ok;
+    } cases[] = {
+        {QString(20, 'a'), true},   {QString(21, 'a'), false}, {" ", false},     {"   ", false},
+        {" abc", false},            {"abc ", false},           {"a b", true},    {"a\tb", false},
+    };
+    for (const Case &c : cases) {
+        test::TempEnv env;
+        QDir().mkpath(env.workingFolder() + "TABLAS/old");
+        writeClient(env, "LOC07", "old");
+        const AcronymOutcome created = createAcronym(env.workingFolder(), c.name);
+        EXPECT_EQ(created.ok, c.ok) << c.name.toStdString();
+        EXPECT_EQ(QFileInfo(env.workingFolder() + "TABLAS/" + c.name).isDir(), c.ok) << c.name.toStdString();
+        if (!c.ok)
+            EXPECT_TRUE(created.warning.startsWith(QStringLiteral("no se pudo crear el acrónimo ") + c.name.toUpper()))
+                << created.warning.toStdString();
+        if (c.ok) QDir(env.workingFolder() + "TABLAS/" + c.name).removeRecursively();
+
+        const AcronymOutcome renamed = renameAcronym(env.workingFolder(), "old", c.name);
+        EXPECT_EQ(renamed.ok, c.ok) << c.name.toStdString();
+        EXPECT_EQ(QFileInfo(env.workingFolder() + "TABLAS/old").isDir(), !c.ok) << c.name.toStdString();
+        EXPECT_EQ(clientAcronym(env.readFile("work/LOC07/DATO.TCP")), c.ok ? c.name.toUpper() : QString("old"))
+            << c.name.toStdString();
+        if (!c.ok)
+            EXPECT_TRUE(renamed.warning.startsWith(QStringLiteral("No se pudo renombrar el acrónimo ")))
+                << renamed.warning.toStdString();
+    }
 }
 
 TEST(Acronyms, RenameMovesFolderAndRewritesOnlyTheAcronymField) {

@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -122,7 +123,7 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, yarvo::ui::DialogKind::YesNo);
     EXPECT_EQ(script.asked[0].text, "REGISTROS INCOMPLETOS EN TABLA DE TARIFAS\r\nRENGLON = 3\r\nDECEA GUARDALO IGUALMENTE COMO \r\n" +
-                                        (abc + "/03022024.inc").toUpper());
+                                        abc + "/03022024.inc");
     EXPECT_TRUE(QFileInfo::exists(abc + "/03022024.inc"));
     EXPECT_EQ(tarifa->item(2, 0)->text(), "999");
     EXPECT_EQ(w->BCancelar->text(), "CANCELAR");
@@ -166,6 +167,247 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     EXPECT_EQ(second->windowTitle(), "Tabla 2");
     EXPECT_EQ(second->FileListBox2->count(), 2);  // 03022024.COS and the dump
     ratetables::ui::setTableWindowHooks({});
+}
+
+namespace {
+
+// A table command's window on acronym "abc" of a fresh working folder, kept
+// by the test rather than deleted on close.
+struct EditorFixture {
+    test::TempEnv env;
+    QString abc = env.workingFolder() + "TABLAS/abc";
+    yarvo::ui::DialogScript script;
+    int counter = 0;
+    QString acronym = "abc";
+
+    EditorFixture() {
+        QDir().mkpath(abc);
+        ratetables::ui::setTableWindowHooks({[this] { return acronym; }, {}});
+        editorState() = EditorState{};
+    }
+    ~EditorFixture() { ratetables::ui::setTableWindowHooks({}); }
+
+    std::unique_ptr<TfTablas> open(TableKind kind) {
+        std::unique_ptr<TfTablas> w(ratetables::ui::openTableWindow(nullptr, counter, kind));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        return w;
+    }
+    void writeTable(const QString &dateName) {
+        writeTableFile(TableKind::Tab, validText(), abc, dateName, env.workingFolder(), [](const QString &) { return true; });
+    }
+    // Chooses a file in the list and presses LEER TABLA.
+    static void read(TfTablas *w, const QString &name) {
+        const QList<QListWidgetItem *> items = w->FileListBox2->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        w->FileListBox2->setCurrentItem(items.first());
+        QTest::mouseClick(w->BLeer, Qt::LeftButton);
+    }
+};
+
+QStringList column(QTableWidget *g, int col) {
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r) out << (g->item(r, col) ? g->item(r, col)->text() : QString());
+    return out;
+}
+
+QStringList rowNumbers(QTableWidget *g) {
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r)
+        out << (g->verticalHeaderItem(r) ? g->verticalHeaderItem(r)->text() : QString());
+    return out;
+}
+
+void fillColumn(QTableWidget *g, const QStringList &cells) {
+    g->setRowCount(int(cells.size()));
+    for (int r = 0; r < cells.size(); ++r) {
+        g->setItem(r, 0, new QTableWidgetItem(cells[r]));
+        g->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(r + 1)));
+    }
+}
+
+}  // namespace
+
+TEST(TfTablasWindow, FunctionKeysActWhateverModifierIsHeld) {
+    EditorFixture f;
+    auto w = f.open(TableKind::Tab);
+    QTableWidget *cel = w->grid(SGCelular);
+    editorState().ActiveGridName = "SGCelular";
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,      Qt::ShiftModifier,
+                                               Qt::ControlModifier, Qt::AltModifier,
+                                               Qt::ShiftModifier | Qt::ControlModifier,
+                                               Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier};
+    for (Qt::KeyboardModifiers m : modifiers) {
+        const std::string mod = std::to_string(int(m));
+        fillColumn(cel, {"15"});
+        cel->setCurrentCell(0, 0);
+        QTest::keyClick(cel, Qt::Key_F4, m);  // "Agregar línea"
+        EXPECT_EQ(column(cel, 0), (QStringList{"", "15"})) << mod;
+        EXPECT_EQ(rowNumbers(cel), (QStringList{"1", "2"})) << mod;
+        cel->setCurrentCell(0, 0);
+        QTest::keyClick(cel, Qt::Key_F5, m);  // "Borrar línea"
+        EXPECT_EQ(column(cel, 0), QStringList{"15"}) << mod;
+        cel->setCurrentCell(0, 0);
+        editorState().rowBuffer.count = 0;
+        QTest::keyClick(cel, Qt::Key_F2, m);  // "Copiar"
+        EXPECT_EQ(editorState().rowBuffer.count, 1) << mod;
+        if (QLineEdit *e = openEditor(cel)) QTest::keyClick(e, Qt::Key_Escape);  // F2 went on to the grid
+        fillColumn(cel, {"15"});
+        cel->setCurrentCell(0, 0);
+        QTest::keyClick(cel, Qt::Key_F3, m);  // "Pegar"
+        EXPECT_EQ(column(cel, 0), (QStringList{"15", "15"})) << mod;
+    }
+}
+
+TEST(TfTablasWindow, F1InTheKeyGridAloneEmptiesTheRowBuffer) {
+    EditorFixture f;
+    auto w = f.open(TableKind::Tab);
+    QTableWidget *cel = w->grid(SGCelular);
+    fillColumn(cel, {"11", "12"});
+    editorState().ActiveGridName = "SGCelular";
+    cel->setCurrentCell(0, 0);
+    w->Copiar1Click();
+    ASSERT_EQ(editorState().rowBuffer.count, 1);
+
+    for (GridId id : {SGCelular, SGTarifa, SGServicios, SGPrefijo}) {
+        QTest::keyClick(w->grid(id), Qt::Key_F1);
+        EXPECT_EQ(editorState().rowBuffer.count, 1) << gridDef(id).name;
+    }
+    QTest::keyClick(w->grid(SGClaves), Qt::Key_F1);
+    EXPECT_EQ(editorState().rowBuffer.count, 0);
+    cel->setCurrentCell(0, 0);
+    w->Pegar1Click();  // nothing left to paste
+    EXPECT_EQ(column(cel, 0), (QStringList{"11", "12"}));
+}
+
+TEST(TfTablasWindow, DraggedRowsAreNumberedInTheirNewOrder) {
+    EditorFixture f;
+    auto w = f.open(TableKind::Tab);
+    QTableWidget *cel = w->grid(SGCelular);
+    fillColumn(cel, {"11", "12", "13", "14", "15"});
+    cel->verticalHeader()->moveSection(4, 0);  // row 5 dragged to the top
+    EXPECT_EQ(column(cel, 0), (QStringList{"15", "11", "12", "13", "14"}));
+    EXPECT_EQ(rowNumbers(cel), (QStringList{"1", "2", "3", "4", "5"}));
+    for (int v = 0; v < 5; ++v) EXPECT_EQ(cel->verticalHeader()->logicalIndex(v), v);
+}
+
+TEST(TfTablasWindow, ReadingAgainReplacesTheCaptionPathAndCancelEmptiesEveryGrid) {
+    EditorFixture f;
+    f.writeTable("01022024");
+    f.writeTable("02022024");
+    auto w = f.open(TableKind::Tab);
+    w->setWindowTitle("Tabla 1");
+    EditorFixture::read(w.get(), "01022024.tab");
+    ASSERT_TRUE(w->editing()) << f.script.texts().join("|").toStdString();
+    EXPECT_EQ(w->windowTitle(), "Tabla 1 [" + f.abc + "/01022024.tab]");
+    EditorFixture::read(w.get(), "02022024.tab");
+    EXPECT_EQ(w->windowTitle(), "Tabla 1 [" + f.abc + "/02022024.tab]");
+    for (int i = 0; i < GridCount; ++i) ASSERT_GE(w->grids[size_t(i)]->rowCount(), 1);
+    ASSERT_EQ(w->grid(SGClaves)->rowCount(), 3);
+
+    QTest::mouseClick(w->BCancelar, Qt::LeftButton);
+    EXPECT_FALSE(w->editing());
+    for (int i = 0; i < GridCount; ++i) {
+        const GridId id = GridId(i);
+        QTableWidget *g = w->grid(id);
+        ASSERT_EQ(g->rowCount(), 1) << gridDef(id).name;
+        for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(column(g, c), QStringList{""}) << gridDef(id).name;
+        EXPECT_EQ(g->horizontalHeaderItem(0)->text(), gridDef(id).titles.first()) << gridDef(id).name;
+        if (id != SGPfnn) EXPECT_EQ(rowNumbers(g), QStringList{"1"}) << gridDef(id).name;
+    }
+}
+
+TEST(TfTablasWindow, DumpWithoutRowsStillGivesAnEditableRow) {
+    EditorFixture f;
+    TableSet s = validSet();
+    s[SGClaves].setRowCount(1);
+    s[SGCelular].setRowCount(1);
+    writeGridDump(f.abc + "/03022024.inc", s);
+    auto w = f.open(TableKind::Tab);
+    EditorFixture::read(w.get(), "03022024.inc");
+    ASSERT_TRUE(w->editing());
+    for (GridId id : {SGClaves, SGCelular}) {
+        EXPECT_EQ(w->grid(id)->rowCount(), 1) << gridDef(id).name;
+        EXPECT_EQ(rowNumbers(w->grid(id)), QStringList{"1"}) << gridDef(id).name;
+    }
+    editorState().ActiveGridName = "SGCelular";
+    w->grid(SGCelular)->setCurrentCell(0, 0);
+    w->Agregarlnea1Click();
+    EXPECT_EQ(w->grid(SGCelular)->rowCount(), 2);
+    QTest::mouseClick(w->Bgrabar, Qt::LeftButton);
+    ASSERT_EQ(f.script.asked.size(), 1u);
+    EXPECT_TRUE(f.script.asked[0].text.startsWith("REGISTROS INCOMPLETOS EN TABLA DE CELULARES\r\nRENGLON = 1\r\n"))
+        << f.script.asked[0].text.toStdString();
+}
+
+TEST(TfTablasWindow, EveryActivationBringsBackTodayAndTheStartFolder) {
+    EditorFixture f;
+    QDir().mkpath(f.env.workingFolder() + "TABLAS/xyz");
+    auto w = f.open(TableKind::Tab);
+    f.acronym = "xyz";  // a later choice in the main window does not move an open window
+    QWidget other;
+    other.show();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+
+    w->DateTimePicker1->setDate(QDate(2001, 1, 1));
+    w->setFolder(f.env.workingFolder());
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2001, 1, 1));  // nothing changes while it is inactive
+    const QDate before = QDate::currentDate();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const QDate after = QDate::currentDate();
+    EXPECT_TRUE(w->DateTimePicker1->date() == before || w->DateTimePicker1->date() == after);
+    EXPECT_EQ(w->currentFolder(), f.abc);
+}
+
+TEST(TfTablasWindow, OnlyTheDatKindAndTheShowUnpackAWaitingPackage) {
+    EditorFixture f;
+    {
+        ZipWriter z(f.abc + "/tarifas.zip", f.abc);
+        z.addData("05052025.dat", toDat(validText()));
+        z.commit();
+    }
+    // "*.TAB" and "*.COS" leave it waiting.
+    for (TableKind kind : {TableKind::Tab, TableKind::Cos}) {
+        auto w = f.open(kind);
+        EXPECT_TRUE(QFileInfo::exists(f.abc + "/tarifas.zip"));
+        EXPECT_FALSE(QFileInfo::exists(f.abc + "/05052025.dat"));
+    }
+    // "*.DAT" unpacks it into the acronym's folder and lists the table.
+    auto w = f.open(TableKind::Tab);
+    w->RadioButton3->click();
+    EXPECT_FALSE(QFileInfo::exists(f.abc + "/tarifas.zip"));
+    EXPECT_EQ(f.env.readFile("work/TABLAS/abc/05052025.dat"), toDat(validText()));
+    EXPECT_EQ(w->FileListBox2->findItems("05052025.dat", Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(f.script.asked.empty()) << f.script.texts().join("|").toStdString();
+
+    // A package that cannot be unpacked whole stays, and the failed entry is named.
+    QDir().mkpath(f.abc + "/06062025.dat");
+    {
+        ZipWriter z(f.abc + "/TARIFAS.zip", f.abc);
+        z.addData("06062025.dat", "x");
+        z.addData("07072025.dat", toDat(validText()));
+        z.commit();
+    }
+    auto dat = f.open(TableKind::Dat);
+    EXPECT_TRUE(QFileInfo::exists(f.abc + "/TARIFAS.zip"));
+    EXPECT_TRUE(QFileInfo(f.abc + "/07072025.dat").isFile());
+    ASSERT_EQ(f.script.asked.size(), 1u);
+    EXPECT_EQ(f.script.asked[0].kind, yarvo::ui::DialogKind::Warning);
+    EXPECT_TRUE(f.script.asked[0].text.contains("06062025.dat")) << f.script.asked[0].text.toStdString();
+
+    // Showing a window unpacks "TARIFAS.ZIP" of the folder it opens on: the working folder.
+    {
+        ZipWriter z(f.env.workingFolder() + "TARIFAS.ZIP", f.env.workingFolder());
+        z.addData("08082025.dat", "y");
+        z.commit();
+    }
+    auto shown = f.open(TableKind::Cos);
+    EXPECT_FALSE(QFileInfo::exists(f.env.workingFolder() + "TARIFAS.ZIP"));
+    EXPECT_EQ(f.env.readFile("work/08082025.dat"), QByteArray("y"));
 }
 
 TEST(TfTablasWindow, AcronymCommands) {

@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -192,16 +191,8 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
     connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
     connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
 
-    // The window sees the function keys before the focused control.
-    const std::pair<Qt::Key, void (TfTablas::*)()> keys[] = {{Qt::Key_F2, &TfTablas::Copiar1Click},
-                                                             {Qt::Key_F3, &TfTablas::Pegar1Click},
-                                                             {Qt::Key_F4, &TfTablas::Agregarlnea1Click},
-                                                             {Qt::Key_F5, &TfTablas::Borrarlnea1Click}};
-    for (const auto &[key, handler] : keys) {
-        auto *s = new QShortcut(QKeySequence(key), this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, handler);
-    }
+    // The window sees every key before the focused control (FormKeyDown).
+    qApp->installEventFilter(this);
 
     // Before any table command, the folder list stands on the working folder.
     folder_ = folderWithoutSlash(session::workingFolder());
@@ -313,15 +304,9 @@ void TfTablas::readFileList() {
     txtArchivo->setText(mask_);
 }
 
-void TfTablas::unpackWaitingPackage(bool deleteOnFailure) {
-    const QString zip = resolveNoCase(folder_, QStringLiteral("tarifas.zip"));
-    if (!QFileInfo(zip).isFile()) return;
-    try {
-        extractZip(zip, folder_, {QStringLiteral("*.*")});
-        QFile::remove(zip);
-    } catch (const yarvo::YarvoError &) {
-        if (deleteOnFailure) QFile::remove(zip);
-    }
+void TfTablas::unpackWaitingPackage(const QString &packageName) {
+    const PackageOutcome r = ratetables::unpackWaitingPackage(folder_, packageName);
+    if (!r.message.isEmpty()) yarvo::ui::showWarning(r.message, this);
 }
 
 // ------------------------------------------------------------ window events
@@ -337,7 +322,7 @@ void TfTablas::changeEvent(QEvent *e) {
 }
 
 void TfTablas::FormShow() {
-    unpackWaitingPackage(false);
+    unpackWaitingPackage(QStringLiteral("TARIFAS.ZIP"));
     raise();
     activateWindow();
 }
@@ -353,7 +338,38 @@ void TfTablas::FormActivate() {
     FirstActivated = true;
 }
 
+void TfTablas::FormKeyDown(QKeyEvent *k) {
+    // Whatever Shift, Ctrl or Alt are held.
+    switch (k->key()) {
+    case Qt::Key_F2: Copiar1Click(); break;
+    case Qt::Key_F3: Pegar1Click(); break;
+    case Qt::Key_F4: Agregarlnea1Click(); break;
+    case Qt::Key_F5: Borrarlnea1Click(); break;
+    default: break;
+    }
+}
+
 bool TfTablas::eventFilter(QObject *watched, QEvent *e) {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        // This filter watches the application and the grids, and a key the
+        // focused control leaves unused travels up to its parents: the window
+        // takes each key press once and lets it go on.
+        auto *w = static_cast<QWidget *>(watched);
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool seen = e == previewedKey_ && k->key() == previewedCode_ && k->timestamp() == previewedTime_ &&
+                          previewedAt_ && w->isAncestorOf(previewedAt_);
+        if (e->type() == QEvent::KeyPress && !seen) {
+            previewedKey_ = e;
+            previewedCode_ = k->key();
+            previewedTime_ = k->timestamp();
+            previewedAt_ = w;
+            FormKeyDown(k);
+        } else if (e->type() == QEvent::KeyRelease) {
+            previewedKey_ = nullptr;
+            previewedAt_ = nullptr;
+        }
+    }
     auto *g = qobject_cast<QTableWidget *>(watched);
     if (g && e->type() == QEvent::FocusIn) editorState().ActiveGridName = g->objectName();
     if (g && e->type() == QEvent::KeyPress) {
@@ -477,7 +493,7 @@ void TfTablas::RadioButton2Click() {
 
 void TfTablas::RadioButton3Click() {
     if (!RadioButton3->isChecked()) return;
-    unpackWaitingPackage(true);
+    unpackWaitingPackage(QStringLiteral("tarifas.zip"));
     mask_ = kindMask(TableKind::Dat);
     readFileList();
 }

@@ -5,11 +5,13 @@
 #include "ratetables/RateTableText.h"
 #include "ratetables/TableFiles.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
 
 class QDateEdit;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -86,7 +88,8 @@ private:
     void modelToGrids();
     void setEditingState(bool editing);
     void readFileList();
-    void unpackWaitingPackage(bool deleteOnFailure);
+    void unpackWaitingPackage(const QString &packageName);
+    void FormKeyDown(QKeyEvent *k);
     QTableWidget *activeGrid(GridId *id) const;
     void rowMoved(GridId id);
 
@@ -96,6 +99,11 @@ private:
     QString StartAcronym;
     bool FirstActivated = false;
     bool syncing_ = false;
+    // The key press last seen by FormKeyDown and its first receiver.
+    const QEvent *previewedKey_ = nullptr;
+    int previewedCode_ = 0;
+    quint64 previewedTime_ = 0;
+    QPointer<QWidget> previewedAt_;
 };
 
 // The table commands of the main window ("*.TAB", "*.DAT", "*.COS"): counter
