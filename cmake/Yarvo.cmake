@@ -33,9 +33,12 @@ endfunction()
 # One test program per tests/<folder>, from every .cpp beneath it.
 # Options: EXCLUDE <subfolder> leaves a subfolder to a suite of its own;
 # RUN_SERIAL runs the suite's tests alone (timing-sensitive peers such as a
-# pseudo-terminal).
+# pseudo-terminal); PLATFORM sets the Qt platform (default: offscreen).
 function(yarvo_test_suite name dir)
-  cmake_parse_arguments(SUITE "RUN_SERIAL" "EXCLUDE" "" ${ARGN})
+  cmake_parse_arguments(SUITE "RUN_SERIAL" "EXCLUDE;PLATFORM" "" ${ARGN})
+  if(NOT SUITE_PLATFORM)
+    set(SUITE_PLATFORM offscreen)
+  endif()
   set(ARGN ${SUITE_UNPARSED_ARGUMENTS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(SUITE_EXCLUDE)
@@ -55,5 +58,5 @@ function(yarvo_test_suite name dir)
     YARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" YARVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${serial_prop})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${SUITE_PLATFORM}" TIMEOUT 300 ${serial_prop})
 endfunction()

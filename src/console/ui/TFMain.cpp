@@ -1,7 +1,6 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
 #include "platform/ui/ToolButton.h"
-
 #include "console/ui/MainWindowServices.h"
 
 #include <QFocusEvent>
@@ -14,6 +13,7 @@
 #include "core/Session.h"
 #include "core/ui/TFConfiguracion.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -66,7 +67,8 @@ TFMain::TFMain(QWidget *parent)
     // No close button: the program is left with "Salir".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
-    setMinimumSize(800, 600);
+    // 800 x 600 outside, frame included, so the smallest screen accepted holds it.
+    yarvo::ui::keepOnScreen(this, QSize(800, 600));
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
@@ -256,15 +258,15 @@ void TFMain::buildPages() {
     auto *v2 = new QVBoxLayout(TabSheet2);
     v2->addWidget(buildHeaderStrip(TabSheet2, QStringLiteral("1"), f1));
     txtCliente1 = f1[0]; txtReporte1 = f1[1]; txtDenominacion1 = f1[2]; txtModificado1 = f1[3];
-    TabSheet2Body = new QWidget(TabSheet2);
+    TabSheet2Body = new QWidget;
     TabSheet2Body->setObjectName(QStringLiteral("TabSheet2Body"));
-    v2->addWidget(TabSheet2Body, 1);
+    v2->addWidget(yarvo::ui::scrolled(TabSheet2Body, TabSheet2), 1);
     auto *v3 = new QVBoxLayout(TabSheet3);
     v3->addWidget(buildHeaderStrip(TabSheet3, QStringLiteral("2"), f2));
     txtCliente2 = f2[0]; txtReporte2 = f2[1]; txtDenominacion2 = f2[2]; txtModificado2 = f2[3];
-    TabSheet3Body = new QWidget(TabSheet3);
+    TabSheet3Body = new QWidget;
     TabSheet3Body->setObjectName(QStringLiteral("TabSheet3Body"));
-    v3->addWidget(TabSheet3Body, 1);
+    v3->addWidget(yarvo::ui::scrolled(TabSheet3Body, TabSheet3), 1);
 
     buildGeneralPage();
 
@@ -280,8 +282,9 @@ void TFMain::buildPages() {
 }
 
 void TFMain::buildGeneralPage() {
-    auto *body = new QWidget(TabSheet1);
-    static_cast<QVBoxLayout *>(TabSheet1->layout())->addWidget(body, 1);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("TabSheet1Body"));
+    static_cast<QVBoxLayout *>(TabSheet1->layout())->addWidget(yarvo::ui::scrolled(body, TabSheet1), 1);
     auto *grid = new QGridLayout(body);
     for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, 1);
 
@@ -391,6 +394,7 @@ void TFMain::buildBottomBar() {
     MemoFtp = new QPlainTextEdit(this);
     MemoFtp->setObjectName(QStringLiteral("MemoFtp"));
     MemoFtp->setReadOnly(true);
+    MemoFtp->setMinimumSize(60, 40);  // a few lines are enough in the bottom bar
     GroupProgress = new QGroupBox(QStringLiteral("progress bar"), this);
     auto *pl = new QVBoxLayout(GroupProgress);
     ProgressBar1 = new QProgressBar(GroupProgress);

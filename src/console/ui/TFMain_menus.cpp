@@ -175,9 +175,14 @@ void TFMain::BEmailClick() {
 }
 
 void TFMain::SpeedButton12Click() {
+    // Its outcome is not followed, but a dialer that is missing is said.
     const QStringList parts = QProcess::splitCommand(install::phoneDialer());
-    if (parts.isEmpty()) return;
-    startDetached(parts.first(), parts.mid(1));  // its outcome is not reported
+    if (parts.isEmpty()) {
+        ui::showMessage(QString::fromUtf8("No hay un marcador telefónico configurado (PhoneDialer en config.ini)."), this);
+        return;
+    }
+    if (!startDetached(parts.first(), parts.mid(1)))
+        ui::showMessage(QString::fromUtf8("No se pudo iniciar el marcador telefónico \"%1\".").arg(parts.first()), this);
 }
 
 void TFMain::YarvonetAyuda1Click() {
@@ -192,5 +197,10 @@ void TFMain::Acercade1Click() {
 void TFMain::Actualizacin1Click() {
     // The update page is on the web: it opens in the user's browser.
     BrowserUrl = install::updatePageUrl();
-    if (!BrowserUrl.isEmpty()) QDesktopServices::openUrl(QUrl(BrowserUrl));
+    if (BrowserUrl.isEmpty())
+        ui::showMessage(QString::fromUtf8("No hay una página de actualizaciones configurada (UpdatePage en config.ini)."), this);
+    else if (!QDesktopServices::openUrl(QUrl(BrowserUrl)))
+        ui::showMessage(QString::fromUtf8("No se pudo abrir la página de actualizaciones \"%1\": no hay un navegador disponible.")
+                            .arg(BrowserUrl),
+                        this);
 }

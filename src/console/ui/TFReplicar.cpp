@@ -75,11 +75,11 @@ TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent) {
     SpeedButton1 = new QToolButton(Panel2);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("+"));
-    SpeedButton1->setGeometry(580, 1, 21, 21);
+    SpeedButton1->setGeometry(572, 1, 27, 21);  // wide enough for the style's smallest button
     SpeedButton2 = new QToolButton(Panel2);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("-"));
-    SpeedButton2->setGeometry(604, 1, 21, 21);
+    SpeedButton2->setGeometry(602, 1, 27, 21);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

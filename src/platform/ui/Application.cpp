@@ -1,11 +1,26 @@
 #include "platform/ui/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace yarvo::ui {
 namespace {
 ExceptionHandler g_handler;
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) { installSpanishTranslations(); }
+
+bool Application::installSpanishTranslations() {
+    // Qt's own texts (standard buttons, file dialogs) in the operators' language.
+    auto *t = new QTranslator(this);
+    if (t->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        installTranslator(t))
+        return true;
+    delete t;
+    return false;
+}
 
 bool Application::notify(QObject *receiver, QEvent *event) {
     try {

@@ -14,6 +14,8 @@ class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+    // Loads Qt's Spanish translations; false when they are not installed.
+    bool installSpanishTranslations();
 };
 
 // Installs the handler that notify() and runGuarded() hand errors to.

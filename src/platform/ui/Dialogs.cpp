@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace yarvo::ui {
 namespace {
@@ -17,7 +18,21 @@ QVariant scripted(DialogKind kind, const QString &caption, const QString &text) 
     return v;
 }
 
-QWidget *owner(QWidget *parent) { return parent ? parent : QApplication::activeWindow(); }
+QWidget *owner(QWidget *parent) {
+    QWidget *w = parent ? parent->window() : QApplication::activeWindow();
+    return (w && w->isVisible()) ? w : nullptr;
+}
+
+// A box must never hide behind other windows: it comes up over its window, or
+// over everything when it has none (a message before any window is shown).
+int execInFront(QMessageBox &mb) {
+    if (!mb.parentWidget()) mb.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, &mb, [&mb] {
+        mb.raise();
+        mb.activateWindow();
+    });
+    return mb.exec();
+}
 
 void box(QMessageBox::Icon icon, DialogKind kind, const QString &caption, const QString &text, QWidget *parent) {
     if (g_script) {
@@ -25,9 +40,16 @@ void box(QMessageBox::Icon icon, DialogKind kind, const QString &caption, const 
         return;
     }
     QMessageBox mb(icon, caption, text, QMessageBox::Ok, owner(parent));
-    mb.exec();
+    execInFront(mb);
 }
 }  // namespace
+
+std::unique_ptr<QMessageBox> createQuestionBox(const QString &text, QWidget *parent, const QString &caption) {
+    auto mb = std::make_unique<QMessageBox>(QMessageBox::Question, caption.isEmpty() ? kAppTitle : caption, text,
+                                            QMessageBox::Yes | QMessageBox::No, owner(parent));
+    mb->setDefaultButton(QMessageBox::Yes);
+    return mb;
+}
 
 DialogScript::DialogScript() { g_script = this; }
 DialogScript::~DialogScript() {
@@ -56,7 +78,8 @@ void showError(const QString &text, QWidget *parent) {
 bool askYesNo(const QString &text, QWidget *parent, const QString &caption) {
     const QString cap = caption.isEmpty() ? kAppTitle : caption;
     if (g_script) return scripted(DialogKind::YesNo, cap, text).toBool();
-    return QMessageBox::question(owner(parent), cap, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    auto mb = createQuestionBox(text, parent, cap);
+    return execInFront(*mb) == QMessageBox::Yes;
 }
 
 bool inputBox(const QString &caption, const QString &prompt, QString &value, QWidget *parent) {

@@ -6,8 +6,10 @@
 #include <QVariant>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace yarvo::ui {
@@ -24,6 +26,10 @@ void showWarning(const QString &text, QWidget *parent = nullptr);
 void showError(const QString &text, QWidget *parent = nullptr);
 // Yes/No question; true for Yes. caption empty: "Yarvo Server".
 bool askYesNo(const QString &text, QWidget *parent = nullptr, const QString &caption = {});
+// The Yes/No box askYesNo shows (Yes is the default button); its buttons
+// read in Spanish once the application's translations are installed.
+std::unique_ptr<QMessageBox> createQuestionBox(const QString &text, QWidget *parent = nullptr,
+                                               const QString &caption = {});
 // One-line input box; false when cancelled. value holds the default on entry.
 bool inputBox(const QString &caption, const QString &prompt, QString &value, QWidget *parent = nullptr);
 // File dialogs; empty when cancelled.

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Zip.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include "ratetables/AcronymLibrary.h"
 #include "ratetables/GridEditing.h"
 
@@ -100,6 +101,7 @@ void setTableWindowHooks(const TableWindowHooks &hooks) { g_hooks = hooks; }
 TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Tabla"));
     resize(820, 500);
+    yarvo::ui::keepOnScreen(this);
 
     auto *layout = new QHBoxLayout(this);
     PageControl1 = new QTabWidget(this);

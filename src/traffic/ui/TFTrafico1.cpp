@@ -28,6 +28,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficListing.h"
 #include "traffic/ui/PeriodPickers.h"
@@ -70,7 +71,7 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent) : QWidget(parent, Q
     setObjectName("FTrafico1");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(900, 670);
-    setMinimumSize(806, 480);
+    yarvo::ui::keepOnScreen(this);  // shrinks to the screen's free area; the settings scroll when it is small
 
     GroupBox1 = new QGroupBox(QStringLiteral("Filtro"), this);
     GB1 = new QGroupBox(QStringLiteral("Desde"), GroupBox1);

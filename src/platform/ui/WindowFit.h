@@ -1,0 +1,21 @@
+#pragma once
+// Windows on small screens: the program accepts an 800 x 600 screen, so every
+// window must fit that screen's free area with its frame, and pages taller
+// than the room they get scroll instead of squeezing their controls.
+#include <QSize>
+
+class QScrollArea;
+class QWidget;
+
+namespace yarvo::ui {
+
+// Keeps window on its screen each time it is shown: its outer size (frame
+// included) at least outerMinimum where the screen allows it, never larger
+// than the screen's free area, and placed inside it.
+void keepOnScreen(QWidget *window, QSize outerMinimum = {});
+
+// A frameless scroll area around content that lets it grow with the room and
+// scroll when the room is smaller than what its controls need.
+QScrollArea *scrolled(QWidget *content, QWidget *parent = nullptr);
+
+}  // namespace yarvo::ui
