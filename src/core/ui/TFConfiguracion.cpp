@@ -490,7 +490,7 @@ void TFConfiguracion::setMinutesText(const QString &text) {
         SpinEdit1->setValue(0);  // shown empty
         return;
     }
-    // Keep what the file says (empty included), as the field would show it.
+    // Keep any other text the file holds, as the field would show it.
     if (auto *edit = SpinEdit1->findChild<QLineEdit *>()) edit->setText(text);
 }
 
