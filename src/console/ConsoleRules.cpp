@@ -66,6 +66,19 @@ QString formatContacts(const ContactRows &rows) {
     return out.left(200);
 }
 
+int commentLength(const QString &memo) {
+    if (memo.isEmpty()) return 0;
+    // Each line break becomes CR LF and the last line gets one too.
+    return int(memo.size() + memo.count(QLatin1Char('\n')) + 2);
+}
+
+QString commentFromMemo(const QString &memo) {
+    if (memo.isEmpty()) return QString();
+    QString out;
+    for (const QString &line : memo.split(QLatin1Char('\n'))) out += line + QStringLiteral("\r\n");
+    return out.left(kCommentCapacity);
+}
+
 QString modifiedText(const QString &modified, const QString &user) {
     return user.isEmpty() ? modified : modified + QStringLiteral(" [") + user + ']';
 }

@@ -3,6 +3,7 @@
 // "Modificado" text and the collection timer's interval.
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -35,6 +36,14 @@ using ContactRows = std::array<std::pair<QString, QString>, kContactRows>;
 ContactRows parseContacts(const QString &contacts);
 // "name=phone*" for each row, cut to 200 characters.
 QString formatContacts(const ContactRows &rows);
+
+// The comment memo as the record keeps it: every line followed by CR LF, at
+// most 255 characters. The memo refuses what would not fit, so nothing is cut.
+inline constexpr int kCommentCapacity = 255;
+QString commentFromMemo(const QString &memo);
+// Characters the memo's text takes in the record, before any cut.
+int commentLength(const QString &memo);
+inline bool commentFits(const QString &memo) { return commentLength(memo) <= kCommentCapacity; }
 
 // "Modificado": Modified + " [" + User + "]", or Modified alone without a user.
 QString modifiedText(const QString &modified, const QString &user);

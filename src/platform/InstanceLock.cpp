@@ -1,12 +1,24 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/Paths.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 
 namespace yarvo {
 
+QString instanceLockFolder() {
+    // Not the temporary folder: two starts with different TMPDIR would each
+    // find their own lock free.
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return QDir(runtime).absolutePath() + '/';
+    return programFolder();
+}
+
 InstanceLock::InstanceLock(const QString &name)
-    : lock_(std::make_unique<QLockFile>(QDir::temp().filePath(name + ".lock"))) {
+    : path_(instanceLockFolder() + name + ".lock"), lock_(std::make_unique<QLockFile>(path_)) {
     lock_->setStaleLockTime(0);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Single running instance: a lock file in the temporary folder; a lock left
-// by a dead process counts as free.
+// Single running instance: a lock file in one per-user place, the same for
+// every start whatever its temporary folder: the user's runtime folder
+// ($XDG_RUNTIME_DIR), else the program folder. A lock left by a dead process
+// counts as free.
 #include <QString>
 #include <memory>
 
@@ -8,13 +10,18 @@ class QLockFile;
 
 namespace yarvo {
 
+// The folder that holds the lock files.
+QString instanceLockFolder();
+
 class InstanceLock {
 public:
     explicit InstanceLock(const QString &name);
     ~InstanceLock();
     bool tryAcquire();  // false when another live instance holds it
     void release();
+    QString path() const { return path_; }
 private:
+    QString path_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -45,13 +45,16 @@ bool moveToTrash(const QString &path) {
         // Another file system: copy, then remove the original only when the copy is whole.
         ec.clear();
         std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
-        if (!ec) std::filesystem::remove_all(from, ec);
         if (ec) {
             std::error_code ignore;
             std::filesystem::remove_all(to, ignore);
             QFile::remove(infoPath);
             return false;
         }
+        // Once the original is being removed the whole copy stays in the
+        // trash: a removal that stops half-way loses nothing.
+        std::filesystem::remove_all(from, ec);
+        if (ec) return false;
     }
     return true;
 }

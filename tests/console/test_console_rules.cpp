@@ -58,3 +58,21 @@ TEST(CollectionTimer, IntervalOnlyForValidMinutes) {
     EXPECT_FALSE(collectionIntervalMs({false, "5"}));
     EXPECT_FALSE(collectionIntervalMs(collectionOptions())) << "no options window: off";
 }
+
+TEST(CommentText, LengthCountsTheRecordsLineEnds) {
+    const struct { QString memo; QString stored; } cases[] = {
+        {"", ""},
+        {"uno", "uno\r\n"},
+        {"uno\ndos", "uno\r\ndos\r\n"},
+        {"uno\n", "uno\r\n\r\n"},
+        {QString(253, 'a'), QString(253, 'a') + "\r\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(commentFromMemo(c.memo), c.stored) << c.memo.toStdString();
+        EXPECT_EQ(commentLength(c.memo), c.stored.size()) << c.memo.toStdString();
+    }
+    EXPECT_TRUE(commentFits(QString(253, 'a')));
+    EXPECT_FALSE(commentFits(QString(254, 'a')));
+    EXPECT_FALSE(commentFits(QString(252, 'a') + "\n")) << "a line break takes CR LF";
+    EXPECT_EQ(commentFromMemo(QString(300, 'a')).size(), 255) << "the record never holds more";
+}

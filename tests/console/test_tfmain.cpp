@@ -12,6 +12,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -298,3 +301,70 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
 }
 
 #include "test_tfmain.moc"
+
+TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
+    Console c;
+    c.client("LOC03", 3, "Tres", "1");
+    c.client("LOC05", 5, "Cinco", "");
+    c.client("LOC07", 7, "Siete", "2");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    const struct { QAbstractButton *button; const char *office; int kind; } steps[] = {
+        {nullptr, "0003", 1},           {m->SpeedButton4, "0005", -1}, {m->SpeedButton4, "0007", 2},
+        {m->SpeedButton3, "0005", -1},  {m->SpeedButton1, "0003", 1},  {m->SpeedButton2, "0007", 2},
+    };
+    for (const auto &s : steps) {
+        if (s.button) click(s.button);
+        EXPECT_EQ(m->txtCliente->text(), s.office);
+        EXPECT_EQ(m->cbEquipo->currentIndex(), s.kind) << s.office;
+    }
+    // Saving the client that names no equipment keeps it so.
+    click(m->SpeedButton3);
+    click(m->BEditar);
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.errors.isEmpty()) << c.errors.errors.join('\n').toStdString();
+    EXPECT_EQ(readClientRecord(c.env.workingFolder() + "LOC05").EquipmentKind, "");
+    EXPECT_EQ(m->cbEquipo->currentIndex(), -1);
+}
+
+TEST(MainWindow, CommentTakesOnlyWhatTheRecordKeeps) {
+    Console c;
+    c.client("LOC05", 5, "Cinco", "0");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    click(m->BEditar);
+    QPlainTextEdit *memo = m->MComentarios;
+    memo->setFocus();
+
+    // Typed: 253 characters and the record's CR LF make 255; more is refused,
+    // a line break (two characters in the record) too.
+    QTest::keyClicks(memo, QString(250, 'a'));
+    QTest::keyClicks(memo, "bcdef");
+    EXPECT_EQ(memo->toPlainText(), QString(250, 'a') + "bcd");
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->toPlainText().size(), 253);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->toPlainText(), QString(250, 'a') + "b\n");
+    EXPECT_EQ(commentLength(memo->toPlainText()), 255);
+
+    // Pasted: cut to what fits; CR LF in the pasted text is one line break.
+    memo->clear();
+    QApplication::clipboard()->setText("uno\r\ndos\r\n" + QString(300, 'x'));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), "uno\ndos\n" + QString(243, 'x'));
+    // Typing over a selection frees what it replaces.
+    QTextCursor cur = memo->textCursor();
+    cur.setPosition(0);
+    cur.setPosition(3, QTextCursor::KeepAnchor);
+    memo->setTextCursor(cur);
+    QTest::keyClicks(memo, "z");
+    EXPECT_TRUE(memo->toPlainText().startsWith("z\ndos\n"));
+
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.errors.isEmpty()) << c.errors.errors.join('\n').toStdString();
+    const ClientRecord r = readClientRecord(c.env.workingFolder() + "LOC05");
+    EXPECT_EQ(r.Comment, "z\r\ndos\r\n" + QString(243, 'x') + "\r\n") << "saved whole, nothing cut";
+    EXPECT_EQ(r.Comment.size(), 253);
+}

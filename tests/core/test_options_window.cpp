@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/ActivityLog.h"
+#include "console/ConsoleRules.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
 #include "core/UserFile.h"
@@ -15,7 +16,10 @@
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -205,7 +209,7 @@ TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     w.rbOtroTipoDeConexionClick();
     w.CheckBox3->setChecked(true);
     w.CheckBox3Click();
-    w.SpinEdit1->findChild<QLineEdit *>()->setText("");
+    w.SpinEdit1->findChild<QLineEdit *>()->setText("abc");
     EXPECT_THROW(w.Button2Click(), YarvoError);
     EXPECT_FALSE(QFile::exists(env.programFolder() + "YarvoDial.TCP"));
     EXPECT_TRUE(timerCalls.empty());
@@ -310,4 +314,129 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
     w.bVerFtpClick();
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].text, "No se pudo ejecutar /nonexistent/viewer");
+}
+
+// A five-line settings file holds no minutes: they stay empty however the
+// focus moves, and a save keeps them empty with the timer off.
+TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
+    env.writeFile("prog/YarvoDial.TCP", "\r\nfalse\r\nfalse\r\ntrue\r\ntrue\r\n");
+    TFConfiguracion w;
+    w.FormShow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.rbOtroTipoDeConexion->isChecked());
+    EXPECT_TRUE(w.CheckBox3->isChecked());
+    EXPECT_EQ(w.SpinEdit1->text(), "");
+
+    w.SpinEdit1->setFocus();
+    w.txtCarpeta->setFocus();
+    EXPECT_FALSE(w.SpinEdit1->hasFocus());
+    EXPECT_EQ(w.SpinEdit1->text(), "") << "leaving the field puts no number in";
+    EXPECT_FALSE(collectionIntervalMs(collectionOptions())) << "the main window arms nothing either";
+
+    EXPECT_THROW(w.Button2Click(), YarvoError) << "the periodic check cannot run without minutes: said";
+    ASSERT_FALSE(timerCalls.empty());
+    EXPECT_EQ(timerCalls.back(), std::make_pair(false, 0));
+    QStringList lines = readTextLines(env.programFolder() + "YarvoDial.TCP");
+    EXPECT_EQ(lines.value(5), "true");
+    EXPECT_EQ(lines.value(6), "");
+    EXPECT_EQ(log(env.workingFolder()).size(), 1u);
+
+    // Unticked, empty minutes save without a word.
+    w.CheckBox3->setChecked(false);
+    w.Button2Click();
+    EXPECT_EQ(timerCalls.back(), std::make_pair(false, 0));
+    EXPECT_EQ(readTextLines(env.programFolder() + "YarvoDial.TCP").value(6), "");
+
+    // Typed "0" is no minute count; the arrow from empty starts at 1.
+    w.CheckBox3->setChecked(true);
+    w.CheckBox3Click();
+    w.SpinEdit1->setFocus();
+    QTest::keyClick(w.SpinEdit1, Qt::Key_Up);
+    EXPECT_EQ(w.SpinEdit1->text(), "1");
+    w.SpinEdit1->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClicks(w.SpinEdit1, "0");
+    w.txtCarpeta->setFocus();
+    EXPECT_EQ(w.SpinEdit1->text(), "");
+}
+
+// The window is activated again whenever one of its own dialogs closes; a
+// choice made in it and not yet saved survives that. A new opening loads the
+// saved settings.
+TEST_F(OptionsWindowTest, ReactivationAfterAModalDialogKeepsTheOperatorsChoices) {
+    DialSettings saved;
+    saved.kind = ConnectionKind::None;
+    saveDialSettings(saved);
+    QDir().mkpath(env.root() + "otra");
+    env.writeFile("otra/nueva", "");
+
+    struct ActivationCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::WindowActivate) ++count;
+            return false;
+        }
+    } activations;
+    TFConfiguracion w;
+    w.installEventFilter(&activations);
+    w.FormShow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(w.rbSinConexion->isChecked());
+
+    clickBox(w.rbDialUp);
+    clickBox(w.CheckBox3);
+    w.SpinEdit1->setValue(25);
+    script.answer(env.root() + "otra");
+    QTest::mouseClick(w.BPhonebook, Qt::LeftButton);  // "Buscar Phonebook (SOLO NT)"
+    ASSERT_EQ(w.ComboBoxEntries->count(), 1);
+    w.ComboBoxEntries->setCurrentIndex(0);
+    w.ComboBoxEntriesChange();
+
+    // A real modal dialog over the window, closed once it is up.
+    const int before = activations.count;
+    QDialog dialog(&w);
+    dialog.setModal(true);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::qWaitForWindowActive(&dialog);
+        dialog.accept();
+    });
+    dialog.exec();
+    // A desktop's window manager gives the focus back to the options window;
+    // the offscreen platform leaves that to the caller.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count > before; }, 5000))
+        << "the options window was not activated again";
+
+    EXPECT_TRUE(w.rbDialUp->isChecked());
+    EXPECT_TRUE(w.CheckBox3->isChecked());
+    EXPECT_EQ(w.SpinEdit1->value(), 25);
+    EXPECT_EQ(optionsDialer().phonebook(), env.root() + "otra");
+    EXPECT_EQ(w.ComboBoxEntries->currentText(), "nueva");
+    w.Button2Click();
+    const DialSettings now = *loadDialSettings();
+    EXPECT_EQ(now.kind, ConnectionKind::DialUp);
+    EXPECT_EQ(now.minutes, "25");
+    EXPECT_EQ(now.entry, "nueva");
+
+    // Closed without saving, opened again: the saved file is what shows.
+    clickBox(w.rbSinConexion);
+    w.close();
+    w.FormShow();
+    w.show();
+    EXPECT_TRUE(w.rbDialUp->isChecked());
+}
+
+TEST_F(OptionsWindowTest, FtpLogCopyThatFailsIsReported) {
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nTextViewer=/nonexistent/viewer\r\n");
+    env.writeFile("work/FTP.LOG", "USER x\r\n");
+    QDir().mkpath(env.programFolder() + "FTP.txt/sub");  // cannot be replaced by the copy
+    TFConfiguracion w;
+    w.bVerFtpClick();
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[0].text, "No se pudo copiar " + env.workingFolder() + "FTP.LOG en " +
+                                        env.programFolder() + "FTP.txt");
 }

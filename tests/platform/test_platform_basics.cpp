@@ -114,3 +114,32 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilRelease) {
     a.release();
     EXPECT_TRUE(b.tryAcquire());
 }
+
+// Two starts see the same lock whatever their TMPDIR: the lock lives in the
+// user's runtime folder, or in the program folder when there is none.
+TEST(InstanceLock, OnePlaceWhateverTheTemporaryFolder) {
+    test::TempEnv env;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
+    for (const char *sub : {"run", "tmp1", "tmp2"}) QDir().mkpath(env.path(sub));
+    const QString name = QStringLiteral("YarvoTmpLock%1").arg(QCoreApplication::applicationPid());
+    const struct { QByteArray runtime; QString folder; } cases[] = {
+        {env.path("run").toUtf8(), env.path("run") + "/"},
+        {QByteArray(), env.programFolder()},
+        {"relative/run", env.programFolder()},
+        {env.path("missing").toUtf8(), env.programFolder()},
+    };
+    for (const auto &c : cases) {
+        if (c.runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(instanceLockFolder(), c.folder) << c.runtime.constData();
+        qputenv("TMPDIR", env.path("tmp1").toUtf8());
+        InstanceLock first(name);
+        ASSERT_TRUE(first.tryAcquire());
+        EXPECT_EQ(first.path(), c.folder + name + ".lock");
+        qputenv("TMPDIR", env.path("tmp2").toUtf8());
+        InstanceLock second(name);
+        EXPECT_FALSE(second.tryAcquire()) << c.runtime.constData();
+    }
+    if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    if (oldTmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", oldTmp);
+}

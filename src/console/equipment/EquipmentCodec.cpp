@@ -406,7 +406,15 @@ NormalisedImage normaliseImage(const QByteArray &read, int office) {
     NormalisedImage out;
     QByteArray fixed;
     QByteArray tail;
-    if (!read.isEmpty()) {
+    if (read.isEmpty() || !read.contains(kRedialerMarker)) {
+        // No marker at all (no file, or an older or shorter image): the whole
+        // file is the fixed part, its groups are taken while they are whole,
+        // and the marker is appended with no rows.
+        fixed = read;
+        tail = kRedialerMarker;
+    } else {
+        // A marker elsewhere than its layout places (inside a ticket line,
+        // say) would make the wrong bytes the fixed part: refused.
         const Layout layout = detectLayout(read);
         if (layout == Layout::Damaged) {
             out.damaged = true;
@@ -415,8 +423,6 @@ NormalisedImage normaliseImage(const QByteArray &read, int office) {
         const int marker = layout == Layout::V05 ? kMarker05 : kMarker06;
         fixed = read.left(marker);
         tail = read.mid(marker);
-    } else {
-        tail = kRedialerMarker;
     }
 
     QByteArray img("\x00\x00\x00\x06", 4);

@@ -36,7 +36,7 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &values, int office)
 // --- show -------------------------------------------------------------------
 
 struct NormalisedImage {
-    bool damaged = false;  // the marker is not where either layout puts it
+    bool damaged = false;  // a marker stands where neither layout puts it
     QByteArray image;      // layout 00 06 with defaults where the bytes read were short
 };
 // Rebuilds the bytes read (empty: no file) in layout 00 06: the office is

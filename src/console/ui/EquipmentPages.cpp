@@ -324,6 +324,7 @@ void EquipmentPages::buildTelesup() {
     txtTelefono = edit(GroupBox10, "txtTelefono", 49);
     txtTelefono->setProperty("keyField", int(KeyField::Telefono));
     for (QLineEdit *e : {txtPassword, txtTelefono}) e->installEventFilter(this);
+    txtPassword->setEchoMode(QLineEdit::Password);  // a controller key: never shown in the clear
     cbIntentos = combo(GroupBox10, attemptItems(), "cbIntentos");
     cbSinTele = combo(GroupBox10, daysWithoutTelesupItems(), "cbSinTele");
     cbAcronimo = combo(GroupBox10, {}, "cbAcronimo");
@@ -418,6 +419,7 @@ void EquipmentPages::buildSecurity() {
     for (QLineEdit *e : {txtMaestra, txtOperador}) {
         e->setProperty("keyField", int(KeyField::Clave));
         e->installEventFilter(this);
+        e->setEchoMode(QLineEdit::Password);  // controller keys: never shown in the clear
     }
     f->addRow(QStringLiteral("Clave Maestra"), txtMaestra);
     f->addRow(QStringLiteral("Clave operador"), txtOperador);

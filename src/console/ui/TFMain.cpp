@@ -27,12 +27,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +56,58 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text) {
     return yarvo::ui::textToolButton(parent, name, text);
 }
+
+// The comment memo takes only what the record keeps (255 characters, each
+// line followed by CR LF): a key that would pass the limit is refused and a
+// paste or drop is cut to what fits, as the line edits do with theirs.
+class CommentMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        QString typed;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) typed = QStringLiteral("\n");
+        else if (e->key() == Qt::Key_Tab && !tabChangesFocus()) typed = QStringLiteral("\t");
+        else if (!e->text().isEmpty() && e->text().at(0).isPrint()) typed = e->text();
+        if (!isReadOnly() && !typed.isEmpty() && fitting(typed) != typed) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void insertFromMimeData(const QMimeData *source) override {
+        if (!source || !source->hasText()) return;
+        QString text = source->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        insertPlainText(fitting(text));
+    }
+    void inputMethodEvent(QInputMethodEvent *e) override {
+        const QString commit = e->commitString();
+        if (!isReadOnly() && !commit.isEmpty()) {
+            const QString fit = fitting(commit);
+            if (fit != commit) e->setCommitString(fit, e->replacementStart(), e->replacementLength());
+        }
+        QPlainTextEdit::inputMethodEvent(e);
+    }
+
+private:
+    // The longest start of `inserted` that fits in place of the selection.
+    QString fitting(const QString &inserted) const {
+        const QTextCursor c = textCursor();
+        const QString text = toPlainText();
+        int used = yarvo::commentLength(text.left(c.selectionStart()) + text.mid(c.selectionEnd()));
+        QString out;
+        for (QChar ch : inserted) {
+            const int next = (used == 0 ? 2 : used) + (ch == QLatin1Char('\n') ? 2 : 1);
+            if (next > yarvo::kCommentCapacity) break;
+            used = next;
+            out += ch;
+        }
+        return out;
+    }
+};
 }  // namespace
 
 TFMain::TFMain(QWidget *parent)
@@ -338,7 +392,7 @@ void TFMain::buildGeneralPage() {
     cl->addWidget(GTelefonos);
     GroupComentarios = new QGroupBox(QStringLiteral("Comentarios"), body);
     auto *ml = new QVBoxLayout(GroupComentarios);
-    MComentarios = new QPlainTextEdit(GroupComentarios);
+    MComentarios = new CommentMemo(GroupComentarios);
     MComentarios->setObjectName(QStringLiteral("MComentarios"));
     ml->addWidget(MComentarios);
     grid->addWidget(GroupContactos, 3, 0, 1, 6);

@@ -85,9 +85,11 @@ void TFMain::saveGeneralPage() {
 
     const QString oldOffice = CurrentClient.Office;
     // The old folder is copied into the new one; it goes to the trash only
-    // once the record stands in the new folder.
+    // once the record stands in the new folder. Only a folder this save
+    // created is ever taken back.
     QString oldFolder;
-    if (renumber && layout == FtpLayout::UserFolder) {
+    const bool moveFolder = renumber && layout == FtpLayout::UserFolder;
+    if (moveFolder) {
         const int oldNumber = checkedOfficeNumber(oldOffice);
         oldFolder = existingClientFolder(oldNumber);
         if (!oldFolder.isEmpty() && !copyFolderContents(oldFolder, folder)) {
@@ -101,10 +103,27 @@ void TFMain::saveGeneralPage() {
     rec.Acronym = SettingsPage1->CBTabla->currentText();
     rec.TableCode = tableCodeFrom(SettingsPage1->CBTipoTabla->currentIndex(),
                                   SettingsPage1->CBConexion->currentIndex(), CurrentClient.TableCode);
-    writeClientRecord(folder, rec);
+    try {
+        writeClientRecord(folder, rec);
+    } catch (...) {
+        if (moveFolder && isNew) QDir(folder).removeRecursively();
+        throw;
+    }
 
-    if (!oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() && !DeleteFolderToRecycleBin(oldFolder))
-        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + oldFolder, this);
+    // A renumbered client whose old folder stays is not renumbered: one
+    // client never becomes two. The new folder is taken back, the server and
+    // the log are left alone, and the client is shown under its old number.
+    if (!oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() && !DeleteFolderToRecycleBin(oldFolder)) {
+        const bool undone = isNew && QDir(folder).removeRecursively();
+        QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
+                          QStringLiteral("\r\nEl cliente conserva el número ") + oldOffice +
+                          QStringLiteral("; no se grabaron los cambios");
+        if (!undone) message += QStringLiteral("\r\nRevise la carpeta ") + QDir::cleanPath(folder) + QStringLiteral(": no se pudo borrar");
+        ui::showWarning(message, this);
+        Limpiar();
+        mostrar();
+        return;
+    }
     if (renumber && layout == FtpLayout::UserFolder) renameOnServer(oldOffice, text);
 
     CurrentClient = rec;
@@ -158,9 +177,15 @@ void TFMain::bEliminarClick() {
         ui::showWarning(QStringLiteral("No existe la carpeta asignada al cliente"), this);
         if (!ui::askYesNo(QStringLiteral("desea igualmente eliminar el cliente"), this)) return;
     }
+    // Nothing of the client is removed anywhere, and nothing is logged,
+    // unless its folder went to the trash.
+    if (QFileInfo(folder).isDir() && !DeleteFolderToRecycleBin(folder)) {
+        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(folder) +
+                            QStringLiteral("\r\nEl cliente ") + text + QStringLiteral(" no se eliminó"),
+                        this);
+        return;
+    }
     AppendLogEntry(text, QStringLiteral("C"), QStringLiteral("Baja del cliente"));
-    if (QFileInfo(folder).isDir() && !DeleteFolderToRecycleBin(folder))
-        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + folder, this);
 
     if (install::ftpLayout() == FtpLayout::UserFolder && CurrentClient.TableCode >= 4 &&
         CurrentClient.EquipmentKind != QLatin1String("1") &&

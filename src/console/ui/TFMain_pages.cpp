@@ -81,14 +81,6 @@ QStringList copyTableSet(const QString &from, const QString &to, const QStringLi
     return failed;
 }
 
-// The comment memo as the record keeps it: every line followed by CR LF.
-QString commentFromMemo(const QString &memo) {
-    if (memo.isEmpty()) return QString();
-    QString out;
-    for (const QString &line : memo.split(QLatin1Char('\n'))) out += line + QStringLiteral("\r\n");
-    return out.left(255);
-}
-
 void setComboText(QComboBox *combo, const QString &text) {
     if (combo->isEditable()) combo->setEditText(text);
     else combo->setCurrentIndex(combo->findText(text));

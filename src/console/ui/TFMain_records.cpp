@@ -118,6 +118,9 @@ void TFMain::mostrar() {
             setTabShown(TabSheet3, kind != 0);
         }
     } else {
+        // A record that names no equipment shows none, never the kind of
+        // the client shown before.
+        cbEquipo->setCurrentIndex(-1);
         setTabShown(TabSheet2, true);
         setTabShown(TabSheet3, false);
     }
@@ -146,6 +149,7 @@ void TFMain::browse(BrowseStep step) {
         Limpiar();
         mostrar();
     } else if (step == BrowseStep::First && txtCliente->text().isEmpty()) {
+        cbEquipo->setCurrentIndex(-1);  // no client left: no equipment shown
         setTabShown(TabSheet2, false);
         setTabShown(TabSheet3, false);
     }

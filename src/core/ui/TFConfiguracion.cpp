@@ -34,6 +34,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TFConfiguracion *FConfiguracion = nullptr;
 
 namespace yarvo::ui {
@@ -83,6 +85,27 @@ QString orNull(const QString &s) { return s.isEmpty() ? kNullText : s; }
 
 QString configIniPath() { return resolveNoCase(programFolder(), QStringLiteral("config.ini")); }
 
+// The minutes of the periodic check, 1 to 1440, or empty (a settings file may
+// hold no minutes). Empty stays empty when the focus leaves the field: a plain
+// spin box would put back a number nobody chose. Value 0 stands for empty.
+class MinutesSpinBox : public QSpinBox {
+public:
+    explicit MinutesSpinBox(QWidget *parent = nullptr) : QSpinBox(parent) { setRange(0, 1440); }
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override {
+        if (text.trimmed().isEmpty()) return QValidator::Acceptable;
+        return QSpinBox::validate(text, pos);
+    }
+    int valueFromText(const QString &text) const override {
+        return text.trimmed().isEmpty() ? 0 : QSpinBox::valueFromText(text);
+    }
+    QString textFromValue(int value) const override {
+        return value == 0 ? QString() : QSpinBox::textFromValue(value);
+    }
+    void stepBy(int steps) override { setValue(std::clamp(value() + steps, 1, maximum())); }
+};
+
 }  // namespace
 
 TFConfiguracion::TFConfiguracion(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
@@ -106,8 +129,7 @@ TFConfiguracion::TFConfiguracion(QWidget *parent) : QWidget(parent, Qt::Dialog |
     ButtonProperties = new QPushButton(QStringLiteral("&Propiedades"));
     CheckBox1 = new QCheckBox(QStringLiteral("Reusar conexiones activas"));
     CheckBox3 = new QCheckBox(QStringLiteral("Comprobar archivos a  bajar cada :"));
-    SpinEdit1 = new QSpinBox;
-    SpinEdit1->setRange(1, 1440);
+    SpinEdit1 = new MinutesSpinBox;
     SpinEdit1->setValue(1);
     CheckBox4 = new QCheckBox(QStringLiteral("*.TRF"));
     CheckBox5 = new QCheckBox(QStringLiteral("*.DAW"));
@@ -240,6 +262,11 @@ TFConfiguracion::~TFConfiguracion() {
 void TFConfiguracion::FormCreate() { LoadDialSettings(); }
 
 void TFConfiguracion::FormShow() {
+    // The saved connection settings are loaded once per opening (before the
+    // layout's rules below). Activation does not load them again: the window
+    // is activated again whenever one of its own dialogs closes, and a
+    // phonebook, an entry or any other choice not yet saved would be lost.
+    ui::runGuarded([this] { LoadDialSettings(); });
     DebugListBox->hide();
     const bool fixed = install::ftpLayout() == FtpLayout::FixedFolders;
     PanelEmpresa->setVisible(!fixed);
@@ -278,7 +305,6 @@ void TFConfiguracion::FormShow() {
 void TFConfiguracion::FormActivate() {
     const char *titles[] = {"Usuario", "Contraseña", "Nivel"};
     for (int c = 0; c < 3; ++c) GConfiguracion->item(0, c)->setText(QString::fromUtf8(titles[c]));
-    LoadDialSettings();
 }
 
 void TFConfiguracion::FormClose() {
@@ -362,8 +388,12 @@ void TFConfiguracion::bVerFtpClick() {
     const QString log = session::dataPath(QStringLiteral("FTP.LOG"));
     if (!QFileInfo(log).isFile()) return;
     const QString copy = programFolder() + "FTP.txt";
-    QFile::remove(copy);
-    QFile::copy(log, copy);  // a failed copy is not reported
+    // A copy that cannot be made is said: the viewer would show an older
+    // copy, or nothing, as if it were the log.
+    if ((QFileInfo::exists(copy) && !QFile::remove(copy)) || !QFile::copy(log, copy)) {
+        ui::showError(QStringLiteral("No se pudo copiar ") + log + QStringLiteral(" en ") + copy, this);
+        return;
+    }
     const QString viewer = install::textViewer();
     if (!startDetached(viewer, {copy})) ui::showError(QStringLiteral("No se pudo ejecutar ") + viewer, this);
 }
@@ -386,17 +416,23 @@ DialSettings TFConfiguracion::currentDialSettings() const {
 void TFConfiguracion::Button2Click() {
     const DialSettings s = currentDialSettings();
     // Checked before anything is written, so a bad value changes nothing.
+    // Empty minutes are kept as they are (the file may hold none) and leave
+    // the periodic check off.
+    const bool noMinutes = s.minutes.trimmed().isEmpty();
     const auto minutes = validCheckMinutes(s.minutes);
-    if (!minutes)
+    if (!minutes && !noMinutes)
         throw YarvoError(QStringLiteral("'%1' no es un valor de minutos válido (1 a 1440)").arg(s.minutes));
     saveDialSettings(s);
     if (const auto &timer = ui::optionsLink().setCollectionTimer) {
-        if (s.periodicCheck)
+        if (s.periodicCheck && minutes)
             timer(true, *minutes * 60000);
         else
             timer(false, 0);
     }
     AppendLogEntry(kOfficeOfOptions, kKindOptions, QStringLiteral("Modificación realizada en Opciones->[FTP][Sistema]"));
+    if (s.periodicCheck && !minutes)
+        throw YarvoError(QStringLiteral("Sin minutos en \"Comprobar archivos a  bajar cada :\": "
+                                        "la comprobación periódica queda apagada"));
 }
 
 void TFConfiguracion::BBajarClick() {
@@ -450,7 +486,11 @@ void TFConfiguracion::setMinutesText(const QString &text) {
         SpinEdit1->setValue(*m);
         return;
     }
-    // Keep what the file says (empty included), as the field would show it.
+    if (text.trimmed().isEmpty()) {
+        SpinEdit1->setValue(0);  // shown empty
+        return;
+    }
+    // Keep any other text the file holds, as the field would show it.
     if (auto *edit = SpinEdit1->findChild<QLineEdit *>()) edit->setText(text);
 }
 

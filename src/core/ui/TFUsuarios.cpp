@@ -91,19 +91,23 @@ void TFUsuarios::FormCreate() {
     QStringList params = QCoreApplication::arguments();
     if (params.isEmpty()) params << QCoreApplication::applicationFilePath();
     session::setStartupParams(params);
-    // 4: single instance.
+    // 4-5: single instance and screen size. An instance that ends here
+    // changes no file: the working folder, config.ini, the user file and the
+    // scratch folders are left to the instance that runs.
     mutex_ = std::make_unique<InstanceLock>(g_instanceName);
     if (!mutex_->tryAcquire()) {
         mutex_.reset();
         ui::showMessage(QStringLiteral("El programa ya esta corriendo. Esta instancia se cerrara"));
         ui::endProgram();
+        return;
     }
-    // 5: screen size.
     const QSize screen = screenSize();
     const QString small = screenCheckMessage(screen.width(), screen.height());
     if (!small.isEmpty()) {
+        mutex_.reset();
         ui::showMessage(small);
         ui::endProgram();
+        return;
     }
     // 6: no Close (window flags above). 7-11: working folder and user file;
     // an I/O error is reported and leaves the users unloaded, so logins fail.

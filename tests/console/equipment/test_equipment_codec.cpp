@@ -392,3 +392,55 @@ TEST(EquipmentLayout, MarkerOnlyWhereTheLayoutsPutIt) {
     EXPECT_TRUE(normaliseImage(saved.left(900), 7).damaged);
     EXPECT_THROW(migrateToCurrentLayout(broken), yarvo::YarvoError);
 }
+
+// An image with no "REDISCADOR" at all (older or shorter images, or one whose
+// rows were cut off) is rebuilt: groups taken whole while enough bytes
+// remain, defaults for the rest, the marker appended.
+TEST(EquipmentLayout, ImageWithoutMarkerIsRebuilt) {
+    yarvo::test::TempEnv env;
+    QByteArray current = normaliseImage({}, 7).image;
+    current.replace(321, 5, "11111");                 // master key
+    current.replace(363, 7, "5551234");               // telesupervision phone
+    current.replace(919, 10, QByteArray("42", 2) + QByteArray(8, '\0'));  // sale point
+    ASSERT_EQ(normaliseImage(current, 7).image, current);
+
+    EquipmentPageValues v = defaultValues();
+    setRedialerRow(v, 1, "1", "1", "A", "", "", "1", "0");
+    const QByteArray saved = encodeOk(v);  // layout 00 05 with one row
+    const QByteArray savedShown = normaliseImage(saved, 7).image;
+
+    // The older layout: its sale point stood as a number where the ticket
+    // flags and invoice digits stand now.
+    QByteArray older = current.left(600);
+    older[296] = 0x01;
+    older[297] = 0x2C;  // 300
+
+    const struct { const char *name; QByteArray read; QByteArray expected; } cases[] = {
+        {"current layout, rows and marker cut", current.left(987), current.left(987) + "REDISCADOR"},
+        {"saved layout, marker cut", saved.left(934), savedShown.left(987) + "REDISCADOR"},
+        {"only the four-byte head", current.left(4), normaliseImage({}, 7).image},
+    };
+    for (const auto &c : cases) {
+        const NormalisedImage n = normaliseImage(c.read, 7);
+        EXPECT_FALSE(n.damaged) << c.name;
+        EXPECT_EQ(n.image.toHex(), c.expected.toHex()) << c.name;
+        EXPECT_EQ(normaliseImage(n.image, 7).image, n.image) << c.name << ": once rebuilt, it stays";
+    }
+
+    const NormalisedImage n = normaliseImage(older, 9);
+    ASSERT_FALSE(n.damaged);
+    const QByteArray &img = n.image;
+    EXPECT_EQ(img.size(), 997);
+    EXPECT_TRUE(img.endsWith("REDISCADOR"));
+    EXPECT_EQ(img.left(4), hex("00000006"));
+    EXPECT_EQ(img.mid(321, 5), "11111") << "taken: before the cut";
+    EXPECT_EQ(img.mid(363, 7), "5551234");
+    EXPECT_EQ(img.mid(336, 5), "00009") << "the office is the client's";
+    EXPECT_EQ(img.mid(919, 10), QByteArray("300", 3) + QByteArray(7, '\0')) << "the old sale point migrates";
+    EXPECT_EQ(quint8(img[296]), 0xCF);
+    EXPECT_EQ(quint8(img[297]), 0x09);
+    EXPECT_EQ(img.mid(596, 4), QByteArray(4, '\0')) << "the group cut short gets its default";
+    EXPECT_EQ(quint8(img[696]), 0x01) << "defaults after the cut";
+    EXPECT_EQ(img.mid(697, 84), constantBlock());
+    EXPECT_EQ(img.mid(932, 55), QByteArray(50, '\0') + hex("01 0101 00ff"));
+}

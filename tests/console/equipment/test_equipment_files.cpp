@@ -140,8 +140,10 @@ TEST(EquipmentFiles, FixedFoldersCopiesNothing) {
 TEST(EquipmentFiles, DamagedImageAndFailedCarrierTable) {
     yarvo::test::TempEnv env;
     const QString folder = env.workingFolder() + "LOC07";
+    // The marker stands only inside a ticket line, not where a layout puts it.
     QByteArray damaged = normaliseImage({}, 7).image;
     damaged.replace(987, 10, "XXXXXXXXXX");
+    damaged.replace(15, 10, "REDISCADOR");
     env.writeFile("work/LOC07/CONFIGURACION", damaged);
 
     EquipmentPageValues previous = defaultValues(99);
@@ -164,4 +166,21 @@ TEST(EquipmentFiles, DamagedImageAndFailedCarrierTable) {
     EXPECT_TRUE(r.values.txtMaestra.isEmpty());
     EXPECT_TRUE(r.values.SGSaldo.cell(0, 1).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + "/CONFIGURACION"));
+}
+
+TEST(EquipmentFiles, ImageWithoutMarkerIsRewrittenInTheCurrentLayout) {
+    yarvo::test::TempEnv env;
+    const QString folder = env.workingFolder() + "LOC07";
+    QByteArray older = normaliseImage({}, 7).image.left(700);
+    older.replace(321, 5, "11111");
+    env.writeFile("work/LOC07/CONFIGURACION", older);
+    const EquipmentShowResult r = showEquipmentPages(folder, 7, defaultValues(99), kToday);
+    EXPECT_EQ(r.outcome, ShowOutcome::Shown);
+    EXPECT_TRUE(r.message.isEmpty());
+    EXPECT_TRUE(r.rewritten);
+    EXPECT_EQ(r.values.txtMaestra, "11111");
+    const QByteArray now = env.readFile("work/LOC07/CONFIGURACION");
+    EXPECT_EQ(now.size(), 997);
+    EXPECT_TRUE(now.endsWith("REDISCADOR"));
+    EXPECT_FALSE(showEquipmentPages(folder, 7, r.values, kToday).rewritten);
 }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -158,4 +159,22 @@ TEST(EquipmentPagesWindow, RedialerRowCommandsByKey) {
         QCoreApplication::processEvents();
         EXPECT_EQ(item->text(), c.result) << c.col;
     }
+}
+
+// The controller keys are shown masked, like the equipment password of the
+// settings page, to every operator who browses a client.
+TEST(EquipmentPagesWindow, ControllerKeysAreMasked) {
+    yarvo::test::TempEnv env;
+    yarvo::ui::DialogScript script;
+    QDir().mkpath(env.workingFolder() + "LOC07");
+    EquipmentPages pages;
+    pages.show();
+    ASSERT_TRUE(pages.showClient(env.workingFolder() + "LOC07", 7, "1", kToday));
+    for (QLineEdit *e : {pages.txtMaestra, pages.txtOperador, pages.txtPassword}) {
+        EXPECT_EQ(e->echoMode(), QLineEdit::Password) << e->objectName().toStdString();
+        ASSERT_EQ(e->text().size(), 5) << e->objectName().toStdString();
+        EXPECT_NE(e->displayText(), e->text()) << e->objectName().toStdString();
+        EXPECT_FALSE(e->displayText().contains(QRegularExpression("[0-9]"))) << e->objectName().toStdString();
+    }
+    EXPECT_EQ(pages.txtMaestra->text(), "46802") << "the value itself is kept for the save";
 }

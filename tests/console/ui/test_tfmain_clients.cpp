@@ -323,3 +323,61 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificaión Días sin telesupervisión = 9 => 0"));
     EXPECT_EQ(entries[1].sequence, 2);
 }
+
+// A client whose folder cannot go to the trash (the trash folder is a plain
+// file here) is neither deleted nor renumbered: nothing removed, nothing
+// logged, no server step, one client as before.
+TEST(MainWindowClients, DeletingWhenTheTrashFailsKeepsTheClient) {
+    ClientsConsole c;
+    c.client(4, "Cuatro", 4);  // FTP *.TAB: the server question would follow a deletion
+    c.client(9, "Nueve");
+    c.env.writeFile("xdg/Trash", "not a folder");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    ASSERT_EQ(m->txtCliente->text(), "0004");
+
+    c.dialogs.answer(true);
+    click(m->bEliminar);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(c.dialogs.asked.size(), 2u) << c.dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(c.dialogs.asked[0].text, "Esta realmente seguro de eliminar el cliente 0004");
+    EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
+    EXPECT_EQ(c.dialogs.asked[1].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
+                                           QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")).toStdString());
+    EXPECT_EQ(c.env.readFile("work/LOC04/DATO.TCP").size(), 1040);
+    EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client that stays";
+    EXPECT_EQ(m->txtCliente->text(), "0004");
+    EXPECT_TRUE(m->isEnabled());
+}
+
+TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
+    ClientsConsole c;
+    c.client(25, "Veinticinco");
+    c.env.writeFile("work/LOC25/NOTAS.TXT", "notas");
+    c.env.writeFile("xdg/Trash", "not a folder");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    ASSERT_EQ(m->txtCliente->text(), "0025");
+
+    click(m->BEditar);
+    retype(m->txtCliente, "30");
+    retype(m->txtFax, "11-22");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(c.dialogs.asked.size(), 1u);
+    EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
+    EXPECT_EQ(c.dialogs.asked[0].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
+                                           QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios")).toStdString());
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC30"))) << "the copy is taken back";
+    EXPECT_EQ(readClientRecord(c.work("LOC25")).Office, "0025");
+    EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "");
+    EXPECT_EQ(c.env.readFile("work/LOC25/NOTAS.TXT"), "notas");
+    EXPECT_EQ(m->txtCliente->text(), "0025");
+    EXPECT_EQ(m->CurrentClient.Office, "0025");
+    EXPECT_EQ(m->BNuevo->text(), "Nuevo") << "back to browsing";
+    EXPECT_TRUE(c.log().empty()) << "nothing was renumbered";
+
+    // Browsing finds the one client only.
+    click(m->SpeedButton4);
+    EXPECT_EQ(m->txtCliente->text(), "0025");
+}

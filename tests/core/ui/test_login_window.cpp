@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -181,4 +182,32 @@ TEST_F(LoginWindowTest, ExceptionHandlerShowsOfficeNumbersAndDisconnectsOnReset)
     QObject::connect(&b, &QPushButton::clicked, [] { throw YarvoError("desde un botón"); });
     QTest::mouseClick(&b, Qt::LeftButton);
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("ERROR : desde un botón"));
+}
+
+// Ended at the screen check, the program changes no file: a missing working
+// folder is neither reported nor written back, and no user file or scratch
+// folder appears in the program folder.
+TEST_F(LoginWindowTest, SmallScreenEndsBeforeAnyFileChanges) {
+    const QByteArray ini = "[Directorio]\r\nDirbase=/no/such/folder/\r\n";
+    env.writeFile("prog/config.ini", ini);
+    const QStringList before = QDir(env.programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    TFUsuarios::setScreenSizeSourceForTests([] { return QSize(640, 480); });
+    {
+        TFUsuarios w;
+        EXPECT_EQ(ended, 1);
+        ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("El programa necesita una resolución mínima")));
+    }
+    EXPECT_EQ(env.readFile("prog/config.ini"), ini);
+    EXPECT_EQ(QDir(env.programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "PASSWORD.TCP"));
+
+    // The same start on a large screen reports the folder and falls back.
+    ui::resetEndRequest();
+    ended = 0;
+    TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
+    TFUsuarios w;
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(dialogs.texts().last(), "Directorio inexistente(/no/such/folder/)\nDirectorio actual(" + env.programFolder() + ")");
+    EXPECT_TRUE(QFileInfo::exists(env.programFolder() + "PASSWORD.TCP"));
 }
