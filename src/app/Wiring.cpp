@@ -65,20 +65,6 @@ void installWiring() {
     services.deleteAcronym = [](TFMain *main, const QString &acronym) {
         ratetables::ui::borrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
     };
-    // The FTP steps of editing and saving a client.
-    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
-    services.fetchClientPackage = [officeOf](TFMain *main) {
-        main->Ftp->ConnectFtp(comm::kModeBajarSubir);
-        const int office = officeOf(main);
-        return comm::refreshSettingsFromServer(*main->Ftp, officeText(office), clientFolderPath(office));
-    };
-    services.fetchServerTables = [officeOf](TFMain *main) {
-        main->Ftp->ConnectFtp(comm::kModeBajarSubir);
-        return comm::fetchPackageToTemporal(*main->Ftp, officeText(officeOf(main)));
-    };
-    services.publishClient = [](TFMain *main, const QString &mode) {
-        comm::subir(*main->Ftp, mode, {main->txtCliente->text(), main->CurrentClient.Office});
-    };
     comm::ui::installCommServices(services);
     traffic::ui::installTrafficServices(services);
     ui::setMainWindowServices(services);

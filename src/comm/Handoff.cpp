@@ -15,7 +15,15 @@ namespace yarvo::comm {
 
 namespace {
 
+// The wait for the program lets clicks run: a second hand-off would rewrite
+// the file the running program reads and start a second program.
+bool g_running = false;
+
 void runProgram(const ProgramRunner &run) {
+    struct Running {
+        Running() { g_running = true; }
+        ~Running() { g_running = false; }
+    } running;
     const QString program = telesupProgramPath();
     if (run)
         run(program);
@@ -45,8 +53,10 @@ QString telesupProgramPath() {
     return telesupFolderPath() + program;
 }
 
+bool handOffRunning() { return g_running; }
+
 bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run) {
-    if (!QFileInfo(telesupFolderPath()).isDir())
+    if (g_running || !QFileInfo(telesupFolderPath()).isDir())
         return false;
     if (acronym.isEmpty())
         throw YarvoError(QString::fromUtf8("No hay un acrónimo elegido"));
@@ -60,7 +70,7 @@ bool handOffTableFolder(const QString &workingFolder, const QString &acronym, co
 }
 
 bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run) {
-    if (clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir())
+    if (g_running || clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir())
         return false;
     AppendLogEntry(clientField.left(4), QStringLiteral("L"), kHandOffLogText);
     bool ok = false;

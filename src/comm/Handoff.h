@@ -18,19 +18,26 @@ QString handOffFilePath();
 // telesupervision folder unless it is an absolute path.
 QString telesupProgramPath();
 
+inline const QString kHandOffBusyMessage = QString::fromUtf8("El programa de telesupervisión ya está en ejecución");
+
+// True while a hand-off waits for its program. A hand-off asked for meanwhile
+// is refused: it returns false, and writes, logs and runs nothing.
+bool handOffRunning();
+
 // Runs the program and waits (RunAndWait); replaceable by tests.
 using ProgramRunner = std::function<int(const QString &program)>;
 
 // "*.TBL": hands over TABLAS/acronym. Returns false when the telesupervision
-// folder does not exist (nothing written, nothing run). Throws YarvoError for
-// an acronym that is not a single folder name and FileError when the file
-// cannot be written (the program is then not run).
+// folder does not exist or a hand-off runs (nothing written, nothing run).
+// Throws YarvoError for an acronym that is not a single folder name and
+// FileError when the file cannot be written (the program is then not run).
 bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run = {});
 
 // "*.DAW": hands over the client folder of the number typed in the client
-// field. Returns false when the field is empty or the telesupervision folder
-// does not exist. Appends the "L" log entry, then throws YarvoError for a
-// field that is not a client number (nothing written, nothing run).
+// field. Returns false when the field is empty, the telesupervision folder
+// does not exist or a hand-off runs. Appends the "L" log entry, then throws
+// YarvoError for a field that is not a client number (nothing written,
+// nothing run).
 bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run = {});
 
 }  // namespace yarvo::comm

@@ -15,10 +15,16 @@
 namespace yarvo::comm {
 namespace {
 
+const QString kFetchedName = QStringLiteral("Tarifas.zip");
+const QString kSettingsEntry = QStringLiteral("Telyarvo.tcp");
+
 void removeNoCase(const QString &folder, const QString &name) {
     const QString path = resolveNoCase(folder, name);
     if (QFileInfo(path).isFile()) QFile::remove(path);
 }
+
+// The server's answer to a transfer of a file it does not have.
+constexpr int kNoSuchFile = 550;
 
 }  // namespace
 
@@ -43,13 +49,19 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
     return FetchOutcome::Fetched;
 }
 
-bool refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QString &clientFolder) {
+QString unreadPackageMessage(const QString &nnnn) {
+    return QStringLiteral("No se pudo leer el archivo ") + nnnn +
+           QString::fromUtf8("Tarifas.zip de FTP.\r\nSe edita la configuración local; al grabar no se publicará.");
+}
+
+EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QString &clientFolder) {
     const FtpAccount account = link.account();
     const bool fixed = account.layout == FtpLayout::FixedFolders;
     const QString folder = withTrailingSlash(clientFolder);
-    const QString localZip = folder + QStringLiteral("Tarifas.zip");
-    bool mayBeSaved = true;
-    removeNoCase(folder, QStringLiteral("Tarifas.zip"));
+    const QString localZip = folder + kFetchedName;
+    EditFetch result = EditFetch::MayPublish;
+    bool unread = false;
+    removeNoCase(folder, kFetchedName);
     try {
         if (!link.ftp1().isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
         const FetchOutcome outcome =
@@ -59,42 +71,88 @@ bool refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QString
         else if (outcome == FetchOutcome::Empty)
             link.showInformation(QStringLiteral("El archivo ") + nnnn + QStringLiteral("Tarifas.zip tiene 0 MB"));
     } catch (const YarvoError &) {
+        unread = true;
         if (fixed) {
             QString company;
             GetFtpSetting(QStringLiteral("denominacion"), company);
             link.showMessage(QStringLiteral("Cliente no creado por \r\n") + company);
-            mayBeSaved = false;
+            result = EditFetch::SaveRefused;
         }
     }
     link.ftp1().quit();
     if (FileSizeText(localZip) == QLatin1String("0")) QFile::remove(localZip);
-    // The package's settings file replaces the local one; anything unreadable
-    // leaves the local file as it was, without a word.
+    // The package's settings file replaces the local one. A package without
+    // one leaves the local file; one that cannot be read leaves it too, but
+    // then the server holds something this edit has not seen.
     try {
-        if (QFileInfo(localZip).isFile()) {
-            const QByteArray settings = readZipEntry(localZip, QStringLiteral("Telyarvo.tcp"));
+        if (QFileInfo(localZip).isFile() && zipHasEntry(localZip, kSettingsEntry)) {
+            const QByteArray settings = readZipEntry(localZip, kSettingsEntry);
             writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), settings, FileMode::OwnerOnly);
         }
     } catch (const YarvoError &) {
+        unread = true;
     }
     if (QFileInfo::exists(localZip)) QFile::remove(localZip);
-    return mayBeSaved;
+    // With fixed folders the save fetches the package again and stops on one
+    // it cannot open.
+    if (unread && !fixed) {
+        link.showMessage(unreadPackageMessage(nnnn));
+        result = EditFetch::SaveLocally;
+    }
+    return result;
 }
 
-bool fetchPackageToTemporal(FtpLink &link, const QString &nnnn) {
+ServerFetch fetchPackageToTemporal(FtpLink &link, const QString &nnnn) {
     const QString temporal = withTrailingSlash(resolveNoCase(link.workingFolder(), QStringLiteral("Temporal")));
     QDir().mkpath(temporal);
-    const QString localZip = temporal + QStringLiteral("Tarifas.zip");
-    bool fetched = false;
+    const QString localZip = temporal + kFetchedName;
+    ServerFetch result = ServerFetch::Failed;
     try {
-        if (link.ftp1().isConnected())
-            fetched = fetchClientPackage(link, nnnn, localZip, nnnn) == FetchOutcome::Fetched &&
-                      link.LastRemoteSize != -1 && link.LastRemoteSize != 0;
+        if (!link.ftp1().isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
+        result = fetchClientPackage(link, nnnn, localZip, nnnn) == FetchOutcome::Fetched ? ServerFetch::Fetched
+                                                                                         : ServerFetch::Absent;
     } catch (const YarvoError &) {
-        fetched = false;
+        result = ServerFetch::Failed;
     }
     link.ftp1().quit();
-    return fetched && QFileInfo(localZip).isFile();
+    // The server announced content: a download that brought none failed.
+    if (result == ServerFetch::Fetched && QFileInfo(localZip).size() <= 0) result = ServerFetch::Failed;
+    if (result != ServerFetch::Fetched) QFile::remove(localZip);
+    return result;
+}
+
+ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QString &clientFolder) {
+    const QString folder = withTrailingSlash(clientFolder);
+    const QString localZip = folder + kFetchedName;
+    removeNoCase(folder, kFetchedName);
+    if (link.noConnection()) return ServerFetch::Absent;  // nothing fetched, nothing will be uploaded
+    ServerFetch result = ServerFetch::Failed;
+    qint64 size = -1;
+    bool retrieving = false;
+    try {
+        const FtpAccount account = link.account();
+        link.ConnectFtp(kModeBajarSubir);
+        changeToUserSubfolder(link, 0, account, QStringLiteral("tablas"));
+        FtpClient &ftp = link.ftp1();
+        ftp.setImageType();
+        const QString remote = nnnn + QStringLiteral("Tarifas.zip");
+        size = link.LastRemoteSize = ftp.size(remote);
+        retrieving = true;
+        ftp.download(remote, localZip, true);
+        link.memo(QStringLiteral("download Tarifas.zip"));
+        result = ServerFetch::Fetched;
+    } catch (const FtpError &e) {
+        // Only the server's own "no such file" to the download means there
+        // is no package; a refusal of a file it reported a size for, or no
+        // answer at all, is a failure.
+        if (retrieving && e.replyCode() == kNoSuchFile && size == -1) result = ServerFetch::Absent;
+    } catch (const YarvoError &) {
+    }
+    link.ftp1().quit();
+    if (result == ServerFetch::Fetched && QFileInfo(localZip).size() == 0)
+        result = size == 0 ? ServerFetch::Absent : ServerFetch::Failed;
+    if (result != ServerFetch::Fetched) QFile::remove(localZip);
+    return result;
 }
 
 }  // namespace yarvo::comm

@@ -1,8 +1,11 @@
 #pragma once
 // Fetching one client's package from the server's tables folder with IdFTP1:
 // the edit of the client settings page refreshes the settings file from it,
-// and the save with fixed folders takes the client's tables from it.
+// the save with fixed folders takes the client's tables from it, and
+// replication takes the settings file before it rebuilds the package.
+// A package that could not be fetched or read is never published over.
 #include "comm/FtpLink.h"
+#include "console/settings/ClientSettingsPage.h"
 
 #include <QString>
 
@@ -21,16 +24,28 @@ enum class FetchOutcome {
 // failed step; the caller quits the connection either way.
 FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QString &localZip, const QString &memoName);
 
+// The message of an edit whose package could not be fetched or read (user
+// folder layout): the edit goes on locally and its save publishes nothing.
+QString unreadPackageMessage(const QString &nnnn);
+
 // "Editar" on the client settings page: connects, fetches the package into
 // the client folder as "Tarifas.zip", replaces the client's settings file with
 // the package's "Telyarvo.tcp" and deletes the download. Messages go through
-// the link's hooks. Returns false when the edit may not be saved (fixed
-// folders and the fetch failed).
-bool refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QString &clientFolder);
+// the link's hooks. With fixed folders a failed fetch refuses the save; with
+// the user folder a failed fetch, or a download that is no readable archive,
+// is reported and leaves a save that publishes nothing.
+EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QString &clientFolder);
 
 // "Grabar" on the client settings page with fixed folders: fetches the
-// package into the working folder's "Temporal/Tarifas.zip". True when a
-// package with content was fetched. FTP failures are silent.
-bool fetchPackageToTemporal(FtpLink &link, const QString &nnnn);
+// package into the working folder's "Temporal/Tarifas.zip". Failed when the
+// server could not be reached or refused a step: the server's package is
+// then unknown and must not be replaced.
+ServerFetch fetchPackageToTemporal(FtpLink &link, const QString &nnnn);
+
+// Replication: fetches NNNN + "Tarifas.zip" from the user folder's tables
+// folder (whatever the layout) into the client folder as "Tarifas.zip".
+// Absent only when the server says it has no such file (or holds an empty
+// one) and under "Sin conexión"; every other failure is Failed.
+ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QString &clientFolder);
 
 }  // namespace yarvo::comm

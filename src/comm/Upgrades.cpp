@@ -119,24 +119,21 @@ bool stageUpgradeFile(const QString &workingFolder, const QString &pickedFile, c
     const QString item = stagedItem(targetFolder, fileName);
     if (items.contains(item))
         return false;
-    items << item;
     const QString staging = stagingFolder(workingFolder);
-    QString target = staging;
-    if (!targetFolder.isEmpty()) {
-        QString rel = targetFolder;
-        rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        target = staging + rel;
-        // One level only, as the field side expects a folder that exists.
-        QDir().mkdir(staging);
-        QDir().mkdir(target);
-    } else {
-        QDir().mkdir(staging);
-    }
+    QString rel = targetFolder;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Every level of the target folder: the package's entry names carry the
+    // whole path, and the field side unpacks them below C:\TELESUP\.
+    const QString target = resolvePathNoCase(staging, rel);
+    QDir().mkpath(target);
     try {
         writeFileAtomic(resolveNoCase(withTrailingSlash(target), fileName), readWholeFile(pickedFile));
-    } catch (const std::exception &) {
-        // Listed all the same: the package is built from what is staged.
+    } catch (const YarvoError &e) {
+        // A file listed but not staged would be missing from the package.
+        throw FileError(QStringLiteral("No se pudo agregar ") + fileName + QStringLiteral(" al upgrade: ") +
+                        e.message());
     }
+    items << item;
     return true;
 }
 

@@ -42,9 +42,9 @@ QString upgradeTargetFolder(const QString &typed);
 QString stagedItem(const QString &targetFolder, const QString &fileName);
 
 // Stages a picked file: returns false when the item was listed already.
-// Otherwise the item is appended to items and the file copied into
-// Zip_Temp + target folder (one level created when missing); a failed copy
-// leaves the item listed without its file.
+// Otherwise the file is copied into Zip_Temp + target folder (every missing
+// level created) and the item appended to items. A failed copy throws
+// FileError and lists nothing.
 bool stageUpgradeFile(const QString &workingFolder, const QString &pickedFile, const QString &targetFolder,
                       QStringList &items);
 // "Quitar" of a staged item: its file removed from Zip_Temp, and the folder

@@ -109,6 +109,12 @@ ClientRecord replicatedRecord(const ClientRecord &rec, const ReplicationRequest 
     return out;
 }
 
+QString replicationSkippedMessage(const QStringList &offices) {
+    return QString::fromUtf8("No se replicó a estos clientes: no se pudo leer su paquete de FTP, que queda como "
+                             "estaba.\r\n") +
+           offices.join(QStringLiteral(", "));
+}
+
 QString rebuildClientPackage(const QString &clientFolder) {
     static const QStringList kMasks = {QStringLiteral("*.cos"), QStringLiteral("*.tab"), QStringLiteral("*.dat"),
                                        QStringLiteral("*.tbl"), QStringLiteral("Telyarvo.tcp")};
@@ -120,7 +126,7 @@ QString rebuildClientPackage(const QString &clientFolder) {
     return path;
 }
 
-void replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
+bool replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
     if (office < kFirstOffice || office > kLastOffice)
         throw YarvoError(QStringLiteral("Número de cliente fuera de rango: %1").arg(office));
     const QString nnnn = officeText(office);
@@ -131,17 +137,26 @@ void replicateToClient(int office, const ReplicationRequest &r, const Replicatio
     // A package left by an earlier run that did not upload it is not the
     // server's: only a package fetched now may replace the settings file.
     removeNoCase(folder, kPackage);
-    if (hooks.fetchPackage) hooks.fetchPackage(office, nnnn, folder);
+    const ServerFetch fetch = hooks.fetchPackage ? hooks.fetchPackage(office, nnnn, folder) : ServerFetch::Absent;
     const QString fetched = resolveNoCase(folder, kPackage);
-    if (QFileInfo(fetched).isFile()) {
+    // The rebuilt package replaces the server's: it must carry the settings
+    // the field software left there, or the server's copy stays.
+    bool readable = fetch != ServerFetch::Failed;
+    bool hasServerSettings = false;  // a package without a settings file leaves the local one
+    QByteArray serverSettings;
+    if (fetch == ServerFetch::Fetched) {
         try {
-            const QByteArray settings = readZipEntry(fetched, QStringLiteral("Telyarvo.tcp"));
-            writeFileAtomic(resolveNoCase(folder, kClientSettingsFileName), settings, FileMode::OwnerOnly);
-        } catch (const YarvoError &) {
-            // Not a package or no settings file in it: the local file stays.
+            const QString entry = QStringLiteral("Telyarvo.tcp");
+            if (!QFileInfo(fetched).isFile()) readable = false;
+            else if ((hasServerSettings = zipHasEntry(fetched, entry))) serverSettings = readZipEntry(fetched, entry);
+        } catch (const ZipError &) {
+            readable = false;
         }
-        removeNoCase(folder, kPackage);
     }
+    removeNoCase(folder, kPackage);
+    if (!readable) return false;
+    if (hasServerSettings)
+        writeFileAtomic(resolveNoCase(folder, kClientSettingsFileName), serverSettings, FileMode::OwnerOnly);
 
     SettingsSnapshot before;
     loadSettingsSnapshot(office, before);
@@ -230,6 +245,7 @@ void replicateToClient(int office, const ReplicationRequest &r, const Replicatio
 
     const QString package = rebuildClientPackage(folder);
     if (hooks.uploadPackage) hooks.uploadPackage(office, nnnn, package);
+    return true;
 }
 
 }  // namespace yarvo

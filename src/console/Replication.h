@@ -54,9 +54,10 @@ struct ReplicationRequest {
     QDate today;
 };
 struct ReplicationHooks {
-    // Brings "Tarifas.zip" from the server into the client folder (FTP
-    // failures stay inside). Empty: nothing fetched.
-    std::function<void(int office, const QString &nnnn, const QString &clientFolder)> fetchPackage;
+    // Brings "Tarifas.zip" from the server into the client folder. Absent:
+    // the server has none (or nothing is fetched); Failed: the server's
+    // package is unknown. Empty: nothing fetched.
+    std::function<ServerFetch(int office, const QString &nnnn, const QString &clientFolder)> fetchPackage;
     // Uploads the rebuilt package lying at packagePath. Empty: nothing uploaded.
     std::function<void(int office, const QString &nnnn, const QString &packagePath)> uploadPackage;
     // The audit text of a changed amount (empty when cancelled).
@@ -65,8 +66,14 @@ struct ReplicationHooks {
 
 // One target: a stale package left from an earlier run is removed, the
 // package fetched, its settings file taken, the items written and logged,
-// the package rebuilt and handed to the upload. Throws on file errors.
-void replicateToClient(int office, const ReplicationRequest &request, const ReplicationHooks &hooks);
+// the package rebuilt and handed to the upload. False, with nothing written,
+// when the fetch failed or brought a package that cannot be read: the
+// server's package stays as it is. Throws on file errors.
+bool replicateToClient(int office, const ReplicationRequest &request, const ReplicationHooks &hooks);
+
+// The message after a run that left clients out because their package on
+// the server could not be fetched or read (four-digit numbers).
+QString replicationSkippedMessage(const QStringList &offices);
 
 // The package name a client folder gets ("tarifas.zip"), rebuilt from the
 // folder's rate-table files and settings file. Returns its path.

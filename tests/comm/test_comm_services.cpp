@@ -2,15 +2,19 @@
 // the collection timer, the table update and the "*.TBL" hand-off.
 #include "comm/CommTestSupport.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "comm/Handoff.h"
 #include "comm/ui/CommServices.h"
+#include "console/ActivityLog.h"
 #include "console/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
 #include "platform/Zip.h"
+#include "platform/ui/Dialogs.h"
 
 using namespace yarvo;
 using yarvo::test::CommTest;
@@ -112,6 +116,34 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
     EXPECT_EQ(zipNames(server.path("oficinas/tablas/0005Tarifas.zip")),
               QStringList({"01012003.TBL", "02022004.TBL"}));
     EXPECT_FALSE(existsWork("LOC05/Upload_Tablas"));
+}
+
+TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {
+    const QString telesup = env.path("telesup/");
+    QDir().mkpath(telesup + "TABLAS");
+    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTelesupFolder=" + telesup +
+                                      "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
+    // The program runs until the test lets it end (a minute at most).
+    env.writeFile("telesup/pmain.sh",
+                  "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nn=0\n"
+                  "while [ ! -f end ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
+    QFile::setPermissions(telesup + "pmain.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    makeClient(7, 4);
+    main->txtCliente->setText("0007");
+
+    yarvo::ui::DialogScript script;
+    bool secondAsked = false;
+    // Handled while the central waits for the program.
+    QTimer::singleShot(0, main.get(), [&] {
+        main->DAW1Click();
+        secondAsked = true;
+        env.writeFile("telesup/end", "");
+    });
+    main->DAW1Click();
+    ASSERT_TRUE(secondAsked);
+    EXPECT_EQ(script.texts(), QStringList{comm::kHandOffBusyMessage});
+    EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);
+    EXPECT_FALSE(comm::handOffRunning());
 }
 
 }  // namespace

@@ -120,6 +120,16 @@ TEST_F(CommWindowsTest, FtpSettingsExportAsksLogsAndWrites) {
     EXPECT_EQ(script.asked.back().kind, yarvo::ui::DialogKind::YesNo);
     EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);
 
+    // An export that fails is not logged as made: a folder that is not there,
+    // and, with fixed folders, no prepared file to copy.
+    script.answer(env.path("missing/FTP.TCP"));
+    EXPECT_THROW(comm::ui::exportFtpSettingsCommand(nullptr, "7"), FileError);
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    script.answer(env.path("fixed.tcp"));
+    EXPECT_THROW(comm::ui::exportFtpSettingsCommand(nullptr, "7"), FileError);
+    EXPECT_FALSE(QFile::exists(env.path("fixed.tcp")));
+    EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);
+
     // Without the user file the error comes before the dialog.
     QFile::remove(work("PASSWORD.TCP"));
     const size_t asked = script.asked.size();

@@ -111,6 +111,35 @@ TEST_F(HandoffTest, TablesAndTrafficFoldersReachTheProgram) {
     EXPECT_EQ(log[0].text, "Listado en proceso [DAW]");
 }
 
+TEST_F(HandoffTest, ASecondHandOffIsRefusedWhileTheProgramRuns) {
+    const QString wf = env.workingFolder();
+    QDir().mkpath(wf + "TABLAS/CENTRO");
+    QDir().mkpath(wf + "loc07");
+    int runs = 0;
+    const ProgramRunner count = [&](const QString &) { return ++runs, 0; };
+    bool secondTraffic = true, secondTables = true;
+    // The first program runs while the windows take clicks: both items are
+    // chosen again meanwhile.
+    const ProgramRunner first = [&](const QString &) {
+        ++runs;
+        EXPECT_TRUE(handOffRunning());
+        secondTraffic = handOffClientFolder(wf, "7", count);
+        secondTables = handOffTableFolder(wf, "CENTRO", count);
+        return 0;
+    };
+    ASSERT_TRUE(handOffTableFolder(wf, "CENTRO", first));
+    EXPECT_FALSE(secondTraffic);
+    EXPECT_FALSE(secondTables);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(env.readFile("telesup/TABLAS/TELYARVO.WIN"), (wf + "TABLAS/CENTRO\r\n\r\n").toUtf8());
+    EXPECT_FALSE(QFile::exists(wf + "Log.dat")) << "the refused listing logs nothing";
+
+    // Once the program ended the next hand-off runs.
+    EXPECT_FALSE(handOffRunning());
+    EXPECT_TRUE(handOffClientFolder(wf, "7", count));
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(HandoffTest, NothingHappensWithoutTheFolderOrWithUnsafeInput) {
     int runs = 0;
     const ProgramRunner count = [&](const QString &) { return ++runs, 0; };

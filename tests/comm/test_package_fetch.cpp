@@ -6,6 +6,8 @@
 #include "platform/Files.h"
 #include "platform/Zip.h"
 
+#include <QRegularExpression>
+
 using namespace yarvo;
 using namespace yarvo::comm;
 using yarvo::test::CommTest;
@@ -28,9 +30,27 @@ protected:
         zip.addMask("Telyarvo.tcp");
         zip.commit();
     }
-    bool edit() {
+    EditFetch edit() {
         link->ConnectFtp(kModeBajarSubir);
         return refreshSettingsFromServer(*link, "0012", work("LOC12"));
+    }
+    // The server's copy of a file leaves its place while a transfer is
+    // asked for, and comes back once the client gives up: the server answers
+    // 550 to a download of a file it has just reported.
+    void hideDuringDownload(const QString &relative, const QString &trigger) {
+        const QString path = server.path(relative);
+        const QString hidden = server.path("hidden");
+        auto previousMemo = link->hooks().memo;
+        link->hooks().memo = [=](const QString &line) {
+            previousMemo(line);
+            if (line == trigger) QFile::rename(path, hidden);
+        };
+        auto previousLine = ftp1.events().protocolLine;
+        ftp1.events().protocolLine = [=](const QString &line) {
+            previousLine(line);
+            if (trigger.isEmpty() && line.startsWith("Recv: 213")) QFile::rename(path, hidden);
+            if (line.startsWith("Sent: QUIT") && QFile::exists(hidden)) QFile::rename(hidden, path);
+        };
     }
     QStringList information;
 };
@@ -38,7 +58,7 @@ protected:
 
 TEST_F(PackageFetchTest, EditTakesTheServersSettingsFile) {
     serverPackage("0012Tarifas.zip", "from the shop");
-    EXPECT_TRUE(edit());
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "from the shop");
     EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
     EXPECT_TRUE(memo.contains("download 0012Tarifas.zip"));
@@ -47,20 +67,20 @@ TEST_F(PackageFetchTest, EditTakesTheServersSettingsFile) {
 }
 
 TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
-    EXPECT_TRUE(edit());
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip no existe en FTP"});
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local");
 
     information.clear();
     server.write("oficinas/tablas/0012Tarifas.zip", "");
-    EXPECT_TRUE(edit());
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip tiene 0 MB"});
 
     // An upload that stopped before its rename: a whole archive takes the
     // final name and is fetched; a cut one is deleted, never fetched.
     QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
     serverPackage("0012", "recovered");
-    EXPECT_TRUE(edit());
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "recovered");
     EXPECT_TRUE(server.exists("oficinas/tablas/0012Tarifas.zip"));
     EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
@@ -68,7 +88,7 @@ TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
     QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
     server.write("oficinas/tablas/0012", "PK\x03\x04 cut short");
     information.clear();
-    EXPECT_TRUE(edit());
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
     EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip no existe en FTP"});
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "recovered");
@@ -77,7 +97,7 @@ TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
 TEST_F(PackageFetchTest, FixedFoldersFailureRefusesTheSave) {
     account.layout = FtpLayout::FixedFolders;
     server.stop();
-    EXPECT_FALSE(edit());
+    EXPECT_EQ(edit(), EditFetch::SaveRefused);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Cliente no creado por \r\n"));
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local");
@@ -94,12 +114,86 @@ TEST_F(PackageFetchTest, FixedFoldersSaveFetchesIntoTemporal) {
         zip.commit();
     }
     link->ConnectFtp(kModeBajarSubir);
-    EXPECT_TRUE(fetchPackageToTemporal(*link, "0012"));
+    EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Fetched);
     EXPECT_EQ(zipEntryNames(work("Temporal/Tarifas.zip")), QStringList{"01012026.TBL"});
     EXPECT_TRUE(memo.contains("download 0012"));
     // Nothing on the server: nothing fetched, no message.
     QFile::remove(server.path("Tablas/0012Tarifas.zip"));
     link->ConnectFtp(kModeBajarSubir);
-    EXPECT_FALSE(fetchPackageToTemporal(*link, "0012"));
+    EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Absent);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PackageFetchTest, UserFolderEditThatCannotReadThePackageSavesLocallyOnly) {
+    struct Case {
+        const char *what;
+        bool serverDown;
+        QByteArray package;
+    } cases[] = {
+        {"server down", true, {}},
+        {"package that is no archive", false, "this is not a zip"},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        if (!c.package.isEmpty()) server.write("oficinas/tablas/0012Tarifas.zip", c.package);
+        if (c.serverDown) server.stop();
+        EXPECT_EQ(edit(), EditFetch::SaveLocally) << c.what;
+        EXPECT_EQ(messages, QStringList{unreadPackageMessage("0012")}) << c.what;
+        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local") << c.what;
+        EXPECT_FALSE(existsWork("LOC12/Tarifas.zip")) << c.what;
+        if (c.serverDown) server.start();
+        account.port = server.port();
+    }
+    EXPECT_EQ(unreadPackageMessage("0012"),
+              QString::fromUtf8("No se pudo leer el archivo 0012Tarifas.zip de FTP.\r\n"
+                                "Se edita la configuración local; al grabar no se publicará."));
+}
+
+TEST_F(PackageFetchTest, FixedFoldersSaveTellsAFailedDownloadFromNoPackage) {
+    account.layout = FtpLayout::FixedFolders;
+    QDir().mkpath(server.path("Tablas"));
+    server.write("Tablas/0012Tarifas.zip", "the shop's package");
+    hideDuringDownload("Tablas/0012Tarifas.zip", "download 0012");
+    link->ConnectFtp(kModeBajarSubir);
+    EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Failed);
+    EXPECT_TRUE(wire.filter(QRegularExpression("^Recv: 550")).size() > 0) << wire.join('\n').toStdString();
+    EXPECT_FALSE(existsWork("Temporal/Tarifas.zip"));
+    EXPECT_EQ(server.read("Tablas/0012Tarifas.zip"), "the shop's package");
+
+    server.stop();
+    link->ConnectFtp(kModeBajarSubir);
+    EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Failed);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PackageFetchTest, ReplicationFetchTellsNoPackageFromAFailure) {
+    serverPackage("0012Tarifas.zip", "from the shop");
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Fetched);
+    EXPECT_EQ(readZipEntry(work("LOC12/Tarifas.zip"), "Telyarvo.tcp"), "from the shop");
+    EXPECT_TRUE(memo.contains("download Tarifas.zip"));
+    EXPECT_FALSE(ftp1.isConnected());
+
+    // The server's "no such file" to the download, or an empty package:
+    // there is nothing to keep.
+    QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
+    EXPECT_TRUE(wire.filter(QRegularExpression("^Sent: RETR 0012Tarifas.zip")).size() > 0);
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip")) << "the fetch removes what an earlier one left";
+    server.write("oficinas/tablas/0012Tarifas.zip", "");
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+
+    // A 550 to the download of a file the server has just reported.
+    serverPackage("0012Tarifas.zip", "from the shop");
+    hideDuringDownload("oficinas/tablas/0012Tarifas.zip", {});
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Failed);
+    EXPECT_TRUE(server.exists("oficinas/tablas/0012Tarifas.zip"));
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+
+    // No server at all.
+    server.stop();
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Failed);
+    // "Sin conexión": nothing is fetched, and nothing will be uploaded.
+    noConnection = true;
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
 }

@@ -47,17 +47,22 @@ TEST_F(UpgradesTest, StagingKeepsFilesBelowTheStagingFolder) {
     EXPECT_TRUE(stageUpgradeFile(work(), picked, "PROG\\", items));
     EXPECT_FALSE(stageUpgradeFile(work(), picked, "PROG\\", items));
     EXPECT_TRUE(stageUpgradeFile(work(), picked, "", items));
-    EXPECT_TRUE(stageUpgradeFile(work(), picked, "A\\B\\", items));  // listed, first level missing: not staged
+    // Two levels, the first one new: both are made and the file staged.
+    EXPECT_TRUE(stageUpgradeFile(work(), picked, upgradeTargetFolder("NUEVA\\SUB\\"), items));
     EXPECT_EQ(items, QStringList({"C:\\TELESUP\\PROG\\setup.exe", "C:\\TELESUP\\setup.exe",
-                                  "C:\\TELESUP\\A\\B\\setup.exe"}));
+                                  "C:\\TELESUP\\NUEVA\\SUB\\setup.exe"}));
     EXPECT_EQ(readWork("Zip_Temp/PROG/setup.exe"), "program");
     EXPECT_EQ(readWork("Zip_Temp/setup.exe"), "program");
-    EXPECT_FALSE(existsWork("Zip_Temp/A"));
+    EXPECT_EQ(readWork("Zip_Temp/NUEVA/SUB/setup.exe"), "program");
+    // A file that cannot be staged is reported and not listed.
+    EXPECT_THROW(stageUpgradeFile(work(), env.path("pick/gone.exe"), "PROG\\", items), FileError);
+    EXPECT_EQ(items.size(), 3);
 
     writeWork("UPGRADES/Yarvotel.exe", "server program");
     const QStringList built = buildUpgradePackages(work(), QDate(2004, 3, 25), {});
     EXPECT_EQ(built, QStringList({work("UPGRADES/25032004.upg")}));
-    EXPECT_EQ(zipNames(built[0]), QStringList({"PROG/setup.exe", "setup.exe"}));
+    EXPECT_EQ(zipNames(built[0]), QStringList({"NUEVA/SUB/setup.exe", "PROG/setup.exe", "setup.exe"}));
+    EXPECT_EQ(run("unzip", {"-tq", built[0]}), 0);
     EXPECT_TRUE(existsWork("UPGRADES/Yarvotel.new"));
     EXPECT_FALSE(existsWork("UPGRADES/Yarvotel.exe"));
     EXPECT_EQ(buildUpgradePackages(work(), QDate(2004, 3, 25), {7, 12}),

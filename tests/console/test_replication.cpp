@@ -187,13 +187,14 @@ TEST(Replication, FetchedPackageGivesTheSettingsAndTheRebuiltOneIsUploaded) {
         EXPECT_EQ(office, 2);
         EXPECT_FALSE(QFileInfo::exists(folder + "tarifas.zip")) << "a stale package is gone first";
         QFile::copy(t.env.path("server.zip"), folder + "Tarifas.zip");
+        return ServerFetch::Fetched;
     };
     t.hooks.uploadPackage = [&](int, const QString &nnnn, const QString &package) {
         calls << "upload " + nnnn;
         EXPECT_TRUE(zipHasEntry(package, "Telyarvo.tcp"));
     };
     t.env.writeFile("work/LOC02/tarifas.zip", "stale");
-    replicateToClient(2, t.r, t.hooks);  // no item ticked
+    EXPECT_TRUE(replicateToClient(2, t.r, t.hooks));  // no item ticked
     EXPECT_EQ(calls, QStringList({"fetch 0002", "upload 0002"}));
     EXPECT_EQ(t.setting("dias sin telesupervision", 2), "5");
     EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/Tarifas.zip")));
@@ -203,11 +204,50 @@ TEST(Replication, FetchedPackageGivesTheSettingsAndTheRebuiltOneIsUploaded) {
     // A download that is no archive leaves the local settings.
     t.hooks.fetchPackage = [&](int, const QString &, const QString &folder) {
         QFile f(folder + "Tarifas.zip");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a zip");
+        return ServerFetch::Fetched;
     };
     replicateToClient(2, t.r, t.hooks);
     EXPECT_EQ(t.setting("dias sin telesupervision", 2), "5");
+}
+
+TEST(Replication, OnlyAReadPackageOrNoneAtAllIsReplacedOnTheServer) {
+    Replica t;
+    t.client(2, 4);
+    SetClientSetting("Saldo", "111.000", "0002");  // stale: the shop's value is on the server
+    t.r.items[ReplAmount] = true;
+    t.r.page.amount = "50.000";
+    struct Case {
+        const char *what;
+        ServerFetch fetch;
+        QByteArray download;  // left in the client folder by the fetch
+        bool replicated;
+    } cases[] = {
+        {"fetch failed", ServerFetch::Failed, {}, false},
+        {"no archive", ServerFetch::Fetched, "not a zip", false},
+        {"nothing downloaded", ServerFetch::Fetched, {}, false},
+        {"no package on the server", ServerFetch::Absent, {}, true},
+    };
+    for (const Case &c : cases) {
+        SetClientSetting("Saldo", "111.000", "0002");
+        QFile::remove(t.work("Log.dat"));
+        QStringList uploads;
+        t.hooks.fetchPackage = [&](int, const QString &, const QString &) {
+            if (!c.download.isEmpty()) t.env.writeFile("work/LOC02/Tarifas.zip", c.download);
+            return c.fetch;
+        };
+        t.hooks.uploadPackage = [&](int, const QString &nnnn, const QString &) { uploads << nnnn; };
+        t.hooks.askAudit = [](const QString &) { return QString("a"); };
+        EXPECT_EQ(replicateToClient(2, t.r, t.hooks), c.replicated) << c.what;
+        EXPECT_EQ(uploads, c.replicated ? QStringList{"0002"} : QStringList{}) << c.what;
+        EXPECT_EQ(t.setting("Saldo", 2), c.replicated ? "50.000" : "111.000") << c.what;
+        EXPECT_EQ(t.logTexts().size(), c.replicated ? 1 : 0) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/Tarifas.zip"))) << c.what;
+    }
+    EXPECT_EQ(replicationSkippedMessage({"0002", "0015"}),
+              QString::fromUtf8("No se replicó a estos clientes: no se pudo leer su paquete de FTP, que queda como "
+                                "estaba.\r\n0002, 0015"));
 }
 
 TEST(Replication, ClientListAndLines) {

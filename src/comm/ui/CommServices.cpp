@@ -9,13 +9,19 @@
 
 #include "comm/Collection.h"
 #include "comm/Handoff.h"
+#include "comm/PackageFetch.h"
+#include "comm/Publication.h"
 #include "comm/TableUpdate.h"
 #include "comm/ui/CommWindows.h"
+#include "console/ClientFolders.h"
+#include "console/ClientRecord.h"
 #include "console/ui/TFMain.h"
+#include "core/ClientSettings.h"
 #include "core/DialSettings.h"
 #include "core/FileUtils.h"
 #include "core/Session.h"
 #include "platform/Paths.h"
+#include "platform/ui/Dialogs.h"
 
 namespace yarvo::comm::ui {
 
@@ -39,6 +45,20 @@ void updateTablesOf(TFMain *main) {
 }  // namespace
 
 void installCommServices(yarvo::ui::MainWindowServices &services) {
+    // The FTP steps of editing and saving a client.
+    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
+    services.fetchClientPackage = [officeOf](TFMain *main) {
+        main->Ftp->ConnectFtp(kModeBajarSubir);
+        const int office = officeOf(main);
+        return refreshSettingsFromServer(*main->Ftp, officeText(office), clientFolderPath(office));
+    };
+    services.fetchServerTables = [officeOf](TFMain *main) {
+        main->Ftp->ConnectFtp(kModeBajarSubir);
+        return fetchPackageToTemporal(*main->Ftp, officeText(officeOf(main)));
+    };
+    services.publishClient = [](TFMain *main, const QString &mode) {
+        subir(*main->Ftp, mode, {main->txtCliente->text(), main->CurrentClient.Office});
+    };
     services.collectionTick = [](TFMain *main) {
         QPointer<TFMain> guard(main);
         CollectionControl control;
@@ -62,11 +82,13 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
     };
     services.exportFtpSettings = [](TFMain *main) { exportFtpSettingsCommand(main, main->txtCliente->text()); };
     services.handOffTraffic = [](TFMain *main) {
+        if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
         handOffClientFolder(session::workingFolder(), main->txtCliente->text());
     };
     services.handOffTables = [](TFMain *main) {
         QPointer<TFMain> guard(main);
         main->ListBox2->hide();
+        if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
         if (!handOffTableFolder(session::workingFolder(), main->SelectedAcronym)) return;
         // The main window may have been rebuilt while the program ran.
         if (guard) updateTablesOf(guard);

@@ -290,8 +290,9 @@ void exportFtpSettingsCommand(QWidget *parent, const QString &clientField) {
                                  QString::fromUtf8(" ya existe. ¿Desea reemplazarlo?"),
                              parent))
         return;
-    AppendLogEntry(clientField.left(4), QStringLiteral("C"), kFtpExportLogText);
+    // The entry records an export that happened: a failed one raises first.
     writeFtpExport(path, install::ftpLayout(), wf, values);
+    AppendLogEntry(clientField.left(4), QStringLiteral("C"), kFtpExportLogText);
 }
 
 }  // namespace yarvo::comm::ui

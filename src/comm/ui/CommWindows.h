@@ -89,7 +89,8 @@ TFZip *createUpgradeBuilderWindow();
 
 // "Crear FTP.TCP": the account values are read first (a missing user file
 // is raised before the dialog), then the save dialog, the overwrite question,
-// the log entry and the file. clientField: the office for the log entry.
+// the file and, once it is written, the log entry. clientField: the office
+// for the log entry.
 void exportFtpSettingsCommand(QWidget *parent, const QString &clientField);
 
 }  // namespace yarvo::comm::ui

@@ -65,6 +65,23 @@ qint32 pickerDayNumber(const QDate &date, bool ticked, const QDate &today) {
     return n < 30000 ? dateToDayNumber(today) : n;
 }
 
+QString savedLocallyMessage(const QString &nnnn) {
+    return QString::fromUtf8("Configuración grabada sin publicar: al editar no se pudo leer el archivo ") + nnnn +
+           QStringLiteral("Tarifas.zip de FTP.");
+}
+
+QString publicationPendingMessage(const QString &nnnn) {
+    return QStringLiteral("No se pudo bajar el archivo ") + nnnn +
+           QString::fromUtf8("Tarifas.zip de FTP, que queda como estaba.\r\nLa configuración grabada queda "
+                             "pendiente de publicación.");
+}
+
+QString tableCopyFailedMessage(const QStringList &names, bool held) {
+    QString text = QStringLiteral("No se pudieron copiar a la carpeta del cliente: ") + names.join(QStringLiteral(", "));
+    if (held) text += QString::fromUtf8("\r\nEl paquete del cliente no se publicó.");
+    return text;
+}
+
 QString shownAmount(const QString &money) {
     return money.startsWith(QLatin1String("-.")) ? QStringLiteral("-0.") + money.mid(2) : money;
 }

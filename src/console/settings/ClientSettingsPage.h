@@ -32,6 +32,32 @@ struct SettingsSnapshot {
     qint32 tableCode = 0;  // 1..6
 };
 
+// A fetch of a client's package from the FTP server.
+enum class ServerFetch {
+    Fetched,  // the package is here
+    Absent,   // the server has none (or an empty one): nothing there to keep
+    Failed,   // the fetch failed or the package could not be read
+};
+
+// What "Editar" on the settings page leaves for its save: a package that
+// could not be read must not be published over.
+enum class EditFetch {
+    MayPublish,   // read, or nothing to read: the save publishes as usual
+    SaveLocally,  // unread: the save writes the client folder and publishes nothing
+    SaveRefused,  // fixed folders: only "Cancelar" ends the edit
+};
+
+// What a save of the settings page says when it publishes nothing now
+// (nnnn: the four-digit office).
+// The edit could not read the package: the client folder alone was written.
+QString savedLocallyMessage(const QString &nnnn);
+// Fixed folders: the package could not be fetched for its tables; the
+// server's copy stays and the "Upload" marker keeps the publication pending.
+QString publicationPendingMessage(const QString &nnnn);
+// Some table files could not be copied into the client folder; held: the
+// package was not published for that.
+QString tableCopyFailedMessage(const QStringList &names, bool held);
+
 // A date picker with its tick box.
 struct PickerValue {
     QDate date;

@@ -2,6 +2,8 @@
 // What the main window asks of windows and work that live above the console
 // (rate-table editor, communication, reports). The program entry installs
 // these; an empty service leaves its command without effect.
+#include "console/settings/ClientSettingsPage.h"
+
 #include <QString>
 #include <functional>
 
@@ -22,15 +24,16 @@ struct MainWindowServices {
     // "Editar" on the client settings page of a client served through FTP
     // (connection "FTP", a connection chosen in the options): brings the
     // client's Telyarvo.TCP up to date from its package on the server, the
-    // office being main->txtCliente. Returns false only when the fetch was
-    // refused so that the edit may not be saved ("Grabar" stays hidden).
-    std::function<bool(TFMain *)> fetchClientPackage;
+    // office being main->txtCliente. Says what the save may do: publish,
+    // save locally only (the package could not be read), or nothing at all
+    // ("Grabar" stays hidden).
+    std::function<yarvo::EditFetch(TFMain *)> fetchClientPackage;
     // "Grabar" on the client settings page with FixedFolders, for a client
     // served through FTP while a connection is chosen: fetches the client's
-    // package into the working folder's "Temporal/Tarifas.zip". Returns true
-    // when a package with content was fetched; its table files are then put
-    // into the client folder for the publication that follows.
-    std::function<bool(TFMain *)> fetchServerTables;
+    // package into the working folder's "Temporal/Tarifas.zip". Fetched: its
+    // table files are put into the client folder for the publication that
+    // follows; Failed: the server's package must not be replaced now.
+    std::function<yarvo::ServerFetch(TFMain *)> fetchServerTables;
     // Publishes at once ("vigente": the client shown) once the "Upload"
     // marker lies in the client folder.
     std::function<void(TFMain *, const QString &mode)> publishClient;

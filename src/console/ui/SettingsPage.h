@@ -59,6 +59,9 @@ public:
 
     yarvo::SettingsSnapshot BeforeSnapshot;
     yarvo::SettingsSnapshot AfterSnapshot;
+    // What the edit's fetch of the client's package left for the save; set
+    // when an edit begins.
+    yarvo::EditFetch PackageAtEdit = yarvo::EditFetch::MayPublish;
     // Today's date for the pickers and the save; tests replace it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 

@@ -149,6 +149,7 @@ void TFMain::showClientPages() {
 bool TFMain::beginPagesEdit(QWidget *page) {
     const int office = officeNumberFromText(txtCliente->text());
     bool saveRefused = false;
+    SettingsPage1->PackageAtEdit = EditFetch::MayPublish;
     if (page == TabSheet2) {
         if (!clientRecordExists(clientFolderPath(office))) return false;
         MainWindowMode = QStringLiteral("Editar");
@@ -157,7 +158,10 @@ bool TFMain::beginPagesEdit(QWidget *page) {
         SettingsPage1->Panel8->setEnabled(false);
         BNuevo->hide();
         if (SettingsPage1->CBConexion->currentText() == kConnectionFtp && !noConnectionChosen()) {
-            if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) saveRefused = !fetch(this);
+            if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) {
+                SettingsPage1->PackageAtEdit = fetch(this);
+                saveRefused = SettingsPage1->PackageAtEdit == EditFetch::SaveRefused;
+            }
         }
     }
     SettingsPage1->LoadClientSettings(QString::number(office), QStringLiteral("Pantalla"));
@@ -234,13 +238,15 @@ void TFMain::saveSettingsPage() {
     const QString folder = clientFolderPath(office);
     if (!QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
 
-    bool fetched = false;
+    ServerFetch serverTables = ServerFetch::Absent;
     if (layout == FtpLayout::FixedFolders && ftp && !noConnectionChosen()) {
-        if (const auto &fetch = ui::mainWindowServices().fetchServerTables) fetched = fetch(this);
+        if (const auto &fetch = ui::mainWindowServices().fetchServerTables) serverTables = fetch(this);
     }
+    const bool fetched = serverTables == ServerFetch::Fetched;
 
     page->SaveClientSettings(officeText);
     deleteTableFiles(folder);
+    QStringList copyFailed;
 
     if (layout == FtpLayout::FixedFolders) {
         const QString package = resolvePathNoCase(session::workingFolder(), QStringLiteral("Temporal/Tarifas.zip"));
@@ -259,14 +265,19 @@ void TFMain::saveSettingsPage() {
         const QString from = acronym.isEmpty()
                                  ? resolveNoCase(session::workingFolder(), QStringLiteral("TABLAS"))
                                  : resolvePathNoCase(session::workingFolder(), QStringLiteral("TABLAS/") + acronym);
-        const QStringList failed = copyTableSet(from, folder, tableSetExtensions(page->CBTipoTabla->currentIndex()));
-        if (!failed.isEmpty())
-            ui::showWarning(QStringLiteral("No se pudieron copiar a la carpeta del cliente: ") +
-                                failed.join(QStringLiteral(", ")),
-                            this);
+        copyFailed = copyTableSet(from, folder, tableSetExtensions(page->CBTipoTabla->currentIndex()));
     }
 
-    if (ftp) {
+    // Nothing is published over a package that could not be read, nor a
+    // package short of its tables.
+    const bool editUnread = page->PackageAtEdit == EditFetch::SaveLocally;
+    if (!copyFailed.isEmpty()) ui::showWarning(tableCopyFailedMessage(copyFailed, ftp && !editUnread), this);
+    if (ftp && editUnread) {
+        ui::showMessage(savedLocallyMessage(yarvo::officeText(office)), this);
+    } else if (ftp && serverTables == ServerFetch::Failed) {
+        writeFileAtomic(resolveNoCase(folder, kUploadMarker), QByteArrayLiteral("\r\n"));
+        ui::showMessage(publicationPendingMessage(yarvo::officeText(office)), this);
+    } else if (ftp && copyFailed.isEmpty()) {
         writeFileAtomic(resolveNoCase(folder, kUploadMarker), QByteArrayLiteral("\r\n"));
         if (const auto &publish = ui::mainWindowServices().publishClient) publish(this, QStringLiteral("vigente"));
     }

@@ -1,6 +1,7 @@
 #include "console/ui/TFReplicar.h"
 
 #include "comm/FtpLink.h"
+#include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
@@ -162,22 +163,7 @@ ReplicationHooks TFReplicar::ftpHooks() {
     if (!FMain || !FMain->Ftp) return h;
     comm::FtpLink *link = FMain->Ftp.get();
     h.fetchPackage = [link](int, const QString &nnnn, const QString &folder) {
-        if (link->noConnection()) return;
-        try {
-            const comm::FtpAccount account = link->account();
-            link->ConnectFtp(comm::kModeBajarSubir);
-            comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
-            FtpClient &ftp = link->ftp1();
-            ftp.setImageType();
-            const QString remote = nnnn + QStringLiteral("Tarifas.zip");
-            link->LastRemoteSize = ftp.size(remote);
-            ftp.download(remote, folder + QStringLiteral("Tarifas.zip"), true);
-            link->memo(QStringLiteral("download Tarifas.zip"));
-        } catch (const YarvoError &) {
-            // A failed fetch leaves the local settings file as it is.
-            QFile::remove(folder + QStringLiteral("Tarifas.zip"));
-        }
-        link->ftp1().quit();
+        return comm::fetchReplicationPackage(*link, nnnn, folder);
     };
     h.uploadPackage = [link](int, const QString &nnnn, const QString &package) {
         if (link->noConnection()) return;
@@ -219,9 +205,12 @@ void TFReplicar::SpeedButton3Click() {
     }
     const ReplicationHooks hooks = ftpHooks();
     const int lines = CheckListBox2->count();
+    QStringList skipped;
     for (int i = 0; i < lines && i < CheckListBox2->count(); ++i) {
         if (CheckListBox2->item(i)->checkState() != Qt::Checked) continue;
-        replicateToClient(officeOfReplicationLine(CheckListBox2->item(i)->text()), r, hooks);
+        const int office = officeOfReplicationLine(CheckListBox2->item(i)->text());
+        if (!replicateToClient(office, r, hooks)) skipped << officeText(office);
     }
+    if (!skipped.isEmpty()) ui::showMessage(replicationSkippedMessage(skipped), this);
     close();
 }

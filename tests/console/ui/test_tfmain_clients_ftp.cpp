@@ -166,3 +166,60 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     EXPECT_TRUE(memo.contains("upload 0002Tarifas.zip")) << memo.join('\n').toStdString();
     EXPECT_TRUE(m->isEnabled());
 }
+
+TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched) {
+    FtpConsole c;
+    c.client(1, 4);
+    c.client(2, 4);
+    c.client(3, 4);
+    c.client(8, 4);
+    // The shops' packages hold their amount; the local files of 2 and 3 are stale.
+    SetClientSetting("Saldo", "25.000", "0008");
+    for (const char *name : {"oficinas/tablas/0002Tarifas.zip", "oficinas/tablas/0003Tarifas.zip"})
+        createZip(c.server.path(name), c.work("LOC08"), {"Telyarvo.tcp"});
+    SetClientSetting("Saldo", "111.000", "0002");
+    SetClientSetting("Saldo", "111.000", "0003");
+    const QByteArray shops2 = c.server.read("oficinas/tablas/0002Tarifas.zip");
+
+    // The server cannot be reached for the first fetch (client 2), and is
+    // back for every later connection.
+    test::FtpTestServer gone;
+    gone.start();
+    gone.stop();
+    int connects = 0;
+    TFMain *m = c.open();
+    m->Ftp->hooks().dialUp = [&] { return ++connects, true; };
+    m->Ftp->hooks().account = [&] {
+        comm::FtpAccount a = c.account;
+        if (connects == 1) a.port = gone.port();
+        return a;
+    };
+    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    TFReplicar *w = createReplicationWindow();
+    click(m->BOrden);
+    ASSERT_EQ(w->CheckListBox2->count(), 3);
+    m->SettingsPage1->edtDecimal->setText("50.000");
+    w->CheckListBox1->item(ReplAmount)->setCheckState(Qt::Checked);
+    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
+    w->CheckListBox2->item(1)->setCheckState(Qt::Checked);  // 0003
+    c.dialogs.answer(QString("auditado"));
+    click(w->SpeedButton3);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+
+    EXPECT_EQ(c.server.read("oficinas/tablas/0002Tarifas.zip"), shops2) << "the shop's package stays";
+    EXPECT_EQ(test::setting("Saldo", 2), "111.000");
+    EXPECT_TRUE(c.dialogs.texts().contains(replicationSkippedMessage({"0002"})))
+        << c.dialogs.texts().join('\n').toStdString();
+    // Client 3 went on: its package was read, changed and published.
+    EXPECT_EQ(test::setting("Saldo", 3), "50.000");
+    const auto entries = readLogEntries(c.work("Log.dat"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].office, "0003");
+    EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificaión Monto = 50.000 => 25.000 [auditado]"));
+    const QString published = c.env.path("0003.zip");
+    QFile::copy(c.server.path("oficinas/tablas/0003Tarifas.zip"), published);
+    QFile local(c.work("LOC03/Telyarvo.TCP"));
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readZipEntry(published, "Telyarvo.tcp"), local.readAll());
+    EXPECT_TRUE(m->isEnabled());
+}

@@ -255,12 +255,14 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     QByteArray serverPackage;
     QStringList tablesAtPublication;
     ui::MainWindowServices services;
-    services.fetchClientPackage = [&](TFMain *) { return fetchAllowed; };
+    services.fetchClientPackage = [&](TFMain *) {
+        return fetchAllowed ? EditFetch::MayPublish : EditFetch::SaveRefused;
+    };
     services.fetchServerTables = [&](TFMain *) {
         QDir().mkpath(c.work("Temporal"));
         if (serverPackage.isEmpty()) createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
         else c.env.writeFile("work/Temporal/Tarifas.zip", serverPackage);
-        return true;
+        return ServerFetch::Fetched;
     };
     services.publishClient = [&](TFMain *, const QString &) {
         tablesAtPublication = QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files);

@@ -1,0 +1,212 @@
+// "Editar" and "Grabar" on the client settings page of an FTP client, through
+// the installed services and a real FTP server: nothing is published over a
+// package the program could not read or short of its tables.
+#include "comm/CommTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include "comm/PackageFetch.h"
+#include "comm/Publication.h"
+#include "comm/ui/CommServices.h"
+#include "console/ClientRecord.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFMain.h"
+#include "core/ClientSettings.h"
+#include "core/DialSettings.h"
+#include "core/Session.h"
+#include "platform/Files.h"
+#include "platform/Zip.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace yarvo;
+using yarvo::test::CommTest;
+
+namespace {
+
+class SettingsSaveFtpTest : public CommTest {
+protected:
+    void SetUp() override {
+        CommTest::SetUp();
+        session::setUserRights("123456" + QString(18, ' '));
+        yarvo::ui::MainWindowServices services;
+        comm::ui::installCommServices(services);
+        yarvo::ui::setMainWindowServices(services);
+        setLiveDialSettingsProvider([] {
+            DialSettings s;
+            s.kind = ConnectionKind::Other;  // a connection is chosen
+            return s;
+        });
+        QDir().mkpath(server.path("oficinas/tablas"));
+        QDir().mkpath(server.path("Tablas"));
+    }
+    void TearDown() override {
+        main.reset();
+        yarvo::ui::setMainWindowServices({});
+        setLiveDialSettingsProvider({});
+        CommTest::TearDown();
+    }
+
+    void fixedFolders() {
+        env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+        account.layout = FtpLayout::FixedFolders;
+    }
+    // Client 12, a P.C. served through FTP, whose local settings file holds
+    // a stale amount.
+    void makeClient(qint32 tableCode, const QString &acronym) {
+        ClientRecord rec = BlankClientRecord(12);
+        rec.EquipmentKind = QStringLiteral("0");
+        rec.TableCode = tableCode;
+        rec.Acronym = acronym;
+        QDir().mkpath(work("LOC12"));
+        writeClientRecord(work("LOC12"), rec);
+        SetClientSetting("Saldo", "111.000", "0012");
+    }
+    // The package the shop left on the server: its settings file with the
+    // shop's amount, and its tables.
+    QByteArray shopPackage(const QString &relative) {
+        const QString tcp = work("LOC99");
+        QDir().mkpath(tcp);
+        SetClientSetting("Saldo", "25.000", "0099");
+        ZipWriter zip(server.path(relative), tcp);
+        zip.addMask("Telyarvo.tcp");
+        zip.addData("01012026.TBL", "shop tables");
+        zip.commit();
+        QDir(tcp).removeRecursively();
+        return server.read(relative);
+    }
+    TFMain *open() {
+        main = std::make_unique<TFMain>();
+        main->IdFTP1->setOptions(quick());
+        comm::FtpHooks &h = main->Ftp->hooks();
+        h.account = [this] { return account; };
+        h.noConnection = [] { return false; };
+        h.dialUp = [] { return true; };
+        main->PageControl1->setCurrentWidget(main->TabSheet2);
+        return main.get();
+    }
+    QString setting(const QString &key) {
+        QString v;
+        EXPECT_TRUE(GetClientSetting(key, 12, v));
+        return v;
+    }
+
+    std::unique_ptr<TFMain> main;
+    yarvo::ui::DialogScript dialogs;
+};
+
+TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithoutPublishing) {
+    struct Case {
+        const char *what;
+        bool serverDownAtEdit;
+        bool garbageOnServer;
+    } cases[] = {
+        {"server down", true, false},
+        {"package that is no archive", false, true},
+    };
+    for (const Case &c : cases) {
+        makeClient(4, "ABC");  // FTP *.TAB
+        writeWork("TABLAS/ABC/01012026.tab", "central tables");
+        const QString remote = "oficinas/tablas/0012Tarifas.zip";
+        QByteArray onServer = shopPackage(remote);
+        if (c.garbageOnServer) {
+            onServer = "the shop's package, unreadable here";
+            server.write(remote, onServer);
+        }
+        dialogs.asked.clear();
+        TFMain *m = open();
+        ASSERT_EQ(m->SettingsPage1->CBConexion->currentText(), "FTP");
+
+        if (c.serverDownAtEdit) server.stop();
+        m->BEditar->click();
+        if (c.serverDownAtEdit) {
+            server.start();
+            account.port = server.port();
+        }
+        EXPECT_EQ(dialogs.texts(), QStringList{comm::unreadPackageMessage("0012")}) << c.what;
+        ASSERT_FALSE(m->BNuevo->isHidden()) << c.what << ": the operator may still save locally";
+        EXPECT_EQ(setting("Saldo"), "111.000") << c.what;
+
+        m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
+        m->BNuevo->click();
+        EXPECT_EQ(m->BEditar->text(), "Editar") << c.what;
+        EXPECT_EQ(setting("dias sin telesupervision"), "3") << c.what;
+        EXPECT_EQ(readWork("LOC12/01012026.tab"), "central tables") << c.what;
+        EXPECT_EQ(server.read(remote), onServer) << c.what << ": nothing published over it";
+        EXPECT_FALSE(server.exists("oficinas/tablas/0012")) << c.what;
+        EXPECT_FALSE(existsWork("LOC12/Upload")) << c.what << ": the marker waits for a good fetch";
+        EXPECT_EQ(dialogs.texts().last(), savedLocallyMessage("0012")) << c.what;
+        main.reset();
+    }
+}
+
+TEST_F(SettingsSaveFtpTest, UserFolderSaveWithTablesMissingPublishesNothing) {
+    makeClient(4, "ABC");
+    writeWork("TABLAS/ABC/01012026.tab", "central tables");
+    writeWork("TABLAS/ABC/02012026.tab", "more tables");
+    // A folder in the way of one table file: its copy fails.
+    QDir().mkpath(work("LOC12/02012026.tab"));
+    const QString remote = "oficinas/tablas/0012Tarifas.zip";
+    const QByteArray onServer = shopPackage(remote);
+    TFMain *m = open();
+    m->BEditar->click();
+    ASSERT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(setting("Saldo"), "25.000") << "the shop's settings file was taken";
+    m->BNuevo->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{tableCopyFailedMessage({"02012026.tab"}, true)});
+    EXPECT_TRUE(dialogs.texts().first().endsWith(QString::fromUtf8("El paquete del cliente no se publicó.")));
+    EXPECT_EQ(server.read(remote), onServer);
+    EXPECT_FALSE(existsWork("LOC12/Upload"));
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+}
+
+TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadFails) {
+    fixedFolders();
+    makeClient(6, "");  // FTP *.TBL
+    const QString remote = "Tablas/0012Tarifas.zip";
+    const QByteArray onServer = shopPackage(remote);
+    TFMain *m = open();
+    m->BEditar->click();
+    ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(setting("Saldo"), "25.000");
+
+    // The save's download is answered 550: the package leaves its place
+    // once the size is known and is back when the client gives up.
+    const QString hidden = server.path("hidden");
+    auto memo = main->Ftp->hooks().memo;
+    main->Ftp->hooks().memo = [=, this](const QString &line) {
+        memo(line);
+        if (line == "download 0012") QFile::rename(server.path(remote), hidden);
+    };
+    QStringList lines;
+    auto protocol = main->IdFTP1->events().protocolLine;
+    main->IdFTP1->events().protocolLine = [=, this, &lines](const QString &line) {
+        protocol(line);
+        lines << line;
+        if (line.startsWith("Sent: QUIT") && QFile::exists(hidden)) QFile::rename(hidden, server.path(remote));
+    };
+    m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
+    m->BNuevo->click();
+    EXPECT_FALSE(lines.filter(QRegularExpression("^Recv: 550")).isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_EQ(server.read(remote), onServer) << "no package of the settings file alone";
+    EXPECT_FALSE(server.exists("Tablas/0012"));
+    EXPECT_TRUE(existsWork("LOC12/Upload")) << "the marker keeps the publication pending";
+    EXPECT_EQ(dialogs.texts(), QStringList{publicationPendingMessage("0012")});
+    EXPECT_EQ(setting("dias sin telesupervision"), "3");
+    EXPECT_EQ(m->BEditar->text(), "Editar");
+
+    // The next batch fetches the shop's tables and publishes the settings with them.
+    main->Ftp->hooks().memo = memo;
+    main->Ftp->AbortRequested = false;  // as "Actualizar" and every collection run clear it
+    comm::subir(*main->Ftp, "");
+    EXPECT_FALSE(existsWork("LOC12/Upload"));
+    const QString copy = env.path("published.zip");
+    writeFileAtomic(copy, server.read(remote));
+    EXPECT_EQ(zipEntryNames(copy), QStringList({"01012026.TBL", "Telyarvo.TCP"}));
+    EXPECT_EQ(readZipEntry(copy, "01012026.TBL"), "shop tables");
+}
+
+}  // namespace
