@@ -94,14 +94,21 @@ void AtomicFile::write(const char *data, qint64 size) {
     written_ += size;
 }
 
-void AtomicFile::commit() {
-    if (fd_ < 0) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
+void AtomicFile::sync() {
+    if (fd_ < 0) {
+        if (temp_.isEmpty()) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
+        return;
+    }
     // The data must be on the disk before the name points at it: a full disk
     // or an I/O error shows here at the latest, while the old file is whole.
     if (::fsync(fd_) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
+}
+
+void AtomicFile::commit() {
+    sync();
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar %1: %2"), errno);
     temp_.clear();

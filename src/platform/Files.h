@@ -33,7 +33,10 @@ public:
     void write(const char *data, qint64 size);
     void write(const QByteArray &data) { write(data.constData(), data.size()); }
     qint64 written() const { return written_; }
-    void commit();  // flush to disk, then rename over the target
+    // Flushes the contents to disk and closes the temporary file (no more
+    // writes); commit() does it when not done yet.
+    void sync();
+    void commit();  // sync, then rename over the target
     void abort();
 private:
     [[noreturn]] void fail(const QString &what, int err);

@@ -455,6 +455,7 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         try {
             s.file = std::make_unique<AtomicFile>(target);
             a.stream(i, budget, [&](const char *p, qint64 n) { s.file->write(p, n); });
+            s.file->sync();  // one entry's file open at a time, however many entries wait
         } catch (const FileError &err) {
             throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(e.name, archivePath, err.message()));
         }
