@@ -10,7 +10,9 @@ DATA="${1:-$HOME/yarvo-data}"
 mkdir -p "$DATA"
 DATA="$(cd "$DATA" && pwd)"
 PROG="$(pwd)/build"
+# config.ini holds the installation's passwords: owner read/write only.
 if [ ! -f "$PROG/config.ini" ]; then
-  printf '[Directorio]\r\nDirbase=%s/\r\n' "$DATA" > "$PROG/config.ini"
+  (umask 077 && printf '[Directorio]\r\nDirbase=%s/\r\n' "$DATA" > "$PROG/config.ini")
 fi
+chmod 600 "$PROG/config.ini"
 exec "$PROG/yarvo"

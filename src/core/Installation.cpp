@@ -27,6 +27,7 @@ const Default kDefaults[] = {
     {"ControllerKey1", "46802"},
     {"ControllerKey2", "46802"},
     {"ControllerKey3", "58739"},
+    {"ZipLimitMiB", "256"},
 };
 
 QString configPath() { return programFolder() + "config.ini"; }
@@ -75,6 +76,12 @@ QString defaultFtpPassword() { return value("FtpPassword"); }
 int ftpPort() {
     const int p = intValue("FtpPort");
     return p > 0 && p < 65536 ? p : 21;
+}
+qint64 zipSizeLimit() {
+    bool ok = false;
+    const qint64 mib = value("ZipLimitMiB").trimmed().toLongLong(&ok);
+    // Nonsense (zero, negative, beyond 1 TiB) falls back to the factory value.
+    return ok && mib > 0 && mib <= (qint64(1) << 20) ? mib << 20 : qint64(256) << 20;
 }
 QString updatePageUrl() { return value("UpdatePage"); }
 QString telesupFolder() { return value("TelesupFolder"); }

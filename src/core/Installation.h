@@ -37,6 +37,8 @@ QString dialCommand();
 QString pppPeersFolder();
 QString serialDevice(int port);  // COM1..COM8
 QString controllerKey(int index);  // 1..3
+// The most an archive may unpack to, in bytes ("ZipLimitMiB", 256 by default).
+qint64 zipSizeLimit();
 }  // namespace install
 
 }  // namespace yarvo

@@ -4,7 +4,14 @@
 #include "platform/Errors.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace yarvo {
 
@@ -18,29 +25,141 @@ QByteArray readWholeFile(const QString &path) {
     return data;
 }
 
-void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path, f.errorString()));
-    if (mode == FileMode::OwnerOnly)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(data) != data.size()) {
-        const QString err = f.errorString();
-        f.cancelWriting();
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, err));
-    }
-    if (!f.commit())
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, f.errorString()));
+namespace {
+
+QString systemReason(int err) { return QString::fromLocal8Bit(strerror(err)); }
+
+FileError writeError(const QString &path, int err) {
+    return FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, systemReason(err)));
 }
 
-void appendToFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, f.errorString()));
-    if (f.write(data) != data.size())
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, f.errorString()));
-    f.close();
+// Writes all of data at the descriptor's position (or at offset when >= 0),
+// retrying short writes; returns 0 or the errno of the failure.
+int writeAll(int fd, const char *data, qint64 size, qint64 offset = -1) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = offset >= 0 ? ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done))
+                                      : ::write(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        done += n;
+    }
+    return 0;
 }
+
+}  // namespace
+
+AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target_(path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) target_ = info.symLinkTarget();
+    const QFileInfo target(target_);
+    const QByteArray prefix = QFile::encodeName(target.absolutePath() + '/' + '.' + target.fileName() + '.');
+    // The replaced file keeps its mode; files holding passwords are owner-only.
+    struct stat old{};
+    const bool hadOld = ::stat(QFile::encodeName(target_).constData(), &old) == 0;
+    const mode_t createMode = mode == FileMode::OwnerOnly ? 0600 : 0666;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (fd_ >= 0) {
+            temp_ = QFile::decodeName(name);
+        } else if (errno != EEXIST || attempt > 100) {
+            throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path_, systemReason(errno)));
+        }
+    }
+    const mode_t finalMode = mode == FileMode::OwnerOnly ? 0600 : hadOld ? (old.st_mode & 07777) : 0;
+    if (finalMode != 0 && ::fchmod(fd_, finalMode) != 0) fail(QStringLiteral("No se puede crear %1: %2"), errno);
+}
+
+AtomicFile::~AtomicFile() { abort(); }
+
+void AtomicFile::abort() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
+    temp_.clear();
+}
+
+void AtomicFile::fail(const QString &what, int err) {
+    abort();
+    throw FileError(what.arg(path_, systemReason(err)));
+}
+
+void AtomicFile::write(const char *data, qint64 size) {
+    if (fd_ < 0) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
+    if (const int err = writeAll(fd_, data, size)) fail(QStringLiteral("Error de escritura en %1: %2"), err);
+    written_ += size;
+}
+
+void AtomicFile::sync() {
+    if (fd_ < 0) {
+        if (temp_.isEmpty()) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
+        return;
+    }
+    // The data must be on the disk before the name points at it: a full disk
+    // or an I/O error shows here at the latest, while the old file is whole.
+    if (::fsync(fd_) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
+}
+
+void AtomicFile::commit() {
+    sync();
+    if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
+        fail(QStringLiteral("No se puede reemplazar %1: %2"), errno);
+    temp_.clear();
+    // Make the rename itself durable; a folder that cannot be synced is no error.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode) {
+    AtomicFile f(path, mode);
+    f.write(data);
+    f.commit();
+}
+
+void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, FileMode mode) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                          mode == FileMode::OwnerOnly ? 0600 : 0666);
+    if (fd < 0) throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, systemReason(errno)));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, systemReason(err)));
+    }
+    const qint64 oldSize = st.st_size;
+    if (offset < 0) offset = oldSize;
+    // Keep what is overwritten, to put it back when the write fails half-way.
+    QByteArray old(qMax<qint64>(0, qMin(oldSize, offset + data.size()) - offset), '\0');
+    for (qint64 got = 0; got < old.size();) {
+        const ssize_t n = ::pread(fd, old.data() + got, size_t(old.size() - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(path, systemReason(err)));
+        }
+        got += n;
+    }
+    int err = writeAll(fd, data.constData(), data.size(), offset);
+    if (err) {
+        writeAll(fd, old.constData(), old.size(), offset);
+        while (::ftruncate(fd, off_t(oldSize)) != 0 && errno == EINTR) {}
+    }
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) throw writeError(path, err);
+}
+
+void appendToFile(const QString &path, const QByteArray &data) { writeInPlace(path, -1, data); }
 
 QStringList readTextLines(const QString &path) {
     QByteArray data = readWholeFile(path);

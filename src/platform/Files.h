@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and writes. Rewrites go to a temporary file in the same
-// folder that is renamed over the old one, so a failure leaves the old file whole.
+// folder that is written, synced to disk and renamed over the old one, so a
+// failure (a full disk included) leaves the old file byte for byte and is
+// reported as a FileError naming the file and the system's reason.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,40 @@ namespace yarvo {
 enum class FileMode { Normal, OwnerOnly /* 0600: files holding passwords */ };
 
 QByteArray readWholeFile(const QString &path);  // throws FileError
+// Normal keeps the mode of the file replaced (new files: 0666 less the umask).
 void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode = FileMode::Normal);
-void appendToFile(const QString &path, const QByteArray &data);  // creates when missing
+// Appends; creates the file when missing. A failed or short write cuts the
+// file back to its old size, so no half record is left behind.
+void appendToFile(const QString &path, const QByteArray &data);
+// Writes data at offset into an existing file (created, with mode, when
+// missing). On failure the bytes overwritten and the old size are restored.
+void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, FileMode mode = FileMode::Normal);
+
+// A whole-file rewrite written piece by piece (large or streamed contents).
+// Nothing replaces the target before commit(); a failure, abort() or the
+// destructor removes the temporary file. Every step throws FileError.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString &path, FileMode mode = FileMode::Normal);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+    void write(const char *data, qint64 size);
+    void write(const QByteArray &data) { write(data.constData(), data.size()); }
+    qint64 written() const { return written_; }
+    // Flushes the contents to disk and closes the temporary file (no more
+    // writes); commit() does it when not done yet.
+    void sync();
+    void commit();  // sync, then rename over the target
+    void abort();
+private:
+    [[noreturn]] void fail(const QString &what, int err);
+    QString path_;    // as given (named in messages)
+    QString target_;  // the file really replaced (a symbolic link's target)
+    QString temp_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+};
 
 // Text files of the system: Windows-1252, lines ended by CR LF.
 QStringList readTextLines(const QString &path);  // CR LF, LF or CR accepted

@@ -2,6 +2,9 @@
 // INI files as the original wrote them: plain "key=value" lines under
 // "[Section]" headers, section and key names matched without regard to case,
 // values kept byte for byte (no escapes, no list splitting), Windows-1252.
+// A rewrite keeps every line it does not change (comments ";" or "#", blank
+// lines, unknown text) in its place, and is written owner read/write only:
+// config.ini holds the installation's passwords.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -24,16 +27,17 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
-    void save() const;  // atomic rewrite, CR LF lines
+    void save() const;  // atomic rewrite, CR LF lines, mode 0600
     QString toText() const;
     void parse(const QString &text);
 
 private:
-    struct Entry { QString key; QString value; };
-    struct Section { QString name; std::vector<Entry> entries; };
+    struct Entry { QString key; QString value; int line; };
+    struct Section { QString name; std::vector<Entry> entries; int lastLine; };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     QString path_;
+    std::vector<QString> lines_;  // the file's lines, changed in place by setValue
     std::vector<Section> sections_;
 };
 

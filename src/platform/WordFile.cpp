@@ -32,15 +32,10 @@ std::vector<quint32> WordFile::readAll() const {
 }
 
 void WordFile::write(int index, const std::vector<quint32> &words) const {
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadWrite))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, f.errorString()));
-    if (!f.seek(qint64(index) * 4))
-        throw FileError(QStringLiteral("Error de posicionamiento en %1").arg(path_));
     QByteArray data(qsizetype(words.size()) * 4, '\0');
     for (size_t i = 0; i < words.size(); ++i) putLe32(data, qsizetype(i) * 4, words[i]);
-    if (f.write(data) != data.size())
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, f.errorString()));
+    // A failed write puts the old words and size back: no half-changed file.
+    writeInPlace(path_, qint64(index) * 4, data, FileMode::OwnerOnly);
 }
 
 void WordFile::writeAllAtomic(const std::vector<quint32> &words) const {

@@ -15,8 +15,9 @@ public:
     // Reads count words from index; throws FileError when the file is shorter.
     std::vector<quint32> read(int index, int count) const;
     quint32 readWord(int index) const { return read(index, 1)[0]; }
-    // Writes words at index in place (the file must exist and be long enough,
-    // or is extended); throws FileError.
+    // Writes words at index in place (the file is extended, or created
+    // owner-only, when needed); throws FileError and leaves the file as it was
+    // when the write fails.
     void write(int index, const std::vector<quint32> &words) const;
     void writeWord(int index, quint32 w) const { write(index, {w}); }
     // Replaces the whole file atomically, owner read/write only.

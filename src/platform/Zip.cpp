@@ -26,6 +26,8 @@ const char16_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+qint64 g_sizeLimit = kDefaultZipSizeLimit;
+
 QString libzipError(zip_t *za) {
     return QString::fromLocal8Bit(zip_strerror(za));
 }
@@ -78,36 +80,67 @@ public:
         return e;
     }
 
-    QByteArray read(qint64 i) const {
+    [[noreturn]] void refuse(const QString &why) const {
+        throw ZipError(QStringLiteral("%1 no es un archivo ZIP válido: %2").arg(path_, why));
+    }
+
+    // Refuses, before anything is read or written, an archive whose headers
+    // claim more than the limit in all or an implausible compression ratio.
+    void checkDeclaredSizes() const {
+        const qint64 limit = zipSizeLimit();
+        qint64 total = 0;
+        for (qint64 i = 0; i < count(); ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(za_, zip_uint64_t(i), 0, &st) != 0)
+                throw ZipError(QStringLiteral("Archivo ZIP dañado %1: %2").arg(path_, libzipError(za_)));
+            if (!(st.valid & ZIP_STAT_SIZE)) continue;
+            const qint64 size = st.size > zip_uint64_t(limit) ? limit + 1 : qint64(st.size);
+            const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : size;
+            if (size > kZipRatioCheckedFrom && size > kZipMaxRatio * packed)
+                refuse(QStringLiteral("la entrada %1 declara %2 bytes comprimidos en %3")
+                           .arg(name(i)).arg(size).arg(packed));
+            total += size;
+            if (total > limit)
+                refuse(QStringLiteral("su contenido declarado supera el límite de %1 bytes").arg(limit));
+        }
+    }
+
+    // Reads entry i a block at a time into sink, counting the bytes against
+    // budget (what the whole operation may still produce) and the entry's
+    // declared size; the end of the entry is reached, where its CRC is checked.
+    template <typename Sink> void stream(qint64 i, qint64 &budget, Sink &&sink) const {
         const ZipEntryInfo e = info(i);
-        // Entries of this system are small; a huge one is a damaged or hostile archive.
-        constexpr qint64 kLimit = qint64(1) << 30;
-        if (e.size > kLimit)
-            throw ZipError(QStringLiteral("La entrada %1 de %2 es demasiado grande").arg(e.name, path_));
         zip_file_t *f = zip_fopen_index(za_, zip_uint64_t(i), 0);
         if (!f)
             throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3").arg(e.name, path_, libzipError(za_)));
-        QByteArray data;
-        data.resize(e.size);
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, &zip_fclose);
+        QByteArray block(64 * 1024, Qt::Uninitialized);
         qint64 got = 0;
-        bool ok = true;
-        while (got < e.size) {
-            const zip_int64_t n = zip_fread(f, data.data() + got, zip_uint64_t(e.size - got));
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, block.data(), zip_uint64_t(block.size()));
+            if (n < 0)
+                throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3")
+                                   .arg(e.name, path_, QString::fromLocal8Bit(zip_file_strerror(f))));
+            if (n == 0) break;
             got += n;
+            budget -= n;
+            if (budget < 0) refuse(QStringLiteral("su contenido supera el límite de %1 bytes").arg(zipSizeLimit()));
+            if (got > e.size)
+                throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3")
+                                   .arg(e.name, path_, QStringLiteral("tamaño inconsistente")));
+            sink(block.constData(), qint64(n));
         }
-        // One more read reaches the end of the entry, where its CRC is checked.
-        if (ok) {
-            char probe;
-            if (zip_fread(f, &probe, 1) != 0) ok = false;
-        }
-        const QString err = ok ? QString() : QString::fromLocal8Bit(zip_file_strerror(f));
-        zip_fclose(f);
-        if (!ok)
-            throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3").arg(e.name, path_, err));
+        if (got != e.size)
+            throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3")
+                               .arg(e.name, path_, QStringLiteral("tamaño inconsistente")));
+    }
+
+    QByteArray read(qint64 i) const {
+        checkDeclaredSizes();
+        qint64 budget = zipSizeLimit();
+        QByteArray data;
+        stream(i, budget, [&](const char *p, qint64 n) { data.append(p, n); });
         return data;
     }
 
@@ -382,7 +415,16 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
     ReadArchive a(archivePath);
     if (!QFileInfo(targetFolder).isDir())
         throw ZipError(QStringLiteral("No existe la carpeta de destino %1").arg(targetFolder));
+    a.checkDeclaredSizes();
+    struct Staged {
+        QString base;
+        QDateTime modified;
+        std::unique_ptr<AtomicFile> file;  // removed unless committed
+        QString target;
+    };
+    std::vector<Staged> staged;
     ZipExtractResult result;
+    qint64 budget = zipSizeLimit();
     for (qint64 i = 0; i < a.count(); ++i) {
         const ZipEntryInfo e = a.info(i);
         if (e.isFolder) continue;
@@ -396,26 +438,46 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
             result.refused << e.name;
             continue;
         }
-        const QByteArray data = a.read(i);
-        // An existing file of that name in any case is the one replaced.
-        const QString target = resolveNoCase(targetFolder, base);
+        // An existing file of that name in any case is the one replaced; a
+        // later entry of the same name (in any case) replaces an earlier one.
+        QString target = resolveNoCase(targetFolder, base);
+        for (auto it = staged.begin(); it != staged.end(); ++it)
+            if (it->base.compare(base, Qt::CaseInsensitive) == 0) {
+                target = it->target;
+                staged.erase(it);
+                break;
+            }
         if (QFileInfo(target).isDir()) {
             result.refused << e.name;
             continue;
         }
+        Staged s{base, e.modified, nullptr, target};
         try {
-            writeFileAtomic(target, data);
+            s.file = std::make_unique<AtomicFile>(target);
+            a.stream(i, budget, [&](const char *p, qint64 n) { s.file->write(p, n); });
+            s.file->sync();  // one entry's file open at a time, however many entries wait
         } catch (const FileError &err) {
             throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(e.name, archivePath, err.message()));
         }
-        if (e.modified.isValid()) {
-            QFile f(target);
-            if (f.open(QIODevice::ReadWrite)) f.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        staged.push_back(std::move(s));
+    }
+    for (Staged &s : staged) {
+        try {
+            s.file->commit();
+        } catch (const FileError &err) {
+            throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(s.base, archivePath, err.message()));
         }
-        result.extracted.removeAll(base);
-        result.extracted << base;
+        if (s.modified.isValid()) {
+            QFile f(s.target);
+            if (f.open(QIODevice::ReadWrite)) f.setFileTime(s.modified, QFileDevice::FileModificationTime);
+        }
+        result.extracted.removeAll(s.base);
+        result.extracted << s.base;
     }
     return result;
 }
+
+void setZipSizeLimit(qint64 bytes) { g_sizeLimit = bytes > 0 ? bytes : kDefaultZipSizeLimit; }
+qint64 zipSizeLimit() { return g_sizeLimit; }
 
 }  // namespace yarvo

@@ -16,6 +16,19 @@
 
 namespace yarvo {
 
+// Archives that claim too much are refused before anything is written: more
+// than the size limit of uncompressed bytes declared in all, or an entry over
+// 1 MiB claiming more than 1000 bytes for each compressed byte. While
+// reading or extracting, the bytes really produced are counted against the
+// same limit, whatever the headers say. Refusals throw ZipError
+// ("... no es un archivo ZIP válido: ...").
+inline constexpr qint64 kDefaultZipSizeLimit = qint64(256) << 20;
+inline constexpr qint64 kZipRatioCheckedFrom = qint64(1) << 20;
+inline constexpr qint64 kZipMaxRatio = 1000;
+// Start-up sets the installation's value; 0 or less restores the default.
+void setZipSizeLimit(qint64 bytes);
+qint64 zipSizeLimit();
+
 struct ZipEntryInfo {
     QString name;        // as stored, decoded (CP437 unless flagged UTF-8)
     qint64 size = 0;     // uncompressed
@@ -78,7 +91,10 @@ struct ZipExtractResult {
 
 // Extracts the entries whose base name matches one of masks ignoring case
 // ("*.TAB", "Telyarvo.tcp") into targetFolder under their base name, each
-// replacing a file of that name atomically. Entries with an absolute path, a
+// replacing a file of that name. All or nothing: every entry is first
+// written to a temporary file; only when all were read whole (CRC checked,
+// within the size limit) do they replace the files, so a damaged or hostile
+// archive throws ZipError and leaves the target folder as it was. Entries with an absolute path, a
 // drive letter, a ".." component or a control character, and entries named
 // DATO.TCP, are never written and are listed in refused. When two entries
 // give the same base name the later one wins.

@@ -1,6 +1,6 @@
 #include "core/ui/TFConfiguracion.h"
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/ConsoleRules.h"
 #include "core/Installation.h"
 #include "core/Session.h"

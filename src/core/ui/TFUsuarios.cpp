@@ -9,6 +9,7 @@
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFSplash.h"
 #include "platform/Paths.h"
+#include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
@@ -115,6 +116,7 @@ void TFUsuarios::FormCreate() {
         const StartupData d = resolveStartupFolder(programFolder());
         if (!d.folderMessage.isEmpty()) ui::showMessage(d.folderMessage.join('\n'));
         install::ensureDefaultsWritten();
+        setZipSizeLimit(install::zipSizeLimit());
         users_ = prepareWorkingFolder(d.workingFolder);
     });
     if (QScreen *s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());

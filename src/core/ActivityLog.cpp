@@ -1,4 +1,4 @@
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 
 #include "core/Session.h"
 #include "platform/Cp1252.h"
@@ -53,7 +53,9 @@ void setLogClock(std::function<QDateTime()> clock) { g_clock = std::move(clock);
 LogSeries::LogSeries() : LogSeries(resolveNoCase(session::workingFolder(), kLogFile)) {}
 
 LogSeries::LogSeries(const QString &path) : file_(path) {
-    if (!file_.open(QIODevice::ReadWrite)) throw logError(file_, QStringLiteral("No se puede abrir"));
+    // Unbuffered: records are written beside this handle, which only reads and keeps the place.
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw logError(file_, QStringLiteral("No se puede abrir"));
     const qint64 records = file_.size() / kLogEntrySize;
     if (records == 0) {
         if (file_.size() != 0 && !file_.resize(0)) throw logError(file_, QStringLiteral("No se puede vaciar"));
@@ -82,7 +84,11 @@ void LogSeries::add(const QString &office, const QString &kind, const QString &t
     e.kind = kind.left(1);
     e.text = text.left(255);
     const QByteArray bytes = encodeLogEntry(e);
-    if (file_.write(bytes) != bytes.size() || !file_.flush()) throw logError(file_, QStringLiteral("Error de escritura en"));
+    // A full disk may take part of the record: the write cuts it off again,
+    // so the log never holds a half record and the next one starts on a boundary.
+    const qint64 at = file_.pos();
+    writeInPlace(file_.fileName(), at, bytes);
+    if (!file_.seek(at + bytes.size())) throw logError(file_, QStringLiteral("Error de escritura en"));
     last_ = e.sequence;
 }
 

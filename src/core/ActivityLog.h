@@ -1,0 +1,57 @@
+#pragma once
+// The activity log Log.dat in the working folder: 308-byte LogEntry records,
+// appended only.
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace yarvo {
+
+inline constexpr int kLogEntrySize = 308;
+inline const QString kLogFile = QStringLiteral("Log.dat");
+
+struct LogEntry {
+    qint32 sequence = 0;
+    QString user;    // up to 20
+    QString office;  // up to 4
+    QString date;    // dd/MM/yyyy
+    QString time;    // HH:mm:ss
+    QString kind;    // one letter: C, M, S, L, T
+    QString text;    // up to 255
+};
+
+// Every byte of the record is written: padding behind each text is zero.
+QByteArray encodeLogEntry(const LogEntry &e);
+LogEntry decodeLogEntry(const QByteArray &bytes, qsizetype offset = 0);
+
+// Where entries get their user (the main window's caption, of which the first
+// 20 characters count) and their time. The main window installs the user.
+void setLogUserSource(std::function<QString()> source);
+void setLogClock(std::function<QDateTime()> clock);  // tests; empty = local clock
+
+// Several entries written in one operation with consecutive numbers.
+class LogSeries {
+public:
+    LogSeries();  // opens Log.dat of the working folder; throws FileError
+    explicit LogSeries(const QString &path);
+    ~LogSeries();
+    LogSeries(const LogSeries &) = delete;
+    LogSeries &operator=(const LogSeries &) = delete;
+    void add(const QString &office, const QString &kind, const QString &text);  // throws FileError
+    void close();
+    qint32 lastSequence() const { return last_; }
+private:
+    QFile file_;
+    qint32 last_ = 0;
+};
+
+// One entry: a series opened, given one entry and closed.
+void AppendLogEntry(const QString &office, const QString &kind, const QString &text);
+
+// All whole records of a log file (for the log window and tests).
+std::vector<LogEntry> readLogEntries(const QString &path);
+
+}  // namespace yarvo

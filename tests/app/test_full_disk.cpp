@@ -1,0 +1,251 @@
+// Every save of the program's own files on a disk that fills up half-way:
+// the save reports the error, the old file stays byte for byte and no
+// temporary or half-written record is left behind. A child process with a
+// file size limit (SIGXFSZ ignored) makes write() fail with EFBIG, as a full
+// disk makes it fail with ENOSPC, without root.
+#include <gtest/gtest.h>
+
+#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "core/DialSettings.h"
+#include "core/FtpSettings.h"
+#include "core/ModificationLog.h"
+#include "core/UserFile.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/IniFile.h"
+#include "platform/WordFile.h"
+#include "ratetables/TableFiles.h"
+#include "support/TestSupport.h"
+#include "traffic/RateFilter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace yarvo;
+using namespace yarvo::ratetables;
+
+namespace {
+
+struct ChildOutcome {
+    bool finished = false;  // the child ran the save to its end without crashing
+    QString error;          // the error the save reported; empty: it reported success
+};
+
+// Runs save in a child process whose files may not grow beyond limit bytes.
+// save returns the error it reports (or throws it); "" means success.
+ChildOutcome runWithFileSizeLimit(qint64 limit, const std::function<QString()> &save) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        QByteArray out;
+        int code = 0;
+        try {
+            out = save().toUtf8();
+        } catch (const YarvoError &e) {
+            out = e.message().toUtf8();
+        } catch (...) {
+            code = 3;
+        }
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(got)};
+}
+
+QStringList folderListing(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString &path) {
+    struct stat st{};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+UserFileContents usersWithSecondSlot(const QString &name) {
+    UserFileContents c = defaultUserFile();
+    c.users[1].name = padTo24(name);
+    c.users[1].password = padTo24(QStringLiteral("clave"));
+    c.users[1].rights = padTo24(QStringLiteral("12"));
+    return c;
+}
+
+QByteArray tableText(int lines) {
+    QByteArray t;
+    for (int i = 0; i < lines; ++i) t += "F;" + QByteArray::number(i * 7919 % 10007) + ";" + QByteArray::number(i) + "\r\n";
+    return t;
+}
+
+}  // namespace
+
+TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
+    test::TempEnv env;
+    const QString work = env.workingFolder();
+    const QString prog = env.programFolder();
+    QDir().mkpath(work + "LOC02");
+    QDir().mkpath(work + "editor");
+
+    struct Kind {
+        const char *name;
+        QString file;                    // the file that must stay as it was
+        std::function<void()> prepare;   // writes the old file through the program's own save
+        std::function<QString()> save;   // the new save, run on the full disk
+        bool append;                     // written in place: one byte may go through, then the disk is full
+    };
+    const Kind kinds[] = {
+        {"PASSWORD.TCP", work + kUserFileName, [&] { createUserFile(work + kUserFileName, true); },
+         [&] { rewriteUserFile(work + kUserFileName, usersWithSecondSlot("OPERADOR")); return QString(); }, false},
+        {"DATO.TCP", work + "LOC02/" + kClientRecordFile, [&] { writeClientRecord(work + "LOC02/", BlankClientRecord(2)); },
+         [&] {
+             ClientRecord r = BlankClientRecord(2);
+             r.Acronym = QStringLiteral("NUEVO");
+             writeClientRecord(work + "LOC02/", r);
+             return QString();
+         },
+         false},
+        {"FTP.TCP", work + kFtpSettingsFileName,
+         [&] { writeFtpSettingsFile(work + kFtpSettingsFileName, {"a", "b", "c", "d", "e", "f", "g"}); },
+         [&] {
+             writeFtpSettingsFile(work + kFtpSettingsFileName, {"ftp.nuevo", "usuario", "secreto", "carpeta", "1", "2", "3"});
+             return QString();
+         },
+         false},
+        {"YarvoDial.TCP", prog + kDialSettingsFileName,
+         [&] { DialSettings s; s.entry = "a"; saveDialSettings(s); },
+         [&] {
+             DialSettings s;
+             s.entry = QStringLiteral("Conexion principal de la oficina");
+             s.kind = ConnectionKind::DialUp;
+             s.phonebook = QStringLiteral("/etc/ppp/peers");
+             saveDialSettings(s);
+             return QString();
+         },
+         false},
+        {"rate table .tab", work + "editor/01022024.tab",
+         [&] {
+             writeTableFile(TableKind::Tab, "F;1\r\n", work + "editor", "01022024", work, [](const QString &) { return true; });
+         },
+         [&] {
+             const WriteOutcome o = writeTableFile(TableKind::Tab, tableText(3000), work + "editor", "01022024", work,
+                                                   [](const QString &) { return true; });
+             return o.status == WriteOutcome::CopyFailed ? o.message : QString();
+         },
+         false},
+        {"config.ini", prog + "config.ini",
+         [&] { env.writeFile("prog/config.ini", "; instalacion\r\n[Directorio]\r\nDirbase=" + work.toUtf8() + "\r\n"); },
+         [&] {
+             IniFile ini(prog + "config.ini");
+             ini.setValue(QStringLiteral("Instalacion"), QStringLiteral("FtpPassword"), QString(200, 'k'));
+             ini.save();
+             return QString();
+         },
+         false},
+        {"actual.trl", prog + kCurrentRateFilterName,
+         [&] {
+             std::array<QStringList, kCallTypeCount> cells;
+             cells[0] = QStringList{"001"};
+             SaveRateFilter(prog + kCurrentRateFilterName, cells, prog);
+         },
+         [&] {
+             std::array<QStringList, kCallTypeCount> cells;
+             for (auto &c : cells) c = QStringList{"001", "002", "003", "004", "005"};
+             SaveRateFilter(prog + kCurrentRateFilterName, cells, prog);
+             return QString();
+         },
+         false},
+        // Both writers of the equipment image replace it with this call.
+        {"CONFIGURACION", work + "LOC02/CONFIGURACION",
+         [&] { writeFileAtomic(work + "LOC02/CONFIGURACION", QByteArray(2000, 'o'), FileMode::OwnerOnly); },
+         [&] { writeFileAtomic(work + "LOC02/CONFIGURACION", QByteArray(2000, 'n'), FileMode::OwnerOnly); return QString(); },
+         false},
+        {"Telyarvo.TCP words", work + "LOC02/Telyarvo.TCP",
+         [&] { WordFile(work + "LOC02/Telyarvo.TCP").writeAllAtomic(std::vector<quint32>(40, 0x11111111u)); },
+         [&] {
+             // Overwrites the last word and extends the file by two.
+             WordFile(work + "LOC02/Telyarvo.TCP").write(39, {0x22222222u, 0x33333333u, 0x44444444u});
+             return QString();
+         },
+         true},
+        {"Log.dat", work + kLogFile,
+         [&] { LogSeries(work + kLogFile).add("0002", "C", "Alta del cliente"); },
+         [&] { LogSeries(work + kLogFile).add("0002", "M", "Modificación"); return QString(); }, true},
+        {"control.win", work + kModificationLogName, [&] { appendModificationLog("Saldo 0"); },
+         [&] { appendModificationLog(QStringLiteral("Saldo 100")); return QString(); }, true},
+        {"FTP.LOG", work + "FTP.LOG", [&] { appendTextLine(work + "FTP.LOG", "Sent: USER x"); },
+         [&] { appendTextLine(work + "FTP.LOG", QStringLiteral("Sent: PASS ***")); return QString(); }, true},
+    };
+
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        k.prepare();
+        const QByteArray old = readWholeFile(k.file);
+        const mode_t oldMode = modeOf(k.file);
+        ASSERT_FALSE(old.isEmpty());
+        const QString folder = QFileInfo(k.file).absolutePath();
+        const QStringList listing = folderListing(folder);
+
+        // A rewrite fails writing its temporary file; an append after one byte.
+        const qint64 limit = k.append ? old.size() + 1 : old.size() - 1;
+        const ChildOutcome r = runWithFileSizeLimit(limit, k.save);
+        ASSERT_TRUE(r.finished);
+        EXPECT_FALSE(r.error.isEmpty()) << "the save reported success";
+        EXPECT_TRUE(r.error.contains(QString::fromLocal8Bit(strerror(EFBIG)))) << r.error.toStdString();
+        EXPECT_EQ(readWholeFile(k.file), old);
+        EXPECT_EQ(modeOf(k.file), oldMode);
+        EXPECT_EQ(folderListing(folder), listing);  // no temporary file left
+
+        // The same save on a disk with room goes through.
+        const ChildOutcome ok = runWithFileSizeLimit(qint64(1) << 30, k.save);
+        EXPECT_TRUE(ok.finished);
+        EXPECT_TRUE(ok.error.isEmpty()) << ok.error.toStdString();
+        EXPECT_NE(readWholeFile(k.file), old);
+    }
+    // The log still holds whole records only, numbered on.
+    const std::vector<LogEntry> entries = readLogEntries(work + kLogFile);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].sequence, 2);
+    EXPECT_EQ(entries[1].text, QStringLiteral("Modificación"));
+}
+
+TEST(FullDisk, RewriteMessageNamesTheFileAndTheReason) {
+    test::TempEnv env;
+    const QString path = env.path("PASSWORD.TCP");
+    env.writeFile("PASSWORD.TCP", "old contents");
+    const ChildOutcome r = runWithFileSizeLimit(4, [&] {
+        writeFileAtomic(path, QByteArray(100, 'x'), FileMode::OwnerOnly);
+        return QString();
+    });
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.error, QStringLiteral("Error de escritura en %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_EQ(env.readFile("PASSWORD.TCP"), QByteArray("old contents"));
+}
