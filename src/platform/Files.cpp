@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Cp1252.h"
+#include "platform/DirIndex.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -31,6 +32,7 @@ void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode)
     }
     if (!f.commit())
         throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, f.errorString()));
+    dirindex::noteCreated(path);
 }
 
 void appendToFile(const QString &path, const QByteArray &data) {
@@ -40,6 +42,7 @@ void appendToFile(const QString &path, const QByteArray &data) {
     if (f.write(data) != data.size())
         throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path, f.errorString()));
     f.close();
+    dirindex::noteCreated(path);
 }
 
 QStringList readTextLines(const QString &path) {

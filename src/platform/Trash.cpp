@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/DirIndex.h"
 #include "platform/Files.h"
 
 #include <QDateTime>
@@ -53,6 +54,7 @@ bool moveToTrash(const QString &path) {
             return false;
         }
     }
+    dirindex::noteRemoved(source);
     return true;
 }
 
