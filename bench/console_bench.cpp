@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -47,13 +48,12 @@ QString prefixFor(const QString &spelling, int office) {
     return spelling;
 }
 
-// Renames every client folder to the spelling; the program starts afresh
-// (nothing kept from the run before).
-void respell(const QString &work, int clients, const QString &spelling) {
+// Renames every client folder from one spelling to another; the program
+// starts afresh (nothing kept from the run before).
+void respell(const QString &work, int clients, const QString &from, const QString &to) {
     for (int n = 1; n <= clients; ++n) {
         const QString digits = QString::number(n).rightJustified(2, '0');
-        const QString now = yarvo::resolveNoCase(work, "LOC" + digits);
-        const QString wanted = work + prefixFor(spelling, n) + digits;
+        const QString now = work + prefixFor(from, n) + digits, wanted = work + prefixFor(to, n) + digits;
         if (now != wanted) QDir().rename(now, wanted);
     }
     yarvo::dirindex::clear();
@@ -65,6 +65,7 @@ double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     yarvo::ui::Application app(argc, argv);
     const int clients = argc > 1 ? std::atoi(argv[1]) : 9999;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 500;
@@ -89,14 +90,16 @@ int main(int argc, char **argv) {
         yarvo::writeClientRecord(folder, r);
         for (int k = 0; k < trafficPerClient; ++k) {
             const QString name = QString("%1012024%2.TRF").arg(k % 28 + 1, 2, 10, QChar('0')).arg(k, 6, 10, QChar('0'));
-            yarvo::writeFileAtomic(folder + name, QByteArray());
+            QFile(folder + name).open(QIODevice::WriteOnly);  // empty; plain create keeps the setup short
         }
     }
     std::printf("setup: %d client folders, %d traffic files each, %.1f s\n", clients, trafficPerClient,
                 t.elapsed() / 1000.0);
 
+    QString previous = "LOC";
     for (const QString spelling : {"LOC", "loc", "mixed"}) {
-        respell(work, clients, spelling);
+        respell(work, clients, previous, spelling);
+        previous = spelling;
         std::printf("\n== folders spelled %s ==\n", qPrintable(spelling == "mixed" ? "LOC/loc/Loc/lOC" : spelling));
 
         t.restart();
