@@ -1,10 +1,15 @@
 // Console timing with a full working folder: 9999 client folders, each with a
-// record and a few traffic files. Measures the main window's creation up to the
-// first client shown, and each "next" step. Run by hand: bench/console_bench.sh.
+// record and a few traffic files, spelled "LOC", "loc" and mixed in turn.
+// For each spelling: the main window's creation up to the first client shown,
+// each "next" step, the replication window's client list, and replication's
+// work on one client with and without a "TABLAS" folder (no FTP).
+// Run by hand: bench/console_bench.sh.
 #include "console/ClientFolders.h"
 #include "console/ClientRecord.h"
+#include "console/Replication.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"
+#include "platform/DirIndex.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
@@ -12,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -19,12 +25,52 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+struct Figures {
+    double median = 0, p95 = 0, max = 0;
+};
+Figures figures(std::vector<double> v) {
+    Figures f;
+    if (v.empty()) return f;
+    std::sort(v.begin(), v.end());
+    f.median = v[v.size() / 2];
+    f.p95 = v[v.size() * 95 / 100];
+    f.max = v.back();
+    return f;
+}
+
+QString prefixFor(const QString &spelling, int office) {
+    if (spelling == "mixed") {
+        static const char *kMixed[] = {"LOC", "loc", "Loc", "lOC"};
+        return kMixed[office % 4];
+    }
+    return spelling;
+}
+
+// Renames every client folder from one spelling to another; the program
+// starts afresh (nothing kept from the run before).
+void respell(const QString &work, int clients, const QString &from, const QString &to) {
+    for (int n = 1; n <= clients; ++n) {
+        const QString digits = QString::number(n).rightJustified(2, '0');
+        const QString now = work + prefixFor(from, n) + digits, wanted = work + prefixFor(to, n) + digits;
+        if (now != wanted) QDir().rename(now, wanted);
+    }
+    yarvo::dirindex::clear();
+}
+
+double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+}  // namespace
+
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
     yarvo::ui::Application app(argc, argv);
     const int clients = argc > 1 ? std::atoi(argv[1]) : 9999;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 500;
     const int trafficPerClient = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int replicated = 20;
 
     QTemporaryDir dir;
     const QString work = dir.path() + "/work/";
@@ -36,8 +82,7 @@ int main(int argc, char **argv) {
     QElapsedTimer t;
     t.start();
     for (int n = 1; n <= clients; ++n) {
-        // Both spellings of the prefix, as field installations have them.
-        const QString folder = work + (n % 2 ? "LOC" : "loc") + QString::number(n).rightJustified(2, '0') + '/';
+        const QString folder = work + yarvo::clientFolderName(n) + '/';
         QDir().mkpath(folder);
         yarvo::ClientRecord r = yarvo::BlankClientRecord(n);
         r.Denomination = "Cliente " + QString::number(n);
@@ -45,36 +90,69 @@ int main(int argc, char **argv) {
         yarvo::writeClientRecord(folder, r);
         for (int k = 0; k < trafficPerClient; ++k) {
             const QString name = QString("%1012024%2.TRF").arg(k % 28 + 1, 2, 10, QChar('0')).arg(k, 6, 10, QChar('0'));
-            yarvo::writeFileAtomic(folder + name, QByteArray());
+            QFile(folder + name).open(QIODevice::WriteOnly);  // empty; plain create keeps the setup short
         }
     }
     std::printf("setup: %d client folders, %d traffic files each, %.1f s\n", clients, trafficPerClient,
                 t.elapsed() / 1000.0);
 
-    t.restart();
-    auto *m = new TFMain;
-    const qint64 createMs = t.elapsed();
-    std::printf("TFMain creation to first client shown (%s): %lld ms\n", qPrintable(m->txtCliente->text()),
-                static_cast<long long>(createMs));
+    QString previous = "LOC";
+    for (const QString spelling : {"LOC", "loc", "mixed"}) {
+        respell(work, clients, previous, spelling);
+        previous = spelling;
+        std::printf("\n== folders spelled %s ==\n", qPrintable(spelling == "mixed" ? "LOC/loc/Loc/lOC" : spelling));
 
-    std::vector<double> perStep;
-    QElapsedTimer s;
-    for (int i = 0; i < steps && i + 1 < clients; ++i) {
-        s.start();
-        m->SpeedButton4->click();
-        perStep.push_back(s.nsecsElapsed() / 1e6);
+        t.restart();
+        auto *m = new TFMain;
+        std::printf("first client shown (%s): %.1f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
+
+        std::vector<double> perStep;
+        for (int i = 0; i < steps && i + 1 < clients; ++i) {
+            t.restart();
+            m->SpeedButton4->click();
+            perStep.push_back(msSince(t));
+        }
+        const Figures next = figures(perStep);
+        std::printf("next: %zu steps, now at %s; median %.2f ms, p95 %.2f ms, max %.2f ms\n", perStep.size(),
+                    qPrintable(m->txtCliente->text()), next.median, next.p95, next.max);
+        t.restart();
+        m->SpeedButton2->click();
+        std::printf("last (%s): %.2f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
+        delete m;
+
+        t.restart();
+        const auto list = yarvo::listReplicationClients(work, "0001");
+        std::printf("replication list: %zu clients, %.1f ms\n", list.size(), msSince(t));
+
+        // Replication of the table kind and acronym to a few clients: with the
+        // acronym's folder under TABLAS, then with no TABLAS folder at all.
+        yarvo::ReplicationRequest request;
+        request.items[yarvo::ReplTableKind] = true;
+        request.items[yarvo::ReplAcronym] = true;
+        request.items[yarvo::ReplRetries] = true;
+        request.acronym = "BENCH";
+        request.tableKindIndex = 2;
+        request.page.retries = "3";
+        request.today = QDate::currentDate();
+        for (const bool withTablas : {true, false}) {
+            QDir(work + "TABLAS").removeRecursively();
+            if (withTablas) {
+                QDir().mkpath(work + "TABLAS/BENCH");
+                yarvo::writeFileAtomic(work + "TABLAS/BENCH/01012024.TBL", QByteArray(200, 'x'));
+            }
+            std::vector<double> perClient;
+            for (int i = 0; i < replicated && i < clients; ++i) {
+                const int office = clients - i * (clients / replicated > 0 ? clients / replicated : 1);
+                if (office < 1) break;
+                t.restart();
+                yarvo::replicateToClient(office, request, {});
+                perClient.push_back(msSince(t));
+            }
+            const Figures f = figures(perClient);
+            std::printf("replication per client, %s TABLAS: %zu clients, median %.2f ms, max %.2f ms\n",
+                        withTablas ? "with" : "without", perClient.size(), f.median, f.max);
+        }
+        QDir(work + "TABLAS").removeRecursively();
     }
-    std::sort(perStep.begin(), perStep.end());
-    if (!perStep.empty()) {
-        double sum = 0;
-        for (double v : perStep) sum += v;
-        std::printf("next: %zu steps, now at %s; mean %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
-                    perStep.size(), qPrintable(m->txtCliente->text()), sum / perStep.size(),
-                    perStep[perStep.size() / 2], perStep[perStep.size() * 95 / 100], perStep.back());
-    }
-    s.start();
-    m->SpeedButton2->click();
-    std::printf("last (%s): %.2f ms\n", qPrintable(m->txtCliente->text()), s.nsecsElapsed() / 1e6);
-    delete m;
     return 0;
 }

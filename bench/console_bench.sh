@@ -1,5 +1,7 @@
 #!/bin/sh
-# Builds and runs the console bench.
+# Builds and runs the console bench: first client shown, "next" (median, p95)
+# and the replication list and per-client work, for folders spelled "LOC", "loc"
+# and mixed.
 # Usage: bench/console_bench.sh [build-folder] [clients] [next-steps] [traffic-files-per-client]
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -4,7 +4,6 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace yarvo {
@@ -25,21 +24,7 @@ int officeOfFolderName(const QString &name) {
     return clientFolderName(n).mid(3) == digits ? n : 0;
 }
 
-namespace {
-// The two spellings the program and the field software write, checked with
-// one stat each before a listing of the whole working folder is needed.
-QString usualSpelling(const QString &workingFolder, int office) {
-    const QString base = withTrailingSlash(workingFolder);
-    const QString name = clientFolderName(office);
-    if (QFileInfo(base + name).isDir()) return base + name + '/';
-    if (QFileInfo(base + name.toLower()).isDir()) return base + name.toLower() + '/';
-    return {};
-}
-}  // namespace
-
 QString clientFolderPath(const QString &workingFolder, int office) {
-    const QString usual = usualSpelling(workingFolder, office);
-    if (!usual.isEmpty()) return usual;
     return withTrailingSlash(resolveNoCase(workingFolder, clientFolderName(office)));
 }
 
@@ -47,13 +32,11 @@ QString clientFolderPath(int office) { return clientFolderPath(session::workingF
 
 ClientFolderIndex::ClientFolderIndex(const QString &workingFolder) {
     const QString base = withTrailingSlash(workingFolder);
-    QDir dir(base);
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
-    for (const QString &name : names) {
+    // Sorted by name: of two spellings of one office the program's own wins,
+    // else the first by name, as resolveNoCase chooses.
+    for (const QString &name : listNoCase(base, QStringLiteral("*"), true)) {
         const int n = officeOfFolderName(name);
         if (n == 0) continue;
-        // Two spellings of one office: the one the program creates wins,
-        // as resolveNoCase prefers it.
         auto it = folders_.find(n);
         if (it == folders_.end() || name == clientFolderName(n)) folders_[n] = base + name + '/';
     }
@@ -64,14 +47,18 @@ QString ClientFolderIndex::folder(int office) const {
     return it == folders_.end() ? QString() : it->second;
 }
 
-void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit) {
+std::vector<ClientFolderEntry> clientFolders(const QString &workingFolder) {
     const ClientFolderIndex index(workingFolder);
-    for (int office = kFirstOffice; office <= kLastOffice; ++office) {
-        if (!index.contains(office)) continue;
-        const QString folder = index.folder(office);
-        if (!clientRecordExists(folder)) continue;
-        visit(office, folder);
-    }
+    std::vector<ClientFolderEntry> out;
+    out.reserve(size_t(index.size()));
+    for (const auto &[office, path] : index.folders())
+        out.push_back({office, path.section(QLatin1Char('/'), -2, -2), path});
+    return out;
+}
+
+void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit) {
+    for (const ClientFolderEntry &c : clientFolders(workingFolder))
+        if (clientRecordExists(c.path)) visit(c.office, c.path);
 }
 
 std::optional<int> ClientFolderIndex::scan(int from, int step) const {
@@ -116,9 +103,10 @@ BrowseResult browseClients(const QString &workingFolder, BrowseStep step, std::o
     BrowseResult result;
     const auto range = browseRange(step, shown);
     if (!range) return result;
-    // Clients usually follow each other closely: the neighbour found by one
-    // stat saves listing thousands of folders.
-    const QString near = usualSpelling(workingFolder, range->from);
+    // Clients usually follow each other closely: the neighbour found by its
+    // name saves building the index of thousands of folders.
+    const QString nearPath = clientFolderPath(workingFolder, range->from);
+    const QString near = QFileInfo(nearPath).isDir() ? nearPath : QString();
     if (!near.isEmpty()) {
         try {
             result.record = loadClient(near, range->from);

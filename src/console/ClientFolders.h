@@ -16,8 +16,12 @@ inline constexpr int kLastOffice = 9999;
 
 // "LOC07", "LOC123": the name the program creates.
 QString clientFolderName(int office);
-// Office number of a folder name that is a client folder name ("loc07",
-// "LOC2456"); 0 for anything else ("LOC7", "LOC007", "LOC0", "LOCX").
+// The one rule of what is a client folder, used by every list of clients:
+// "LOC" in any letter case + the office 1..9999 written exactly as
+// clientFolderName writes it (at least two digits, no further leading zero).
+// Returns the office of such a name ("loc07" 7, "LOC2456" 2456) and 0 for
+// anything else ("LOC7", "LOC007", "LOC0123", "LOC00", "LOCX"): those are the
+// names no lookup of an office ever reaches.
 int officeOfFolderName(const QString &name);
 // Full path of office n's folder, an existing one of any case preferred; ends with "/".
 QString clientFolderPath(int office);
@@ -33,12 +37,25 @@ public:
     // 1..9999; nullopt when none.
     std::optional<int> scan(int from, int step) const;
     int size() const { return int(folders_.size()); }
+    const std::map<int, QString> &folders() const { return folders_; }  // office -> path
 private:
     std::map<int, QString> folders_;
 };
 
-// Calls visit(office, folder) for each client folder of workingFolder that holds
-// a DATO.TCP, in office order; folder ends with "/".
+// The walk over clients. One listing of the working folder (kept by the
+// platform's directory index) gives every client folder: offices in ascending
+// number whatever the letter case of the folders, each office once (of two
+// spellings the program's own "LOC", else the first by name, the one
+// clientFolderPath finds).
+struct ClientFolderEntry {
+    int office;    // 1..9999
+    QString name;  // the folder's real name, e.g. "loc07"
+    QString path;  // working folder + name + "/"
+};
+std::vector<ClientFolderEntry> clientFolders(const QString &workingFolder);
+
+// Calls visit(office, folder) for each client folder of clientFolders that
+// holds a DATO.TCP, in office order; folder ends with "/".
 void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit);
 
 enum class BrowseStep { First, Last, Previous, Next };

@@ -32,8 +32,8 @@ bool searchMatches(const ClientRecord &rec, int field, const QString &text);
 struct SearchHit {
     QString office, denomination, address1, locality1, jurisdiction1;
 };
-// Scans offices 1..9999 of the working folder (folders "LOC" + at least two
-// digits holding DATO.TCP), in that order. For the office field text is first
+// Walks the client folders of the working folder that hold DATO.TCP
+// (forEachClientWithRecord), in office order. For the office field text is first
 // padded to four digits (the caller shows it so). An unreadable record throws.
 std::vector<SearchHit> searchClients(const QString &workingFolder, int field, QString &text);
 

@@ -61,7 +61,7 @@ const KeyInfo *findKey(const QString &key) {
 
 constexpr qint64 kMoneySplit = 1000000000LL;
 
-// The settings file of an existing client folder, created when missing.
+// The settings file of an existing client folder, created when missing (writers only).
 QString settingsFileOf(const QString &folder) {
     const QString path = resolveNoCase(folder, kClientSettingsFileName);
     if (!QFileInfo(path).isFile()) createClientSettingsFile(path);
@@ -182,33 +182,44 @@ QString existingClientFolder(int office) {
     return QFileInfo(path).isDir() ? withTrailingSlash(path) : QString();
 }
 
-void createClientSettingsFile(const QString &path) {
+std::vector<quint32> defaultClientSettingsWords() {
     std::vector<quint32> words(kClientSettingsWords, 0);
     const auto slot = encodeSlot(install::equipmentPassword(), 4, currentKeyWord());
     std::copy(slot.begin(), slot.end(), words.begin());
     words[11] = 1;
     words[12] = 1;
-    WordFile(path).writeAllAtomic(words);
+    return words;
 }
+
+void createClientSettingsFile(const QString &path) { WordFile(path).writeAllAtomic(defaultClientSettingsWords()); }
 
 bool GetClientSetting(const QString &key, int office, QString &value) {
     const QString folder = existingClientFolder(office);
     if (folder.isEmpty()) return false;
-    const WordFile file(settingsFileOf(folder));
     const KeyInfo *k = findKey(key);
     if (!k) return true;
+    // Reading never creates the file: a missing one reads as the defaults a
+    // new file would hold (a created file would travel in the next package).
+    const QString path = resolveNoCase(folder, kClientSettingsFileName);
+    std::vector<quint32> defaults;
+    if (!QFileInfo(path).isFile()) defaults = defaultClientSettingsWords();
+    const WordFile file(path);
+    const auto read = [&](int word, int count) {
+        if (defaults.empty()) return file.read(word, count);
+        return std::vector<quint32>(defaults.begin() + word, defaults.begin() + word + count);
+    };
     switch (k->kind) {
     case Kind::Password:
-        value = decodeSlot(file.read(0, 5));
+        value = decodeSlot(read(0, 5));
         break;
     case Kind::Money:
     case Kind::MoneyReadOnly: {
-        const auto w = file.read(k->word, 2);
+        const auto w = read(k->word, 2);
         value = MoneyText(joinMoney(qint32(w[0]), qint32(w[1])));
         break;
     }
     default:
-        value = QString::number(qint32(file.readWord(k->word)));
+        value = QString::number(qint32(read(k->word, 1)[0]));
         break;
     }
     return true;

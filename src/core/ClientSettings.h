@@ -4,6 +4,7 @@
 // Every writer of a logged setting adds its line to control.win.
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 namespace yarvo {
 
@@ -38,12 +39,12 @@ QString existingClientFolder(int office);
 
 // Reads one setting of the client's Telyarvo.TCP. When the client folder does
 // not exist nothing happens and false is returned (value unchanged). A missing
-// file is first created with its defaults (0600). "password" gives its 16
+// file reads as the defaults of a new file and is not created. "password" gives its 16
 // characters untrimmed; numbers and flags signed decimal text; "Saldo" and
 // "Saldo_actual" the money text; an unknown key leaves value unchanged.
 // Throws FileError on input/output failures.
 bool GetClientSetting(const QString &key, int office, QString &value);
-// Writes one setting. office is the office number as the caller shows it (it
+// Writes one setting, creating a missing file with its defaults (0600) first. office is the office number as the caller shows it (it
 // is also the text the modification log names). Nothing happens when the
 // client folder does not exist. Throws YarvoError for an office that is not a
 // number or an amount out of range, FileError on input/output failures.
@@ -52,5 +53,7 @@ void SetClientSetting(const QString &key, const QString &value, const QString &o
 // Creates path with the defaults of a new client settings file (0600): the
 // installation's equipment password and 1 in the two record counters.
 void createClientSettingsFile(const QString &path);
+// The 1001 words of a new client settings file (a fresh key word each call).
+std::vector<quint32> defaultClientSettingsWords();
 
 }  // namespace yarvo

@@ -1,5 +1,6 @@
 #include "core/FileUtils.h"
 
+#include "platform/DirIndex.h"
 #include "platform/Process.h"
 #include "platform/Trash.h"
 
@@ -36,6 +37,7 @@ void DelTree(const QString &folder) {
             QFile::remove(e.absoluteFilePath());
         }
         // A read-only file stays, as it would on the original platform.
+        if (const QFileInfo left(e.absoluteFilePath()); !left.exists() && !left.isSymLink()) dirindex::noteRemoved(left.filePath());
     }
 }
 

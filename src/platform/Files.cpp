@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Cp1252.h"
+#include "platform/DirIndex.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -112,6 +113,7 @@ void AtomicFile::commit() {
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
         fail(QStringLiteral("No se puede reemplazar %1: %2"), errno);
     temp_.clear();
+    dirindex::noteCreated(path_);
     // Make the rename itself durable; a folder that cannot be synced is no error.
     const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
@@ -157,6 +159,7 @@ void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, Fi
     }
     if (::close(fd) != 0 && !err) err = errno;
     if (err) throw writeError(path, err);
+    dirindex::noteCreated(path);
 }
 
 void appendToFile(const QString &path, const QByteArray &data) { writeInPlace(path, -1, data); }

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/DirIndex.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,14 +26,8 @@ QString normalizeFolder(const QString &folder) {
 QString resolveNoCase(const QString &folder, const QString &name) {
     const QString base = withTrailingSlash(folder);
     if (name.isEmpty()) return base;
-    if (QFileInfo::exists(base + name)) return base + name;
-    QDir dir(folder);
-    if (dir.exists()) {
-        const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &e : entries)
-            if (e.compare(name, Qt::CaseInsensitive) == 0) return base + e;
-    }
-    return base + name;
+    const QString real = dirindex::find(folder, name);
+    return base + (real.isEmpty() ? name : real);
 }
 
 QString resolvePathNoCase(const QString &folder, const QString &relative) {
@@ -45,19 +41,17 @@ QString resolvePathNoCase(const QString &folder, const QString &relative) {
 }
 
 bool existsNoCase(const QString &folder, const QString &name) {
-    return QFileInfo::exists(resolveNoCase(folder, name));
+    const QString real = dirindex::find(folder, name);
+    return !real.isEmpty() && QFileInfo::exists(withTrailingSlash(folder) + real);
 }
 
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
-    QDir dir(folder);
-    if (!dir.exists()) return {};
+    QStringList names = dirindex::names(folder, folders);
+    if (mask == QLatin1String("*")) return names;
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
                                 QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
-    const auto filter = folders ? (QDir::Dirs | QDir::NoDotAndDotDot) : QDir::Files;
-    for (const QString &e : dir.entryList(filter | QDir::Hidden | QDir::System, QDir::Name))
-        if (re.match(e).hasMatch()) out << e;
-    return out;
+    names.removeIf([&re](const QString &e) { return !re.match(e).hasMatch(); });
+    return names;
 }
 
 void setProgramFolderForTests(const QString &folder) { g_programFolderOverride = folder; }

@@ -12,7 +12,9 @@ QString resolveNoCase(const QString &folder, const QString &name);
 // Resolves each "/"-separated component of relative below folder.
 QString resolvePathNoCase(const QString &folder, const QString &relative);
 bool existsNoCase(const QString &folder, const QString &name);
-// Files of folder whose names match a mask such as "*.TAB" ignoring case, sorted by name.
+// Files of folder whose names match a mask such as "*.TAB" ignoring case, sorted by
+// name (folders instead when folders is true). Names are found through the
+// kept listings of platform/DirIndex.h.
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
 
 // "\" becomes "/" and a final "/" is added when missing.

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "platform/DirIndex.h"
 #include "platform/Files.h"
 
 #include <QDateTime>
@@ -56,6 +57,7 @@ bool moveToTrash(const QString &path) {
         std::filesystem::remove_all(from, ec);
         if (ec) return false;
     }
+    dirindex::noteRemoved(source);
     return true;
 }
 

@@ -1,4 +1,6 @@
 #include "console/ClientFolders.h"
+#include "console/ClientSearch.h"
+#include "console/Replication.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
@@ -100,4 +102,49 @@ TEST(ClientBrowsing, NoClientFolders) {
     test::TempEnv env;
     EXPECT_EQ(browseClients(env.workingFolder(), BrowseStep::First, std::nullopt).office, 0);
     EXPECT_EQ(browseClients(env.workingFolder() + "missing/", BrowseStep::First, std::nullopt).office, 0);
+}
+
+TEST(ClientWalk, OfficeOrderWhateverTheSpellingOneRuleForEveryList) {
+    test::TempEnv env;
+    // Lower-case names sort after every upper-case one; the walk must not.
+    makeClient(env, "loc03", 3);
+    makeClient(env, "LOC12", 12);
+    makeClient(env, "Loc120", 120);
+    makeClient(env, "lOc9999", 9999);
+    QDir().mkpath(env.workingFolder() + "loc05");  // a client folder without a record yet
+    // Two spellings of office 9: the program's own is the one used.
+    makeClient(env, "loc09", 9);
+    makeClient(env, "LOC09", 9);
+    // Names no lookup of an office reaches are no clients in any list.
+    for (const char *name : {"LOC7", "loc007", "LOC0123", "LOC00", "loc10000", "LOCX1"}) makeClient(env, name, 7);
+    const QString wf = env.workingFolder();
+
+    const auto folders = clientFolders(wf);
+    std::vector<std::pair<int, QString>> got;
+    for (const ClientFolderEntry &c : folders) {
+        got.emplace_back(c.office, c.name);
+        EXPECT_EQ(c.path, wf + c.name + "/");
+        EXPECT_EQ(c.path, clientFolderPath(wf, c.office));  // the folder every lookup of the office finds
+    }
+    const std::vector<std::pair<int, QString>> expected = {
+        {3, "loc03"}, {5, "loc05"}, {9, "LOC09"}, {12, "LOC12"}, {120, "Loc120"}, {9999, "lOc9999"}};
+    EXPECT_EQ(got, expected);
+
+    std::vector<int> withRecord;
+    forEachClientWithRecord(wf, [&](int office, const QString &) { withRecord.push_back(office); });
+    EXPECT_EQ(withRecord, (std::vector<int>{3, 9, 12, 120, 9999}));
+
+    // The search and the replication list walk the same clients.
+    QString text = "Cliente";
+    std::vector<QString> found;
+    for (const SearchHit &h : searchClients(wf, 3 /* "Denominación" */, text)) found.push_back(h.office);
+    EXPECT_EQ(found, (std::vector<QString>{"0003", "0009", "0012", "0120", "9999"}));
+    std::vector<int> replicated;
+    for (const ReplicationClient &c : listReplicationClients(wf, "0012")) replicated.push_back(c.office);
+    EXPECT_EQ(replicated, (std::vector<int>{3, 9, 120, 9999}));
+    // Browsing steps through the same offices.
+    std::vector<int> browsed;
+    for (auto r = browseClients(wf, BrowseStep::First, std::nullopt); r.office; r = browseClients(wf, BrowseStep::Next, r.office))
+        browsed.push_back(r.office);
+    EXPECT_EQ(browsed, (std::vector<int>{3, 5, 9, 12, 120, 9999}));
 }

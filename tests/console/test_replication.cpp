@@ -167,7 +167,9 @@ TEST(Replication, TableFilesAndRecordOfTheTarget) {
         EXPECT_FALSE(QFileInfo::exists(t.work(f + "B.DAT")));
         EXPECT_TRUE(QFileInfo::exists(t.work(f + "costo.cos")));
     }
-    EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), QStringList({"costo.cos", "A.TBL", "Telyarvo.TCP"}));
+    // No setting was written: no settings file is made up for the package.
+    EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), QStringList({"costo.cos", "A.TBL"}));
+    EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/Telyarvo.TCP")));
 
     // An acronym that would leave the tables folder stops before anything is touched.
     t.r.acronym = "../LOC02";

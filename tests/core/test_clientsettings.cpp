@@ -102,21 +102,30 @@ TEST(ClientSettingsConversions, MoneyWordsSplitTowardZeroAndRefuseWhatDoesNotFit
     EXPECT_THROW(splitMoney(std::numeric_limits<qint64>::max(), h, l), YarvoError);
 }
 
-TEST_F(ClientSettingsTest, NewFileHasFactoryDefaultsAndIsOwnerOnly) {
+TEST_F(ClientSettingsTest, MissingFileReadsAsDefaultsAndOnlyAWriteCreatesIt) {
     const QString f = folder("LOC07");
-    EXPECT_EQ(get("password", 7), "90817" + QString(11, ' '));
     const QString path = f + "Telyarvo.TCP";
+    // Reading never creates the file: the defaults come back, the folder stays as it was.
+    const struct { const char *key; QString value; } defaults[] = {
+        {"password", "90817" + QString(11, ' ')}, {"numero ultimo resumen", "1"},
+        {"numero ultimo registro *.trf", "1"},    {"M_intDecimal", "0"},
+        {"Saldo", "0.000"},                       {"Saldo_actual", "0.000"},
+        {"dias sin telesupervision", "0"},        {"unknown key", "untouched"},
+    };
+    for (const auto &d : defaults) EXPECT_EQ(get(d.key, 7), d.value) << d.key;
+    EXPECT_TRUE(QDir(f).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    // A write creates it whole with the same defaults, owner read/write only.
+    SetClientSetting("Cantidad_Reintento", "4", "0007");
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile(path).size(), 1001 * 4);
     EXPECT_EQ(QFile::permissions(path) & 0x0077, 0);  // no group/other bits
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(get("numero ultimo resumen", 7), "1");
-    EXPECT_EQ(get("numero ultimo registro *.trf", 7), "1");
-    EXPECT_EQ(get("Saldo", 7), "0.000");
-    EXPECT_EQ(get("Saldo_actual", 7), "0.000");
-    EXPECT_EQ(get("unknown key", 7), "untouched");  // file exists, key not in the table
-    EXPECT_TRUE(logLines().isEmpty());
+    for (const auto &d : defaults) EXPECT_EQ(get(d.key, 7), d.value) << d.key;
+    EXPECT_EQ(get("Cantidad_Reintento", 7), "4");
+    // Only the logged write reached control.win.
+    EXPECT_EQ(logLines().size(), 1);
 }
 
 TEST_F(ClientSettingsTest, FactoryEquipmentPasswordComesFromInstallationSettings) {
@@ -127,7 +136,8 @@ TEST_F(ClientSettingsTest, FactoryEquipmentPasswordComesFromInstallationSettings
 
 TEST_F(ClientSettingsTest, ClientFolderFoundWithoutRegardToCase) {
     folder("loc2456");
-    EXPECT_EQ(get("numero ultimo resumen", 2456), "1");
+    SetClientSetting("numero ultimo resumen", "5", "2456");
+    EXPECT_EQ(get("numero ultimo resumen", 2456), "5");
     EXPECT_TRUE(QFile::exists(env.workingFolder() + "loc2456/Telyarvo.TCP"));
     // An existing file spelled otherwise is used, not duplicated.
     const QString other = folder("LOC03") + "telyarvo.tcp";

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace yarvo::equipment {
 
@@ -63,11 +64,16 @@ bool carrierNames(const QByteArray &text, QStringList *names) {
 
 CarrierList loadCarrierList(const QString &clientFolder, const QDate &today) {
     CarrierList r;
-    for (int i = 0; i <= 365; ++i) {
-        const QString name = tblFileName(today.addDays(-i));
-        if (!existsNoCase(clientFolder, name)) continue;
-        r.path = resolveNoCase(clientFolder, name);
-        if (!QFileInfo(r.path).isFile()) continue;
+    // One listing of the folder instead of 366 probes by name.
+    // Files only, in name order: of two spellings the upper-case one, the
+    // program's own, comes first and is kept.
+    QHash<QString, QString> tables;
+    for (const QString &name : listNoCase(clientFolder, QStringLiteral("*.TBL")))
+        if (!tables.contains(name.toCaseFolded())) tables.insert(name.toCaseFolded(), name);
+    for (int i = 0; i <= 365 && !tables.isEmpty(); ++i) {
+        const auto found = tables.constFind(tblFileName(today.addDays(-i)).toCaseFolded());
+        if (found == tables.cend()) continue;
+        r.path = withTrailingSlash(clientFolder) + *found;
         const QByteArray text = unscrambleTbl(readWholeFile(r.path));
         if (!tblChecksumOk(text)) {
             r.status = CarrierTableStatus::ChecksumFailed;

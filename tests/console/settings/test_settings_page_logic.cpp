@@ -25,6 +25,7 @@ struct SettingsPageLogic : ::testing::Test {
     void SetUp() override {
         folder = env.workingFolder() + "LOC07/";
         QDir().mkpath(folder);
+        createClientSettingsFile(folder + "Telyarvo.TCP");  // a client whose settings file exists
         setModificationLogUser([] { return QStringLiteral("MAESTRA"); });
         setLogUserSource([] { return QStringLiteral("MAESTRA"); });
         setLogClock([] { return QDateTime(kToday, QTime(10, 0)); });
@@ -35,8 +36,6 @@ struct SettingsPageLogic : ::testing::Test {
         setLogClock(nullptr);
     }
     void word(int index, qint32 v) {
-        QString dummy;
-        GetClientSetting("password", 7, dummy);  // creates the file
         WordFile(folder + "Telyarvo.TCP").writeWord(index, quint32(v));
     }
     QString get(const char *key) {

@@ -315,11 +315,13 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     click(m->BEditar);
     SettingsPage *p = m->SettingsPage1;
     retype(p->edtDiasSinTelesupervision, "9");
-    const QByteArray before = c.env.readFile("work/LOC05/Telyarvo.TCP");
+    // Showing and editing the client read its settings: no settings file was made.
+    const auto settingsFile = [&] { return QFileInfo::exists(c.work("LOC05/Telyarvo.TCP")); };
+    EXPECT_FALSE(settingsFile());
     click(m->BNuevo);
     EXPECT_EQ(m->BNuevo->text(), "Grabar") << "without right 5 nothing happens";
     EXPECT_FALSE(m->BNuevo->isHidden());
-    EXPECT_EQ(c.env.readFile("work/LOC05/Telyarvo.TCP"), before);
+    EXPECT_FALSE(settingsFile());
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
 
     // With the right, a field that is not a number stops the save: the edit
@@ -332,7 +334,7 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     EXPECT_EQ(m->BNuevo->text(), "Grabar");
     EXPECT_FALSE(m->BNuevo->isHidden());
     EXPECT_EQ(p->edtPassword->text(), "nueva");
-    EXPECT_EQ(c.env.readFile("work/LOC05/Telyarvo.TCP"), before);
+    EXPECT_FALSE(settingsFile());
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
     EXPECT_EQ(readClientRecord(c.work("LOC05")).Modified, "05/03/2024");
 }
