@@ -30,6 +30,7 @@ fi
 stress-ng --cpu "$workers" --timeout 0 --quiet &
 stress_pid=$!
 trap 'kill "$stress_pid" 2>/dev/null; wait "$stress_pid" 2>/dev/null' EXIT
+trap 'exit 130' INT TERM
 sleep 2  # let the load build up before the first run
 
 log=$(mktemp -t stress_serial.XXXXXX)
