@@ -102,17 +102,7 @@ bool SerialCall::Inicializar() {
     const QString lineErrors = ComPurge(port_) + ComSetLines(port_, SETRTS) + ComSetLines(port_, SETDTR);
     if (!lineErrors.isEmpty()) host_.showError(lineErrors);
 
-    errorCount_ = 0;
-    receiveBuffer_.clear();
-    outgoing_.clear();
-    lastPayload_.clear();
-    pendingFirmware_.clear();
-    state_ = CallState::AwaitLogin;
-    // A length left by a cut frame of an earlier call would cut every frame of this one.
-    frameLength_ = 0;
-    namesToSend_.clear();
-    namesToReceive_.clear();
-    packetsReceived_ = packetsSent_ = errorsShown_ = 0;
+    resetCallVariables();
     host_.setPanel(1, QStringLiteral("0"));
     host_.setPanel(3, QStringLiteral("0"));
     host_.setPanel(5, QStringLiteral("0"));
@@ -122,8 +112,30 @@ bool SerialCall::Inicializar() {
     return true;
 }
 
+void SerialCall::resetCallVariables() {
+    errorCount_ = 0;
+    clearReceiveBuffer();
+    outgoing_.clear();
+    lastPayload_.clear();
+    pendingFirmware_.clear();
+    state_ = CallState::AwaitLogin;
+    loggedIn_ = false;
+    namesToSend_.clear();
+    namesToReceive_.clear();
+    packetsReceived_ = packetsSent_ = errorsShown_ = 0;
+}
+
+// A length byte belongs to the bytes it came with: whenever they go, it goes,
+// so one damaged frame never cuts the frames after it.
+void SerialCall::clearReceiveBuffer() {
+    receiveBuffer_.clear();
+    frameLength_ = 0;
+}
+
 void SerialCall::Conectar() {
     Inicializar();
+    active_ = true;
+    timeoutPending_ = false;
     send(NakPair);
     host_.lockWindow();
     host_.startWatchdog(kWatchdogConnect);
@@ -133,6 +145,8 @@ void SerialCall::Conectar() {
 
 void SerialCall::step() {
     host_.setStepTimer(false);
+    // A tick already queued when the call ended reads nothing and answers nothing.
+    if (!active_) return;
     inStep_ = true;
     callEnded_ = false;
     const auto finish = [this] {
@@ -170,7 +184,7 @@ void SerialCall::step() {
             errorCount_ = 0;
         }
         if (state_ != CallState::SendingFile && receiveBuffer_.startsWith(NakPair)) {
-            receiveBuffer_.clear();
+            clearReceiveBuffer();
             ++errorCount_;
             if (state_ == CallState::AwaitCommand) send(OkFrame);
             else if (state_ == CallState::ClockSent) send(clockFrame(now()));
@@ -183,7 +197,11 @@ void SerialCall::step() {
             finish();
             return;
         }
-        if (!stepDone && errorCount_ > kMaxErrors) endTooManyErrors();
+        if (!stepDone && errorCount_ > kMaxErrors) {
+            endTooManyErrors();
+            finish();
+            return;
+        }
         host_.setStepTimer(true);
     } catch (...) {
         finish();
@@ -209,7 +227,7 @@ void SerialCall::stepAwaitLogin() {
     if (!checkSerialPacket(packet, false, &lastPayload_)) {
         send(NakPair);
         ++errorCount_;
-        receiveBuffer_.clear();
+        clearReceiveBuffer();
         return;
     }
     send(AckPair);
@@ -223,20 +241,33 @@ void SerialCall::stepAwaitLogin() {
     }
     if (!QDir().mkpath(folder_)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder_));
     log(QString::fromUtf8("    ***Conectada al centro de supervisión***"));
+    loggedIn_ = true;
     errorCount_ = 0;
     state_ = CallState::AwaitCommand;
     send(OkFrame);
 }
 
+void SerialCall::failFrame() {
+    ++errorCount_;
+    send(NakPair);
+    clearReceiveBuffer();
+}
+
 void SerialCall::stepAwaitCommand() {
-    if (frameLength_ == 0 && receiveBuffer_.size() > 2) frameLength_ = quint8(receiveBuffer_[2]);
+    if (frameLength_ == 0 && receiveBuffer_.size() > 2) {
+        // A length below the smallest frame (01 02 L checksum) could never be
+        // met: the frame has failed, or the call would wait on it for ever.
+        if (quint8(receiveBuffer_[2]) < kSmallestFrame) {
+            failFrame();
+            return;
+        }
+        frameLength_ = quint8(receiveBuffer_[2]);
+    }
     if (frameLength_ == 0 || receiveBuffer_.size() < frameLength_) return;
     const QByteArray packet = receiveBuffer_.left(frameLength_);
     receiveBuffer_.remove(0, frameLength_);
     if (!checkSerialPacket(packet, true, &lastPayload_)) {
-        ++errorCount_;
-        send(NakPair);
-        receiveBuffer_.clear();
+        failFrame();
         return;
     }
     frameLength_ = 0;
@@ -325,7 +356,7 @@ void SerialCall::startReceiving(const QString &name) {
         ext.compare("TRF", Qt::CaseInsensitive) != 0)
         incomingName_ = incomingName_.left(incomingName_.indexOf('.') + 1) + ext;
     log(" Recepcion :" + incomingName_);
-    receiveBuffer_.clear();
+    clearReceiveBuffer();
     send(QByteArray(1, NAK));
 }
 
@@ -336,7 +367,7 @@ void SerialCall::stepReceiving() {
             send(QByteArray(1, NAK));
             ++errorCount_;
             ++errorsShown_;
-            receiveBuffer_.clear();
+            clearReceiveBuffer();
             showCounts();
             return;
         }
@@ -346,7 +377,7 @@ void SerialCall::stepReceiving() {
         if (number != lastGoodBlock_) incoming_ += data;
         lastGoodBlock_ = number;
         errorCount_ = 0;
-        receiveBuffer_.clear();
+        clearReceiveBuffer();
         showCounts();
         send(QByteArray(1, ACK));
         return;
@@ -369,7 +400,7 @@ void SerialCall::stepReceiving() {
     }
     incoming_.clear();
     state_ = CallState::AwaitCommand;
-    receiveBuffer_.clear();
+    clearReceiveBuffer();
     errorCount_ = 0;
     send(QByteArray(1, ACK));
     host_.startWatchdog(kWatchdogAfterTransfer);
@@ -403,7 +434,7 @@ void SerialCall::loadOutgoing() {
     log(firmware ? " Enviando: " + fileName : " Enviando " + requested);
     removeIfPresent(folder_, QStringLiteral("PARAMET"));
     lastPayload_.clear();
-    receiveBuffer_.clear();
+    clearReceiveBuffer();
 }
 
 void SerialCall::sendBlockInFlight() { send(fileBlock(blockNumber_, outgoing_.left(kBlockData))); }
@@ -415,7 +446,7 @@ bool SerialCall::stepSending() {
     }
     if (receiveBuffer_.isEmpty()) return true;
     if (receiveBuffer_[0] != ACK) {
-        receiveBuffer_.clear();
+        clearReceiveBuffer();
         ++errorCount_;
         if (outgoing_.isEmpty()) {
             ++errorsShown_;
@@ -436,7 +467,10 @@ bool SerialCall::stepSending() {
     showCounts();
     if (outgoing_.isEmpty()) {
         log(" Envio correcto!!");
-        state_ = CallState::AwaitCommand;
+        // The firmware asked for with "@@@" goes out before any login: after
+        // it the controller must still log in before a command is served.
+        if (!loggedIn_) namesToSend_.clear();
+        state_ = loggedIn_ ? CallState::AwaitCommand : CallState::AwaitLogin;
         host_.startWatchdog(kWatchdogAfterTransfer);
         host_.setStepTimer(true);
         return false;
@@ -484,20 +518,17 @@ void SerialCall::endSuccess() {
     host_.showClient();
     log(QString::fromUtf8(" supervisón terminada con exito!!"));
     host_.logLine(kStars, false);
-    returnToIdle();
+    finishCall();
 }
 
 void SerialCall::endLoginRefused() {
-    callEnded_ = true;
-    state_ = CallState::AwaitLogin;
-    errorCount_ = 0;
-    receiveBuffer_.clear();
     log(QString::fromUtf8(" Error: Abortando conexión (Login Erroneo)"), true);
     send(CancelSequence);
-    returnToIdle();
+    finishCall();
 }
 
 void SerialCall::watchdogFired() {
+    if (!active_) return;
     // A watchdog that fires while a step waits in a message box ends the call
     // once that step is over, not in its middle.
     if (inStep_) {
@@ -507,38 +538,32 @@ void SerialCall::watchdogFired() {
     endTimeOut();
 }
 
-// After a call that ended in order: the pages and equipment come back and the
-// port waits for the next call.
-void SerialCall::returnToIdle() {
-    host_.wait(1000);
-    host_.restorePages();
-    host_.enableEquipmentGroups();
-    Inicializar();
+// Every end of a call: both timers stop first, so no step or time-out runs
+// during the pause; the last bytes get the pause to leave; the window comes
+// back as "Conectar" found it; the port closes, so nothing more is read or
+// answered until the next "Conectar".
+void SerialCall::finishCall() {
+    callEnded_ = true;
+    active_ = false;
+    timeoutPending_ = false;
     host_.setStepTimer(false);
     host_.stopWatchdog();
+    host_.wait(1000);
+    host_.restoreWindow();
+    for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
+    resetCallVariables();
 }
 
 void SerialCall::endTimeOut() {
     send(CancelSequence);
-    errorCount_ = 0;
     log(QString::fromUtf8(" Error: Abortando conexión (Time Out)"));
-    host_.stopWatchdog();
-    for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
-    host_.wait(1000);
-    host_.restorePages();
-    host_.setClientFieldsReadOnly();
-    Inicializar();
-    host_.setStepTimer(false);
+    finishCall();
 }
 
 void SerialCall::endTooManyErrors() {
-    callEnded_ = true;
     log(QString::fromUtf8(" Error: Abortando conexión (Maximo Errores)"), true);
     send(CancelSequence);
-    host_.restorePages();
-    host_.setClientFieldsReadOnly();
-    host_.enableEquipmentGroups();
-    Inicializar();
+    finishCall();
 }
 
 }  // namespace yarvo::serial

@@ -19,6 +19,7 @@ inline constexpr int kWatchdogTransfer = 20000;
 inline constexpr int kWatchdogAfterTransfer = 30000;
 inline constexpr int kStepInterval = 100;
 inline constexpr int kMaxErrors = 9;  // the tenth error in a row ends the call
+inline constexpr int kSmallestFrame = 4;  // 01 02 L and the checksum, no payload
 
 // What the call needs of its window. Controls are read at the moment of use.
 class SerialCallHost {
@@ -40,10 +41,11 @@ public:
     virtual void restartWatchdog() = 0;              // off and on, interval unchanged
     virtual void stopWatchdog() = 0;
 
-    virtual void lockWindow() = 0;            // only the serial page stays usable
-    virtual void restorePages() = 0;          // panel, button, tabs and record panel back
-    virtual void enableEquipmentGroups() = 0; // the equipment group boxes editable again
-    virtual void setClientFieldsReadOnly() = 0;
+    // Takes note of the window as it stands, then leaves only the serial page usable.
+    virtual void lockWindow() = 0;
+    // Puts the window back exactly as lockWindow found it (pages, record
+    // buttons, edit mode, navigation), whatever ran in between.
+    virtual void restoreWindow() = 0;
     virtual void showClient() = 0;            // mostrar
     // Shows the client again and saves it from the equipment pages ("Editar",
     // then the save), so that CONFIGURACION.NEW is written anew.
@@ -62,6 +64,9 @@ public:
     void Conectar();        // "Conectar"
     void step();            // one call step; throws on file and number errors
     void watchdogFired();   // no byte during the watchdog's interval
+    // From "Conectar" to the call's end; every end closes the port and stops
+    // both timers, so nothing is read or answered until the next "Conectar".
+    bool active() const { return active_; }
 
     // The merge of the prepared configuration image with the received one.
     void cargar_nueva_configuracion();
@@ -89,7 +94,10 @@ private:
     void sendBlockInFlight();
     void endSuccess();
     void endLoginRefused();
-    void returnToIdle();
+    void finishCall();
+    void resetCallVariables();
+    void clearReceiveBuffer();
+    void failFrame();
     void endTimeOut();
     void endTooManyErrors();
     void refuseName(const QString &name);
@@ -116,6 +124,8 @@ private:
     QString clientText_;
     QSet<QString> namesToSend_, namesToReceive_;
     int packetsReceived_ = 0, packetsSent_ = 0, errorsShown_ = 0;
+    bool active_ = false;
+    bool loggedIn_ = false;  // a login was accepted in this call
     bool inStep_ = false;
     bool timeoutPending_ = false;
     bool callEnded_ = false;  // an end of the call ran inside this step

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -123,7 +125,28 @@ void SerialPage::showEvent(QShowEvent *e) {
 // ---------------------------------------------------------------- handlers
 
 void SerialPage::Button1Click() {
-    ui::runGuarded([this] { call_->Conectar(); });
+    if (FMain) connect(FMain, &TFMain::clientShown, this, &SerialPage::ClientShown, Qt::UniqueConnection);
+    ui::runGuarded([this] {
+        if (shownOffice() != logOffice_) {
+            MM1->clear();
+            logOffice_ = shownOffice();
+        }
+        call_->Conectar();
+    });
+}
+
+void SerialPage::ClientShown() {
+    // The call's own steps show the client again; only another client clears.
+    if (call_->active() || shownOffice() == logOffice_) return;
+    MM1->clear();
+    for (int panel : {1, 3, 5}) setPanel(panel, QStringLiteral("0"));
+    logOffice_ = shownOffice();
+}
+
+int SerialPage::shownOffice() const {
+    bool ok = false;
+    const int office = FMain ? FMain->CurrentClient.Office.trimmed().toInt(&ok) : 0;
+    return ok ? office : -1;
 }
 
 void SerialPage::Timer4Timer() {
@@ -205,28 +228,55 @@ void SerialPage::setOtherTabsShown(bool shown) {
     }
 }
 
+SerialPage::WindowState SerialPage::takeWindowState() const {
+    WindowState s;
+    s.taken = true;
+    QList<QWidget *> enabled = {Panel1, Button1};
+    QList<QTabWidget *> tabWidgets;
+    if (FMain) {
+        s.clientFieldsReadOnly = FMain->txtCliente->isReadOnly();
+        enabled += QList<QWidget *>{FMain->Panel4, FMain->Panel10, FMain->ToolBar1, FMain->BChange, FMain->SpeedButton7,
+                    FMain->SpeedButton8, FMain->SpeedButton9, FMain->SpeedButton10, FMain->SpeedButton11,
+                    FMain->cbEquipo};
+        for (QPushButton *b : {FMain->BNuevo, FMain->BEditar, FMain->bEliminar, FMain->BOrden}) {
+            s.hidden.emplace_back(b, b->isHidden());
+            s.buttonTexts.emplace_back(b, b->text());
+        }
+        tabWidgets << FMain->PageControl1;
+    }
+    if (EquipmentPages *e = equipmentPages()) {
+        for (QGroupBox *g : e->findChildren<QGroupBox *>()) enabled << g;
+        enabled << e->sgConfig;
+        tabWidgets << e->PageControl2;
+    }
+    for (QWidget *w : enabled) s.enabled.emplace_back(w, w->isEnabled());
+    for (QTabWidget *t : tabWidgets)
+        for (int i = 0; i < t->count(); ++i) s.tabs.emplace_back(t, i, t->isTabVisible(i));
+    return s;
+}
+
 void SerialPage::lockWindow() {
+    before_ = takeWindowState();
     Panel1->setEnabled(false);
     Button1->setEnabled(false);
     setOtherTabsShown(false);
+    // The call works on the client shown: it must not change under the call.
+    if (FMain) FMain->Panel10->setEnabled(false);
 }
 
-void SerialPage::restorePages() {
-    Panel1->setEnabled(true);
-    Button1->setEnabled(true);
-    setOtherTabsShown(true);
-}
-
-void SerialPage::enableEquipmentGroups() {
-    if (EquipmentPages *e = equipmentPages()) {
-        for (QGroupBox *g : {e->GroupBox4, e->GroupBox5, e->GroupBox6, e->GroupBox7, e->GroupBox9, e->GroupBox10,
-                             e->GroupBox11, e->GroupBox12})
-            g->setEnabled(true);
-    }
-}
-
-void SerialPage::setClientFieldsReadOnly() {
-    if (FMain) FMain->SetClientFieldsReadOnly(true);
+void SerialPage::restoreWindow() {
+    if (!before_.taken) return;
+    const WindowState s = std::exchange(before_, WindowState{});
+    // First the edit mode as a whole, then each control exactly as it was.
+    if (FMain) FMain->SetClientFieldsReadOnly(s.clientFieldsReadOnly);
+    for (const auto &[tabs, index, visible] : s.tabs)
+        if (tabs) tabs->setTabVisible(index, visible);
+    for (const auto &[w, hidden] : s.hidden)
+        if (w) w->setHidden(hidden);
+    for (const auto &[w, text] : s.buttonTexts)
+        if (auto *b = qobject_cast<QPushButton *>(w.data())) b->setText(text);
+    for (const auto &[w, on] : s.enabled)
+        if (w) w->setEnabled(on);
 }
 
 void SerialPage::showClient() {

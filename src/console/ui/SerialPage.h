@@ -4,17 +4,22 @@
 // and hands every step to the call; the main window is reached through FMain.
 #include "comm/serial/SerialCall.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
@@ -29,6 +34,9 @@ public:
     void Timer4Timer();   // one call step
     void Timer5Timer();   // the watchdog
     void MM1Change();     // keeps the end of the log in view
+    // The main window showed a client: the call log and counts belong to the
+    // client they were made for, so another client's page starts empty.
+    void ClientShown();
 
     yarvo::serial::SerialCall &call() { return *call_; }
     QString panelText(int panel) const;
@@ -64,9 +72,7 @@ protected:
     void restartWatchdog() override;
     void stopWatchdog() override;
     void lockWindow() override;
-    void restorePages() override;
-    void enableEquipmentGroups() override;
-    void setClientFieldsReadOnly() override;
+    void restoreWindow() override;
     void showClient() override;
     void resaveClient() override;
     void wait(int ms) override;
@@ -74,7 +80,21 @@ protected:
 private:
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
+    int shownOffice() const;  // -1 when no client is shown
+
+    // The window as "Conectar" found it.
+    struct WindowState {
+        bool taken = false;
+        bool clientFieldsReadOnly = true;
+        std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
+        std::vector<std::pair<QPointer<QWidget>, bool>> hidden;
+        std::vector<std::pair<QPointer<QWidget>, QString>> buttonTexts;
+        std::vector<std::tuple<QPointer<QTabWidget>, int, bool>> tabs;
+    };
+    WindowState takeWindowState() const;
 
     std::array<QLabel *, 6> panels_{};
     std::unique_ptr<yarvo::serial::SerialCall> call_;
+    WindowState before_;
+    int logOffice_ = -1;  // the client the call log was written for
 };

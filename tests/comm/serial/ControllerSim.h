@@ -77,12 +77,13 @@ public:
 
 private:
     // The line discipline hands bytes over asynchronously, later still on a
-    // busy machine: wait (up to 5 s) until the slave side holds them all.
+    // busy machine: wait until the slave side holds them all. The bound is
+    // in time, not in tries (poll returns at once while earlier bytes wait),
+    // and generous: it only stops a broken test.
     void waitForSlave(int queued) {
-        for (int i = 0; i < 1000 && slaveQueued() < queued; ++i) {
-            pollfd p{slave_, POLLIN, 0};
-            ::poll(&p, 1, 5);
-        }
+        QElapsedTimer t;
+        t.start();
+        while (slaveQueued() < queued && t.elapsed() < 60000) ::usleep(1000);
     }
     int slaveQueued() const {
         int n = 0;

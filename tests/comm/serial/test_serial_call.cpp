@@ -46,9 +46,7 @@ struct FakeHost : SerialCallHost {
     void restartWatchdog() override { watchdogOn = true; }
     void stopWatchdog() override { watchdogOn = false; }
     void lockWindow() override { calls << "lock"; }
-    void restorePages() override { calls << "restore"; }
-    void enableEquipmentGroups() override { calls << "groups"; }
-    void setClientFieldsReadOnly() override { calls << "readonly"; }
+    void restoreWindow() override { calls << "restore"; }
     void showClient() override {
         calls << "mostrar";
         if (onShowClient) onShowClient();
@@ -85,10 +83,11 @@ protected:
 
     // Steps the call until the simulator's inbox satisfies done.
     QByteArray until(const std::function<bool(const QByteArray &)> &done) {
-        // Bounded in time, not in tries: a busy machine hands bytes over late.
+        // Bounded in time, not in tries, and generously: a busy machine hands
+        // bytes over late, and a passing test returns as soon as they are here.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 60000) {
             if (done(sim.inbox())) return sim.take();
             if (host.stepTimer) call.step();
             sim.waitForCall(5);
@@ -216,9 +215,10 @@ TEST_F(SerialCallTest, WholeCallFollowsTheScript) {
     EXPECT_FALSE(QFileInfo::exists(folder() + "BASE.TXT"));
     EXPECT_TRUE(QFileInfo::exists(folder() + "UP14122025090503BASE.TXT"));
     EXPECT_TRUE(host.log.contains(QString::fromUtf8(" supervisón terminada con exito!!")));
-    EXPECT_EQ(host.calls.mid(host.calls.size() - 3), QStringList({"mostrar", "restore", "groups"}));
+    EXPECT_EQ(host.calls.mid(host.calls.size() - 2), QStringList({"mostrar", "restore"}));
     EXPECT_FALSE(host.stepTimer);
     EXPECT_FALSE(host.watchdogOn);
+    EXPECT_FALSE(ComIsOpen(1));
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join("|").toStdString();
 }
 
@@ -246,10 +246,11 @@ TEST_F(SerialCallTest, WatchdogEndsASilentCall) {
     call.watchdogFired();
     expect(CancelSequence);
     EXPECT_TRUE(host.log.contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
-    EXPECT_EQ(host.calls, QStringList({"lock", "restore", "readonly"}));
+    EXPECT_EQ(host.calls, QStringList({"lock", "restore"}));
     EXPECT_FALSE(host.stepTimer);
     EXPECT_FALSE(host.watchdogOn);
-    EXPECT_TRUE(ComIsOpen(1));  // reopened for the next call
+    EXPECT_FALSE(ComIsOpen(1));  // the next call opens it with "Conectar"
+    EXPECT_FALSE(call.active());
 }
 
 TEST_F(SerialCallTest, PortThatCannotOpenStillLocksAndTimesOut) {
@@ -259,8 +260,8 @@ TEST_F(SerialCallTest, PortThatCannotOpenStillLocksAndTimesOut) {
     EXPECT_EQ(host.errors, QStringList({"ERROR, COM3 NOT FOUND. "}));
     EXPECT_TRUE(host.log.value(0).startsWith(" Error: ERROR ESCRIBIENDO PUERTO A. 9: "));
     call.watchdogFired();
-    EXPECT_EQ(host.errors.size(), 2);
-    EXPECT_TRUE(host.calls.contains("readonly"));
+    EXPECT_EQ(host.errors.size(), 1);  // the end does not try the port again
+    EXPECT_EQ(host.calls, QStringList({"lock", "restore"}));
 }
 
 TEST_F(SerialCallTest, LoginChecks) {
@@ -278,27 +279,104 @@ TEST_F(SerialCallTest, LoginChecks) {
     EXPECT_EQ(host.log.filter("red:").value(0), QString::fromUtf8("red: Error: Abortando conexión (Login Erroneo)"));
     EXPECT_EQ(call.state(), CallState::AwaitLogin);
     EXPECT_FALSE(host.stepTimer);
+    EXPECT_FALSE(ComIsOpen(1));
 }
 
-TEST_F(SerialCallTest, TenErrorsEndTheCallAndANewLoginIsTaken) {
-    call.Conectar();
-    expect(NakPair);
-    QByteArray bad = test::loginPacket("KTR-730");
-    bad[131] = char(quint8(bad[131]) + 1);
-    for (int i = 0; i < 9; ++i) {
-        sim.write(bad);
-        expect(NakPair);
+// After the end for too many errors the call is over: nothing reads the port,
+// a login is not answered, and only "Conectar" starts the next call.
+TEST_F(SerialCallTest, TenErrorsEndTheCallUntilConectar) {
+    QByteArray badLogin = test::loginPacket("KTR-730");
+    badLogin[131] = char(quint8(badLogin[131]) + 1);
+    QByteArray badFrame = commandFrame("VERSION?");
+    badFrame[5] = 'x';
+    struct Case {
+        const char *name;
+        bool loggedIn;
+        QByteArray bad, answer;
+    };
+    for (const Case &c : {Case{"bad login packets", false, badLogin, NakPair},
+                          Case{"bad command frames", true, badFrame, NakPair},
+                          Case{"repeat requests", true, NakPair, OkFrame}}) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        if (c.loggedIn) {
+            connectAndLogin("KTR-730");
+        } else {
+            call.Conectar();
+            expect(NakPair);
+        }
+        for (int i = 0; i < 9; ++i) {
+            sim.write(c.bad);
+            expect(c.answer);
+            EXPECT_EQ(call.errorCount(), i + 1);
+        }
+        sim.write(c.bad);
+        expect(c.answer + CancelSequence);
+        EXPECT_EQ(host.log.back(), QString::fromUtf8("red: Error: Abortando conexión (Maximo Errores)"));
+        EXPECT_EQ(host.calls.back(), "restore");
+        EXPECT_FALSE(host.stepTimer);
+        EXPECT_FALSE(host.watchdogOn);
+        EXPECT_FALSE(ComIsOpen(1));
+        EXPECT_FALSE(call.active());
+
+        // A login after the end: a tick that was already queued reads nothing.
+        host.log.clear();
+        sim.write(test::loginPacket("KTR-730"));
+        call.step();
+        call.watchdogFired();
+        EXPECT_EQ(call.state(), CallState::AwaitLogin);
+        EXPECT_TRUE(host.log.isEmpty()) << host.log.join("|").toStdString();
+
+        // "Conectar" empties what waited on the line and takes a new login.
+        connectAndLogin("KTR-730");
+        EXPECT_TRUE(host.watchdogOn);
+        call.watchdogFired();
+        expect(CancelSequence);
     }
-    sim.write(bad);
-    expect(NakPair + CancelSequence);
-    EXPECT_EQ(host.log.back(), QString::fromUtf8("red: Error: Abortando conexión (Maximo Errores)"));
-    EXPECT_TRUE(host.stepTimer);  // still reading
-    sim.write(test::loginPacket("KTR-730"));
-    expect(AckPair + OkFrame);
-    EXPECT_TRUE(host.watchdogOn);
 }
 
-TEST_F(SerialCallTest, UpgradeRequestSendsFirmwareBeforeLogin) {
+// One damaged frame costs one error and nothing more: the frames after it
+// are cut at their own length.
+TEST_F(SerialCallTest, BadLengthBytesCostOneErrorEach) {
+    const auto withLength = [](QByteArray frame, quint8 length) {
+        frame[2] = char(length);
+        return frame;
+    };
+    const QByteArray soft = commandFrame("SOFT 1.0-E6-TRB");
+    QByteArray badSum = soft;
+    badSum[soft.size() - 1] = char(quint8(badSum.back()) + 1);
+    struct Case {
+        const char *name;
+        QByteArray frame;
+    };
+    const Case cases[] = {
+        {"length shorter than the frame", withLength(soft, 5)},
+        {"length 00", QByteArray::fromHex("010200")},
+        {"length 01", QByteArray::fromHex("010201")},
+        {"length 03 with bytes after it", QByteArray::fromHex("0102034142")},
+        {"length 00 inside a whole frame", withLength(soft, 0)},
+        {"bad checksum", badSum},
+    };
+    connectAndLogin("KTR-730");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.write(c.frame);
+        expect(NakPair);
+        EXPECT_EQ(call.errorCount(), 1);
+        for (int repeat = 0; repeat < 4; ++repeat) {
+            host.log.clear();
+            command("SOFT 1.0-E6-TRB");
+            EXPECT_EQ(call.errorCount(), 0);
+            EXPECT_EQ(host.log, QStringList({" Version soft = 1.0-E6-TRB"}));
+        }
+        EXPECT_EQ(call.state(), CallState::AwaitCommand);
+    }
+    EXPECT_TRUE(call.active());
+}
+
+// The firmware goes out on request before any login; after it the controller
+// must log in like any other before a command is served.
+TEST_F(SerialCallTest, UpgradeRequestSendsFirmwareThenWaitsForALogin) {
     const QByteArray firmware(300, 'f');
     file("ACTUALIZACION.X19", firmware);
     call.Conectar();
@@ -308,7 +386,29 @@ TEST_F(SerialCallTest, UpgradeRequestSendsFirmwareBeforeLogin) {
     EXPECT_EQ(call.state(), CallState::SendingFile);
     const QByteArray got = fetch();
     EXPECT_EQ(got, firmware);
+    EXPECT_EQ(call.state(), CallState::AwaitLogin);
+
+    // Commands without a login are neither acknowledged nor served.
+    for (const QByteArray &payload : {QByteArray("TX/TELESUP.SCR"), QByteArray("TX/ACTUALIZACION.X19"),
+                                      QByteArray("RX/TRAFICO.TRF"), QByteArray("QUIT")}) {
+        sim.write(commandFrame(payload));
+        call.step();
+        call.step();
+        EXPECT_EQ(call.state(), CallState::AwaitLogin) << payload.constData();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder() + "telesup.scr"));
+    EXPECT_TRUE(call.active());
+    sim.drain();
+    EXPECT_TRUE(sim.take().isEmpty());
+
+    // Those bytes spoil the first login packet; the repeated one is taken.
+    sim.write(test::loginPacket("KTR-730"));
+    expect(NakPair);
+    sim.write(test::loginPacket("KTR-730"));
+    expect(AckPair + OkFrame);
     EXPECT_EQ(call.state(), CallState::AwaitCommand);
+    command("TX/TELESUP.SCR");
+    EXPECT_TRUE(fetch().contains("QUIT"));
 }
 
 TEST_F(SerialCallTest, ReceivingRepeatsAndBadBlocks) {

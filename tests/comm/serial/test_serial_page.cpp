@@ -18,7 +18,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,6 +40,10 @@ struct PageFixture {
         r.Denomination = "Siete";
         r.EquipmentKind = "1";
         env.writeFile("work/LOC07/DATO.TCP", encodeClientRecord(r));
+        ClientRecord nine = BlankClientRecord(9);
+        nine.Denomination = "Nueve";
+        nine.EquipmentKind = "1";
+        env.writeFile("work/LOC09/DATO.TCP", encodeClientRecord(nine));
         ui::setExceptionHandler([this](std::exception_ptr e) {
             try {
                 std::rethrow_exception(e);
@@ -49,15 +57,30 @@ struct PageFixture {
         page = main->EquipmentPages1->SerialPage1;
         page->waitHook = [](int) {};
         page->CBCom->setCurrentText("2");
+        // The watchdog's timer runs, but it fires when the test says so
+        // (Timer5Timer), never because the machine was slow.
+        page->Timer5->blockSignals(true);
     }
     ~PageFixture() {
         main.reset();
         ui::setExceptionHandler({});
         for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
     }
+    // Waits on the event itself; the bound only stops a broken test.
+    static bool waitFor(const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 60000) QTest::qWait(10);
+        return done();
+    }
     QByteArray awaitBytes(qsizetype count) {
-        for (int i = 0; i < 250 && sim.inbox().size() < count; ++i) QTest::qWait(20);
+        waitFor([&] { return sim.inbox().size() >= count; });
         return sim.take();
+    }
+    // The equipment pages with the serial page in front, as the operator reaches it.
+    void openSerialPage() {
+        main->PageControl1->setCurrentWidget(main->TabSheet3);
+        main->EquipmentPages1->PageControl2->setCurrentWidget(main->EquipmentPages1->TabSheet9);
     }
     test::TempEnv env;
     test::ControllerSim sim;
@@ -96,8 +119,7 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
 
     f.sim.write(commandFrame("QUIT"));
     EXPECT_EQ(f.awaitBytes(2).toHex(), AckPair.toHex());
-    for (int i = 0; i < 250 && !f.page->Button1->isEnabled(); ++i) QTest::qWait(20);
-    EXPECT_TRUE(f.page->Button1->isEnabled());
+    EXPECT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
     EXPECT_TRUE(f.main->Panel4->isEnabled());
     EXPECT_TRUE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet1)));
     EXPECT_FALSE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet2)));
@@ -107,6 +129,114 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_EQ(f.page->panelText(0), "Paquetes recibidos:");
     EXPECT_EQ(f.page->panelText(1), "0");
     EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("|").toStdString();
+}
+
+namespace {
+
+// What the operator sees of the window's mode: pages, record buttons,
+// navigation, toolbar and whether the fields take typing.
+QStringList windowState(PageFixture &f) {
+    TFMain &m = *f.main;
+    EquipmentPages &e = *m.EquipmentPages1;
+    QStringList out;
+    for (QWidget *page : {m.TabSheet1, m.TabSheet2, m.TabSheet3})
+        out << page->objectName() + (m.PageControl1->isTabVisible(m.PageControl1->indexOf(page)) ? " shown" : " hidden");
+    for (int i = 0; i < e.PageControl2->count(); ++i)
+        out << e.PageControl2->widget(i)->objectName() + (e.PageControl2->isTabVisible(i) ? " shown" : " hidden");
+    for (QPushButton *b : {m.BNuevo, m.BEditar, m.bEliminar, m.BOrden})
+        out << b->objectName() + " '" + b->text() + (b->isHidden() ? "' hidden" : "' shown");
+    for (QWidget *w : {static_cast<QWidget *>(m.Panel4), static_cast<QWidget *>(m.Panel10),
+                       static_cast<QWidget *>(m.SpeedButton3), static_cast<QWidget *>(m.BChange),
+                       static_cast<QWidget *>(m.SpeedButton8), static_cast<QWidget *>(e.GroupBox4),
+                       static_cast<QWidget *>(e.GroupBox9), static_cast<QWidget *>(f.page->Panel1),
+                       static_cast<QWidget *>(f.page->Button1)})
+        out << w->objectName() + (w->isEnabled() ? " enabled" : " disabled");
+    out << QStringLiteral("txtCliente ") + (m.txtCliente->isReadOnly() ? "read-only" : "editable");
+    return out;
+}
+
+void endByTenBadLogins(PageFixture &f) {
+    QByteArray bad = test::loginPacket("KTR-730");
+    bad[131] = char(quint8(bad[131]) + 1);
+    for (int i = 0; i < 9; ++i) {
+        f.sim.write(bad);
+        ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
+    }
+    f.sim.write(bad);
+    ASSERT_EQ(f.awaitBytes(12).toHex(), (NakPair + CancelSequence).toHex());
+    ASSERT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
+}
+
+}  // namespace
+
+// Whatever mode the window was in when "Conectar" was pressed, the call's end
+// brings exactly that mode back: an open edit stays open with its buttons and
+// the navigation stays off, so "<" cannot leave it without a word.
+TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
+    struct Case {
+        const char *name;
+        bool editing;
+        bool timeOut;  // else too many errors
+    };
+    for (const Case &c : {Case{"browsing, time-out", false, true}, Case{"browsing, too many errors", false, false},
+                          Case{"editing, time-out", true, true}, Case{"editing, too many errors", true, false}}) {
+        SCOPED_TRACE(c.name);
+        PageFixture f;
+        f.openSerialPage();
+        if (c.editing) {
+            f.main->BEditarClick();
+            ASSERT_EQ(f.main->BNuevo->text(), "Grabar");
+            ASSERT_EQ(f.main->BEditar->text(), "Cancelar");
+        }
+        const QStringList before = windowState(f);
+
+        f.page->Button1Click();
+        ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
+        EXPECT_FALSE(f.main->Panel10->isEnabled());  // the call's client cannot change under it
+        if (c.timeOut) {
+            f.page->Timer5Timer();
+            EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());
+        } else {
+            endByTenBadLogins(f);
+        }
+        EXPECT_EQ(windowState(f), before);
+        EXPECT_EQ(f.main->SpeedButton3->isEnabled(), !c.editing);
+        EXPECT_EQ(f.main->BNuevo->text(), c.editing ? "Grabar" : "Nuevo");
+        EXPECT_FALSE(f.page->Timer4->isActive());
+        EXPECT_FALSE(f.page->Timer5->isActive());
+        EXPECT_FALSE(ComIsOpen(2));
+        EXPECT_FALSE(f.page->call().active());
+        EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("|").toStdString();
+    }
+}
+
+// The call log and counts belong to the client of the call.
+TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
+    PageFixture f;
+    f.openSerialPage();
+    f.page->Button1Click();
+    ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
+    f.page->Timer5Timer();
+    f.awaitBytes(10);
+    const QString timeOut = QString::fromUtf8(" Error: Abortando conexión (Time Out)");
+    ASSERT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
+
+    f.main->mostrar();  // the same client again keeps its log
+    EXPECT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
+
+    QTest::mouseClick(f.main->SpeedButton4, Qt::LeftButton);  // ">"
+    ASSERT_EQ(f.main->txtCliente->text(), "0009");
+    EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
+    EXPECT_EQ(f.page->panelText(5), "0");
+
+    f.page->Button1Click();
+    ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
+    f.page->Timer5Timer();
+    f.awaitBytes(10);
+    EXPECT_EQ(f.page->MM1->toPlainText().count(timeOut), 1);
+    QTest::mouseClick(f.main->SpeedButton3, Qt::LeftButton);  // "<"
+    ASSERT_EQ(f.main->txtCliente->text(), "0007");
+    EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
 }
 
 TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
@@ -120,6 +250,7 @@ TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
     EXPECT_TRUE(f.main->txtCliente->isReadOnly());
     EXPECT_FALSE(f.page->Timer4->isActive());
     EXPECT_FALSE(f.page->Timer5->isActive());
+    EXPECT_FALSE(ComIsOpen(2));
 }
 
 TEST(SerialPageWindow, PortThatCannotOpenIsReportedInABox) {
