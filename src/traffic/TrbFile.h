@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+
+#include "traffic/TrafficFiles.h"
 
 namespace yarvo {
 
@@ -61,13 +64,20 @@ public:
     // With plausibility on, a call record whose call type, date or time bytes
     // lie beyond what a real call holds stops the scan like a bad length does.
     explicit TrbScanner(const QString &path, bool plausibility = true);  // throws FileError
+    // Goes on from a file already opened (its file must not be null).
+    TrbScanner(OpenedTrafficFile &&opened, bool plausibility);
     // Next record; false at the end or at a stop. Throws FileError on a read failure.
     bool next(qint64 &offset, QByteArray &record);
+    // The same into out (room for kTrbMaxRecord bytes); size is its length.
+    static constexpr int kTrbMaxRecord = 257;
+    bool next(qint64 &offset, unsigned char *out, int &size);
     const TrbScanEnd &end() const { return end_; }
 
 private:
     bool fill();
-    QFile file_;
+    bool stop(qint64 offset);
+    bool plausible(const unsigned char *record) const;
+    std::unique_ptr<QFile> file_;
     bool plausibility_;
     QByteArray buffer_;
     qsizetype pos_ = 0;

@@ -135,11 +135,17 @@ QString TrfRecordText(const QString &path, qint64 index) {
     return trfRecordText(r);
 }
 
-TrfReader::TrfReader(const QString &path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_.errorString()));
-    size_ = file_.size();
-    buffer_.resize(kTrfRecordSize * 1489);  // about 64 KB
+TrfReader::TrfReader(const QString &path) : file_(std::make_unique<QFile>(path)) {
+    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_->errorString()));
+    size_ = file_->size();
+    buffer_.resize(OpenedTrafficFile::kBlockSize);
+}
+
+TrfReader::TrfReader(OpenedTrafficFile &&opened) : file_(std::move(opened.file)), size_(opened.size) {
+    buffer_ = std::move(opened.first);
+    filled_ = buffer_.size();
+    buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
 
 bool TrfReader::next(const char *&record) {
@@ -149,9 +155,9 @@ bool TrfReader::next(const char *&record) {
         filled_ = rest;
         pos_ = 0;
         while (filled_ < kTrfRecordSize) {
-            const qint64 got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+            const qint64 got = file_->read(buffer_.data() + filled_, buffer_.size() - filled_);
             if (got < 0)
-                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_.fileName(), file_.errorString()));
+                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_->fileName(), file_->errorString()));
             if (got == 0) return false;
             filled_ += got;
         }

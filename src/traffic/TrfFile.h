@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+
+#include "traffic/TrafficFiles.h"
 
 namespace yarvo {
 
@@ -57,12 +60,14 @@ QString TrfRecordText(const QString &path, qint64 index);
 class TrfReader {
 public:
     explicit TrfReader(const QString &path);  // throws FileError when it cannot be opened
+    // Goes on from a file already opened (its file must not be null).
+    explicit TrfReader(OpenedTrafficFile &&opened);
     qint64 size() const { return size_; }
     // Next whole record; false at the end. Throws FileError on a read failure.
     bool next(const char *&record);
 
 private:
-    QFile file_;
+    std::unique_ptr<QFile> file_;
     qint64 size_ = 0;
     QByteArray buffer_;
     qsizetype pos_ = 0;
