@@ -269,6 +269,8 @@ int main(int argc, char **argv) {
     QDir().mkpath(prog);
     std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms",
                 "ratio", "Detalle ms", "base ms", "ratio", "MB out");
+    // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
+    const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
     const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
     const QString onlyKind = argc > 4 ? QString(argv[4]).toUpper() : QString();
     for (const Shape &s : kShapes) {
@@ -282,13 +284,18 @@ int main(int argc, char **argv) {
             std::map<std::string, qint64> sums;
             std::vector<double> plain, totales, detalle, base;
             qint64 out = 0;
-            for (int round = 0; round < rounds; ++round) {  // interleaved; medians
+            // Interleaved rounds, medians; the "Totales" rounds first, so the
+            // detail reports' writing does not weigh on their reading.
+            for (int round = 0; round < rounds; ++round) {
                 plain.push_back(plainRead(work, kind, sums));
                 totales.push_back(report(work, prog, s, kind, ReportType::Totales));
+            }
+            for (int round = 0; round < rounds && !skipDetail; ++round) {
                 detalle.push_back(report(work, prog, s, kind, ReportType::Detalle));
                 out = QFileInfo(prog + "out.txt").size();
                 base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3));
             }
+            if (skipDetail) detalle = base = {0.0};
             const double p = median(plain), tt = median(totales), d = median(detalle), b = median(base);
             std::printf("%-10s %-4s %11.1f %11.1f %11.2f %11.1f %11.1f %8.2f %8.1f\n", s.name,
                         kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tt / p, d, b, d / b, out / 1e6);

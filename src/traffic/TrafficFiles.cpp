@@ -54,10 +54,13 @@ OpenedTrafficFile OpenedTrafficFile::open(const QString &path) {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return f;
     f.size = file->size();
-    f.first.resize(kBlockSize);
-    const qint64 got = file->read(f.first.data(), kBlockSize);
+    // A file that fits in one block is read with one call, its end known from its size.
+    const qsizetype want = f.size > 0 && f.size < kBlockSize ? qsizetype(f.size) : kBlockSize;
+    f.first.resize(want);
+    const qint64 got = file->read(f.first.data(), want);
     if (got < 0) return {};
     f.first.resize(got);
+    f.whole = got == f.size && f.size < kBlockSize;
     f.file = std::move(file);
     return f;
 }

@@ -16,6 +16,7 @@ struct OpenedTrafficFile {
     std::unique_ptr<QFile> file;  // null when it could not be opened or read
     qint64 size = 0;
     QByteArray first;  // up to kBlockSize bytes from the start
+    bool whole = false;  // first holds the whole file: nothing more to read
     // Never throws: a file that cannot be opened or read gives a null file.
     static OpenedTrafficFile open(const QString &path);
 };

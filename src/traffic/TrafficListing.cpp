@@ -43,6 +43,10 @@ TrafficReportUnit::TrafficReportUnit(const ListingFilter &filter) : filter_(filt
             if (trfColumnOfCode_[n] < 0) trfColumnOfCode_[n] = static_cast<signed char>(col);
         }
     }
+    for (int code = 0; code < 256; ++code) {
+        const int col = callTypeColumnOfCode(code);
+        trbColumnOfCode_[code] = static_cast<signed char>(col >= 0 && filter.buttons[col] ? col : -1);
+    }
     numericKeys_ = filter.startKey.size() == 14 && filter.endKey.size() == 14 && allDigits(filter.startKey) &&
                    allDigits(filter.endKey);
     if (numericKeys_) {
@@ -71,11 +75,6 @@ QByteArray TrafficReportUnit::aniOf(int cabin) const {
 bool TrafficReportUnit::dateCheckOn(const QString &fileKey) const {
     return fileKey > filter_.endKey || fileKey < filter_.startKey ||
            (fileKey > filter_.startKey && officePeriodFlag_ == -1);
-}
-
-bool TrafficReportUnit::poll(const ReportHooks &hooks) {
-    if (hooks.processEvents) hooks.processEvents();
-    return stopRequested_;
 }
 
 bool TrafficReportUnit::insidePeriodTrf(const TrfRecord &r) {
@@ -239,8 +238,8 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
         const int cabin = c[10];
         if (cabin < 1 || cabin > kCabinCount) continue;
         if (check && !insidePeriodTrb(c)) continue;
-        const int col = callTypeColumnOfCode(c[11]);
-        if (col < 0 || !filter_.buttons[col]) continue;
+        const int col = trbColumnOfCode_[c[11]];
+        if (col < 0) continue;
         int ndialled = -1;
         if (!prefix_.isEmpty()) {
             ndialled = trbDialled(c, currentSize, dialled);

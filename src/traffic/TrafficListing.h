@@ -79,12 +79,16 @@ private:
     bool insidePeriodTrf(const TrfRecord &r);
     bool insidePeriodTrb(const unsigned char *call);
     QByteArray officeFields(const QString &office, const QString &denomination) const;
-    bool poll(const ReportHooks &hooks);
+    bool poll(const ReportHooks &hooks) {
+        if (hooks.processEvents) hooks.processEvents();
+        return stopRequested_;
+    }
 
     ListingFilter filter_;
     QByteArray separator_;
     QByteArray prefix_;
     std::array<signed char, 1000> trfColumnOfCode_{};
+    std::array<signed char, 256> trbColumnOfCode_{};  // -1 also when the button is up
     bool numericKeys_ = false;
     qint64 startNum_ = 0, endNum_ = 0;
     QString startKeyTrb_, endKeyTrb_;

@@ -143,6 +143,7 @@ TrbScanner::TrbScanner(OpenedTrafficFile &&opened, bool plausibility)
     : file_(std::move(opened.file)), plausibility_(plausibility) {
     buffer_ = std::move(opened.first);
     filled_ = buffer_.size();
+    atEnd_ = opened.whole;
     buffer_.resize(std::max<qsizetype>(filled_, 65536));
 }
 
@@ -150,6 +151,7 @@ bool TrbScanner::fill() {
     if (pos_ < filled_) return true;
     base_ += filled_;
     pos_ = filled_ = 0;
+    if (atEnd_) return false;
     const qint64 got = file_->read(buffer_.data(), buffer_.size());
     if (got < 0) throw readError(*file_);
     filled_ = got;
@@ -175,7 +177,7 @@ bool impossibleLength(int type, int length) {
 }
 }  // namespace
 
-bool TrbScanner::next(qint64 &offset, unsigned char *out, int &size) {
+bool TrbScanner::nextSlow(qint64 &offset, unsigned char *out, int &size) {
     if (done_) return false;
     const auto *buf = reinterpret_cast<const unsigned char *>(buffer_.constData());
     int have = 0, want = 0;

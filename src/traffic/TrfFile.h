@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
 #include <memory>
 
 #include "traffic/TrafficFiles.h"
+#include "traffic/TrafficNumbers.h"
 
 namespace yarvo {
 
@@ -34,13 +36,43 @@ struct TrfRecord {
 
     bool cabinInRange() const { return cabin >= 1 && cabin <= 30; }
     // Amounts in hundredths as the record text reads them.
-    qint64 totalAmount() const;
-    qint64 airAmount() const;
+    qint64 totalAmount() const { return joinedAmountValue(totalUnits, totalHundredths, 2); }
+    qint64 airAmount() const { return joinedAmountValue(airUnits, airHundredths, 2); }
     // Dialled digits into buf (at most 40 characters); returns their count.
     int dialledDigits(char *buf) const;
 };
 
-TrfRecord decodeTrfRecord(const char *bytes);  // 44 bytes
+namespace detail {
+inline quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
+}  // namespace detail
+inline TrfRecord decodeTrfRecord(const char *bytes) {  // 44 bytes; inline: read once per call
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    TrfRecord r;
+    r.ticketSecond = detail::le16(p + 0);
+    r.ticketFirst = detail::le16(p + 2);
+    r.cabin = p[4];
+    std::memcpy(r.dialled, p + 5, 10);
+    r.rateCode = detail::le16(p + 15);
+    r.reserved17 = detail::le16(p + 17);
+    r.promoHundredths = detail::le16(p + 19);
+    r.promoUnits = detail::le16(p + 21);
+    r.reserved23 = detail::le16(p + 23);
+    r.reserved25 = detail::le16(p + 25);
+    r.year = detail::le16(p + 27);
+    r.month = p[29];
+    r.day = p[30];
+    r.hour = p[31];
+    r.minute = p[32];
+    r.second = p[33];
+    r.duration = detail::le16(p + 34);
+    r.pulses = detail::le16(p + 36);
+    r.totalUnits = detail::le16(p + 38);
+    r.totalHundredths = p[40];
+    r.airUnits = detail::le16(p + 41);
+    r.airHundredths = p[43];
+    return r;
+}
+
 QByteArray encodeTrfRecord(const TrfRecord &r);
 // The twelve TAB-separated fields of a record, without a final TAB.
 QString trfRecordText(const TrfRecord &r);
@@ -72,6 +104,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype filled_ = 0;
+    bool atEnd_ = false;
 };
 
 }  // namespace yarvo

@@ -411,7 +411,11 @@ void TFTrafico1::run(QPushButton *button) {
         unit_ = unit;
         if (ReportStopRequested) unit->requestStop();
         ReportHooks hooks;
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        // Pending events at the first record and then every 256: often enough for
+        // the windows, rare enough not to cost more than the reading.
+        hooks.processEvents = [calls = 0]() mutable {
+            if (calls++ % 256 == 0) QCoreApplication::processEvents();
+        };
         hooks.officeStatus = [this](const QString &t) { statusPanels[1]->setText(t); };
         hooks.fileStatus = [this](const QString &t) { statusPanels[2]->setText(t); };
         const ReportRunResult r =
