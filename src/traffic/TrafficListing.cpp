@@ -133,6 +133,23 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
     char digits[48];
     char num[32];
     auto put = [&](QByteArray &line, const char *text, int n, int width) { field(line, text, n, width, separator_); };
+    if (!detail && prefix_.isEmpty() && !check) {
+        // "Totales" without a prefix or a date check: only the fields it adds up.
+        for (;;) {
+            if (poll(hooks)) return;
+            const char *bytes;
+            if (!reader.next(bytes)) return;
+            const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+            const int cabin = p[4];
+            if (cabin < 1 || cabin > kCabinCount) continue;
+            const int rate = trfbytes::le16(p + 15);
+            const int col = rate < 1000 ? trfColumnOfCode_[rate] : -1;
+            if (col < 0) continue;
+            const qint64 total = joinedAmountValue(trfbytes::le16(p + 38), p[40], 2);
+            const qint64 air = joinedAmountValue(trfbytes::le16(p + 41), p[43], 2);
+            totals_.addCall(cabin, types[col].slot, total, total - air, air, trfbytes::le16(p + 34));
+        }
+    }
     for (;;) {
         if (poll(hooks)) return;
         const char *bytes;

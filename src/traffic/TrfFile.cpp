@@ -118,7 +118,7 @@ TrfReader::TrfReader(OpenedTrafficFile &&opened) : file_(std::move(opened.file))
     buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
 
-bool TrfReader::next(const char *&record) {
+bool TrfReader::refill(const char *&record) {
     if (filled_ - pos_ < kTrfRecordSize) {
         const qsizetype rest = filled_ - pos_;
         if (rest > 0) std::memmove(buffer_.data(), buffer_.constData() + pos_, rest);

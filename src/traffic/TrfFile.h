@@ -42,33 +42,33 @@ struct TrfRecord {
     int dialledDigits(char *buf) const;
 };
 
-namespace detail {
+namespace trfbytes {
 inline quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
-}  // namespace detail
+}  // namespace trfbytes
 inline TrfRecord decodeTrfRecord(const char *bytes) {  // 44 bytes; inline: read once per call
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
     TrfRecord r;
-    r.ticketSecond = detail::le16(p + 0);
-    r.ticketFirst = detail::le16(p + 2);
+    r.ticketSecond = trfbytes::le16(p + 0);
+    r.ticketFirst = trfbytes::le16(p + 2);
     r.cabin = p[4];
     std::memcpy(r.dialled, p + 5, 10);
-    r.rateCode = detail::le16(p + 15);
-    r.reserved17 = detail::le16(p + 17);
-    r.promoHundredths = detail::le16(p + 19);
-    r.promoUnits = detail::le16(p + 21);
-    r.reserved23 = detail::le16(p + 23);
-    r.reserved25 = detail::le16(p + 25);
-    r.year = detail::le16(p + 27);
+    r.rateCode = trfbytes::le16(p + 15);
+    r.reserved17 = trfbytes::le16(p + 17);
+    r.promoHundredths = trfbytes::le16(p + 19);
+    r.promoUnits = trfbytes::le16(p + 21);
+    r.reserved23 = trfbytes::le16(p + 23);
+    r.reserved25 = trfbytes::le16(p + 25);
+    r.year = trfbytes::le16(p + 27);
     r.month = p[29];
     r.day = p[30];
     r.hour = p[31];
     r.minute = p[32];
     r.second = p[33];
-    r.duration = detail::le16(p + 34);
-    r.pulses = detail::le16(p + 36);
-    r.totalUnits = detail::le16(p + 38);
+    r.duration = trfbytes::le16(p + 34);
+    r.pulses = trfbytes::le16(p + 36);
+    r.totalUnits = trfbytes::le16(p + 38);
     r.totalHundredths = p[40];
-    r.airUnits = detail::le16(p + 41);
+    r.airUnits = trfbytes::le16(p + 41);
     r.airHundredths = p[43];
     return r;
 }
@@ -96,9 +96,17 @@ public:
     explicit TrfReader(OpenedTrafficFile &&opened);
     qint64 size() const { return size_; }
     // Next whole record; false at the end. Throws FileError on a read failure.
-    bool next(const char *&record);
+    bool next(const char *&record) {
+        if (filled_ - pos_ >= kTrfRecordSize) {  // the usual case inline
+            record = buffer_.constData() + pos_;
+            pos_ += kTrfRecordSize;
+            return true;
+        }
+        return refill(record);
+    }
 
 private:
+    bool refill(const char *&record);
     std::unique_ptr<QFile> file_;
     qint64 size_ = 0;
     QByteArray buffer_;
