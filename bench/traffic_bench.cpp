@@ -1,8 +1,19 @@
-// Traffic report over 1,000 TRF files (1,000,000 calls) against plainly
-// reading the same files, side by side in one run, with the peak memory.
-// Usage: traffic_bench [folder]   (a temporary folder when none is given; a
-// folder given again reuses the files made the first time)
+// Traffic reports against a plain reader of the same files, side by side in
+// one run: "Totales" and "Detalle", TRF and TRB, at 10,000 files of 100 calls
+// and at 1,000 files of 1,000 calls, with the ratios and the peak memory.
+//
+// The plain reader lists each client folder once, opens each traffic file
+// once, reads it a block at a time and sums the call amounts per office. The
+// "Detalle" baseline is the plain reader plus writing the report's bytes as
+// often as the run writes them (the detail scratch file, the merged report and
+// the copy the operator chose).
+//
+// Usage: traffic_bench [folder [rounds [shape [kind]]]]   (a temporary folder
+// when none is given; a folder given again reuses the files made the first
+// time; shape 10000x100 or 1000x1000 and kind TRF or TRB run that case alone)
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,59 +23,106 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <filesystem>
+#include <map>
+#include <vector>
 
 #include "console/TrafficFileName.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
+#include "traffic/TrbFile.h"
 #include "traffic/TrfFile.h"
 
 using namespace yarvo;
 
 namespace {
 
-constexpr int kOffices = 10;
-constexpr int kFilesPerOffice = 100;
-constexpr int kRecordsPerFile = 1000;
+struct Shape {
+    const char *name;
+    int offices;
+    int filesPerOffice;
+    int recordsPerFile;
+};
+const Shape kShapes[] = {{"10000x100", 100, 100, 100}, {"1000x1000", 10, 100, 1000}};
 
 const int kCodes[] = {1, 9, 2, 3, 4, 7, 10, 8, 11, 555};
 
-void generate(const QString &work) {
+struct Rng {
     quint32 seed = 12345;
-    auto rnd = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
-    for (int o = 1; o <= kOffices; ++o) {
-        const QString folder = work + QStringLiteral("LOC%1/").arg(o, 2, 10, QLatin1Char('0'));
+    quint32 operator()() { return seed = seed * 1103515245u + 12345u, seed >> 8; }
+};
+
+QByteArray trfFile(Rng &rnd, const QDateTime &stamp, int fileNo, int records) {
+    QByteArray data;
+    data.reserve(records * kTrfRecordSize);
+    for (int i = 0; i < records; ++i) {
+        TrfRecord r;
+        r.ticketFirst = quint16(fileNo);
+        r.ticketSecond = quint16(i);
+        r.cabin = quint8(1 + rnd() % 30);
+        for (quint8 &b : r.dialled) b = 0xFF;
+        r.dialled[0] = 0x01;
+        r.dialled[1] = quint8(0x10 | (rnd() % 10));
+        r.dialled[2] = 0x23;
+        r.dialled[3] = 0x45;
+        r.rateCode = quint16(kCodes[rnd() % 10]);
+        const QDateTime when = stamp.addSecs(i * 20);
+        r.year = quint16(when.date().year());
+        r.month = quint8(when.date().month());
+        r.day = quint8(when.date().day());
+        r.hour = quint8(when.time().hour());
+        r.minute = quint8(when.time().minute());
+        r.second = quint8(when.time().second());
+        r.duration = quint16(rnd() % 600);
+        r.pulses = quint16(rnd() % 20);
+        r.totalUnits = quint16(rnd() % 50);
+        r.totalHundredths = quint8(rnd() % 100);
+        r.airUnits = quint16(rnd() % 5);
+        r.airHundredths = quint8(rnd() % 100);
+        data += encodeTrfRecord(r);
+    }
+    return data;
+}
+
+QByteArray trbFile(Rng &rnd, const QDateTime &stamp, int fileNo, int records) {
+    QByteArray data = encodeTrbHeader(1, 2, 3, fileNo);
+    for (int i = 0; i < records; ++i) {
+        TrbCall c;
+        c.leading = fileNo;
+        c.ticket = i;
+        c.cabin = quint8(1 + rnd() % 30);
+        c.callType = quint8(kCodes[rnd() % 9]);
+        const QDateTime when = stamp.addSecs(i * 20);
+        c.year = quint8(when.date().year() % 100);
+        c.month = quint8(when.date().month());
+        c.day = quint8(when.date().day());
+        c.hour = quint8(when.time().hour());
+        c.minute = quint8(when.time().minute());
+        c.second = quint8(when.time().second());
+        c.duration = quint16(rnd() % 600);
+        c.units = qint32(rnd() % 50);
+        c.thousandths = qint32(rnd() % 1000);
+        c.dialled = QByteArray::fromHex(QByteArray::number(1100000000LL + rnd() % 100000000));
+        data += encodeTrbCall(c);
+        if (rnd() % 8 == 0) data += encodeTrbPromotion({quint8(rnd() % 9), 0, qint32(rnd() % 1000)});
+    }
+    return data;
+}
+
+void generate(const QString &work, const Shape &s, TrafficKind kind) {
+    Rng rnd;
+    const QString ext = kind == TrafficKind::Trf ? "TRF" : "TRB";
+    for (int o = 1; o <= s.offices; ++o) {
+        // Both spellings the field installations use.
+        const QString folder = work + QString(o % 2 ? "LOC%1/" : "loc%1/").arg(o, 2, 10, QLatin1Char('0'));
         QDir().mkpath(folder);
-        for (int f = 0; f < kFilesPerOffice; ++f) {
+        for (int f = 0; f < s.filesPerOffice; ++f) {
             const QDateTime stamp = QDateTime(QDate(2003, 6, 1), QTime(0, 0)).addSecs(qint64(f) * 6 * 3600);
-            QByteArray data;
-            data.reserve(kRecordsPerFile * kTrfRecordSize);
-            for (int i = 0; i < kRecordsPerFile; ++i) {
-                TrfRecord r;
-                r.ticketFirst = quint16(f);
-                r.ticketSecond = quint16(i);
-                r.cabin = quint8(1 + rnd() % 30);
-                for (quint8 &b : r.dialled) b = 0xFF;
-                r.dialled[0] = 0x01;
-                r.dialled[1] = quint8(0x10 | (rnd() % 10));
-                r.dialled[2] = 0x23;
-                r.dialled[3] = 0x45;
-                r.rateCode = quint16(kCodes[rnd() % 10]);
-                const QDateTime when = stamp.addSecs(i * 20);
-                r.year = quint16(when.date().year());
-                r.month = quint8(when.date().month());
-                r.day = quint8(when.date().day());
-                r.hour = quint8(when.time().hour());
-                r.minute = quint8(when.time().minute());
-                r.second = quint8(when.time().second());
-                r.duration = quint16(rnd() % 600);
-                r.pulses = quint16(rnd() % 20);
-                r.totalUnits = quint16(rnd() % 50);
-                r.totalHundredths = quint8(rnd() % 100);
-                r.airUnits = quint16(rnd() % 5);
-                r.airHundredths = quint8(rnd() % 100);
-                data += encodeTrfRecord(r);
-            }
-            QFile out(folder + TrafficFileName(stamp, QStringLiteral("TRF")));
+            const QByteArray data = kind == TrafficKind::Trf ? trfFile(rnd, stamp, f, s.recordsPerFile)
+                                                             : trbFile(rnd, stamp, f, s.recordsPerFile);
+            QFile out(folder + TrafficFileName(stamp, ext));
             if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
                 std::exit(1);
@@ -73,27 +131,101 @@ void generate(const QString &work) {
     }
 }
 
-// Reads every traffic file whole, a block at a time, as cat would.
-double readAll(const QString &work, qint64 &bytes) {
+// ---- the plain reader ----------------------------------------------------
+
+qint64 be32(const unsigned char *p) { return qint32(quint32(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]); }
+
+void sumTrf(const unsigned char *p, size_t n, qint64 &sum) {
+    for (size_t i = 0; i + kTrfRecordSize <= n; i += kTrfRecordSize) {
+        const unsigned char *r = p + i;
+        if (r[4] < 1 || r[4] > 30) continue;
+        sum += qint64(r[38] | r[39] << 8) * 100 + r[40];
+    }
+}
+
+// Sums the call amounts of one TRB file read whole in blocks; carry holds a
+// record split between two blocks.
+qint64 sumTrbFile(int fd) {
+    static std::vector<unsigned char> buf(1 << 16);
+    std::vector<unsigned char> carry;
+    qint64 sum = 0;
+    ssize_t got;
+    while ((got = ::read(fd, buf.data(), buf.size())) > 0) {
+        carry.insert(carry.end(), buf.begin(), buf.begin() + got);
+        size_t p = 0;
+        while (p < carry.size()) {
+            const unsigned char t = carry[p];
+            if (t < 1 || t > 3) {
+                ++p;
+                continue;
+            }
+            if (p + 2 > carry.size()) break;
+            const size_t len = size_t(carry[p + 1]) + 2;
+            if (p + len > carry.size()) break;
+            if (t == 2 && carry[p + 10] >= 1 && carry[p + 10] <= 30)
+                sum += be32(&carry[p + 20]) * 1000 + be32(&carry[p + 24]);
+            p += len;
+        }
+        carry.erase(carry.begin(), carry.begin() + p);
+    }
+    return sum;
+}
+
+double plainRead(const QString &work, TrafficKind kind, std::map<std::string, qint64> &perOffice) {
+    namespace fs = std::filesystem;
     QElapsedTimer t;
     t.start();
-    bytes = 0;
-    QByteArray buf(1 << 16, '\0');
-    for (const QString &office : QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString folder = work + office + '/';
-        for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
-            QFile f(folder + name);
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            qint64 got;
-            while ((got = f.read(buf.data(), buf.size())) > 0) bytes += got;
+    perOffice.clear();
+    const std::string ext = kind == TrafficKind::Trf ? ".TRF" : ".TRB";
+    static std::vector<unsigned char> buf(1 << 16);
+    for (const fs::directory_entry &office : fs::directory_iterator(work.toStdString())) {
+        if (!office.is_directory()) continue;
+        qint64 sum = 0;
+        for (const fs::directory_entry &file : fs::directory_iterator(office.path())) {
+            const std::string name = file.path().filename().string();
+            if (name.size() != 18 || strcasecmp(name.c_str() + 14, ext.c_str()) != 0) continue;
+            const int fd = ::open(file.path().c_str(), O_RDONLY);
+            if (fd < 0) continue;
+            if (kind == TrafficKind::Trf) {
+                ssize_t got;
+                size_t have = 0;
+                while ((got = ::read(fd, buf.data() + have, buf.size() - have)) > 0) {
+                    have += size_t(got);
+                    const size_t whole = have / kTrfRecordSize * kTrfRecordSize;
+                    sumTrf(buf.data(), whole, sum);
+                    std::memmove(buf.data(), buf.data() + whole, have - whole);
+                    have -= whole;
+                }
+            } else {
+                sum += sumTrbFile(fd);
+            }
+            ::close(fd);
         }
+        perOffice[office.path().filename().string()] = sum;
     }
     return t.nsecsElapsed() / 1e6;
 }
 
-double report(const QString &work, const QString &prog, ReportType type, int &files) {
+// Writes `bytes` bytes to `copies` files of folder, 64 KB at a time, as the
+// run writes its report.
+double writeCopies(const QString &folder, qint64 bytes, int copies) {
+    static const QByteArray block(1 << 16, 'x');
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < copies; ++i) {
+        QFile out(folder + QStringLiteral("copy%1.txt").arg(i));
+        if (!out.open(QIODevice::WriteOnly)) std::exit(2);
+        for (qint64 left = bytes; left > 0; left -= block.size())
+            if (out.write(block.constData(), std::min<qint64>(left, block.size())) < 0) std::exit(2);
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// ---- the program's report ------------------------------------------------
+
+double report(const QString &work, const QString &prog, const Shape &s, TrafficKind kind, ReportType type) {
     ReportCriteria c;
-    c.kind = TrafficKind::Trf;
+    c.kind = kind;
     c.startDate = QDate(2003, 5, 1);
     c.startTime = QTime(0, 0);
     c.endDate = QDate(2003, 12, 31);
@@ -104,15 +236,20 @@ double report(const QString &work, const QString &prog, ReportType type, int &fi
     c.workingFolder = work;
     for (int i = 0; i < kCallTypeCount; ++i)
         c.rateFilter[i] = {QStringLiteral("%1").arg(callTypes()[i].code, 3, 10, QLatin1Char('0'))};
-    for (int o = 1; o <= kOffices; ++o)
+    for (int o = 1; o <= s.offices; ++o)
         c.offices << OfficeRow{"S", QStringLiteral("%1").arg(o, 5, 10, QLatin1Char('0')), "Oficina"};
     BiffSheetWriter sheet;
     TrafficReportUnit unit(listingFilterOf(c));
     QElapsedTimer t;
     t.start();
     const ReportRunResult r = runTrafficReport(c, prog + "out.txt", prog, sheet, unit);
-    files = r.filesListed;
+    if (!r.problems.isEmpty()) std::fprintf(stderr, "unexpected problems: %s\n", qPrintable(r.problems.join(' ')));
     return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 long peakKb() {
@@ -127,33 +264,44 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString root = argc > 1 ? QDir(argv[1]).absolutePath() + '/' : tmp.path() + '/';
-    const QString work = root + "work/", prog = root + "prog/";
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const QString prog = root + "prog/";
     QDir().mkpath(prog);
-    QElapsedTimer g;
-    g.start();
-    // A folder given again keeps the files generated the first time.
-    if (QDir(work + "LOC10").entryList(QDir::Files).size() == kFilesPerOffice)
-        std::printf("reusing the files of %s\n", qPrintable(work));
-    else
-        generate(work);
-    std::printf("traffic: %d files, %d records, ready in %.0f ms\n", kOffices * kFilesPerOffice,
-                kOffices * kFilesPerOffice * kRecordsPerFile, g.nsecsElapsed() / 1e6);
-    const long afterGenerate = peakKb();
-
-    qint64 bytes = 0;
-    int files = 0;
-    double bestRead = 1e18, bestReport = 1e18;
-    for (int round = 0; round < 5; ++round) {  // alternate, keep the best of each
-        bestRead = std::min(bestRead, readAll(work, bytes));
-        bestReport = std::min(bestReport, report(work, prog, ReportType::Totales, files));
+    std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms",
+                "ratio", "Detalle ms", "base ms", "ratio", "MB out");
+    // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
+    const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
+    const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
+    const QString onlyKind = argc > 4 ? QString(argv[4]).toUpper() : QString();
+    for (const Shape &s : kShapes) {
+        if (!onlyShape.isEmpty() && onlyShape != QLatin1String(s.name)) continue;
+        for (TrafficKind kind : {TrafficKind::Trf, TrafficKind::Trb}) {
+            if (!onlyKind.isEmpty() && onlyKind != (kind == TrafficKind::Trf ? "TRF" : "TRB")) continue;
+            const QString work =
+                root + QStringLiteral("%1-%2/").arg(s.name, kind == TrafficKind::Trf ? "trf" : "trb");
+            const QString last = work + QStringLiteral("LOC%1").arg(s.offices - 1, 2, 10, QLatin1Char('0'));
+            if (QDir(last).entryList(QDir::Files).size() != s.filesPerOffice) generate(work, s, kind);
+            std::map<std::string, qint64> sums;
+            std::vector<double> plain, totales, detalle, base;
+            qint64 out = 0;
+            // Interleaved rounds, medians; the "Totales" rounds first, so the
+            // detail reports' writing does not weigh on their reading.
+            for (int round = 0; round < rounds; ++round) {
+                plain.push_back(plainRead(work, kind, sums));
+                totales.push_back(report(work, prog, s, kind, ReportType::Totales));
+            }
+            for (int round = 0; round < rounds && !skipDetail; ++round) {
+                detalle.push_back(report(work, prog, s, kind, ReportType::Detalle));
+                out = QFileInfo(prog + "out.txt").size();
+                base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3));
+            }
+            if (skipDetail) detalle = base = {0.0};
+            const double p = median(plain), tt = median(totales), d = median(detalle), b = median(base);
+            std::printf("%-10s %-4s %11.1f %11.1f %11.2f %11.1f %11.1f %8.2f %8.1f\n", s.name,
+                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tt / p, d, b, d / b, out / 1e6);
+            std::fflush(stdout);
+        }
     }
-    const double detail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL")
-                              ? 0.0 : report(work, prog, ReportType::Detalle, files);
-    std::printf("read (cat-like):        %8.1f ms  (%lld bytes)\n", bestRead, static_cast<long long>(bytes));
-    std::printf("report, Totales:        %8.1f ms  (%d files listed)\n", bestReport, files);
-    std::printf("ratio report/read:      %8.2f\n", bestReport / bestRead);
-    std::printf("report, Detalle:        %8.1f ms  (%lld bytes of report)\n", detail,
-                static_cast<long long>(QFileInfo(prog + "out.txt").size()));
-    std::printf("peak memory: %ld KB (after generating: %ld KB)\n", peakKb(), afterGenerate);
+    std::printf("peak memory: %ld KB\n", peakKb());
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "traffic/TrafficFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "console/TrafficFileName.h"
@@ -10,28 +12,57 @@
 
 namespace yarvo {
 
-QList<TrafficFileEntry> CollectTrafficFiles(const QString &folder, const QString &kind) {
-    QList<TrafficFileEntry> files;
-    const QDir dir(folder);
-    if (!dir.exists()) return files;
-    const auto less = [](const TrafficFileEntry &a, const QString &key) {
-        return a.key.compare(key, Qt::CaseInsensitive) < 0;
-    };
-    // Sorted by name first, so that of two spellings of one key the same one always wins.
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!isTrafficFileOfKind(name, kind)) continue;
-        const QString key = trafficKey(name);
-        const auto at = std::lower_bound(files.begin(), files.end(), key, less);
-        if (at != files.end() && at->key.compare(key, Qt::CaseInsensitive) == 0) continue;
-        files.insert(at, {key, name});
+OfficeFolderListing listOfficeFolder(const QString &folder, const QString &kind) {
+    OfficeFolderListing out;
+    QStringList names;
+    {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+        out.folderFound = QFileInfo(folder).isDir();
+        while (it.hasNext()) names << it.nextFileInfo().fileName();
     }
-    return files;
+    // Sorted by name first, so that of two spellings of one key the same one always wins.
+    std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
+        if (name.size() == 7 && name.compare(QLatin1String("ANI.TXT"), Qt::CaseInsensitive) == 0) {
+            if (out.aniName.isEmpty() || name == QLatin1String("ANI.TXT")) out.aniName = name;
+            continue;
+        }
+        if (isTrafficFileOfKind(name, kind)) out.files.append({trafficKey(name), name});
+    }
+    std::stable_sort(out.files.begin(), out.files.end(), [](const TrafficFileEntry &a, const TrafficFileEntry &b) {
+        return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
+    });
+    const auto same = [](const TrafficFileEntry &a, const TrafficFileEntry &b) {
+        return a.key.compare(b.key, Qt::CaseInsensitive) == 0;
+    };
+    out.files.erase(std::unique(out.files.begin(), out.files.end(), same), out.files.end());
+    return out;
+}
+
+QList<TrafficFileEntry> CollectTrafficFiles(const QString &folder, const QString &kind) {
+    return listOfficeFolder(folder, kind).files;
 }
 
 QStringList CollectTrafficFileKeys(const QString &folder, const QString &kind) {
     QStringList keys;
     for (const TrafficFileEntry &e : CollectTrafficFiles(folder, kind)) keys << e.key;
     return keys;
+}
+
+OpenedTrafficFile OpenedTrafficFile::open(const QString &path) {
+    OpenedTrafficFile f;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return f;
+    f.size = file->size();
+    // A file that fits in one block is read with one call, its end known from its size.
+    const qsizetype want = f.size > 0 && f.size < kBlockSize ? qsizetype(f.size) : kBlockSize;
+    f.first.resize(want);
+    const qint64 got = file->read(f.first.data(), want);
+    if (got < 0) return {};
+    f.first.resize(got);
+    f.whole = got == f.size && f.size < kBlockSize;
+    f.file = std::move(file);
+    return f;
 }
 
 void AppendLine(const QString &text, const QString &fileName) {
@@ -50,15 +81,18 @@ void ReportTextFile::appendLine(const QString &text) { appendBytes(toCp1252(text
 
 void ReportTextFile::appendBytes(const QByteArray &line) {
     pending_ += line;
-    pending_ += "\r\n";
-    if (pending_.size() >= 1 << 16) flush();
+    endLine();
 }
 
 void ReportTextFile::flush() {
     if (pending_.isEmpty()) return;
-    const QByteArray data = std::move(pending_);
-    pending_.clear();
-    appendToFile(path_, data);
+    if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, file_.errorString()));
+    const qint64 wrote = file_.write(pending_);
+    // The buffer keeps its room for the next lines.
+    const qsizetype size = pending_.size();
+    pending_.resize(0);
+    if (wrote != size) throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, file_.errorString()));
 }
 
 }  // namespace yarvo

@@ -1,10 +1,25 @@
 #pragma once
 // Choosing a client folder's traffic files and writing the report's scratch lines.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace yarvo {
+
+// A traffic file opened once for a report: its size and its first block, for
+// the checks made before it is read; its reader then goes on from there.
+struct OpenedTrafficFile {
+    static constexpr qsizetype kBlockSize = 44 * 1489;  // about 64 KB of whole TRF records
+    std::unique_ptr<QFile> file;  // null when it could not be opened or read
+    qint64 size = 0;
+    QByteArray first;  // up to kBlockSize bytes from the start
+    bool whole = false;  // first holds the whole file: nothing more to read
+    // Never throws: a file that cannot be opened or read gives a null file.
+    static OpenedTrafficFile open(const QString &path);
+};
 
 // Sorted keys (YYYYMMDDhhmmss, compared without regard to case, each once) of
 // the folder's 18-character files of kind ("TRF" or "TRB"). A missing folder
@@ -18,6 +33,15 @@ struct TrafficFileEntry {
 // The same selection with the name each key was found under.
 QList<TrafficFileEntry> CollectTrafficFiles(const QString &folder, const QString &kind);
 
+// One listing of an office folder: its traffic files of one kind as
+// CollectTrafficFiles gives them and the name its ANI.TXT has (any case).
+struct OfficeFolderListing {
+    bool folderFound = false;
+    QList<TrafficFileEntry> files;
+    QString aniName;  // empty when there is none
+};
+OfficeFolderListing listOfficeFolder(const QString &folder, const QString &kind);
+
 // Appends text and CR LF (Windows-1252) to fileName, creating it when missing.
 // Throws FileError when the line cannot be written.
 void AppendLine(const QString &text, const QString &fileName);
@@ -27,7 +51,9 @@ void AppendLine(const QString &text, const QString &fileName);
 // the file by flush() or destruction, also when a run ends with an error.
 class ReportTextFile {
 public:
-    explicit ReportTextFile(QString path) : path_(std::move(path)) {}
+    explicit ReportTextFile(QString path) : path_(std::move(path)), file_(path_) {
+        pending_.reserve(kFlushSize + 4096);
+    }
     ~ReportTextFile();
     ReportTextFile(const ReportTextFile &) = delete;
     ReportTextFile &operator=(const ReportTextFile &) = delete;
@@ -35,10 +61,18 @@ public:
     const QString &path() const { return path_; }
     void appendLine(const QString &text);      // converted to Windows-1252
     void appendBytes(const QByteArray &line);  // already Windows-1252, without CR LF
+    // A line built in place: append its text to pending(), then endLine().
+    QByteArray &pending() { return pending_; }
+    void endLine() {
+        pending_ += "\r\n";
+        if (pending_.size() >= kFlushSize) flush();
+    }
     void flush();                              // throws FileError
 
 private:
+    static constexpr qsizetype kFlushSize = 1 << 16;
     QString path_;
+    QFile file_;  // opened for appending at the first flush, kept open
     QByteArray pending_;
 };
 

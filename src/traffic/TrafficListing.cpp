@@ -1,6 +1,7 @@
 #include "traffic/TrafficListing.h"
 
 #include <cstring>
+#include <utility>
 
 #include "console/TrafficFileName.h"
 #include "platform/Cp1252.h"
@@ -24,8 +25,6 @@ void field(QByteArray &line, const QByteArray &text, int width, const QByteArray
     field(line, text.constData(), text.size(), width, sep);
 }
 
-QByteArray pad2(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
-
 // The file key from the 18-character name at the end of a path.
 QString fileKeyOf(const QString &path) { return trafficKey(path.right(kTrafficNameLength)); }
 
@@ -43,6 +42,10 @@ TrafficReportUnit::TrafficReportUnit(const ListingFilter &filter) : filter_(filt
             const int n = code.toInt();
             if (trfColumnOfCode_[n] < 0) trfColumnOfCode_[n] = static_cast<signed char>(col);
         }
+    }
+    for (int code = 0; code < 256; ++code) {
+        const int col = callTypeColumnOfCode(code);
+        trbColumnOfCode_[code] = static_cast<signed char>(col >= 0 && filter.buttons[col] ? col : -1);
     }
     numericKeys_ = filter.startKey.size() == 14 && filter.endKey.size() == 14 && allDigits(filter.startKey) &&
                    allDigits(filter.endKey);
@@ -74,11 +77,6 @@ bool TrafficReportUnit::dateCheckOn(const QString &fileKey) const {
            (fileKey > filter_.startKey && officePeriodFlag_ == -1);
 }
 
-bool TrafficReportUnit::poll(const ReportHooks &hooks) {
-    if (hooks.processEvents) hooks.processEvents();
-    return stopRequested_;
-}
-
 bool TrafficReportUnit::insidePeriodTrf(const TrfRecord &r) {
     bool inside;
     if (numericKeys_ && r.year >= 1000 && r.year <= 9999 && r.month <= 99 && r.day <= 99 && r.hour <= 99 &&
@@ -96,33 +94,62 @@ bool TrafficReportUnit::insidePeriodTrf(const TrfRecord &r) {
     return inside;
 }
 
-bool TrafficReportUnit::insidePeriodTrb(const TrbCall &c) {
+bool TrafficReportUnit::insidePeriodTrb(const unsigned char *call) {
+    const unsigned char *d = call + 12;  // year, month, day, hour, minute, second
     bool inside;
-    if (numericKeys_ && c.year <= 99 && c.month <= 99 && c.day <= 99 && c.hour <= 99 && c.minute <= 99 &&
-        c.second <= 99) {
-        const qint64 key = ((((qint64(c.year) * 100 + c.month) * 100 + c.day) * 100 + c.hour) * 100 + c.minute) * 100 +
-                           c.second;
+    if (numericKeys_ && d[0] <= 99 && d[1] <= 99 && d[2] <= 99 && d[3] <= 99 && d[4] <= 99 && d[5] <= 99) {
+        const qint64 key = ((((qint64(d[0]) * 100 + d[1]) * 100 + d[2]) * 100 + d[3]) * 100 + d[4]) * 100 + d[5];
         inside = key >= startNum_ % 1000000000000LL && key <= endNum_ % 1000000000000LL;
     } else {
-        const QString key = c.dateKey();
+        // Odd bytes compare by the characters of their text, as the key is defined.
+        char text[24];
+        int n = 0;
+        for (int i = 0; i < 6; ++i) n += formatZeroPadded(text + n, d[i], 2);
+        const QString key = QString::fromLatin1(text, n);
         inside = !(key > endKeyTrb_ || key < startKeyTrb_);
     }
     if (inside) officePeriodFlag_ = 1;
     return inside;
 }
 
+QByteArray TrafficReportUnit::officeFields(const QString &office, const QString &denomination) const {
+    QByteArray head;
+    field(head, toCp1252(office), 10, separator_);
+    field(head, toCp1252(denomination), 30, separator_);
+    return head;
+}
+
 void TrafficReportUnit::listarTRF(const QString &path, const QString &office, const QString &denomination,
                                   ReportTextFile *detail, const ReportHooks &hooks) {
-    const bool check = dateCheckOn(fileKeyOf(path));
-    QByteArray head;  // office and denomination fields of every detail line
-    if (detail) {
-        field(head, toCp1252(office), 10, separator_);
-        field(head, toCp1252(denomination), 30, separator_);
-    }
-    const auto &types = callTypes();
     TrfReader reader(path);
-    QByteArray line;
-    char digits[40];
+    listTrf(reader, fileKeyOf(path), office, denomination, detail, hooks);
+}
+
+void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const QString &office,
+                                const QString &denomination, ReportTextFile *detail, const ReportHooks &hooks) {
+    const bool check = dateCheckOn(fileKey);
+    const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
+    const auto &types = callTypes();
+    char digits[48];
+    char num[32];
+    auto put = [&](QByteArray &line, const char *text, int n, int width) { field(line, text, n, width, separator_); };
+    if (!detail && prefix_.isEmpty() && !check) {
+        // "Totales" without a prefix or a date check: only the fields it adds up.
+        for (;;) {
+            if (poll(hooks)) return;
+            const char *bytes;
+            if (!reader.next(bytes)) return;
+            const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+            const int cabin = p[4];
+            if (cabin < 1 || cabin > kCabinCount) continue;
+            const int rate = trfbytes::le16(p + 15);
+            const int col = rate < 1000 ? trfColumnOfCode_[rate] : -1;
+            if (col < 0) continue;
+            const qint64 total = joinedAmountValue(trfbytes::le16(p + 38), p[40], 2);
+            const qint64 air = joinedAmountValue(trfbytes::le16(p + 41), p[43], 2);
+            totals_.addCall(cabin, types[col].slot, total, total - air, air, trfbytes::le16(p + 34));
+        }
+    }
     for (;;) {
         if (poll(hooks)) return;
         const char *bytes;
@@ -142,81 +169,146 @@ void TrafficReportUnit::listarTRF(const QString &path, const QString &office, co
         const qint64 land = total - air;
         if (detail) {
             if (ndigits < 0) ndigits = r.dialledDigits(digits);
-            line = head;
-            field(line, QByteArray::number(r.ticketFirst) + QByteArray::number(r.ticketSecond), 10, separator_);
-            field(line, pad2(r.cabin), 6, separator_);
+            QByteArray &line = detail->pending();
+            line += head;
+            int n = formatInteger(num, r.ticketFirst);
+            n += formatInteger(num + n, r.ticketSecond);
+            put(line, num, n, 10);
+            put(line, num, formatZeroPadded(num, r.cabin, 2), 6);
             line += aniField_[r.cabin];
-            field(line, digits, ndigits, 20, separator_);
-            field(line, QByteArray::number(r.rateCode), 6, separator_);
-            field(line, types[col].letters, 4, 4, separator_);
-            field(line, renderAmount(joinedAmountValue(r.promoUnits, r.promoHundredths, 2), 2), 11, separator_);
-            field(line, trfDateText(r).toLatin1(), 19, separator_);
-            field(line, QByteArray::number(r.duration), 8, separator_);
-            field(line, QByteArray::number(r.pulses), 5, separator_);
-            field(line, renderAmount(total, 2), 15, separator_);
-            field(line, renderAmount(air, 2), 15, separator_);
-            field(line, renderAmount(land, 2), 15, separator_);
-            detail->appendBytes(line);
+            put(line, digits, ndigits, 20);
+            put(line, num, formatInteger(num, r.rateCode), 6);
+            put(line, types[col].letters, 4, 4);
+            put(line, num, formatAmount(num, joinedAmountValue(r.promoUnits, r.promoHundredths, 2), 2), 11);
+            char date[40];
+            int d = formatZeroPadded(date, r.day, 2);
+            date[d++] = '/';
+            d += formatZeroPadded(date + d, r.month, 2);
+            date[d++] = '/';
+            d += formatInteger(date + d, r.year);
+            date[d++] = ' ';
+            d += formatZeroPadded(date + d, r.hour, 2);
+            date[d++] = ':';
+            d += formatZeroPadded(date + d, r.minute, 2);
+            date[d++] = ':';
+            d += formatZeroPadded(date + d, r.second, 2);
+            put(line, date, d, 19);
+            put(line, num, formatInteger(num, r.duration), 8);
+            put(line, num, formatInteger(num, r.pulses), 5);
+            put(line, num, formatAmount(num, total, 2), 15);
+            put(line, num, formatAmount(num, air, 2), 15);
+            put(line, num, formatAmount(num, land, 2), 15);
+            detail->endLine();
         }
         totals_.addCall(r.cabin, types[col].slot, total, land, air, r.duration);
     }
 }
 
-ListingOutcome TrafficReportUnit::listarTRB(const QString &path, const QString &office,
-                                            const QString &denomination, ReportTextFile *detail,
-                                            const ReportHooks &hooks) {
-    const bool check = dateCheckOn(fileKeyOf(path));
-    trbReader_ = TrbReader(filter_.trbPlausibility);
-    trbReader_.TrbBuildIndex(path);
-    if (trbReader_.scanEnd().incompleteTail) return ListingOutcome::Damaged;
-    const qsizetype count = trbReader_.index().size();
-
-    QByteArray head;
-    if (detail) {
-        field(head, toCp1252(office), 10, separator_);
-        field(head, toCp1252(denomination), 30, separator_);
-    }
-    const auto &types = callTypes();
+void TrafficReportUnit::listarTRB(const QString &path, const QString &office, const QString &denomination,
+                                  ReportTextFile *detail, const ReportHooks &hooks) {
     TrbScanner scan(path, filter_.trbPlausibility);
-    qint64 offset = 0;
-    QByteArray current, next;
-    bool haveNext = count > 0 && scan.next(offset, next);
-    QByteArray line;
-    for (qsizetype p = 0; p < count && haveNext; ++p) {
-        if (poll(hooks)) return ListingOutcome::Listed;
-        current.swap(next);
-        haveNext = p + 1 < count && scan.next(offset, next);
-        if (current[0] != 2) continue;  // headers pass; a promotion is read with its call
-        const TrbCall c = decodeTrbCall(current);
-        if (c.cabin < 1 || c.cabin > kCabinCount) continue;
-        if (check && !insidePeriodTrb(c)) continue;
-        const int col = callTypeColumnOfCode(c.callType);
-        if (col < 0 || !filter_.buttons[col]) continue;
-        const QByteArray dialled = c.dialledText().toLatin1();
-        if (!prefix_.isEmpty() && !dialled.startsWith(prefix_)) continue;
-        const qint64 amount = c.amount();
-        if (detail) {
-            TrbPromotion promo;
-            if (haveNext && next[0] == 3) promo = decodeTrbPromotion(next);
-            const QByteArray key = c.dateKey().toLatin1();
-            const QByteArray date = key.mid(4, 2) + '/' + key.mid(2, 2) + '/' + key.mid(0, 2) + ' ' + key.mid(6, 2) +
-                                    ':' + key.mid(8, 2) + ':' + key.mid(10, 2);
-            line = head;
-            field(line, QByteArray::number(c.ticket), 10, separator_);
-            field(line, QByteArray::number(c.cabin), 6, separator_);
-            line += aniField_[c.cabin];
-            field(line, types[col].letters, 4, 4, separator_);
-            field(line, date, 17, separator_);
-            field(line, QByteArray::number(c.duration), 8, separator_);
-            field(line, renderAmount(amount, 3), 15, separator_);
-            field(line, dialled, 20, separator_);
-            field(line, QByteArray::number(promo.code), 9, separator_);
-            field(line, renderAmount(promo.amount(), 3), 17, separator_);
-            detail->appendBytes(line);
+    listTrb(scan, fileKeyOf(path), office, denomination, detail, hooks);
+}
+
+namespace {
+
+qint32 be32(const unsigned char *p) {
+    return qint32(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
+}
+
+// The dialled digits of a call record: each nibble from offset 28 on, 15 adding nothing.
+int trbDialled(const unsigned char *record, int size, char *out) {
+    int n = 0;
+    for (int i = 28; i < size; ++i) {
+        for (int nib : {record[i] >> 4, record[i] & 0x0F}) {
+            if (nib == 15) continue;
+            if (nib >= 10) out[n++] = '1', nib -= 10;
+            out[n++] = char('0' + nib);
         }
-        totals_.addCall(c.cabin, types[col].slot, amount, 0, 0, c.duration);
     }
-    return ListingOutcome::Listed;
+    return n;
+}
+
+}  // namespace
+
+void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const QString &office,
+                                const QString &denomination, ReportTextFile *detail, const ReportHooks &hooks) {
+    const bool check = dateCheckOn(fileKey);
+    const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
+    const auto &types = callTypes();
+    unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord];
+    unsigned char *current = a, *next = b;
+    int currentSize = 0, nextSize = 0;
+    qint64 offset = 0;
+    char dialled[1024];
+    char num[32];
+    auto put = [&](QByteArray &line, const char *text, int n, int width) { field(line, text, n, width, separator_); };
+    // One pass over the file: each record with the one after it at hand, for a call's promotion.
+    bool haveNext = scan.next(offset, next, nextSize);
+    while (haveNext) {
+        if (poll(hooks)) return;
+        std::swap(current, next);
+        currentSize = nextSize;
+        haveNext = scan.next(offset, next, nextSize);
+        if (current[0] != 2) continue;  // headers pass; a promotion is read with its call
+        const unsigned char *c = current;
+        const int cabin = c[10];
+        if (cabin < 1 || cabin > kCabinCount) continue;
+        if (check && !insidePeriodTrb(c)) continue;
+        const int col = trbColumnOfCode_[c[11]];
+        if (col < 0) continue;
+        int ndialled = -1;
+        if (!prefix_.isEmpty()) {
+            ndialled = trbDialled(c, currentSize, dialled);
+            if (ndialled < prefix_.size() || std::memcmp(dialled, prefix_.constData(), prefix_.size()) != 0) continue;
+        }
+        const qint64 amount = joinedAmountValue(be32(c + 20), be32(c + 24), 3);
+        const int duration = c[18] << 8 | c[19];
+        if (detail) {
+            if (ndialled < 0) ndialled = trbDialled(c, currentSize, dialled);
+            int promoCode = 0;
+            qint64 promoAmount = 0;
+            if (haveNext && next[0] == 3) {
+                promoCode = next[2];
+                promoAmount = joinedAmountValue(be32(next + 3), be32(next + 7), 3);
+            }
+            // The date from the key text YYMMDDhhmmss, each byte padded to 2.
+            char key[24];
+            int k = 0;
+            for (int i = 12; i < 18; ++i) k += formatZeroPadded(key + k, c[i], 2);
+            auto mid = [&](int from, char *to) {
+                int n = 0;
+                for (int i = from; i < from + 2 && i < k; ++i) to[n++] = key[i];
+                return n;
+            };
+            char date[32];
+            int d = mid(4, date);
+            date[d++] = '/';
+            d += mid(2, date + d);
+            date[d++] = '/';
+            d += mid(0, date + d);
+            date[d++] = ' ';
+            d += mid(6, date + d);
+            date[d++] = ':';
+            d += mid(8, date + d);
+            date[d++] = ':';
+            d += mid(10, date + d);
+            QByteArray &line = detail->pending();
+            line += head;
+            put(line, num, formatInteger(num, be32(c + 6)), 10);
+            put(line, num, formatInteger(num, cabin), 6);
+            line += aniField_[cabin];
+            put(line, types[col].letters, 4, 4);
+            put(line, date, d, 17);
+            put(line, num, formatInteger(num, duration), 8);
+            put(line, num, formatAmount(num, amount, 3), 15);
+            put(line, dialled, ndialled, 20);
+            put(line, num, formatInteger(num, promoCode), 9);
+            put(line, num, formatAmount(num, promoAmount, 3), 17);
+            detail->endLine();
+        }
+        totals_.addCall(cabin, types[col].slot, amount, 0, 0, duration);
+    }
 }
 
 }  // namespace yarvo

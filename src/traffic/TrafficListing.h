@@ -41,8 +41,6 @@ struct ReportHooks {
     std::function<void(const QString &)> fileStatus;    // "Archivo=..."
 };
 
-enum class ListingOutcome { Listed, Damaged };
-
 class TrafficReportUnit {
 public:
     explicit TrafficReportUnit(const ListingFilter &filter);
@@ -56,13 +54,18 @@ public:
     void LimpiarOficina() { totals_.LimpiarOficina(); }
 
     // Lists one TRF or TRB file of the current office. office and denomination go
-    // into every detail line; detail may be null for "Totales".
+    // into every detail line; detail may be null for "Totales". A TRB file
+    // gives every whole record before a cut or an impossible length.
     // Throws FileError when the file cannot be opened or read.
     void listarTRF(const QString &path, const QString &office, const QString &denomination,
                    ReportTextFile *detail, const ReportHooks &hooks);
-    // Damaged: the file ends inside a record; nothing of it was listed.
-    ListingOutcome listarTRB(const QString &path, const QString &office, const QString &denomination,
-                             ReportTextFile *detail, const ReportHooks &hooks);
+    void listarTRB(const QString &path, const QString &office, const QString &denomination,
+                   ReportTextFile *detail, const ReportHooks &hooks);
+    // The same over a file a run has already opened; fileKey: its YYYYMMDDhhmmss.
+    void listTrf(TrfReader &reader, const QString &fileKey, const QString &office, const QString &denomination,
+                 ReportTextFile *detail, const ReportHooks &hooks);
+    void listTrb(TrbScanner &scan, const QString &fileKey, const QString &office, const QString &denomination,
+                 ReportTextFile *detail, const ReportHooks &hooks);
 
     const TrafficTotals &totals() const { return totals_; }
     int officePeriodFlag() const { return officePeriodFlag_; }
@@ -70,18 +73,22 @@ public:
     QByteArray aniOf(int cabin) const;  // Windows-1252; empty beyond the list
     const ListingFilter &filter() const { return filter_; }
     const QByteArray &separatorBytes() const { return separator_; }
-    const TrbReader &trbReader() const { return trbReader_; }
 
 private:
     bool dateCheckOn(const QString &fileKey) const;
     bool insidePeriodTrf(const TrfRecord &r);
-    bool insidePeriodTrb(const TrbCall &c);
-    bool poll(const ReportHooks &hooks);
+    bool insidePeriodTrb(const unsigned char *call);
+    QByteArray officeFields(const QString &office, const QString &denomination) const;
+    bool poll(const ReportHooks &hooks) {
+        if (hooks.processEvents) hooks.processEvents();
+        return stopRequested_;
+    }
 
     ListingFilter filter_;
     QByteArray separator_;
     QByteArray prefix_;
     std::array<signed char, 1000> trfColumnOfCode_{};
+    std::array<signed char, 256> trbColumnOfCode_{};  // -1 also when the button is up
     bool numericKeys_ = false;
     qint64 startNum_ = 0, endNum_ = 0;
     QString startKeyTrb_, endKeyTrb_;
@@ -91,7 +98,6 @@ private:
     QStringList cabinAniList_;
     std::array<QByteArray, kCabinCount + 1> aniField_;  // aligned to 30, separator appended
     TrafficTotals totals_;
-    TrbReader trbReader_;
 };
 
 }  // namespace yarvo

@@ -1,5 +1,6 @@
 #include "traffic/TrafficNumbers.h"
 
+#include <cstring>
 #include <limits>
 
 namespace yarvo {
@@ -42,13 +43,41 @@ QString joinedAmountText(qint64 whole, qint64 frac, int pad) {
     return v < 0 ? '-' + digits : digits;
 }
 
-QByteArray renderAmount(qint64 value, int decimals) {
+int formatZeroPadded(char *out, quint64 v, int digits) {
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    int w = 0;
+    for (int i = n; i < digits; ++i) out[w++] = '0';
+    while (n > 0) out[w++] = tmp[--n];
+    return w;
+}
+
+int formatInteger(char *out, qint64 v) {
+    if (v >= 0) return formatZeroPadded(out, quint64(v), 1);
+    out[0] = '-';
+    return 1 + formatZeroPadded(out + 1, quint64(0) - quint64(v), 1);
+}
+
+int formatAmount(char *out, qint64 value, int decimals) {
     const quint64 mag = value < 0 ? quint64(0) - quint64(value) : quint64(value);
-    QByteArray digits = QByteArray::number(mag);
-    while (digits.size() < decimals + 1) digits.prepend('0');
-    digits.insert(digits.size() - decimals, '.');
-    if (value < 0) digits.prepend('-');
-    return digits;
+    int w = 0;
+    if (value < 0) out[w++] = '-';
+    char digits[24];
+    const int n = formatZeroPadded(digits, mag, decimals + 1);
+    std::memcpy(out + w, digits, size_t(n - decimals));
+    w += n - decimals;
+    out[w++] = '.';
+    std::memcpy(out + w, digits + n - decimals, size_t(decimals));
+    return w + decimals;
+}
+
+QByteArray renderAmount(qint64 value, int decimals) {
+    char buf[32];
+    return QByteArray(buf, formatAmount(buf, value, decimals));
 }
 
 void appendRightAligned(QByteArray &out, const char *text, qsizetype size, int width) {

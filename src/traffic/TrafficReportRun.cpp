@@ -4,6 +4,8 @@
 #include <optional>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <map>
 
 #include "console/TrafficFileName.h"
 #include "platform/Cp1252.h"
@@ -12,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "traffic/BiffSheetWriter.h"
+#include "console/ClientFolders.h"
 #include "traffic/TrafficFiles.h"
 #include "traffic/TrfFile.h"
 #include "traffic/TrbFile.h"
@@ -54,43 +57,63 @@ void appendFileTo(const QString &dest, const QString &src) {
 }
 
 // What a report needs to know of a traffic file before it reads it: whether it
-// can be read at all and what it begins with (the text of the first TRF record,
-// the first 50 bytes of a TRB file), from one open of the file.
+// can be read and what it begins with (the text of the first TRF record, the
+// first 50 bytes of a TRB file), from the one open that also serves its reading.
 struct FileProbe {
-    bool opened = false;
-    qint64 size = 0;
+    OpenedTrafficFile opened;
     bool wholeRecords = true;
     QString leading;
 
-    // Empty files, files cut inside a record and files gone are reported, not read.
-    bool usable() const { return opened && size > 0 && wholeRecords; }
+    bool isOpen() const { return opened.file != nullptr; }
+    // TRF files that are empty or cut inside a record are reported, not read;
+    // a TRB file is read up to its last whole record, an empty one gives nothing.
+    bool usable(TrafficKind kind) const {
+        return isOpen() && (kind == TrafficKind::Trb || (opened.size > 0 && wholeRecords));
+    }
 };
 
 FileProbe probeFile(const QString &path, TrafficKind kind) {
     FileProbe p;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return p;
-    p.opened = true;
-    p.size = f.size();
+    p.opened = OpenedTrafficFile::open(path);
+    if (!p.isOpen()) return p;
     if (kind == TrafficKind::Trf) {
-        p.wholeRecords = p.size % kTrfRecordSize == 0;
-        if (!p.usable()) return p;
-        const QByteArray first = f.read(kTrfRecordSize);
-        if (first.size() != kTrfRecordSize) {
-            p.opened = false;
+        p.wholeRecords = p.opened.size % kTrfRecordSize == 0;
+        if (!p.usable(kind)) {
+            p.opened = {};  // nothing more is read from it
             return p;
         }
-        const TrfRecord r = decodeTrfRecord(first.constData());
+        if (p.opened.first.size() < kTrfRecordSize) {
+            p.opened = {};
+            return p;
+        }
+        const TrfRecord r = decodeTrfRecord(p.opened.first.constData());
         p.leading = r.cabinInRange() ? trfRecordText(r) : QString();
     } else {
-        const QByteArray head = f.read(kTrbHeadSize);
-        if (f.error() != QFileDevice::NoError) p.opened = false;
-        p.leading = QString::fromLatin1(head);
+        p.leading = QString::fromLatin1(p.opened.first.left(kTrbHeadSize));
     }
     return p;
 }
 
 }  // namespace
+
+void replaceTargetWith(const QString &source, const QString &target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), block.size());
+        if (got < 0) throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(source, in.errorString()));
+        if (got == 0) break;
+        if (out.write(block.constData(), got) != got)
+            throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+    }
+    if (!out.commit())
+        throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+}
 
 QString ReportCriteria::startKey() const {
     return startDate.toString(QStringLiteral("yyyyMMdd")) + startTime.toString(QStringLiteral("HHmmss"));
@@ -118,10 +141,18 @@ QString reportTargetName(const QString &chosen, ReportOutput output) {
     return have.compare(ext, Qt::CaseInsensitive) == 0 ? chosen : chosen + ext;
 }
 
-QString removeExistingTarget(const QString &target) {
-    if (QFileInfo::exists(target)) QFile::remove(target);
-    if (QFileInfo::exists(target)) return QStringLiteral("Error: No se tiene permiso para eliminar ") + target;
+QString targetBlockedMessage(const QString &target) {
+    const QFileInfo info(target);
+    if (!info.exists() && !info.isSymLink()) return {};
+    // The finished report is put in place by a rename inside the target's folder.
+    const QFileInfo folder(info.absolutePath());
+    if (info.isDir() || !folder.isWritable()) return QStringLiteral("Error: No se tiene permiso para eliminar ") + target;
     return {};
+}
+
+QString targetReplaceQuestion(const QString &chosen, const QString &target) {
+    if (target == chosen || !QFileInfo(target).exists()) return {};
+    return QStringLiteral("El archivo ") + target + QStringLiteral(" ya existe. ¿Desea reemplazarlo?");
 }
 
 void saveReportSettings(const ReportCriteria &c, IniFile &ini) {
@@ -242,62 +273,67 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                 result.stopped = true;
                 break;
             }
+            const int number = row.number.trimmed().toInt();
             const QString folderName = officeFolderName(row.number);
-            const QString folder = resolveNoCase(c.workingFolder, folderName);
-            const bool folderThere = QFileInfo(folder).isDir();
+            const QString folder = clientFolderPath(c.workingFolder, number);
+            const OfficeFolderListing listing = listOfficeFolder(folder, kind);
             QStringList ani;
-            const QString aniPath = resolveNoCase(folder, QStringLiteral("ANI.TXT"));
-            if (folderThere && QFileInfo::exists(aniPath)) ani = readTextLines(aniPath);
+            if (!listing.aniName.isEmpty()) ani = readTextLines(withTrailingSlash(folder) + listing.aniName);
             if (hooks.officeStatus) hooks.officeStatus(QStringLiteral("Nº Oficina=") + row.number);
             unit.beginOffice(ani);
-            if (!folderThere) problem(folderName);  // never report a missing office as silent zeros
+            if (!listing.folderFound) problem(folderName);  // never report a missing office as silent zeros
 
-            const QList<TrafficFileEntry> files = CollectTrafficFiles(folder, kind);
+            const QList<TrafficFileEntry> &files = listing.files;
             QStringList keys;
             for (const TrafficFileEntry &e : files) keys << e.key;
             const auto [first, last] = selectTrafficFiles(keys, startKey);
             auto pathOf = [&](int i) { return withTrailingSlash(folder) + files[i].name; };
-            // What the comparison with the previous file already learnt of a file.
-            std::optional<std::pair<int, FileProbe>> known;
-            auto probeOf = [&](int i) {
-                if (!known || known->first != i) known = std::make_pair(i, probeFile(pathOf(i), c.kind));
-                return known->second;
+            // Each file is opened once: the look at a later file for the repeated-file
+            // check keeps it open for its own turn.
+            std::map<int, FileProbe> probes;
+            auto probeOf = [&](int i) -> FileProbe & {
+                auto it = probes.find(i);
+                if (it == probes.end()) it = probes.emplace(i, probeFile(pathOf(i), c.kind)).first;
+                return it->second;
             };
             for (int i = first; i >= 0 && i <= last; ++i) {
                 if (unit.stopRequested()) break;
+                probes.erase(probes.begin(), probes.lower_bound(i));
                 const QString name = trafficNameFromKey(keys[i], kind);
-                const QString path = pathOf(i);
                 if (hooks.fileStatus) hooks.fileStatus(QStringLiteral("Archivo=") + name);
                 try {
-                    const FileProbe mine = probeOf(i);
-                    if (!mine.usable()) {
+                    FileProbe &mine = probeOf(i);
+                    if (!mine.usable(c.kind)) {
                         problem(name);
                         continue;
                     }
                     bool repeated = false;
                     if (c.kind == TrafficKind::Trf) {
-                        // The nearest later file that can be read decides.
-                        for (int j = i + 1; j <= last; ++j) {
+                        // The nearest later file that can be read decides; a first
+                        // record without text (a cabin outside 1..30) repeats nothing.
+                        for (int j = i + 1; j <= last && !mine.leading.isEmpty(); ++j) {
                             if (hooks.processEvents) hooks.processEvents();
-                            const FileProbe other = probeOf(j);
-                            if (!other.usable()) continue;
+                            const FileProbe &other = probeOf(j);
+                            if (!other.usable(c.kind)) continue;
                             repeated = other.leading == mine.leading;
                             break;
                         }
                     } else {
                         if (hooks.processEvents) hooks.processEvents();
                         if (i + 1 <= last) {
-                            const FileProbe other = probeOf(i + 1);
-                            repeated = other.opened && other.leading == mine.leading;
+                            const FileProbe &other = probeOf(i + 1);
+                            repeated = other.isOpen() && other.leading == mine.leading;
                         }
                     }
                     if (repeated) continue;
+                    FileProbe taken = std::move(mine);
+                    probes.erase(i);
                     if (c.kind == TrafficKind::Trf) {
-                        unit.listarTRF(path, row.number, row.denomination, detail ? &out1 : nullptr, hooks);
-                    } else if (unit.listarTRB(path, row.number, row.denomination, detail ? &out1 : nullptr,
-                                              hooks) == ListingOutcome::Damaged) {
-                        problem(name);
-                        continue;
+                        TrfReader reader(std::move(taken.opened));
+                        unit.listTrf(reader, keys[i], row.number, row.denomination, detail ? &out1 : nullptr, hooks);
+                    } else {
+                        TrbScanner scan(std::move(taken.opened), c.trbPlausibility);
+                        unit.listTrb(scan, keys[i], row.number, row.denomination, detail ? &out1 : nullptr, hooks);
                     }
                     ++result.filesListed;
                 } catch (const FileError &) {
@@ -329,10 +365,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
         result.sheetTruncated = x.truncated;
         source = prog + "temp.xls";
     }
-    // A copy that fails must not be shown as a finished report.
-    QFile::remove(target);
-    if (!QFile::copy(source, target))
-        throw FileError(QStringLiteral("No se puede copiar el listado a ") + target);
+    // Only a finished report replaces what the target held.
+    replaceTargetWith(source, target);
     return result;
 }
 

@@ -51,8 +51,16 @@ struct ReportCriteria {
 QString checkReportCriteria(const ReportCriteria &c);
 // The chosen name with ".TXT" or ".XLS" appended when its extension (any case) differs.
 QString reportTargetName(const QString &chosen, ReportOutput output);
-// Deletes an existing target; the message to show when it is still there, else empty.
-QString removeExistingTarget(const QString &target);
+// The message to show when an existing target could not be replaced by the
+// finished report (a folder, or a folder the program may not write), else
+// empty. Nothing is deleted: the target is replaced only when a run succeeded.
+QString targetBlockedMessage(const QString &target);
+// The question to ask before replacing target when it exists and is not the
+// name the operator chose (an extension was appended), else empty.
+QString targetReplaceQuestion(const QString &chosen, const QString &target);
+// Replaces target by a copy of source through a temporary file in the target's
+// folder; a failure leaves the target as it was. Throws FileError.
+void replaceTargetWith(const QString &source, const QString &target);
 
 // The window's choices as kept in config.ini (sections Botones and Periodo).
 void saveReportSettings(const ReportCriteria &c, IniFile &ini);
@@ -68,9 +76,11 @@ struct ReportRunResult {
 };
 
 // Runs the report into programFolder's scratch files and copies it to target
-// (converted to a worksheet for ReportOutput::Xls). Damaged, empty or vanished
-// traffic files are reported in the report and skipped. Throws FileError when a
-// scratch file, ANI.TXT or the output cannot be written or read.
+// (converted to a worksheet for ReportOutput::Xls); target is replaced only
+// when the run succeeds. TRF files that are empty or cut inside a record, and
+// files that vanished, are reported in the report and skipped; a TRB file
+// gives its whole records. Throws FileError when a scratch file, ANI.TXT or
+// the output cannot be written or read.
 ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target, const QString &programFolder,
                                  BiffSheetWriter &sheetWriter, TrafficReportUnit &unit,
                                  const ReportHooks &hooks = {});

@@ -20,16 +20,6 @@ qint64 TotalsBlock::amountSum() const {
     return sum;
 }
 
-void TrafficTotals::addCall(int c, int k, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
-    for (TotalsBlock *b : {&cabin[c], &office}) {
-        b->amount[k] += amount;
-        b->land[k] += land;
-        b->air[k] += air;
-        b->seconds[k] += seconds;
-        b->calls[k] += 1;
-    }
-}
-
 void TrafficTotals::LimpiarOficina() {
     for (int c = 1; c <= kCabinCount; ++c) cabin[c].clear();
     office.clear();

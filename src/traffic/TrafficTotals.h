@@ -24,7 +24,15 @@ struct TrafficTotals {
     std::array<TotalsBlock, kCabinCount + 1> cabin;  // index 1..30; 0 unused
     TotalsBlock office;
 
-    void addCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds);
+    void addCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
+        for (TotalsBlock *b : {&cabin[cabinNumber], &office}) {
+            b->amount[slot] += amount;
+            b->land[slot] += land;
+            b->air[slot] += air;
+            b->seconds[slot] += seconds;
+            b->calls[slot] += 1;
+        }
+    }
     void LimpiarOficina();
 };
 

@@ -133,68 +133,111 @@ QByteArray TrbFileHead(const QString &path) {
     return head;
 }
 
-TrbScanner::TrbScanner(const QString &path, bool plausibility) : file_(path), plausibility_(plausibility) {
-    if (!file_.open(QIODevice::ReadOnly)) throw openError(file_);
+TrbScanner::TrbScanner(const QString &path, bool plausibility)
+    : file_(std::make_unique<QFile>(path)), plausibility_(plausibility) {
+    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) throw openError(*file_);
     buffer_.resize(65536);
+}
+
+TrbScanner::TrbScanner(OpenedTrafficFile &&opened, bool plausibility)
+    : file_(std::move(opened.file)), plausibility_(plausibility) {
+    buffer_ = std::move(opened.first);
+    filled_ = buffer_.size();
+    atEnd_ = opened.whole;
+    buffer_.resize(std::max<qsizetype>(filled_, 65536));
 }
 
 bool TrbScanner::fill() {
     if (pos_ < filled_) return true;
     base_ += filled_;
     pos_ = filled_ = 0;
-    const qint64 got = file_.read(buffer_.data(), buffer_.size());
-    if (got < 0) throw readError(file_);
+    if (atEnd_) return false;
+    const qint64 got = file_->read(buffer_.data(), buffer_.size());
+    if (got < 0) throw readError(*file_);
     filled_ = got;
     return got > 0;
 }
 
-bool TrbScanner::next(qint64 &offset, QByteArray &record) {
+bool TrbScanner::stop(qint64 offset) {
+    end_.stopped = true;
+    end_.stoppedAt = offset;
+    done_ = true;
+    return false;
+}
+
+bool TrbScanner::plausible(const unsigned char *record) const {
+    for (int i = 0; i < 7; ++i)
+        if (record[11 + i] > kCallFieldLimits[i]) return false;
+    return true;
+}
+
+namespace {
+bool impossibleLength(int type, int length) {
+    return (type == 1 && length != 7) || (type == 2 && length < 27) || (type == 3 && length != 9);
+}
+}  // namespace
+
+bool TrbScanner::nextSlow(qint64 &offset, unsigned char *out, int &size) {
     if (done_) return false;
-    record.clear();
+    const auto *buf = reinterpret_cast<const unsigned char *>(buffer_.constData());
+    int have = 0, want = 0;
     for (;;) {
         if (!fill()) {
-            end_.incompleteTail = !record.isEmpty();
+            end_.incompleteTail = have > 0;
             done_ = true;
             return false;
         }
-        if (record.isEmpty()) {
-            const char type = buffer_[pos_];
+        buf = reinterpret_cast<const unsigned char *>(buffer_.constData());
+        if (have == 0) {
+            const unsigned char type = buf[pos_];
             if (type < 1 || type > 3) {  // not a record start: skip the byte
                 ++pos_;
                 continue;
             }
             offset = base_ + pos_;
-        }
-        if (record.size() < 2) {
-            record.append(buffer_[pos_++]);
-            if (record.size() < 2) continue;
-            const int type = record[0];
-            const int length = static_cast<unsigned char>(record[1]);
-            if ((type == 1 && length != 7) || (type == 2 && length < 27) || (type == 3 && length != 9)) {
-                end_.stopped = true;
-                end_.stoppedAt = offset;
-                done_ = true;
-                return false;
-            }
-            continue;
-        }
-        const qsizetype want = static_cast<unsigned char>(record[1]) + 2;
-        const qsizetype take = std::min(want - record.size(), filled_ - pos_);
-        const qsizetype before = record.size();
-        record.append(buffer_.constData() + pos_, take);
-        pos_ += take;
-        if (plausibility_ && record[0] == 2 && before < 18 && record.size() >= 18) {
-            for (int i = 0; i < 7; ++i) {
-                if (static_cast<unsigned char>(record[11 + i]) > kCallFieldLimits[i]) {
-                    end_.stopped = true;
-                    end_.stoppedAt = offset;
-                    done_ = true;
-                    return false;
+            if (filled_ - pos_ >= 2) {
+                const int length = buf[pos_ + 1];
+                if (impossibleLength(type, length)) return stop(offset);
+                want = length + 2;
+                if (filled_ - pos_ >= want) {  // the whole record lies in the block
+                    std::memcpy(out, buf + pos_, size_t(want));
+                    if (plausibility_ && type == 2 && !plausible(out)) return stop(offset);
+                    pos_ += want;
+                    size = want;
+                    return true;
                 }
             }
+            out[have++] = buf[pos_++];
+            continue;
         }
-        if (record.size() == want) return true;
+        if (have == 1) {
+            out[have++] = buf[pos_++];
+            if (impossibleLength(out[0], out[1])) return stop(offset);
+            want = out[1] + 2;
+            continue;
+        }
+        const int take = int(std::min<qsizetype>(want - have, filled_ - pos_));
+        const int before = have;
+        std::memcpy(out + have, buf + pos_, size_t(take));
+        have += take;
+        pos_ += take;
+        if (plausibility_ && out[0] == 2 && before < 18 && have >= 18 && !plausible(out)) return stop(offset);
+        if (have == want) {
+            size = want;
+            return true;
+        }
     }
+}
+
+bool TrbScanner::next(qint64 &offset, QByteArray &record) {
+    unsigned char out[kTrbMaxRecord];
+    int size = 0;
+    if (!next(offset, out, size)) {
+        record.clear();
+        return false;
+    }
+    record = QByteArray(reinterpret_cast<const char *>(out), size);
+    return true;
 }
 
 void TrbReader::TrbBuildIndex(const QString &path) {
@@ -203,8 +246,9 @@ void TrbReader::TrbBuildIndex(const QString &path) {
     QList<qint64> found;
     TrbScanner scan(path, plausibility_);
     qint64 offset = 0;
-    QByteArray record;
-    while (scan.next(offset, record)) found << offset;
+    unsigned char record[TrbScanner::kTrbMaxRecord];
+    int size = 0;
+    while (scan.next(offset, record, size)) found << offset;
     index_ = found;
     end_ = scan.end();
 }

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
+#include <memory>
+
+#include "traffic/TrafficFiles.h"
 
 namespace yarvo {
 
@@ -61,13 +65,36 @@ public:
     // With plausibility on, a call record whose call type, date or time bytes
     // lie beyond what a real call holds stops the scan like a bad length does.
     explicit TrbScanner(const QString &path, bool plausibility = true);  // throws FileError
+    // Goes on from a file already opened (its file must not be null).
+    TrbScanner(OpenedTrafficFile &&opened, bool plausibility);
     // Next record; false at the end or at a stop. Throws FileError on a read failure.
     bool next(qint64 &offset, QByteArray &record);
+    // The same into out (room for kTrbMaxRecord bytes); size is its length.
+    static constexpr int kTrbMaxRecord = 257;
+    bool next(qint64 &offset, unsigned char *out, int &size) {
+        // The usual case inline: a whole, sound record at the read position.
+        if (!done_ && filled_ - pos_ >= 2) {
+            const auto *p = reinterpret_cast<const unsigned char *>(buffer_.constData()) + pos_;
+            const int want = p[1] + 2;
+            if (((p[0] == 2 && p[1] >= 27) || (p[0] == 1 && p[1] == 7) || (p[0] == 3 && p[1] == 9)) &&
+                filled_ - pos_ >= want && !(plausibility_ && p[0] == 2 && !plausible(p))) {
+                std::memcpy(out, p, size_t(want));
+                offset = base_ + pos_;
+                pos_ += want;
+                size = want;
+                return true;
+            }
+        }
+        return nextSlow(offset, out, size);
+    }
     const TrbScanEnd &end() const { return end_; }
 
 private:
+    bool nextSlow(qint64 &offset, unsigned char *out, int &size);
     bool fill();
-    QFile file_;
+    bool stop(qint64 offset);
+    bool plausible(const unsigned char *record) const;
+    std::unique_ptr<QFile> file_;
     bool plausibility_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
@@ -75,6 +102,7 @@ private:
     qint64 base_ = 0;  // file offset of buffer_[0]
     TrbScanEnd end_;
     bool done_ = false;
+    bool atEnd_ = false;
 };
 
 // The reader's record index: start offsets of the records of the last scan.

@@ -9,7 +9,6 @@
 namespace yarvo {
 namespace {
 
-quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
 void putLe16(unsigned char *p, quint16 v) {
     p[0] = v & 0xFF;
     p[1] = v >> 8;
@@ -19,8 +18,6 @@ QString pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')
 
 }  // namespace
 
-qint64 TrfRecord::totalAmount() const { return joinedAmountValue(totalUnits, totalHundredths, 2); }
-qint64 TrfRecord::airAmount() const { return joinedAmountValue(airUnits, airHundredths, 2); }
 
 int TrfRecord::dialledDigits(char *buf) const {
     int n = 0;
@@ -32,34 +29,6 @@ int TrfRecord::dialledDigits(char *buf) const {
         }
     }
     return n;
-}
-
-TrfRecord decodeTrfRecord(const char *bytes) {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    TrfRecord r;
-    r.ticketSecond = le16(p + 0);
-    r.ticketFirst = le16(p + 2);
-    r.cabin = p[4];
-    std::memcpy(r.dialled, p + 5, 10);
-    r.rateCode = le16(p + 15);
-    r.reserved17 = le16(p + 17);
-    r.promoHundredths = le16(p + 19);
-    r.promoUnits = le16(p + 21);
-    r.reserved23 = le16(p + 23);
-    r.reserved25 = le16(p + 25);
-    r.year = le16(p + 27);
-    r.month = p[29];
-    r.day = p[30];
-    r.hour = p[31];
-    r.minute = p[32];
-    r.second = p[33];
-    r.duration = le16(p + 34);
-    r.pulses = le16(p + 36);
-    r.totalUnits = le16(p + 38);
-    r.totalHundredths = p[40];
-    r.airUnits = le16(p + 41);
-    r.airHundredths = p[43];
-    return r;
 }
 
 QByteArray encodeTrfRecord(const TrfRecord &r) {
@@ -135,23 +104,31 @@ QString TrfRecordText(const QString &path, qint64 index) {
     return trfRecordText(r);
 }
 
-TrfReader::TrfReader(const QString &path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_.errorString()));
-    size_ = file_.size();
-    buffer_.resize(kTrfRecordSize * 1489);  // about 64 KB
+TrfReader::TrfReader(const QString &path) : file_(std::make_unique<QFile>(path)) {
+    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_->errorString()));
+    size_ = file_->size();
+    buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
 
-bool TrfReader::next(const char *&record) {
+TrfReader::TrfReader(OpenedTrafficFile &&opened) : file_(std::move(opened.file)), size_(opened.size) {
+    buffer_ = std::move(opened.first);
+    filled_ = buffer_.size();
+    atEnd_ = opened.whole;
+    buffer_.resize(OpenedTrafficFile::kBlockSize);
+}
+
+bool TrfReader::refill(const char *&record) {
     if (filled_ - pos_ < kTrfRecordSize) {
         const qsizetype rest = filled_ - pos_;
         if (rest > 0) std::memmove(buffer_.data(), buffer_.constData() + pos_, rest);
         filled_ = rest;
         pos_ = 0;
         while (filled_ < kTrfRecordSize) {
-            const qint64 got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
+            if (atEnd_) return false;
+            const qint64 got = file_->read(buffer_.data() + filled_, buffer_.size() - filled_);
             if (got < 0)
-                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_.fileName(), file_.errorString()));
+                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_->fileName(), file_->errorString()));
             if (got == 0) return false;
             filled_ += got;
         }

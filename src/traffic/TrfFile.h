@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <cstring>
+#include <memory>
+
+#include "traffic/TrafficFiles.h"
+#include "traffic/TrafficNumbers.h"
 
 namespace yarvo {
 
@@ -31,13 +36,43 @@ struct TrfRecord {
 
     bool cabinInRange() const { return cabin >= 1 && cabin <= 30; }
     // Amounts in hundredths as the record text reads them.
-    qint64 totalAmount() const;
-    qint64 airAmount() const;
+    qint64 totalAmount() const { return joinedAmountValue(totalUnits, totalHundredths, 2); }
+    qint64 airAmount() const { return joinedAmountValue(airUnits, airHundredths, 2); }
     // Dialled digits into buf (at most 40 characters); returns their count.
     int dialledDigits(char *buf) const;
 };
 
-TrfRecord decodeTrfRecord(const char *bytes);  // 44 bytes
+namespace trfbytes {
+inline quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
+}  // namespace trfbytes
+inline TrfRecord decodeTrfRecord(const char *bytes) {  // 44 bytes; inline: read once per call
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    TrfRecord r;
+    r.ticketSecond = trfbytes::le16(p + 0);
+    r.ticketFirst = trfbytes::le16(p + 2);
+    r.cabin = p[4];
+    std::memcpy(r.dialled, p + 5, 10);
+    r.rateCode = trfbytes::le16(p + 15);
+    r.reserved17 = trfbytes::le16(p + 17);
+    r.promoHundredths = trfbytes::le16(p + 19);
+    r.promoUnits = trfbytes::le16(p + 21);
+    r.reserved23 = trfbytes::le16(p + 23);
+    r.reserved25 = trfbytes::le16(p + 25);
+    r.year = trfbytes::le16(p + 27);
+    r.month = p[29];
+    r.day = p[30];
+    r.hour = p[31];
+    r.minute = p[32];
+    r.second = p[33];
+    r.duration = trfbytes::le16(p + 34);
+    r.pulses = trfbytes::le16(p + 36);
+    r.totalUnits = trfbytes::le16(p + 38);
+    r.totalHundredths = p[40];
+    r.airUnits = trfbytes::le16(p + 41);
+    r.airHundredths = p[43];
+    return r;
+}
+
 QByteArray encodeTrfRecord(const TrfRecord &r);
 // The twelve TAB-separated fields of a record, without a final TAB.
 QString trfRecordText(const TrfRecord &r);
@@ -57,16 +92,27 @@ QString TrfRecordText(const QString &path, qint64 index);
 class TrfReader {
 public:
     explicit TrfReader(const QString &path);  // throws FileError when it cannot be opened
+    // Goes on from a file already opened (its file must not be null).
+    explicit TrfReader(OpenedTrafficFile &&opened);
     qint64 size() const { return size_; }
     // Next whole record; false at the end. Throws FileError on a read failure.
-    bool next(const char *&record);
+    bool next(const char *&record) {
+        if (filled_ - pos_ >= kTrfRecordSize) {  // the usual case inline
+            record = buffer_.constData() + pos_;
+            pos_ += kTrfRecordSize;
+            return true;
+        }
+        return refill(record);
+    }
 
 private:
-    QFile file_;
+    bool refill(const char *&record);
+    std::unique_ptr<QFile> file_;
     qint64 size_ = 0;
     QByteArray buffer_;
     qsizetype pos_ = 0;
     qsizetype filled_ = 0;
+    bool atEnd_ = false;
 };
 
 }  // namespace yarvo

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
@@ -126,14 +127,18 @@ TEST(TrafficReportRun, TrbReportTotalsPromotionsAndRepeatedHeads) {
 }
 
 TEST(TrafficReportRun, DamagedEmptyAndVanishedFilesAreReportedAndSkipped) {
+    // A TRF file that is empty or cut inside a record is reported and skipped;
+    // a TRB file gives its whole records, an empty one nothing, without a word.
+    // A file gone by its turn is reported in both kinds.
     for (TrafficKind kind : {TrafficKind::Trf, TrafficKind::Trb}) {
-        SCOPED_TRACE(kind == TrafficKind::Trf ? "TRF" : "TRB");
+        const bool trf = kind == TrafficKind::Trf;
+        SCOPED_TRACE(trf ? "TRF" : "TRB");
         test::TempEnv env;
-        const QString ext = kind == TrafficKind::Trf ? "TRF" : "TRB";
+        const QString ext = trf ? "TRF" : "TRB";
         QDir().mkpath(env.workingFolder() + "loc01");
         QDir().mkpath(env.workingFolder() + "loc02");
-        const QByteArray good = kind == TrafficKind::Trf ? trfCall(1, 1, 20) : call(1, 1, 20, 1, 0, 10);
-        const QByteArray other = kind == TrafficKind::Trf ? trfCall(1, 1, 21) : call(1, 1, 21, 1, 0, 10);
+        const QByteArray good = trf ? trfCall(1, 1, 20) : call(1, 1, 20, 1, 0, 10);
+        const QByteArray other = trf ? trfCall(1, 1, 21) : call(1, 1, 21, 1, 0, 10);
         env.writeFile("work/loc01/13062003000000." + ext, good);
         env.writeFile("work/loc01/14062003000000." + ext, {});              // empty
         env.writeFile("work/loc01/15062003000000." + ext, good + other.left(20));  // short last record
@@ -147,19 +152,23 @@ TEST(TrafficReportRun, DamagedEmptyAndVanishedFilesAreReportedAndSkipped) {
         BiffSheetWriter sheet;
         ReportHooks hooks;
         hooks.fileStatus = [&](const QString &status) {
-            if (status.startsWith("Archivo=15062003"))
+            if (status.startsWith("Archivo=13062003"))
                 QFile::remove(env.workingFolder() + "loc01/16062003000000." + ext);
         };
         const ReportRunResult r = runTrafficReport(c, env.path("r.txt"), env.programFolder(), sheet, unit, hooks);
-        EXPECT_EQ(r.problems, (QStringList{"14062003000000." + ext, "15062003000000." + ext, "16062003000000." + ext}));
-        EXPECT_EQ(r.filesListed, 3);
+        const QStringList problems = trf ? QStringList{"14062003000000.TRF", "15062003000000.TRF", "16062003000000.TRF"}
+                                         : QStringList{"16062003000000.TRB"};
+        EXPECT_EQ(r.problems, problems);
+        EXPECT_EQ(r.filesListed, trf ? 3 : 5);
         const QByteArray t1 = env.readFile("prog/temp1.txt");
-        for (const QString &p : r.problems) EXPECT_TRUE(t1.contains("\r\n" + p.toLatin1() + " ERROR\r\n")) << p.toStdString();
-        // Both offices are totalled to the end: three calls in loc01, one in loc02.
+        EXPECT_EQ(t1.count(" ERROR\r\n"), problems.size());
+        for (const QString &p : problems) EXPECT_TRUE(t1.contains("\r\n" + p.toLatin1() + " ERROR\r\n")) << p.toStdString();
+        // Both offices are totalled to the end: in loc01 three calls (TRF) or
+        // four with the whole call before the cut (TRB); one in loc02.
         const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
         ASSERT_EQ(t2.size(), 3 + 2 + 2);
-        const int localCalls = kind == TrafficKind::Trf ? 8 : 6;
-        EXPECT_EQ(t2[4].split(';')[localCalls].trimmed(), "3");
+        const int localCalls = trf ? 8 : 6;
+        EXPECT_EQ(t2[4].split(';')[localCalls].trimmed(), trf ? "3" : "4");
         EXPECT_EQ(t2[6].split(';')[localCalls].trimmed(), "1");
         EXPECT_TRUE(t2[6].startsWith(F("2", 10)));
     }
@@ -222,4 +231,64 @@ TEST(ReportLayout, LocaleSeparatorsAndAmounts) {
     const QByteArray line = todasLine(TrafficKind::Trb, "", "1", QByteArray(35, 'd'), t);
     EXPECT_TRUE(line.startsWith("         1" + QByteArray(35, 'd') + " TODAS"));
     EXPECT_TRUE(line.endsWith("        -0.007"));
+}
+
+TEST(TrafficReportRun, FirstRecordsWithoutTextNeverMakeAFileARepeat) {
+    // Two TRF files whose first records have a cabin outside 1..30 render as
+    // empty texts: both files are read, so no call of the first is lost.
+    test::TempEnv env;
+    QDir().mkpath(env.workingFolder() + "LOC03");
+    env.writeFile("work/LOC03/13062003000000.TRF", trfCall(0, 1, 13) + trfCall(1, 1, 14));
+    env.writeFile("work/LOC03/14062003000000.TRF", trfCall(31, 1, 15) + trfCall(2, 1, 16));
+    ReportCriteria c = criteria(env, TrafficKind::Trf);
+    c.offices = {{"S", "3", "Tres"}};
+    TrafficReportUnit unit(listingFilterOf(c));
+    BiffSheetWriter sheet;
+    const ReportRunResult r = runTrafficReport(c, env.path("r.txt"), env.programFolder(), sheet, unit);
+    EXPECT_EQ(r.filesListed, 2);
+    const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
+    ASSERT_EQ(t2.size(), 3 + 2 + 1);  // cabins 1 and 2, then TODAS
+    EXPECT_EQ(t2.last().split(';')[8].trimmed(), "2");
+}
+
+TEST(TrafficReportRun, TheTargetIsReplacedOnlyByAFinishedReport) {
+    test::TempEnv env;
+    QDir().mkpath(env.workingFolder() + "LOC01");
+    env.writeFile("work/LOC01/13062003000000.TRF", trfCall(1, 1, 13));
+    ReportCriteria c = criteria(env, TrafficKind::Trf);
+    c.offices = {{"S", "1", "Uno"}};
+    env.writeFile("informe.TXT", "kept");
+    EXPECT_EQ(targetBlockedMessage(env.path("informe.TXT")), "");  // nothing is deleted to find out
+
+    // The merged report cannot be written: the run fails and the target stays.
+    QDir().mkpath(env.programFolder() + "temp3.txt");
+    {
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        EXPECT_THROW(runTrafficReport(c, env.path("informe.TXT"), env.programFolder(), sheet, unit), FileError);
+    }
+    EXPECT_EQ(env.readFile("informe.TXT"), "kept");
+    QDir(env.programFolder() + "temp3.txt").removeRecursively();
+    {
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        runTrafficReport(c, env.path("informe.TXT"), env.programFolder(), sheet, unit);
+    }
+    EXPECT_EQ(env.readFile("informe.TXT"), env.readFile("prog/temp3.txt"));
+    EXPECT_EQ(QDir(env.root()).entryList({"informe*"}, QDir::Files), QStringList{"informe.TXT"});  // no stray copy
+
+    // A folder in the way is refused; a name with an extension appended is asked about.
+    QDir().mkpath(env.path("carpeta.TXT"));
+    EXPECT_EQ(targetBlockedMessage(env.path("carpeta.TXT")),
+              "Error: No se tiene permiso para eliminar " + env.path("carpeta.TXT"));
+    env.writeFile("informe.txt.XLS", "other");
+    struct Case { const char *chosen, *target; bool asked; };
+    const Case cases[] = {{"informe.txt", "informe.txt.XLS", true},   // exists, never chosen
+                          {"informe.TXT", "informe.TXT", false},      // the chosen name itself
+                          {"nuevo", "nuevo.XLS", false}};             // nothing to replace
+    for (const Case &k : cases)
+        EXPECT_EQ(!targetReplaceQuestion(env.path(k.chosen), env.path(k.target)).isEmpty(), k.asked) << k.chosen;
+    EXPECT_EQ(targetReplaceQuestion(env.path("informe.txt"), env.path("informe.txt.XLS")),
+              "El archivo " + env.path("informe.txt.XLS") + " ya existe. ¿Desea reemplazarlo?");
+    EXPECT_EQ(env.readFile("informe.txt.XLS"), "other");
 }

@@ -6,6 +6,7 @@
 #include "console/ClientRecord.h"
 #include "console/TrafficFileList.h"
 #include "core/ClientSettings.h"
+#include "core/Session.h"
 #include "platform/Errors.h"
 
 namespace yarvo::traffic {
@@ -55,29 +56,38 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
     } else if (kind == AlarmKind::MinimumBalance) {
         amountLimit = number(limitText);
     }
-    for (int n = 1; n <= 9999; ++n) {
-        const QString folder = existingClientFolder(n);
-        if (folder.isEmpty() || !clientRecordExists(folder)) continue;
+    // One listing of the working folder: the clients the rest of the program
+    // knows, in office order whatever the spelling of their folders.
+    forEachClientWithRecord(session::workingFolder(), [&](int n, const QString &folder) {
         const ClientRecord rec = readClientRecord(folder);
         out.anyClient = true;
-        // The folder's own number finds its files; the record's field is only shown.
-        const QString office = QString::number(n);
         if (kind == AlarmKind::Days) {
             out.titles = kDayTitles;
-            QString last = ListTrafficFiles(office, QStringLiteral("Ultimo"));
+            const TrafficKeys keys = listTrafficKeys(folder);
+            QString newest;
+            if (!keys.trf.isEmpty()) newest = keys.trf.last();
+            if (!keys.daz.isEmpty() && keys.daz.last() > newest) newest = keys.daz.last();
+            QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
             bool listed = last.isEmpty();
             if (listed) {
                 last = QStringLiteral("No reportado");
             } else {
                 const QDate d = QDate::fromString(last.left(10), QStringLiteral("dd/MM/yyyy"));
-                if (!d.isValid()) throw YarvoError(QStringLiteral("'%1' no es una fecha válida").arg(last));
-                listed = d.toJulianDay() <= dayLimit;
+                if (d.isValid()) {
+                    listed = d.toJulianDay() <= dayLimit;
+                } else {
+                    // A file named with an impossible date: the client is listed,
+                    // marked, for the operator to look at; the listing goes on.
+                    last += kBadDateMark;
+                    listed = true;
+                }
             }
-            if (listed) out.folders.append(n);
-            if (listed)
+            if (listed) {
+                out.folders.append(n);
                 out.rows.append({rec.Office, last, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1,
                                  rec.Postcode1});
-            continue;
+            }
+            return;
         }
         out.titles = balanceTitles(kind);
         QString amount;
@@ -86,11 +96,12 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
         amount = normalisedAmountText(amount);
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
-        if (listed) out.folders.append(n);
-        if (listed)
+        if (listed) {
+            out.folders.append(n);
             out.rows.append({rec.Office, rec.Reported, amount, rec.Denomination, rec.Address1, rec.Locality1,
                              rec.Jurisdiction1, rec.Postcode1});
-    }
+        }
+    });
     return out;
 }
 

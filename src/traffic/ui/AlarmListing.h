@@ -17,6 +17,11 @@ struct AlarmListing {
     QList<int> folders;       // the client folder number of each row
 };
 
+// Follows the date of a client whose newest traffic file is named with an
+// impossible date ("31/02/2004 12:00:00"): such a client is always listed.
+inline const QString kBadDateMark = QStringLiteral(" (fecha inválida)");
+
+// The clients come from one listing of the working folder, in office order.
 // limitText: the days (a whole number) or the balance limit. today: the
 // day the days count back from. Throws YarvoError for a limit or balance that
 // is no number (the rows listed so far are lost with the error, as the

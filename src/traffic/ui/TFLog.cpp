@@ -1,5 +1,6 @@
 #include "traffic/ui/TFLog.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFile>
@@ -85,13 +86,12 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
     sbTxt = toggle("sbTxt", QStringLiteral("Txt"), this);
     sbExcel = toggle("sbExcel", QStringLiteral("Excel"), this);
     sbTxt->setChecked(true);
-    // One group: at most one of the two down, both may be up.
-    connect(sbTxt, &QToolButton::toggled, this, [this](bool on) {
-        if (on) sbExcel->setChecked(false);
-    });
-    connect(sbExcel, &QToolButton::toggled, this, [this](bool on) {
-        if (on) sbTxt->setChecked(false);
-    });
+    // One group with exactly one output kind down: with neither, "Listar" would
+    // have no file to give the operator.
+    auto *output = new QButtonGroup(this);
+    output->setExclusive(true);
+    output->addButton(sbTxt);
+    output->addButton(sbExcel);
     txtCliente = new QLineEdit(this);
     txtCliente->setObjectName("txtCliente");
     txtCliente->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), txtCliente));
@@ -156,9 +156,8 @@ void TFLog::readSettings() {
     sbSistema->setChecked(ini.boolValue("Botones", "SbSistema", false));
     sbConfig->setChecked(ini.boolValue("Botones", "SbConfig", false));
     const bool txt = ini.boolValue("Botones", "SbTxt1", true), excel = ini.boolValue("Botones", "SbExcel1", false);
-    sbTxt->setChecked(txt);
-    sbExcel->setChecked(excel);
-    if (excel && txt) sbExcel->setChecked(false);  // the group holds one down at most
+    // Exactly one down: "Excel" only when it alone was kept down.
+    (excel && !txt ? sbExcel : sbTxt)->setChecked(true);
     DIni->setDate(iniDate(ini.value("Periodo", "DIni1", QStringLiteral("01/01/03"))));
     DFin->setDate(iniDate(ini.value("Periodo", "DFini1", QStringLiteral("01/01/03"))));
     TIni->setTime(iniTime(ini.value("Periodo", "TIni1", QStringLiteral("12:00:01"))));
@@ -178,14 +177,15 @@ void TFLog::sbListarClick() {
     const QString chosen = yarvo::ui::saveFileName(QStringLiteral("Listar"), QString(), filter, saveName_ + ext, this);
     if (chosen.isEmpty()) return;
     saveName_ = QFileInfo(chosen).completeBaseName();
-    QString target = chosen;
-    if (txt) target = reportTargetName(chosen, ReportOutput::Txt);
-    if (excel) target = reportTargetName(chosen, ReportOutput::Xls);
-    const QString denied = removeExistingTarget(target);
+    const QString target = reportTargetName(chosen, excel ? ReportOutput::Xls : ReportOutput::Txt);
+    // Nothing is deleted beforehand: the finished listing replaces the target.
+    const QString denied = targetBlockedMessage(target);
     if (!denied.isEmpty()) {
         yarvo::ui::showMessage(denied, this);
         return;
     }
+    const QString question = targetReplaceQuestion(chosen, target);
+    if (!question.isEmpty() && !yarvo::ui::askYesNo(question, this)) return;
 
     IniFile ini(traffic::ui::configIniFile());
     ini.setBool("Botones", "sbCliente", sbCliente->isChecked());
@@ -222,16 +222,11 @@ void TFLog::sbListarClick() {
     const QString prog = withTrailingSlash(programFolder());
     writeTextLinesAtomic(prog + QStringLiteral("temp3.txt"), lines);
 
-    QString source;
-    if (txt) source = prog + QStringLiteral("temp3.txt");
+    QString source = prog + QStringLiteral("temp3.txt");
     if (excel) {
         TextToXls(traffic::ui::programSheetWriter(), QStringLiteral("\t"));
         source = prog + QStringLiteral("temp.xls");
     }
-    if (!source.isEmpty()) {
-        QFile::remove(target);
-        // A copy that fails must not be opened as if it were the listing.
-        if (!QFile::copy(source, target)) throw FileError(QStringLiteral("No se puede copiar el listado a ") + target);
-    }
+    replaceTargetWith(source, target);
     traffic::ui::openReport(target);
 }

@@ -27,6 +27,8 @@ using namespace yarvo;
 
 TFReportes *FReportes = nullptr;
 
+const QString TFReportes::kPrintFailed = QStringLiteral("No se pudo imprimir el listado: no se encuentra el programa \"lp\"");
+
 namespace {
 QToolButton *tool(const QString &name, const QString &text, const QString &hint, QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -188,16 +190,25 @@ void TFReportes::StringGrid1DblClick() {
         ToolButton4Click();
 }
 
-QStringList TFReportes::listingLines() {
+QList<QStringList> TFReportes::gridCells() const {
     QList<QStringList> cells;
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         QStringList row;
         for (int c = 0; c < StringGrid1->columnCount(); ++c) row << cell(r, c);
         cells << row;
     }
-    const QStringList lines = traffic::alarmListingLines(cells);
+    return cells;
+}
+
+void TFReportes::setGridCells(const QList<QStringList> &cells) {
     for (int r = 0; r < cells.size(); ++r)
         for (int c = 0; c < cells[r].size(); ++c) setCell(r, c, cells[r][c]);
+}
+
+QStringList TFReportes::listingLines() {
+    QList<QStringList> cells = gridCells();
+    const QStringList lines = traffic::alarmListingLines(cells);
+    setGridCells(cells);
     return lines;
 }
 
@@ -210,6 +221,12 @@ void TFReportes::ToolButton1Click() {
 
 void TFReportes::ToolButton2Click() {
     const QString path = withTrailingSlash(programFolder()) + QStringLiteral("temp.txt");
-    writeTextLinesAtomic(path, listingLines());
-    startDetached(QStringLiteral("lp"), {path});  // a failed print is not reported
+    QList<QStringList> cells = gridCells();
+    writeTextLinesAtomic(path, traffic::alarmListingLines(cells));
+    // The grid shows the padded cells only once the listing went to the printer.
+    if (!startDetached(QStringLiteral("lp"), {path})) {
+        yarvo::ui::showMessage(kPrintFailed, this);
+        return;
+    }
+    setGridCells(cells);
 }

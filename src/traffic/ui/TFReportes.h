@@ -30,6 +30,8 @@ public:
     // Grid cell; row 0 holds the titles.
     QString cell(int row, int column) const;
     QStringList listingLines();  // pads the grid's cells as they are written
+    // Shown when the print program cannot be started; the grid stays as it was.
+    static const QString kPrintFailed;
 
     QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4;
     QComboBox *ComboBox1;
@@ -43,5 +45,7 @@ protected:
 
 private:
     void setCell(int row, int column, const QString &text);
+    QList<QStringList> gridCells() const;
+    void setGridCells(const QList<QStringList> &cells);
     void showHistory(const QString &title, const QStringList &rows);
 };

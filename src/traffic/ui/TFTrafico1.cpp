@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "console/ClientFolders.h"
 #include "console/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"
@@ -57,12 +59,14 @@ QToolButton *toggle(const QString &name, const QString &caption, QWidget *parent
     return b;
 }
 
-// Folder names "LOC" + digits only: anything else is no client folder.
-bool isOfficeFolderName(const QString &name) {
-    if (name.size() < 4 || name.left(3).toUpper() != QLatin1String("LOC")) return false;
-    for (QChar ch : name.mid(3))
-        if (ch < '0' || ch > '9') return false;
-    return true;
+// "Solo Oficinas con Trafico": an 18-character name ending in the window's kind.
+bool holdsTrafficOfKind(const QString &folder, const QString &mode) {
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        if (name.size() == 18 && name.right(3).toUpper() == mode) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -279,29 +283,20 @@ void TFTrafico1::setOfficeCell(int row, int column, const QString &text) {
 void TFTrafico1::mostrar_lista() {
     StringGridClientes->setRowCount(1);
     for (int c = 0; c < 5; ++c) setOfficeCell(1, c, QStringLiteral(" "));
-    const QString folder = withTrailingSlash(session::workingFolder());
-    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     int row = 0;
-    for (const QString &name : names) {
-        if (!isOfficeFolderName(name)) continue;
-        const QString sub = folder + name;
-        if (sbTrafico->isChecked()) {
-            bool any = false;
-            for (const QString &f : QDir(sub).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-                any = any || (f.size() == 18 && f.right(3).toUpper() == mode_);
-            if (!any) continue;
-        }
-        if (!clientRecordExists(sub)) continue;
-        ClientRecord rec = readClientRecord(sub);
+    // The clients the rest of the program knows, from one listing, in office order.
+    forEachClientWithRecord(session::workingFolder(), [&](int office, const QString &folder) {
+        if (sbTrafico->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
+        const ClientRecord rec = readClientRecord(folder);
         if (FMain) FMain->ReportRecord = rec;
         ++row;
         if (row > 1) StringGridClientes->setRowCount(row);
         setOfficeCell(row, 0, QString());
-        setOfficeCell(row, 1, name.mid(3).rightJustified(5, '0'));
+        setOfficeCell(row, 1, QString::number(office).rightJustified(5, '0'));
         setOfficeCell(row, 2, rec.Denomination);
         setOfficeCell(row, 3, rec.Acronym);
         setOfficeCell(row, 4, rec.Reported);
-    }
+    });
 }
 
 void TFTrafico1::tilde_grilla(bool tick) {
@@ -397,9 +392,15 @@ void TFTrafico1::run(QPushButton *button) {
         }
         saveName_ = QFileInfo(chosen).completeBaseName();
         const QString target = reportTargetName(chosen, c.output);
-        const QString denied = removeExistingTarget(target);
+        // Nothing is deleted beforehand: the finished report replaces the target.
+        const QString denied = targetBlockedMessage(target);
         if (!denied.isEmpty()) {
             yarvo::ui::showMessage(denied, this);
+            finish();
+            return;
+        }
+        const QString question = targetReplaceQuestion(chosen, target);
+        if (!question.isEmpty() && !yarvo::ui::askYesNo(question, this)) {
             finish();
             return;
         }
@@ -411,7 +412,11 @@ void TFTrafico1::run(QPushButton *button) {
         unit_ = unit;
         if (ReportStopRequested) unit->requestStop();
         ReportHooks hooks;
-        hooks.processEvents = [] { QCoreApplication::processEvents(); };
+        // Pending events at the first record and then every 256: often enough for
+        // the windows, rare enough not to cost more than the reading.
+        hooks.processEvents = [calls = 0]() mutable {
+            if (calls++ % 256 == 0) QCoreApplication::processEvents();
+        };
         hooks.officeStatus = [this](const QString &t) { statusPanels[1]->setText(t); };
         hooks.fileStatus = [this](const QString &t) { statusPanels[2]->setText(t); };
         const ReportRunResult r =

@@ -3,7 +3,9 @@
 // and the activity-log viewer over entries appended to Log.dat.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -21,6 +23,9 @@
 #include "platform/IniFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "console/ui/MainWindowFixture.h"
+#include "core/ClientSettings.h"
+#include "platform/WordFile.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
 #include "traffic/TrfFile.h"
@@ -29,6 +34,7 @@
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TFTrafico1.h"
 #include "traffic/ui/TrafficServices.h"
+#include "traffic/ui/AlarmListing.h"
 #include "traffic/ui/TrafficWindows.h"
 
 using namespace yarvo;
@@ -325,7 +331,11 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     for (const Pass &p : passes) {
         w->txtDescripcion->setText(p.text);
         script.answer(env.path("log"));
+        // The second time "log.TXT" exists, a name the dialog did not ask about.
+        const bool asked = QFileInfo::exists(env.path("log.TXT"));
+        if (asked) script.answer(true);
         QTest::mouseClick(w->sbListar, Qt::LeftButton);
+        if (asked) EXPECT_TRUE(script.texts().last().contains("log.TXT ya existe")) << script.texts().join('|').toStdString();
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(fileLines(env.readFile("log.TXT")), QList<QByteArray>{head} + p.listed) << p.text;
         EXPECT_EQ(w->txtUsuario->text(), "MAESTRA" + QString(13, ' '));
@@ -336,4 +346,175 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     EXPECT_EQ(ini.value("Periodo", "TFini1"), "23:59:59");
     w->close();
     delete w;
+}
+
+TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFiltersByTraffic) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env, "[Botones]\r\nsbTrafico=1\r\n");
+    addClient(env, "LOC10", 10, "Diez");
+    addClient(env, "loc04", 4, "Cuatro");
+    addClient(env, "LOC02", 2, "Dos");
+    addClient(env, "loc03", 3, "Tres");
+    addClient(env, "LOC7", 7, "Siete");  // not a client folder name: in no list
+    for (const char *f : {"LOC10", "loc04", "LOC02", "LOC7"})
+        env.writeFile("work/" + QByteArray(f) + "/15062003000000.trf", "");
+    env.writeFile("work/loc03/15062003000000.TRB", "");  // traffic of the other kind
+
+    auto *w = new TFTrafico1("TRF");
+    EXPECT_TRUE(w->sbTrafico->isChecked());
+    auto offices = [w] {
+        QStringList out;
+        for (int r = 1; r < w->officeRowCount(); ++r) out << w->officeCell(r, 1) + " " + w->officeCell(r, 2);
+        return out;
+    };
+    EXPECT_EQ(offices(), (QStringList{"00002 Dos", "00004 Cuatro", "00010 Diez"}));
+    w->show();
+    QTest::mouseClick(w->sbTrafico, Qt::LeftButton);
+    EXPECT_EQ(offices(), (QStringList{"00002 Dos", "00003 Tres", "00004 Cuatro", "00010 Diez"}));
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    w->close();
+    delete w;
+}
+
+TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env);
+    const QDate today = QDate::currentDate();
+    addClient(env, "LOC04", 4, "Cuatro");
+    addClient(env, "loc03", 3, "Tres");
+    addClient(env, "LOC02", 2, "Dos");
+    addClient(env, "LOC01", 1, "Uno");
+    addClient(env, "LOC7", 7, "Siete");  // not a client folder name
+    env.writeFile("work/LOC01/31022004120000.TRF", "");  // newest file, impossible date
+    env.writeFile("work/LOC01/01022004120000.TRF", "");
+    env.writeFile("work/LOC02/" + (today.toString("ddMMyyyy") + "070000.TRF").toUtf8(), "");
+
+    ui::DialogScript script;
+    TFReportes *w = traffic::ui::createReportsWindow();
+    w->txtDias->setText("5");
+    w->show();
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    ASSERT_EQ(w->StringGrid1->rowCount(), 4);
+    EXPECT_EQ(w->cell(1, 0), "0001");
+    EXPECT_EQ(w->cell(1, 1), "31/02/2004 12:00:00" + traffic::kBadDateMark);
+    EXPECT_EQ(w->cell(2, 0), "0003");
+    EXPECT_EQ(w->cell(2, 1), "No reportado");
+    EXPECT_EQ(w->cell(3, 0), "0004");
+    w->close();
+    delete w;
+}
+
+TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    quietViewer(env);
+    addClient(env, "LOC01", 1, "Uno");
+    const QByteArray path = qgetenv("PATH");
+    QDir().mkpath(env.path("bin"));
+    qputenv("PATH", env.path("bin").toUtf8());  // no lp anywhere
+
+    ui::DialogScript script;
+    TFReportes *w = traffic::ui::createReportsWindow();
+    w->show();
+    ASSERT_EQ(w->cell(1, 0), "0001");
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(script.texts(), QStringList{TFReportes::kPrintFailed});
+    EXPECT_EQ(w->cell(1, 0), "0001");
+    EXPECT_EQ(w->cell(0, 1), "Fecha de reporte");
+
+    env.writeFile("bin/lp", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(env.path("bin/lp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    EXPECT_EQ(script.texts().size(), 1);
+    EXPECT_EQ(w->cell(1, 0), "   0001");  // printed: the grid shows the padded cells
+    EXPECT_TRUE(fileLines(env.readFile("prog/temp.txt"))[1].startsWith("   0001|"));
+    qputenv("PATH", path);
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    w->close();
+    delete w;
+}
+
+TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
+    test::MainWindowFixture fx;
+    quietViewer(fx.env);
+    struct Client { const char *folder; int office; const char *name; qint64 current, change; };
+    const Client clients[] = {{"LOC01", 1, "Uno", -250, 0},     // "-.250": below the limit
+                              {"LOC02", 2, "Dos", 0, 1500},     // at the limit
+                              {"loc05", 5, "Cinco", 5000, -50}};  // above it
+    for (const Client &c : clients) {
+        addClient(fx.env, c.folder, c.office, c.name);
+        const QString settings = fx.work(QString(c.folder) + "/Telyarvo.TCP");
+        createClientSettingsFile(settings);
+        qint32 high = 0, low = 0;
+        splitMoney(c.current, high, low);
+        WordFile(settings).write(34, {quint32(high), quint32(low)});
+        splitMoney(c.change, high, low);
+        WordFile(settings).write(14, {quint32(high), quint32(low)});
+    }
+    TFMain *main = fx.openWindow();
+    main->show();
+    ui::setCurrentMainWindow(main);
+    TFReportes *w = traffic::ui::createReportsWindow();
+    w->ComboBox1->setCurrentIndex(1);  // "Monto Mínimo (Cliente)"
+    EXPECT_TRUE(w->txtDias->isEnabled());
+    w->txtDias->setText("0");
+    w->show();
+    auto column = [w](int c) {
+        QStringList out;
+        for (int r = 1; r < w->StringGrid1->rowCount(); ++r) out << w->cell(r, c);
+        return out;
+    };
+    EXPECT_EQ(w->cell(0, 2), "Monto");
+    EXPECT_EQ(column(0), (QStringList{"0001", "0002"}));
+    EXPECT_EQ(column(2), (QStringList{"-0.250", "0.000"}));
+    w->txtDias->setText("-0.25");  // -0.250 is at this limit too, 0 above it
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    EXPECT_EQ(column(0), QStringList{"0001"});
+
+    w->txtDias->setText("7");
+    w->ComboBox1->setCurrentIndex(2);  // "Modificacion del Monto"
+    EXPECT_EQ(w->txtDias->text(), "0");
+    EXPECT_FALSE(w->txtDias->isEnabled());
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    EXPECT_EQ(w->cell(0, 2), "Monto a actualizar");
+    EXPECT_EQ(column(0), (QStringList{"0002", "0005"}));
+    EXPECT_EQ(column(2), (QStringList{"1.500", "-0.050"}));
+
+    w->StringGrid1->setCurrentCell(2, 0);
+    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    EXPECT_EQ(main->CurrentClient.Denomination, "Cinco");
+    EXPECT_TRUE(w->ToolButton3->isEnabled());
+    EXPECT_FALSE(w->ToolButton4->isEnabled());
+    EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
+    w->close();
+    ui::setCurrentMainWindow(nullptr);
+    delete w;
+}
+
+TEST(LogWindow, ExactlyOneOutputKindIsDown) {
+    test::TempEnv env;
+    ErrorCatcher errors;
+    struct Case { const char *ini; bool txt; };
+    const Case cases[] = {{"SbTxt1=0\r\nSbExcel1=0\r\n", true},
+                          {"SbTxt1=1\r\nSbExcel1=1\r\n", true},
+                          {"SbTxt1=0\r\nSbExcel1=1\r\n", false}};
+    for (const Case &k : cases) {
+        quietViewer(env, "[Botones]\r\n" + QByteArray(k.ini));
+        TFLog *w = traffic::ui::createLogWindow();
+        w->show();
+        EXPECT_EQ(w->sbTxt->isChecked(), k.txt) << k.ini;
+        EXPECT_NE(w->sbTxt->isChecked(), w->sbExcel->isChecked()) << k.ini;
+        QToolButton *down = k.txt ? w->sbTxt : w->sbExcel, *up = k.txt ? w->sbExcel : w->sbTxt;
+        QTest::mouseClick(down, Qt::LeftButton);  // the one down stays down
+        EXPECT_TRUE(down->isChecked());
+        EXPECT_FALSE(up->isChecked());
+        QTest::mouseClick(up, Qt::LeftButton);  // the other takes its place
+        EXPECT_TRUE(up->isChecked());
+        EXPECT_FALSE(down->isChecked());
+        w->close();
+        delete w;
+    }
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
 }
