@@ -213,8 +213,10 @@ TEST(MainWindow, WindowRulesAndCollectionTimer) {
     TFMain *m = c.open();
     EXPECT_TRUE(m->Timer2->isActive());
     EXPECT_EQ(m->Timer2->interval(), 300000);
-    EXPECT_GE(m->minimumWidth(), 800);
-    EXPECT_GE(m->minimumHeight(), 600);
+    // 800 x 600 outside, its frame included.
+    const QSize frame = m->frameGeometry().size() - m->size();
+    EXPECT_GE(m->minimumWidth() + frame.width(), 800);
+    EXPECT_GE(m->minimumHeight() + frame.height(), 600);
     EXPECT_FALSE(m->windowFlags() & Qt::WindowCloseButtonHint);
     QCloseEvent close;
     QApplication::sendEvent(m, &close);
