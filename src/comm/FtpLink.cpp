@@ -147,13 +147,34 @@ void FtpLink::ConnectFtp(const QString &mode) {
         return;
     if (!hooks_.dialUp())
         return;
-    int index;
     if (mode == kModeBajarSubir)
-        index = 0;
+        login(0);
     else if (mode == kModeListarBajar)
-        index = 1;
-    else
+        login(1);
+}
+
+void FtpLink::reconnect(int index) {
+    if (noConnection() || client(index).isConnected())
         return;
+    if (!hooks_.dialUp())
+        return;
+    login(index);
+}
+
+void FtpLink::note(const QString &line) {
+    memo(line);
+    // Written also when the failure has just closed the log with the last
+    // connection: the log is where the reason is looked for.
+    if (logOn_ || logPath_.isEmpty()) {
+        onProtocolLine(line);
+        return;
+    }
+    logOn_ = true;
+    onProtocolLine(line);
+    logOn_ = false;
+}
+
+void FtpLink::login(int index) {
     FtpClient &c = client(index);
     try {
         const FtpAccount a = account();

@@ -76,6 +76,13 @@ public:
     // IdFTP1 is connected. Only a failed dial-up raises; every FTP failure
     // leaves the client as it is, without a word.
     void ConnectFtp(const QString &mode);
+    // Logs the client (0: IdFTP1, 1: IdFTP2) in again after a failure in the
+    // middle of a run, whatever the other client's state; same set-up and
+    // guards ("Sin conexión", dial-up) as ConnectFtp.
+    void reconnect(int index);
+    // A line for the memo that also goes to the protocol log while it is on
+    // (why a step was left undone).
+    void note(const QString &line);
 
     // "Desconectar": sets AbortRequested, aborts a running transfer, quits
     // and closes both clients, hides the indicator, then afterDesconectar.
@@ -108,6 +115,7 @@ private:
     void onConnected();
     void onDisconnected();
     void onProtocolLine(const QString &event);
+    void login(int index);
     void setIndicator(bool on);
     void quitClient(int index);
 
