@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
                             .arg(QString::fromLatin1(test::FtpTestServer::kUser),
                                  QString::fromLatin1(test::FtpTestServer::kPassword))
                             .arg(server.port());
-    std::vector<double> ours, wget, commandsPerFile;
+    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     for (int r = 0; r < rounds; ++r) {
         fillFolder(server.path("oficinas/trf/"), offices, files);
@@ -143,11 +143,13 @@ int main(int argc, char **argv) {
             stored += int(QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
 
         const QString target = dir.path() + QStringLiteral("/wget%1").arg(r);
+        const qint64 wgetBefore = lineCount(commandLog);
         t.restart();
         QProcess::execute(QStringLiteral("wget"),
                           {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-nH"), QStringLiteral("-P"),
                            target, url});
         wget.push_back(double(t.nsecsElapsed()) / 1e9);
+        wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
         wgetFiles = int(QDir(target + "/mirror").entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
         QDir(target).removeRecursively();
         for (int o = 1; o <= offices; ++o)
@@ -160,7 +162,8 @@ int main(int argc, char **argv) {
                 total, rounds);
     std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "collectionRun", a, a * 1000 / total,
                 median(commandsPerFile));
-    std::printf("%-36s %8.2f s  %6.2f ms/file\n", "wget -m", b, b * 1000 / total);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "wget -m", b, b * 1000 / total,
+                median(wgetCommandsPerFile));
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d\n", a / b, stored,
                 leftOnServer, wgetFiles);
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QHash>
+
+#include <utility>
 #include <QFile>
 #include <QFileInfo>
 
@@ -94,13 +96,14 @@ struct RunOptions {
     bool daw = false;
 };
 
-// The package of one office, fetched with IdFTP1: its "Telyarvo.tcp" ends in
-// Temporal. The connection stays up for the next office of the run. Returns
-// false when the office's files must stay on the server.
-bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, bool *extracted) {
+// The package of one office, fetched with IdFTP1 into Temporal: its
+// "Telyarvo.tcp" ends in *settings. The connection stays up for the next
+// office of the run. Returns false when the office's files must stay on the
+// server.
+bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, QByteArray *settings,
+                              bool *extracted) {
     *extracted = false;
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
-    const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
     FtpClient &c = link.ftp1();
     try {
         if (!c.isConnected())
@@ -114,12 +117,11 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
     if (FileSizeText(tempZip) == QLatin1String("0"))
         removeFile(tempZip);
     try {
-        writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")), FileMode::OwnerOnly);
+        *settings = readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp"));
         removeFile(tempZip);
     } catch (const std::exception &) {
         // A missing, empty or unreadable package: the office is skipped.
         removeFile(tempZip);
-        removeFile(tempTcp);
         return false;
     }
     *extracted = true;
@@ -172,13 +174,48 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
 
 enum class Take { Done, Left, Failed };
 
+// Files stored whole whose server copies wait for their DELE: they are made
+// durable together (one flush of the file system instead of one per file)
+// before any of them is deleted on the server.
+constexpr qsizetype kDeleteBatch = 64;
+
+void deleteTaken(FtpLink &link, QStringList &names) {
+    if (names.isEmpty())
+        return;
+    const QStringList batch = std::exchange(names, {});
+    // Not known to be on disk: the server copies stay for the next run.
+    if (!syncFileSystemOf(link.workingFolder()))
+        return;
+    FtpClient &c = link.ftp2();
+    for (const QString &name : batch) {
+        if (!c.isConnected()) {
+            if (link.AbortRequested)
+                return;
+            link.reconnect(1);
+            try {
+                if (!c.isConnected())
+                    return;
+                changeToTrafficFolder(link);
+            } catch (const std::exception &) {
+                return;
+            }
+        }
+        try {
+            c.dele(name);
+        } catch (const std::exception &) {
+            // Taken again by the next run, over the local copy.
+        }
+    }
+}
+
 
 // Downloads one traffic file beside its final local name and deletes the
 // server copy only when the file is whole: the server itself ended the
 // data and confirmed it, and the bytes stored equal the SIZE answered both
 // before and after the download. Otherwise nothing local is kept, the
 // server copy stays for the next run and the memo and FTP.LOG say why.
-Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits) {
+Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits,
+                     QStringList &toDelete) {
     FtpClient &c = link.ftp2();
     const QFileInfo target(localPath);
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
@@ -192,7 +229,13 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
         return Take::Left;
     const qint64 limit = std::min(before + limits.fileMargin, limits.fileMaxBytes);
     try {
-        c.download(name, partial, true, limit);
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw FileError(QStringLiteral("Cannot create ") + partial + QStringLiteral(": ") + out.errorString());
+        c.download(name, out, limit);
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
     } catch (const std::exception &e) {
         removeFile(partial);
         link.note(QStringLiteral("download ") + name + QStringLiteral(" failed, left on the server: ") +
@@ -222,11 +265,9 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
         return Take::Failed;
     }
     link.memo(QStringLiteral("download ") + name);
-    try {
-        c.dele(name);
-    } catch (const std::exception &) {
-        // Taken again by the next run, over the local copy.
-    }
+    toDelete << name;
+    if (toDelete.size() >= kDeleteBatch)
+        deleteTaken(link, toDelete);
     return Take::Done;
 }
 
@@ -350,6 +391,7 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
     // its first file, and only when it has a file to take.
     enum class Office { Ready, Skipped };
     QHash<int, Office> offices;
+    QStringList toDelete;
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
@@ -360,6 +402,7 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
         if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName))
             continue;
         if (link.AbortRequested) {
+            deleteTaken(link, toDelete);
             endRun(link, control, false);
             return true;
         }
@@ -383,20 +426,17 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
             }
             link.ConnectFtp(kModeBajarSubir);
             bool extracted = false;
+            QByteArray settings;
             if (!link.noConnection()) {
                 QDir().mkpath(temporal);
-                if (!fetchSettingsFromPackage(link, office, temporal, &extracted)) {
+                if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
                     offices.insert(office, Office::Skipped);
                     continue;
                 }
             }
             removeFile(temporal + QStringLiteral("Tarifas.zip"));
-            if (extracted) {
-                const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
-                writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), readWholeFile(tempTcp),
-                                FileMode::OwnerOnly);
-                removeFile(tempTcp);
-            }
+            if (extracted)
+                writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), settings, FileMode::OwnerOnly);
             offices.insert(office, Office::Ready);
         } else if (*known == Office::Skipped) {
             continue;
@@ -416,11 +456,12 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
             }
         }
         const QString localPath = resolveNoCase(folder, localName);
-        takeTrafficFile(link, name, localPath, limits);
+        takeTrafficFile(link, name, localPath, limits, toDelete);
         if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ")) && QFileInfo(localPath).isFile())
             unpackTrafficArchive(localPath, folder);
     }
 
+    deleteTaken(link, toDelete);
     quitQuietly(link.ftp1());
     endRun(link, control, true);
     return true;

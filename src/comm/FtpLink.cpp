@@ -6,6 +6,7 @@
 #include "comm/DialUpStep.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -83,10 +84,10 @@ void FtpLink::onConnected() {
     if (ftp1_.isConnected())
         return;
     const QString path = resolveNoCase(workingFolder(), kFtpLogFile);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    f.close();
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f->errorString()));
+    logFile_ = std::move(f);
     logPath_ = path;
     logOn_ = true;
 }
@@ -96,6 +97,7 @@ void FtpLink::onDisconnected() {
         return;
     setIndicator(false);
     logOn_ = false;
+    logFile_.reset();
 }
 
 void FtpLink::onProtocolLine(const QString &event) {
@@ -111,7 +113,12 @@ void FtpLink::onProtocolLine(const QString &event) {
     text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
     const QString line = when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(": ") + text;
-    appendTextLine(logPath_, line);
+    if (logFile_) {
+        logFile_->write(toCp1252(line) + "\r\n");
+        logFile_->flush();
+    } else {
+        appendTextLine(logPath_, line);
+    }
     if (hooks_.debugList)
         hooks_.debugList(line);
 }

@@ -6,9 +6,12 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "comm/FtpAccount.h"
 #include "platform/FtpClient.h"
+
+class QFile;
 
 namespace yarvo::comm {
 
@@ -124,6 +127,7 @@ private:
     FtpHooks hooks_;
     bool logOn_ = false;
     QString logPath_;
+    std::unique_ptr<QFile> logFile_;  // FTP.LOG, held open while the log is on
     ConnectionIndicator indicator_;
 };
 

@@ -813,6 +813,25 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
         throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
 }
 
+void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes) {
+    Impl::checkName(remoteName);
+    d->checkUsable();
+    d->file = &out;
+    d->kind = Kind::Download;
+    d->beginTransfer(0);
+    d->maxBytes = maxBytes;
+    d->timeLimitMs = -1;
+    try {
+        d->run(d->urlFor(remoteName), {});
+    } catch (...) {
+        d->file = nullptr;
+        d->endTransfer();
+        throw;
+    }
+    d->file = nullptr;
+    d->endTransfer();
+}
+
 void FtpClient::upload(const QString &localPath, const QString &remoteName, bool append) {
     Impl::checkName(remoteName);
     d->checkUsable();

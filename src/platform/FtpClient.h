@@ -5,6 +5,7 @@
 // pending events in between, so clicks and timers run during a transfer.
 // Refusals and failures throw FtpError; SIZE answers -1 when the server gives
 // no size. The password never reaches the protocol lines ("PASS ***").
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -73,6 +74,8 @@ public:
     // never cuts it short. With maxBytes >= 0 a download that goes past that
     // many bytes is aborted (the connection is dropped, nothing is stored).
     void download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes = -1);
+    // The same into an open device; what arrived stays there on failure.
+    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1);
     void upload(const QString &localPath, const QString &remoteName, bool append);
     // LIST with details of the current folder; passive data connection when
     // asked. A listing past maxBytes or maxMs (when >= 0) is aborted and
