@@ -335,16 +335,15 @@ void buildClientPackage(const QString &clientFolder) {
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout) {
     FtpClient &c = link.ftp1();
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
-    qint64 a = link.LastRemoteSize = c.size(nnnn);
-    const qint64 b = c.size(finalName);
+    const QList<qint64> before = c.sizes({nnnn, finalName});
+    qint64 a = link.LastRemoteSize = before[0];
+    const qint64 b = before[1];
     if (a != -1)
         c.dele(nnnn);  // the leftover of an earlier attempt
     uploadOrReport(link, localPackage, nnnn);
     a = link.LastRemoteSize = c.size(nnnn);
     if (a == localSize(localPackage)) {
-        if (b != -1)
-            c.dele(finalName);
-        c.rename(nnnn, finalName);
+        c.replaceName(nnnn, finalName, b != -1);
         link.memo(QStringLiteral("upload ") + (layout == FtpLayout::UserFolder ? finalName : nnnn));
         return true;
     }

@@ -777,6 +777,32 @@ void FtpClient::rename(const QString &from, const QString &to) {
     Impl::requireOk(r[1]);
 }
 
+QList<qint64> FtpClient::sizes(const QStringList &names) {
+    QStringList cmds;
+    for (const QString &name : names) {
+        Impl::checkName(name);
+        cmds << QStringLiteral("SIZE ") + name;
+    }
+    QList<qint64> result;
+    for (const Exchange &e : d->commands(cmds)) {
+        bool ok = false;
+        const qint64 n = e.code == 213 && !e.lines.isEmpty() ? e.lines.last().mid(4).trimmed().toLongLong(&ok) : -1;
+        result << (ok ? n : -1);
+    }
+    return result;
+}
+
+void FtpClient::replaceName(const QString &from, const QString &to, bool deleteTarget) {
+    Impl::checkName(from);
+    Impl::checkName(to);
+    QStringList cmds;
+    if (deleteTarget)
+        cmds << QStringLiteral("DELE ") + to;
+    cmds << QStringLiteral("RNFR ") + from << QStringLiteral("RNTO ") + to;
+    for (const Exchange &e : d->commands(cmds))
+        Impl::requireOk(e);
+}
+
 void FtpClient::setImageType() {
     if (d->imageTypeInForce)
         return;

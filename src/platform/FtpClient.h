@@ -64,6 +64,10 @@ public:
     qint64 size(const QString &name);             // -1 when the server gives no size
     void dele(const QString &name);
     void rename(const QString &from, const QString &to);
+    // SIZE of each name, asked in one go; -1 where the server gives none.
+    QList<qint64> sizes(const QStringList &names);
+    // DELE of `to` when deleteTarget, then RNFR from / RNTO to, sent in one go.
+    void replaceName(const QString &from, const QString &to, bool deleteTarget);
     void setImageType();                          // TYPE I unless already in force
     // The folder of the last CWD to an absolute path while the connection
     // stayed up (a CWD to it again sends nothing); empty when unknown.
