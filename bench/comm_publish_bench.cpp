@@ -45,6 +45,11 @@ void makeClients(const QString &work, int count, const QString &marker) {
 
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
+qint64 lineCount(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -56,8 +61,10 @@ int main(int argc, char **argv) {
     QDir().mkpath(work + "Temporal");
     session::setWorkingFolder(work);
 
+    // The server logs every command it gets: commands per package.
+    const QString commandLog = dir.path() + "/commands.log";
     test::FtpTestServer server;
-    server.start();
+    server.startOdd("{}", commandLog);
     QDir().mkpath(server.path("oficinas"));
 
     FtpOptions options;
@@ -95,22 +102,28 @@ int main(int argc, char **argv) {
     }
     curlArgs.insert(0, QStringLiteral("--ftp-create-dirs"));
 
+    qint64 mark = lineCount(commandLog);
     QElapsedTimer t;
     t.start();
     comm::subir(link, QString());
     const double uploadOnly = seconds(t);
+    const double uploadCommands = double(lineCount(commandLog) - mark) / count;
 
     // 2. "Upload_Tablas" with the server's packages present: each is fetched,
     //    its settings file kept, the package rebuilt and uploaded.
     makeClients(work, count, QStringLiteral("Upload_Tablas"));
+    mark = lineCount(commandLog);
     t.restart();
     comm::subir(link, QString());
     const double rebuild = seconds(t);
+    const double rebuildCommands = double(lineCount(commandLog) - mark) / count;
 
     // 3. curl -T, one process for all files (one connection).
+    mark = lineCount(commandLog);
     t.restart();
     const int rc = QProcess::execute(QStringLiteral("curl"), curlArgs);
     const double curlOne = seconds(t);
+    const double curlCommands = double(lineCount(commandLog) - mark) / count;
 
     // 4. curl -T, one process per file.
     t.restart();
@@ -130,13 +143,17 @@ int main(int argc, char **argv) {
         published += QFile::exists(server.path("oficinas/tablas/" + comm::serverBaseName(n) + "Tarifas.zip"));
 
     std::printf("client packages: %d, %.1f KiB each on average\n", count, double(bytes) / count / 1024.0);
-    std::printf("%-62s %8.2f s  %6.1f ms/package\n", "subir(\"\") with \"Upload\" (safe replace of each package)",
-                uploadOnly, uploadOnly * 1000 / count);
-    std::printf("%-62s %8.2f s  %6.1f ms/package\n",
-                "subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", rebuild, rebuild * 1000 / count);
-    std::printf("%-62s %8.2f s  %6.1f ms/file\n", "curl -T, one process, all files", curlOne, curlOne * 1000 / count);
+    std::printf("%-62s %8.2f s  %6.1f ms/package  %4.1f commands/package\n",
+                "subir(\"\") with \"Upload\" (safe replace of each package)", uploadOnly, uploadOnly * 1000 / count,
+                uploadCommands);
+    std::printf("%-62s %8.2f s  %6.1f ms/package  %4.1f commands/package\n",
+                "subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", rebuild, rebuild * 1000 / count,
+                rebuildCommands);
+    std::printf("%-62s %8.2f s  %6.1f ms/file     %4.1f commands/file\n", "curl -T, one process, all files", curlOne,
+                curlOne * 1000 / count, curlCommands);
     std::printf("%-62s %8.2f s  %6.1f ms/file\n", "curl -T, one process per file", curlEach,
                 curlEach * 1000 / count);
+    std::printf("\"Upload\" against one curl -T process: %.2fx\n", uploadOnly / curlOne);
     std::printf("packages under their final name: %d of %d; curl failures: %d\n", published, count, failures);
     return published == count && failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include "comm/Collection.h"
 
 #include <QDir>
+#include <QHash>
+
+#include <utility>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +13,7 @@
 #include "console/ClientRecord.h"
 #include "console/TrafficFileName.h"
 #include "core/DialSettings.h"
+#include "core/Installation.h"
 #include "core/FileUtils.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -92,18 +96,19 @@ struct RunOptions {
     bool daw = false;
 };
 
-// The package of one office, fetched with IdFTP1: its "Telyarvo.tcp" ends in
-// Temporal. Returns false when the office's file must stay on the server.
-bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, bool *extracted) {
+// The package of one office, fetched with IdFTP1 into Temporal: its
+// "Telyarvo.tcp" ends in *settings. The connection stays up for the next
+// office of the run. Returns false when the office's files must stay on the
+// server.
+bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, QByteArray *settings,
+                              bool *extracted) {
     *extracted = false;
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
-    const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
     FtpClient &c = link.ftp1();
     try {
         if (!c.isConnected())
             throw FtpError(QStringLiteral("Sin conexión FTP"));
         fetchClientPackage(link, serverBaseName(office), tempZip, serverBaseName(office));
-        c.quit();
     } catch (const std::exception &) {
         quitQuietly(c);
         removeFile(tempZip);
@@ -112,56 +117,174 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
     if (FileSizeText(tempZip) == QLatin1String("0"))
         removeFile(tempZip);
     try {
-        writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")), FileMode::OwnerOnly);
+        *settings = readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp"));
         removeFile(tempZip);
     } catch (const std::exception &) {
         // A missing, empty or unreadable package: the office is skipped.
         removeFile(tempZip);
-        removeFile(tempTcp);
         return false;
     }
     *extracted = true;
     return true;
 }
 
-QStringList listTrafficFolder(FtpLink &link) {
+// IdFTP2 into the traffic folder; the memo shows the folder as configured.
+QString changeToTrafficFolder(FtpLink &link) {
     FtpClient &c = link.ftp2();
+    c.setImageType();
+    const FtpAccount account = link.account();
+    if (account.layout == FtpLayout::FixedFolders) {
+        c.cwd(link.FtpRootFolder[1] + account.dirTrafico);
+        link.memo(QStringLiteral("change directory ") + account.dirTrafico);
+        return account.dirTrafico;
+    }
+    changeToUserSubfolder(link, 1, account, QStringLiteral("trf"));
+    return account.requireCarpeta() + QStringLiteral("trf");
+}
+
+struct Listing {
+    QStringList lines;
+    QString stopped;  // why a listing was cut off; nothing is taken then
+};
+
+Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
+    FtpClient &c = link.ftp2();
+    Listing result;
+    QString shown;
     try {
         if (!c.isConnected())
             return {};
-        c.setImageType();
-        const FtpAccount account = link.account();
-        QString shown;
-        if (account.layout == FtpLayout::FixedFolders) {
-            c.cwd(link.FtpRootFolder[1] + account.dirTrafico);
-            link.memo(QStringLiteral("change directory ") + account.dirTrafico);
-            shown = account.dirTrafico;
-        } else {
-            changeToUserSubfolder(link, 1, account, QStringLiteral("trf"));
-            shown = account.requireCarpeta() + QStringLiteral("trf");
-        }
+        shown = changeToTrafficFolder(link);
         link.memo(QStringLiteral("Listing ") + shown);
-        return c.list(true);
     } catch (const std::exception &) {
         return {};
     }
+    try {
+        result.lines = c.list(true, limits.listingMaxBytes, limits.listingMaxMs);
+    } catch (const FtpError &e) {
+        // Only our own bound drops the connection; a refused LIST is a plain
+        // empty listing.
+        if (!c.isConnected())
+            result.stopped = QStringLiteral("Listing ") + shown + QStringLiteral(" stopped, nothing taken: ") +
+                             e.message();
+    } catch (const std::exception &) {
+    }
+    return result;
 }
 
-// Downloads one traffic file into the client folder and deletes it on the
-// server once the local copy has the server's size.
-void takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath) {
+enum class Take { Done, Left, Failed };
+
+// Files stored whole whose server copies wait for their DELE: they are made
+// durable together (one flush of the file system instead of one per file)
+// before any of them is deleted on the server.
+constexpr qsizetype kDeleteBatch = 64;
+
+void deleteTaken(FtpLink &link, QStringList &names) {
+    if (names.isEmpty())
+        return;
+    const QStringList batch = std::exchange(names, {});
+    // Not known to be on disk: the server copies stay for the next run.
+    if (!syncFileSystemOf(link.workingFolder()))
+        return;
     FtpClient &c = link.ftp2();
-    try {
-        const qint64 s = link.LastRemoteSize = c.size(name);
-        if (s == -1 || s == 0)
-            return;
-        c.download(name, localPath, true);
-        link.memo(QStringLiteral("download ") + name);
-        if (QFileInfo(localPath).size() == s)
+    for (const QString &name : batch) {
+        if (!c.isConnected()) {
+            if (link.AbortRequested)
+                return;
+            link.reconnect(1);
+            try {
+                if (!c.isConnected())
+                    return;
+                changeToTrafficFolder(link);
+            } catch (const std::exception &) {
+                return;
+            }
+        }
+        try {
             c.dele(name);
-    } catch (const std::exception &) {
-        // Left on the server: the next run takes it again.
+        } catch (const std::exception &) {
+            // Taken again by the next run, over the local copy.
+        }
     }
+}
+
+
+// Downloads one traffic file beside its final local name and deletes the
+// server copy only when the file is whole: the server itself ended the
+// data and confirmed it, and the bytes stored equal the SIZE answered both
+// before and after the download. Otherwise nothing local is kept, the
+// server copy stays for the next run and the memo and FTP.LOG say why.
+Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits,
+                     QStringList &toDelete) {
+    FtpClient &c = link.ftp2();
+    const QFileInfo target(localPath);
+    const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    qint64 before = -1;
+    try {
+        before = link.LastRemoteSize = c.size(name);
+    } catch (const std::exception &) {
+        return Take::Failed;
+    }
+    if (before == -1 || before == 0)
+        return Take::Left;
+    const qint64 limit = std::min(before + limits.fileMargin, limits.fileMaxBytes);
+    try {
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw FileError(QStringLiteral("Cannot create ") + partial + QStringLiteral(": ") + out.errorString());
+        c.download(name, out, limit);
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
+    } catch (const std::exception &e) {
+        removeFile(partial);
+        link.note(QStringLiteral("download ") + name + QStringLiteral(" failed, left on the server: ") +
+                  QString::fromUtf8(e.what()));
+        return Take::Failed;
+    }
+    const qint64 stored = QFileInfo(partial).size();
+    qint64 after = -1;
+    try {
+        after = c.size(name);
+    } catch (const std::exception &) {
+    }
+    if (stored != before || after != before) {
+        removeFile(partial);
+        link.note(QStringLiteral("download ") + name +
+                  QStringLiteral(" incomplete, left on the server: size %1 before, %2 after, %3 bytes received")
+                      .arg(before)
+                      .arg(after)
+                      .arg(stored));
+        return Take::Failed;
+    }
+    QFile::remove(localPath);
+    if (!QFile::rename(partial, localPath)) {
+        removeFile(partial);
+        link.note(QStringLiteral("download ") + name + QStringLiteral(" not stored, left on the server: ") +
+                  localPath);
+        return Take::Failed;
+    }
+    link.memo(QStringLiteral("download ") + name);
+    toDelete << name;
+    if (toDelete.size() >= kDeleteBatch)
+        deleteTaken(link, toDelete);
+    return Take::Done;
+}
+
+CollectionLimits resolved(CollectionLimits l) {
+    auto setting = [](const char *key, qint64 fallback) {
+        const qint64 v = install::value(QString::fromLatin1(key)).trimmed().toLongLong();
+        return v > 0 ? v : fallback;
+    };
+    if (l.listingMaxBytes < 0)
+        l.listingMaxBytes = setting("ListadoMaxBytes", 16 << 20);
+    if (l.listingMaxMs < 0)
+        l.listingMaxMs = int(std::min<qint64>(setting("ListadoMaxSegundos", 120), 86400) * 1000);
+    if (l.fileMaxBytes < 0)
+        l.fileMaxBytes = setting("TraficoMaxBytes", 64 << 20);
+    if (l.fileMargin < 0)
+        l.fileMargin = 0;
+    return l;
 }
 
 void endRun(FtpLink &link, const CollectionControl &control, bool quit) {
@@ -234,14 +357,13 @@ bool isUnpackableTrafficEntry(const QString &entryName) {
 
 bool collectionRunning() { return g_running; }
 
-bool collectionRun(FtpLink &link, const CollectionControl &control) {
+bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLimits limits) {
     if (g_running || link.publishing)
         return false;
     if (link.noConnection() || link.ftp1().isConnected())
         return false;
-    if (control.clientBusy && control.clientBusy())
-        return false;
     RunningScope running;
+    limits = resolved(limits);
 
     if (control.stopTimer)
         control.stopTimer();
@@ -256,55 +378,91 @@ bool collectionRun(FtpLink &link, const CollectionControl &control) {
         opts.trf = control.collectTrf ? control.collectTrf() : live.collectTrf;
         opts.daw = control.collectDaw ? control.collectDaw() : live.collectDaw;
     }
-    QStringList listing;
+    Listing listing;
     if (opts.trf || opts.daw)
-        listing = listTrafficFolder(link);
+        listing = listTrafficFolder(link, limits);
+    if (!listing.stopped.isEmpty()) {
+        link.note(listing.stopped);
+        endRun(link, control, true);
+        return true;
+    }
+
+    // What each office gave in this run: its package is fetched once, for
+    // its first file, and only when it has a file to take.
+    enum class Office { Ready, Skipped };
+    QHash<int, Office> offices;
+    QStringList toDelete;
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
-    for (const QString &line : listing) {
+    for (const QString &line : listing.lines) {
         const QString name = ParseListingLine(line);
         int office = 0;
         QString localName;
         if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName))
             continue;
-        if (link.AbortRequested || (control.clientBusy && control.clientBusy())) {
+        if (link.AbortRequested) {
+            deleteTaken(link, toDelete);
             endRun(link, control, false);
             return true;
         }
-
-        const QString folder = clientFolderPath(working, office);
-        bool eligible = false;
-        try {
-            eligible = clientRecordExists(folder) && readClientRecord(folder).TableCode >= 4;
-        } catch (const YarvoError &) {
-            // A damaged record: its traffic waits on the server.
-            eligible = false;
-        }
-        if (!eligible)
+        // The client in edit owns its folder: its files wait for the next run.
+        if (control.officeInEdit && control.officeInEdit() == office)
             continue;
 
-        link.ConnectFtp(kModeBajarSubir);
-        bool extracted = false;
-        if (!link.noConnection()) {
-            QDir().mkpath(temporal);
-            if (!fetchSettingsFromPackage(link, office, temporal, &extracted))
+        const QString folder = clientFolderPath(working, office);
+        const auto known = offices.constFind(office);
+        if (known == offices.cend()) {
+            bool eligible = false;
+            try {
+                eligible = clientRecordExists(folder) && readClientRecord(folder).TableCode >= 4;
+            } catch (const YarvoError &) {
+                // A damaged record: its traffic waits on the server.
+                eligible = false;
+            }
+            if (!eligible) {
+                offices.insert(office, Office::Skipped);
                 continue;
-        }
-        removeFile(temporal + QStringLiteral("Tarifas.zip"));
-        if (extracted) {
-            const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
-            writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), readWholeFile(tempTcp),
-                            FileMode::OwnerOnly);
-            removeFile(tempTcp);
+            }
+            link.ConnectFtp(kModeBajarSubir);
+            bool extracted = false;
+            QByteArray settings;
+            if (!link.noConnection()) {
+                QDir().mkpath(temporal);
+                if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
+                    offices.insert(office, Office::Skipped);
+                    continue;
+                }
+            }
+            removeFile(temporal + QStringLiteral("Tarifas.zip"));
+            if (extracted)
+                writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), settings, FileMode::OwnerOnly);
+            offices.insert(office, Office::Ready);
+        } else if (*known == Office::Skipped) {
+            continue;
         }
 
+        // A failed file dropped or upset the connection: log in again and go on.
+        FtpClient &c = link.ftp2();
+        if (!c.isConnected()) {
+            link.reconnect(1);
+            try {
+                if (!c.isConnected())
+                    continue;
+                changeToTrafficFolder(link);
+            } catch (const std::exception &) {
+                quitQuietly(c);
+                continue;
+            }
+        }
         const QString localPath = resolveNoCase(folder, localName);
-        takeTrafficFile(link, name, localPath);
+        takeTrafficFile(link, name, localPath, limits, toDelete);
         if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ")) && QFileInfo(localPath).isFile())
             unpackTrafficArchive(localPath, folder);
     }
 
+    deleteTaken(link, toDelete);
+    quitQuietly(link.ftp1());
     endRun(link, control, true);
     return true;
 }

@@ -19,13 +19,22 @@ namespace yarvo::comm {
 struct CollectionControl {
     std::function<bool()> collectTrf;        // "*.TRF"
     std::function<bool()> collectDaw;        // "*.DAW"
-    // A client is being edited or saved: no run starts and a run under way
-    // stops before its next file.
-    std::function<bool()> clientBusy;
+    // The office whose client is being edited or saved (0: none): its files
+    // wait on the server for the next run; the others are taken.
+    std::function<int()> officeInEdit;
     std::function<int()> timerInterval;      // TFMain.Timer2
     std::function<void()> stopTimer;
     std::function<void()> startTimer;        // with its current interval
     std::function<void()> saveConnectionSettings;  // "Guardar Configuración"
+};
+
+// Bounds against a server that never ends a transfer. A value below 0 is
+// read from config.ini (ListadoMaxBytes, ListadoMaxSegundos, TraficoMaxBytes).
+struct CollectionLimits {
+    qint64 listingMaxBytes = -1;
+    int listingMaxMs = -1;
+    qint64 fileMaxBytes = -1;       // cap of one traffic file
+    qint64 fileMargin = 1 << 20;    // a download may pass its SIZE answer by this much
 };
 
 // The file name a directory listing line names, or empty (a folder line, a
@@ -44,7 +53,7 @@ bool isUnpackableTrafficEntry(const QString &entryName);
 
 // One collection run (TFMain.Timer2Timer). Returns false when it did not run
 // (a guard held it back; the timer is left as it is).
-bool collectionRun(FtpLink &link, const CollectionControl &control);
+bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLimits limits = {});
 
 // True while a run is under way (a second one never starts inside it).
 bool collectionRunning();

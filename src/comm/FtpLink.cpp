@@ -6,6 +6,7 @@
 #include "comm/DialUpStep.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -83,10 +84,10 @@ void FtpLink::onConnected() {
     if (ftp1_.isConnected())
         return;
     const QString path = resolveNoCase(workingFolder(), kFtpLogFile);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    f.close();
+    auto f = std::make_unique<QFile>(path);
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f->errorString()));
+    logFile_ = std::move(f);
     logPath_ = path;
     logOn_ = true;
 }
@@ -96,6 +97,7 @@ void FtpLink::onDisconnected() {
         return;
     setIndicator(false);
     logOn_ = false;
+    logFile_.reset();
 }
 
 void FtpLink::onProtocolLine(const QString &event) {
@@ -111,7 +113,12 @@ void FtpLink::onProtocolLine(const QString &event) {
     text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
     const QString line = when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(": ") + text;
-    appendTextLine(logPath_, line);
+    if (logFile_) {
+        logFile_->write(toCp1252(line) + "\r\n");
+        logFile_->flush();
+    } else {
+        appendTextLine(logPath_, line);
+    }
     if (hooks_.debugList)
         hooks_.debugList(line);
 }
@@ -147,13 +154,34 @@ void FtpLink::ConnectFtp(const QString &mode) {
         return;
     if (!hooks_.dialUp())
         return;
-    int index;
     if (mode == kModeBajarSubir)
-        index = 0;
+        login(0);
     else if (mode == kModeListarBajar)
-        index = 1;
-    else
+        login(1);
+}
+
+void FtpLink::reconnect(int index) {
+    if (noConnection() || client(index).isConnected())
         return;
+    if (!hooks_.dialUp())
+        return;
+    login(index);
+}
+
+void FtpLink::note(const QString &line) {
+    memo(line);
+    // Written also when the failure has just closed the log with the last
+    // connection: the log is where the reason is looked for.
+    if (logOn_ || logPath_.isEmpty()) {
+        onProtocolLine(line);
+        return;
+    }
+    logOn_ = true;
+    onProtocolLine(line);
+    logOn_ = false;
+}
+
+void FtpLink::login(int index) {
     FtpClient &c = client(index);
     try {
         const FtpAccount a = account();

@@ -6,9 +6,12 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "comm/FtpAccount.h"
 #include "platform/FtpClient.h"
+
+class QFile;
 
 namespace yarvo::comm {
 
@@ -76,6 +79,13 @@ public:
     // IdFTP1 is connected. Only a failed dial-up raises; every FTP failure
     // leaves the client as it is, without a word.
     void ConnectFtp(const QString &mode);
+    // Logs the client (0: IdFTP1, 1: IdFTP2) in again after a failure in the
+    // middle of a run, whatever the other client's state; same set-up and
+    // guards ("Sin conexión", dial-up) as ConnectFtp.
+    void reconnect(int index);
+    // A line for the memo that also goes to the protocol log while it is on
+    // (why a step was left undone).
+    void note(const QString &line);
 
     // "Desconectar": sets AbortRequested, aborts a running transfer, quits
     // and closes both clients, hides the indicator, then afterDesconectar.
@@ -108,6 +118,7 @@ private:
     void onConnected();
     void onDisconnected();
     void onProtocolLine(const QString &event);
+    void login(int index);
     void setIndicator(bool on);
     void quitClient(int index);
 
@@ -116,6 +127,7 @@ private:
     FtpHooks hooks_;
     bool logOn_ = false;
     QString logPath_;
+    std::unique_ptr<QFile> logFile_;  // FTP.LOG, held open while the log is on
     ConnectionIndicator indicator_;
 };
 

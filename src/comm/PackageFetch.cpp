@@ -40,7 +40,8 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
         if (bare != -1 && bare != 0) completeInterruptedUpload(link, nnnn, localZip + QStringLiteral(".part"));
     }
     if (QFileInfo::exists(localZip)) QFile::remove(localZip);
-    link.LastRemoteSize = c.size(finalName);
+    // Asked again only when a rename may have given the final name.
+    link.LastRemoteSize = finalSize == -1 ? c.size(finalName) : finalSize;
     if (link.LastRemoteSize == -1) return FetchOutcome::Missing;
     if (link.LastRemoteSize == 0) return FetchOutcome::Empty;
     link.memo(QStringLiteral("download ") + memoName);

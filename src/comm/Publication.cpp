@@ -127,8 +127,11 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
         }
     }();
 
+    // With the user-folder layout only "Upload_Tablas" uses the server's
+    // package; an "Upload" alone sends the package lying in the folder.
+    const bool needsServerPackage = layout == FtpLayout::FixedFolders || existsNoCase(folder, kMarkerUploadTablas);
     Fetch fetch = Fetch::NotAttempted;
-    if (!link.noConnection()) {
+    if (!link.noConnection() && needsServerPackage) {
         fetch = Fetch::Failed;
         bool extract = false;
         try {
@@ -137,15 +140,17 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             c.setImageType();
             qint64 a = link.LastRemoteSize = c.size(finalName);
             const qint64 b = c.size(nnnn);
-            if (a == -1 && b != -1 && b != 0)
+            if (a == -1 && b != -1 && b != 0) {
                 completeInterruptedUpload(link, nnnn, tempZip);
-            a = link.LastRemoteSize = c.size(finalName);
+                a = link.LastRemoteSize = c.size(finalName);
+            }
             if (a != -1 && a != 0) {
                 link.memo(QStringLiteral("download ") + nnnn);
                 c.download(finalName, tempZip, true);
                 a = link.LastRemoteSize = c.size(finalName);
             }
-            c.quit();
+            // The connection stays up for the upload and the next client:
+            // one login serves the whole batch.
             extract = a != -1 && a != 0;
             fetch = extract ? Fetch::Fetched : Fetch::ServerHasNone;
         } catch (const std::exception &) {
@@ -248,6 +253,38 @@ void deleteIfPresent(FtpClient &c, const QString &name) {
         c.dele(name);
 }
 
+// Uploads with IdFTP1 into its current folder. A failed upload is reported
+// in a message and the memo, and what arrived of it is deleted on the
+// server where that can be done (the connection is logged in again when
+// the failure dropped it); then the failure goes on to the caller.
+void uploadOrReport(FtpLink &link, const QString &localPath, const QString &remoteName) {
+    FtpClient &c = link.ftp1();
+    const QString folder = c.currentFolder();
+    try {
+        c.upload(localPath, remoteName, true);
+    } catch (const std::exception &e) {
+        const QString text = QStringLiteral("Error al subir ") + remoteName + QStringLiteral(": ") +
+                             QString::fromUtf8(e.what());
+        link.note(text);
+        // "Desconectar" stopped it: the operator knows, and nothing connects again.
+        if (link.AbortRequested)
+            throw;
+        link.showMessage(text);
+        try {
+            if (!c.isConnected()) {
+                link.reconnect(0);
+                if (!folder.isEmpty())
+                    c.cwd(folder);
+            }
+            if (!folder.isEmpty() && c.currentFolder() == folder && c.size(remoteName) != -1)
+                c.dele(remoteName);
+        } catch (const std::exception &) {
+            // Left for the next publication, which deletes it first.
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 bool isIntactZip(const QString &path) {
@@ -298,16 +335,15 @@ void buildClientPackage(const QString &clientFolder) {
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout) {
     FtpClient &c = link.ftp1();
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
-    qint64 a = link.LastRemoteSize = c.size(nnnn);
-    const qint64 b = c.size(finalName);
+    const QList<qint64> before = c.sizes({nnnn, finalName});
+    qint64 a = link.LastRemoteSize = before[0];
+    const qint64 b = before[1];
     if (a != -1)
         c.dele(nnnn);  // the leftover of an earlier attempt
-    c.upload(localPackage, nnnn, true);
+    uploadOrReport(link, localPackage, nnnn);
     a = link.LastRemoteSize = c.size(nnnn);
     if (a == localSize(localPackage)) {
-        if (b != -1)
-            c.dele(finalName);
-        c.rename(nnnn, finalName);
+        c.replaceName(nnnn, finalName, b != -1);
         link.memo(QStringLiteral("upload ") + (layout == FtpLayout::UserFolder ? finalName : nnnn));
         return true;
     }
@@ -385,11 +421,11 @@ void publishUpgradeSet(FtpLink &link) {
                     continue;
                 }
                 deleteIfPresent(c, name);
-                c.upload(upgrades + name, name, true);
+                uploadOrReport(link, upgrades + name, name);
             }
             if (!localManifest.isEmpty()) {
                 deleteIfPresent(c, manifest);
-                c.upload(upgrades + localManifest, manifest, true);
+                uploadOrReport(link, upgrades + localManifest, manifest);
             }
             removeNoCase(upgrades, kMarkerUploadUpg);
             return;
@@ -425,7 +461,7 @@ void publishUpgradeSet(FtpLink &link) {
                     break;
                 }
             }
-            c.upload(resolveNoCase(upgrades, name), name, true);
+            uploadOrReport(link, resolveNoCase(upgrades, name), name);
         }
         for (const QString &line : remote) {
             const QString name = manifestName(line);
@@ -441,7 +477,7 @@ void publishUpgradeSet(FtpLink &link) {
             }
         }
         c.dele(manifest);
-        c.upload(resolveNoCase(upgrades, manifest), manifest, true);
+        uploadOrReport(link, resolveNoCase(upgrades, manifest), manifest);
         removeNoCase(upgrades, kMarkerUploadUpg);
     } catch (const std::exception &) {
         // The marker stays: the next publication compares again from the start.

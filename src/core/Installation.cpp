@@ -28,6 +28,8 @@ const Default kDefaults[] = {
     {"ControllerKey2", "46802"},
     {"ControllerKey3", "58739"},
     {"ZipLimitMiB", "256"},
+    // Bounds of the collection against a server that never ends a transfer.
+    {"ListadoMaxBytes", "16777216"}, {"ListadoMaxSegundos", "120"}, {"TraficoMaxBytes", "67108864"},
 };
 
 QString configPath() { return programFolder() + "config.ini"; }

@@ -1,5 +1,8 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/Cp1252.h"
 #include "platform/DirIndex.h"
 #include "platform/Errors.h"
@@ -187,6 +190,15 @@ void writeTextLinesAtomic(const QString &path, const QStringList &lines, FileMod
         out += "\r\n";
     }
     writeFileAtomic(path, out, mode);
+}
+
+bool syncFileSystemOf(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 void appendTextLine(const QString &path, const QString &line) {

@@ -51,6 +51,8 @@ private:
 QStringList readTextLines(const QString &path);  // CR LF, LF or CR accepted
 void writeTextLinesAtomic(const QString &path, const QStringList &lines, FileMode mode = FileMode::Normal);
 void appendTextLine(const QString &path, const QString &line);
+// Writes every file of the file system holding path to disk; false on failure.
+bool syncFileSystemOf(const QString &path);
 
 // Little-endian and big-endian integers in byte arrays.
 quint32 getLe32(const QByteArray &b, qsizetype offset);

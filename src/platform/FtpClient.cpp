@@ -12,7 +12,13 @@
 #include <cerrno>
 #include <exception>
 #include <utility>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/Errors.h"
 
@@ -95,6 +101,19 @@ struct FtpClient::Impl {
     bool writeFailed = false;
     bool passive = false;
     bool append = false;
+    // Limits of the transfer in progress and what ended it early.
+    qint64 maxBytes = -1;
+    qint64 received = 0;
+    int timeLimitMs = -1;
+    QElapsedTimer requestClock;
+    QString failText;             // set by a callback that stopped the request
+    curl_socket_t dataSocket = CURL_SOCKET_BAD;
+    // Time since libcurl last called us inside the current curl_multi_perform
+    // (invalid outside it): long means libcurl sat in a wait of its own.
+    QElapsedTimer sinceCallback;
+    QElapsedTimer sinceEvents;    // time since window events were last processed
+    QString folder;               // last absolute CWD while connected
+    QStringList refusedFolders;   // absolute CWDs refused on this connection
     // An event handler that threw inside a libcurl callback: the request is
     // stopped and the error raised once libcurl has returned.
     std::exception_ptr handlerError;
@@ -103,6 +122,8 @@ struct FtpClient::Impl {
     ~Impl() { teardown(); }
 
     void teardown() {
+        folder.clear();
+        refusedFolders.clear();
         if (easy) {
             if (multi)
                 curl_multi_remove_handle(multi, easy);
@@ -147,6 +168,8 @@ struct FtpClient::Impl {
             return;
         connected = false;
         imageTypeInForce = false;
+        folder.clear();
+        refusedFolders.clear();
         // The client is down whatever a handler says: the disconnected event
         // always follows.
         try {
@@ -181,6 +204,8 @@ struct FtpClient::Impl {
 
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
         auto *self = static_cast<Impl *>(user);
+        if (self->sinceCallback.isValid())
+            self->sinceCallback.restart();
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
             return 0;
         QString text = QString::fromLatin1(data, qsizetype(size));
@@ -215,9 +240,101 @@ struct FtpClient::Impl {
         return 0;
     }
 
+    // Lets the windows work, at most every 50 ms.
+    void pumpEvents() {
+        if (!sinceEvents.isValid())
+            sinceEvents.start();
+        if (sinceEvents.elapsed() < 50)
+            return;
+        if (QCoreApplication::instance()) {
+            const bool was = inCurl;
+            inCurl = false;
+            try {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            } catch (...) {
+                inCurl = was;
+                if (!handlerError)
+                    handlerError = std::current_exception();
+                abortRequested = true;
+                return;
+            }
+            inCurl = was;
+        }
+        sinceEvents.restart();
+    }
+
+    static bool readable(curl_socket_t s, int ms) {
+        pollfd p{s, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+
+    // Waits for the server's reply on the control connection in 50 ms steps,
+    // processing window events in between. For an upload the data socket is
+    // watched: the wait goes on while its bytes still move (the server reads
+    // slowly) and gives up only after responseTimeoutMs without movement.
+    // False when the wait gave up or was aborted.
+    bool awaitReply(curl_socket_t watched) {
+        if (controlSocket == CURL_SOCKET_BAD)
+            return true;
+        QElapsedTimer still;
+        still.start();
+        int lastQueued = -1;
+        while (!readable(controlSocket, 50)) {
+            pumpEvents();
+            if (abortRequested)
+                return false;
+            bool moving = false;
+            if (watched != CURL_SOCKET_BAD) {
+                // Bytes of ours the server has not acknowledged yet: they move
+                // as the server reads.
+                int queued = 0;
+                if (::ioctl(watched, SIOCOUTQ, &queued) == 0 && queued != lastQueued) {
+                    moving = lastQueued >= 0 || queued > 0;
+                    lastQueued = queued;
+                }
+                // All acknowledged: window updates show the server reading
+                // what it holds. (With bytes queued, acknowledgements may be
+                // mere answers to zero-window probes.)
+                tcp_info info{};
+                socklen_t len = sizeof info;
+                if (lastQueued == 0 && ::getsockopt(watched, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+                    info.tcpi_last_ack_recv < 200)
+                    moving = true;
+            }
+            // Once our side holds nothing unacknowledged the server may still
+            // be reading what it received: that wait has a bound of its own.
+            const int limit = watched != CURL_SOCKET_BAD && lastQueued == 0
+                                  ? std::max(options.finalReplyTimeoutMs, options.responseTimeoutMs)
+                                  : options.responseTimeoutMs;
+            if (moving)
+                still.restart();
+            else if (still.elapsed() > limit) {
+                failText = QStringLiteral("No bytes moved and no reply from the server for %1 s.").arg(limit / 1000.0);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static int onSockopt(void *user, curl_socket_t s, curlsocktype purpose) {
+        auto *self = static_cast<Impl *>(user);
+        // The accepted data connection of active mode, or the connection a
+        // passive transfer opens beside the control connection.
+        if (purpose == CURLSOCKTYPE_ACCEPT || (!self->connecting && self->kind != Kind::Info))
+            self->dataSocket = s;
+        return CURL_SOCKOPT_OK;
+    }
+
     static size_t onWrite(char *ptr, size_t size, size_t nmemb, void *user) {
         auto *self = static_cast<Impl *>(user);
         const size_t n = size * nmemb;
+        if (self->sinceCallback.isValid())
+            self->sinceCallback.restart();
+        self->received += qint64(n);
+        if (self->maxBytes >= 0 && self->received > self->maxBytes) {
+            self->failText = QStringLiteral("Transfer stopped: more than %1 bytes.").arg(self->maxBytes);
+            return 0;
+        }
         if (self->kind == Kind::List) {
             self->listData.append(ptr, qsizetype(n));
             return n;
@@ -236,13 +353,36 @@ struct FtpClient::Impl {
         const qint64 n = self->file->read(buffer, qint64(size * nitems));
         if (n < 0)
             return CURL_READFUNC_ABORT;
+        if (n == 0 && self->dataSocket != CURL_SOCKET_BAD) {
+            // Everything sent lies in the socket buffers now. libcurl would
+            // wait for the server's final reply without letting the windows
+            // work; end the data here and wait for that reply ourselves.
+            ::shutdown(self->dataSocket, SHUT_WR);
+            const bool replied = self->awaitReply(self->dataSocket);
+            self->sinceCallback.restart();
+            if (!replied)
+                return CURL_READFUNC_ABORT;
+        }
         return size_t(n);
     }
 
     static int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
         auto *self = static_cast<Impl *>(user);
-        if (self->abortRequested)
+        if (self->abortRequested || !self->failText.isEmpty())
             return 1;
+        if (self->timeLimitMs >= 0 && self->requestClock.elapsed() > self->timeLimitMs) {
+            self->failText = QStringLiteral("Transfer stopped: more than %1 s.").arg(self->timeLimitMs / 1000.0);
+            return 1;
+        }
+        // Called from inside a wait of libcurl's own (a reply awaited after a
+        // transfer, checked once a second): wait for that reply here in
+        // short steps instead.
+        if (self->sinceCallback.isValid() && self->sinceCallback.elapsed() > 200 && !self->connecting) {
+            if (!self->awaitReply(CURL_SOCKET_BAD))
+                return 1;
+        }
+        if (self->sinceCallback.isValid())
+            self->sinceCallback.restart();
         if (self->kind != Kind::Info) {
             const qint64 now = self->kind == Kind::Upload ? qint64(ulnow) : qint64(dlnow);
             if (now != self->lastReported) {
@@ -297,6 +437,8 @@ struct FtpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Impl::onSockopt);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
         *quoteList = nullptr;
         for (const QString &q : quotes)
             *quoteList = curl_slist_append(*quoteList, ("*" + q.toLatin1()).constData());
@@ -351,17 +493,28 @@ struct FtpClient::Impl {
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             break;
         case Kind::Download:
+            // Read until the server ends the data: no SIZE asked first, so a
+            // wrong answer never makes a partial file look whole.
+            curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+            break;
         case Kind::List:
             break;
         case Kind::Upload:
+            // No announced size: the end of the data is the read callback's
+            // end of file, where the final reply is awaited.
             curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(easy, CURLOPT_APPEND, append ? 1L : 0L);
             break;
         }
-        if (kind == Kind::Upload && file) {
-            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(file->size()));
+        if (kind == Kind::Info || kind == Kind::Upload) {
+            maxBytes = -1;
+            timeLimitMs = -1;
         }
         transcript.clear();
+        received = 0;
+        failText.clear();
+        dataSocket = CURL_SOCKET_BAD;
+        requestClock.start();
         errorBuffer[0] = 0;
         lastReported = -1;
         writeFailed = false;
@@ -372,12 +525,13 @@ struct FtpClient::Impl {
         CURLcode result = CURLE_OK;
         bool done = false;
         curl_multi_add_handle(multi, easy);
-        QElapsedTimer sinceEvents;
         sinceEvents.start();
         while (!done) {
             int running = 0;
             inCurl = true;
+            sinceCallback.start();
             curl_multi_perform(multi, &running);
+            sinceCallback.invalidate();
             inCurl = false;
             int left = 0;
             while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
@@ -393,11 +547,7 @@ struct FtpClient::Impl {
                 break;
             }
             curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-            if (sinceEvents.elapsed() >= 50) {
-                if (QCoreApplication::instance())
-                    QCoreApplication::processEvents(QEventLoop::AllEvents);
-                sinceEvents.restart();
-            }
+            pumpEvents();
         }
         curl_socket_t sock = CURL_SOCKET_BAD;
         if (done)
@@ -409,7 +559,19 @@ struct FtpClient::Impl {
             curl_slist_free_all(quoteList);
         }
         controlSocket = sock;
+        dataSocket = CURL_SOCKET_BAD;
+        maxBytes = -1;
+        timeLimitMs = -1;
 
+        if (!failText.isEmpty() && !abortRequested && !closeWhenIdle) {
+            // A limit of ours stopped the request: the connection is in an
+            // unknown state and goes down with it.
+            teardown();
+            markDown();
+            if (handlerError)
+                std::rethrow_exception(std::exchange(handlerError, nullptr));
+            throw FtpError(failText, int(result));
+        }
         if (abortRequested || closeWhenIdle) {
             abortRequested = false;
             closeWhenIdle = false;
@@ -569,8 +731,23 @@ QString FtpClient::pwd() {
 
 void FtpClient::cwd(const QString &folder) {
     Impl::checkName(folder);
-    Impl::requireOk(d->command(QStringLiteral("CWD ") + folder));
+    // The server stays where our last CWD put it while the connection lasts,
+    // and a folder it refused stays refused (each run tries the same forms).
+    const bool absolute = folder.startsWith(QLatin1Char('/'));
+    if (absolute && isConnected()) {
+        if (folder == d->folder)
+            return;
+        if (d->refusedFolders.contains(folder))
+            throw FtpError(QStringLiteral("550 ") + folder + QStringLiteral(": refused before."), 0, 550);
+    }
+    const Exchange e = d->command(QStringLiteral("CWD ") + folder);
+    if (absolute && e.code >= 500 && d->refusedFolders.size() < 64)
+        d->refusedFolders << folder;
+    Impl::requireOk(e);
+    d->folder = absolute ? folder : QString();
 }
+
+QString FtpClient::currentFolder() const { return d->folder; }
 
 void FtpClient::mkd(const QString &folder) {
     Impl::checkName(folder);
@@ -600,6 +777,32 @@ void FtpClient::rename(const QString &from, const QString &to) {
     Impl::requireOk(r[1]);
 }
 
+QList<qint64> FtpClient::sizes(const QStringList &names) {
+    QStringList cmds;
+    for (const QString &name : names) {
+        Impl::checkName(name);
+        cmds << QStringLiteral("SIZE ") + name;
+    }
+    QList<qint64> result;
+    for (const Exchange &e : d->commands(cmds)) {
+        bool ok = false;
+        const qint64 n = e.code == 213 && !e.lines.isEmpty() ? e.lines.last().mid(4).trimmed().toLongLong(&ok) : -1;
+        result << (ok ? n : -1);
+    }
+    return result;
+}
+
+void FtpClient::replaceName(const QString &from, const QString &to, bool deleteTarget) {
+    Impl::checkName(from);
+    Impl::checkName(to);
+    QStringList cmds;
+    if (deleteTarget)
+        cmds << QStringLiteral("DELE ") + to;
+    cmds << QStringLiteral("RNFR ") + from << QStringLiteral("RNTO ") + to;
+    for (const Exchange &e : d->commands(cmds))
+        Impl::requireOk(e);
+}
+
 void FtpClient::setImageType() {
     if (d->imageTypeInForce)
         return;
@@ -607,7 +810,7 @@ void FtpClient::setImageType() {
     d->commands({});
 }
 
-void FtpClient::download(const QString &remoteName, const QString &localPath, bool overwrite) {
+void FtpClient::download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes) {
     Impl::checkName(remoteName);
     if (!overwrite && QFileInfo::exists(localPath))
         throw FtpError(QStringLiteral("File exists: ") + localPath);
@@ -620,6 +823,8 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
     d->file = &out;
     d->kind = Kind::Download;
     d->beginTransfer(0);
+    d->maxBytes = maxBytes;
+    d->timeLimitMs = -1;
     try {
         d->run(d->urlFor(remoteName), {});
     } catch (...) {
@@ -632,6 +837,25 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
     d->endTransfer();
     if (!out.commit())
         throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
+}
+
+void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes) {
+    Impl::checkName(remoteName);
+    d->checkUsable();
+    d->file = &out;
+    d->kind = Kind::Download;
+    d->beginTransfer(0);
+    d->maxBytes = maxBytes;
+    d->timeLimitMs = -1;
+    try {
+        d->run(d->urlFor(remoteName), {});
+    } catch (...) {
+        d->file = nullptr;
+        d->endTransfer();
+        throw;
+    }
+    d->file = nullptr;
+    d->endTransfer();
 }
 
 void FtpClient::upload(const QString &localPath, const QString &remoteName, bool append) {
@@ -657,12 +881,14 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName, bool
     d->endTransfer();
 }
 
-QStringList FtpClient::list(bool passive) {
+QStringList FtpClient::list(bool passive, qint64 maxBytes, int maxMs) {
     d->checkUsable();
     d->kind = Kind::List;
     d->listData.clear();
     d->beginTransfer(0);
     d->passive = passive;
+    d->maxBytes = maxBytes;
+    d->timeLimitMs = maxMs;
     try {
         // An empty path lists the folder our own CWD chose, with no argument.
         d->run(d->baseUrl(), {});

@@ -5,6 +5,7 @@
 // pending events in between, so clicks and timers run during a transfer.
 // Refusals and failures throw FtpError; SIZE answers -1 when the server gives
 // no size. The password never reaches the protocol lines ("PASS ***").
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,7 +15,12 @@ namespace yarvo {
 
 struct FtpOptions {
     int connectTimeoutMs = 15000;   // TCP connect and login greeting
-    int responseTimeoutMs = 30000;  // each server reply; also a stalled transfer
+    // Each server reply, and a transfer with no bytes moving for that long. A
+    // slow transfer that still moves is never cut by it.
+    int responseTimeoutMs = 30000;
+    // An upload whose bytes have all reached the server waits this long for
+    // the server's final reply (the server may still be reading them).
+    int finalReplyTimeoutMs = 60000;
     qint64 maxSendBytesPerSecond = 0;  // 0: no limit (tests slow uploads down)
 };
 
@@ -58,13 +64,27 @@ public:
     qint64 size(const QString &name);             // -1 when the server gives no size
     void dele(const QString &name);
     void rename(const QString &from, const QString &to);
+    // SIZE of each name, asked in one go; -1 where the server gives none.
+    QList<qint64> sizes(const QStringList &names);
+    // DELE of `to` when deleteTarget, then RNFR from / RNTO to, sent in one go.
+    void replaceName(const QString &from, const QString &to, bool deleteTarget);
     void setImageType();                          // TYPE I unless already in force
+    // The folder of the last CWD to an absolute path while the connection
+    // stayed up (a CWD to it again sends nothing); empty when unknown.
+    QString currentFolder() const;
 
-    // Transfers (events workBegin/work/workEnd).
-    void download(const QString &remoteName, const QString &localPath, bool overwrite);
+    // Transfers (events workBegin/work/workEnd). A download reads until the
+    // server itself ends the data and confirms the transfer; a SIZE answer
+    // never cuts it short. With maxBytes >= 0 a download that goes past that
+    // many bytes is aborted (the connection is dropped, nothing is stored).
+    void download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes = -1);
+    // The same into an open device; what arrived stays there on failure.
+    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1);
     void upload(const QString &localPath, const QString &remoteName, bool append);
-    // LIST with details of the current folder; passive data connection when asked.
-    QStringList list(bool passive);
+    // LIST with details of the current folder; passive data connection when
+    // asked. A listing past maxBytes or maxMs (when >= 0) is aborted and
+    // throws; the connection is dropped.
+    QStringList list(bool passive, qint64 maxBytes = -1, int maxMs = -1);
 
     // Stops the command or transfer in progress (it fails with an abort error).
     // Safe to call from an event handler running inside a blocking call.

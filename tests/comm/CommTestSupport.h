@@ -19,7 +19,7 @@ class CommTest : public ::testing::Test {
 protected:
     void SetUp() override {
         comm::resetTransferStartedForTests();
-        server.start();
+        startServer();
         account.layout = FtpLayout::UserFolder;
         account.server = QStringLiteral("127.0.0.1");
         account.port = server.port();
@@ -58,6 +58,9 @@ protected:
         record(ftp1);
         record(ftp2);
     }
+
+    // The plain server; fixtures of misbehaving servers start theirs.
+    virtual void startServer() { server.start(); }
 
     static FtpOptions quick() {
         FtpOptions o;

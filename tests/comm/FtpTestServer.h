@@ -1,6 +1,7 @@
 #pragma once
 // A real FTP server for the tests: pyftpdlib on 127.0.0.1 and a free port,
-// serving a temporary root folder with one writable account.
+// serving a temporary root folder with one writable account. startOdd() runs
+// the same server with a handler that misbehaves on orders (odd_ftpd.py).
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,30 @@ public:
     FtpTestServer() : root_(std::make_unique<QTemporaryDir>()) {}
     ~FtpTestServer() { stop(); }
 
+    // Starts the server with the misbehaving handler; orders (JSON, see
+    // odd_ftpd.py) can be changed while it runs. commandLog receives every
+    // command the server gets.
+    void startOdd(const QByteArray &ordersJson = "{}", const QString &commandLog = {}) {
+        ordersPath_ = orders_.path() + QStringLiteral("/orders.json");
+        setOrders(ordersJson);
+        port_ = freePort();
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->setStandardOutputFile(QProcess::nullDevice());
+        QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QString::number(port_), rootPath(),
+                         QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
+        if (!commandLog.isEmpty())
+            args << commandLog;
+        process_->start(QStringLiteral("/usr/bin/python3"), args);
+        waitUntilAccepting();
+    }
+    void setOrders(const QByteArray &ordersJson) const {
+        QFile f(ordersPath_);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write the server's orders");
+        f.write(ordersJson);
+    }
+
     // Starts the server; throws when it does not accept connections in time.
     void start() {
         port_ = freePort();
@@ -44,6 +69,10 @@ public:
                          QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
                          QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
                          QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")} + debug);
+        waitUntilAccepting();
+    }
+
+    void waitUntilAccepting() {
         if (!process_->waitForStarted(5000))
             throw std::runtime_error("pyftpdlib did not start");
         QElapsedTimer t;
@@ -111,6 +140,8 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> root_;
+    QTemporaryDir orders_;
+    QString ordersPath_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;
 };

@@ -2,6 +2,7 @@
 // clients are taken, everything else stays on the server.
 #include "comm/CommTestSupport.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "comm/Collection.h"
@@ -20,7 +21,7 @@ protected:
         CommTest::SetUp();
         control.collectTrf = [this] { return trf; };
         control.collectDaw = [this] { return daw; };
-        control.clientBusy = [this] { return busy; };
+        control.officeInEdit = [this] { return inEdit; };
         control.timerInterval = [this] { return interval; };
         control.stopTimer = [this] { timerOn = false; };
         control.startTimer = [this] { timerOn = true; ++starts; };
@@ -60,8 +61,8 @@ protected:
     QString trfPath(const QString &name) const { return QStringLiteral("oficinas/trf/") + name; }
 
     CollectionControl control;
-    bool trf = true, daw = true, busy = false, timerOn = true;
-    int interval = 1000, starts = 0, saves = 0;
+    bool trf = true, daw = true, timerOn = true;
+    int interval = 1000, starts = 0, saves = 0, inEdit = 0;
 };
 
 TEST_F(CollectionTest, ListingLinesGiveFileNames) {
@@ -159,9 +160,6 @@ TEST_F(CollectionTest, GuardsLeaveTheTimerAndKindsFollowTheOptions) {
     noConnection = true;
     EXPECT_FALSE(collectionRun(*link, control));
     noConnection = false;
-    busy = true;
-    EXPECT_FALSE(collectionRun(*link, control));
-    busy = false;
     EXPECT_TRUE(timerOn);
     EXPECT_TRUE(wire.isEmpty());
 
@@ -209,6 +207,125 @@ TEST_F(CollectionTest, FixedFoldersUseTheFoldersOfTheSettingsFile) {
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
     EXPECT_FALSE(server.exists("Trafico/001225012003120000.TRF"));
     EXPECT_TRUE(memo.contains("Listing Trafico"));
+}
+
+TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
+    makeClient(12, 4);
+    makeClient(13, 2);  // not served by FTP: no package fetched for it
+    makeClient(14, 4);
+    makeClient(15, 4);  // in edit: its file waits, the others are taken
+    inEdit = 15;
+    for (int office : {12, 14, 15})
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
+                     zipOf({{"Telyarvo.tcp", "fresh " + QByteArray::number(office)}}));
+    QStringList names;
+    for (int office : {12, 13, 14, 15})
+        for (int hour = 10; hour < 13; ++hour) {
+            const QString name = QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + "25012003" +
+                                 QString::number(hour) + "0000.TRF";
+            server.write(trfPath(name), "records " + name.toLatin1());
+            names << name;
+        }
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    for (const QString &name : names) {
+        const bool taken = name.startsWith("0012") || name.startsWith("0014");
+        EXPECT_EQ(server.exists(trfPath(name)), !taken) << name.toStdString();
+        const QString local = QStringLiteral("LOC%1/").arg(name.mid(2, 2)) + name.mid(4);
+        EXPECT_EQ(readWork(local), taken ? "records " + name.toLatin1() : QByteArray()) << name.toStdString();
+    }
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh 12");
+    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), "fresh 14");
+    EXPECT_EQ(readWork("LOC15/Telyarvo.TCP"), "old settings");
+    EXPECT_EQ(sentCount("USER"), 2);  // one login for each client
+    EXPECT_EQ(sentCount("RETR 0012Tarifas.zip"), 1);
+    EXPECT_EQ(sentCount("RETR 0014Tarifas.zip"), 1);
+    EXPECT_EQ(sentCount("RETR 0013Tarifas.zip") + sentCount("RETR 0015Tarifas.zip"), 0);
+    EXPECT_EQ(sentCount("DELE"), 6);
+    // Each taken file: SIZE, PORT, RETR, SIZE, DELE; each office's package
+    // about as many again; two logins and the listing on top.
+    for (const QString &name : names) {
+        const int taken = name.startsWith("0012") || name.startsWith("0014");
+        EXPECT_EQ(sentCount("SIZE " + name), 2 * taken) << name.toStdString();
+        EXPECT_EQ(sentCount("RETR " + name), taken) << name.toStdString();
+    }
+    EXPECT_LE(sentCount(""), 30 + 8 * 6) << wire.filter("Sent: ").join('\n').toStdString();
+    EXPECT_EQ(memo.filter(QRegularExpression("^download 00[0-9]{16}\\.TRF$")).size(), 6);
+    EXPECT_FALSE(ftp1.isConnected());
+    EXPECT_FALSE(ftp2.isConnected());
+}
+
+// The collection against a server that misbehaves on orders.
+class OddServerCollectionTest : public CollectionTest {
+protected:
+    void startServer() override { server.startOdd(); }
+    QString ftpLog() const { return QString::fromLatin1(readWork("FTP.LOG")); }
+};
+
+TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTheRun) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    const QByteArray records(120, 'r');
+    const QString shortSize = "001225012003100000.TRF", cut = "001225012003110000.TRF",
+                  endless = "001225012003120000.TRF", good = "001225012003130000.TRF";
+    for (const QString &name : {shortSize, cut, endless, good})
+        server.write(trfPath(name), records + name.toLatin1());
+    server.setOrders(QStringLiteral(R"({"size": {"%1": 50}, "cut": {"%2": 10}, "endless": ["%3"]})")
+                         .arg(shortSize, cut, endless)
+                         .toLatin1());
+    CollectionLimits limits;
+    limits.fileMargin = 64 * 1024;  // the endless file is stopped past SIZE + 64 KiB
+
+    ASSERT_TRUE(collectionRun(*link, control, limits));
+
+    // The good file after the bad ones is taken; the bad ones stay whole on
+    // the server and nothing of them is kept.
+    EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), records + good.toLatin1());
+    EXPECT_FALSE(server.exists(trfPath(good)));
+    for (const QString &bad : {shortSize, cut, endless}) {
+        EXPECT_EQ(server.read(trfPath(bad)), records + bad.toLatin1()) << bad.toStdString();
+        EXPECT_FALSE(existsWork("LOC12/" + bad.mid(4))) << bad.toStdString();
+        EXPECT_EQ(memo.filter("download " + bad).size(), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(ftpLog().contains("download " + bad)) << bad.toStdString();
+    }
+    EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
+    EXPECT_EQ(sentCount("DELE"), 1);
+    EXPECT_GE(sentCount("USER"), 3);  // the endless file dropped the connection: logged in again
+
+    // Once the server behaves, the next run takes them whole.
+    server.setOrders("{}");
+    ASSERT_TRUE(collectionRun(*link, control, limits));
+    for (const QString &bad : {shortSize, cut, endless}) {
+        EXPECT_FALSE(server.exists(trfPath(bad)));
+        EXPECT_EQ(readWork("LOC12/" + bad.mid(4)), records + bad.toLatin1());
+    }
+}
+
+TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write(trfPath("001225012003120000.TRF"), "trf records");
+    server.setOrders(R"({"endless_list": true})");
+    struct Case {
+        const char *bound;
+        qint64 maxBytes;
+        int maxMs;
+    } cases[] = {{"size", 256 * 1024, 600000}, {"time", qint64(1) << 40, 300}};
+    for (const Case &c : cases) {
+        memo.clear();
+        wire.clear();
+        CollectionLimits limits;
+        limits.listingMaxBytes = c.maxBytes;
+        limits.listingMaxMs = c.maxMs;
+        ASSERT_TRUE(collectionRun(*link, control, limits)) << c.bound;
+        EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF"))) << c.bound;
+        EXPECT_EQ(memo.filter("stopped, nothing taken").size(), 1) << c.bound << memo.join('\n').toStdString();
+        EXPECT_TRUE(ftpLog().contains("stopped, nothing taken")) << c.bound;
+        EXPECT_EQ(sentCount("RETR") + sentCount("DELE"), 0) << c.bound;
+        EXPECT_FALSE(ftp2.isConnected()) << c.bound;
+        EXPECT_EQ(saves, &c == cases ? 1 : 2) << c.bound;  // the run still ends as a run does
+    }
 }
 
 }  // namespace

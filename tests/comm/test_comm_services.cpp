@@ -70,16 +70,27 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
     server.write("oficinas/tablas/0012Tarifas.zip", readWork("pkg/p.zip"));
     server.write("oficinas/trf/001225012003120000.TRF", "first");
 
-    // While a client is edited nothing runs and the timer stays as it is.
-    main->Timer2->setInterval(1000);
+    makeClient(14, 4);
+    server.write("oficinas/tablas/0014Tarifas.zip", readWork("pkg/p.zip"));
+    server.write("oficinas/trf/001425012003120000.TRF", "other office");
+
+    // While client 12 is edited only its files wait; the periodic run takes
+    // the others and switches its timer on again.
+    main->Timer2->setInterval(60000);
     main->Timer2->start();
+    main->txtCliente->setText("12");
     main->BEditar->setText("Cancelar");
     main->Timer2Timer();
     EXPECT_TRUE(server.exists("oficinas/trf/001225012003120000.TRF"));
+    EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
+    EXPECT_EQ(readWork("LOC14/25012003120000.TRF"), "other office");
     EXPECT_TRUE(main->Timer2->isActive());
+    EXPECT_EQ(saves, 0);
     main->BEditar->setText("Editar");
 
     // The one-off run presses "Guardar Configuración".
+    main->Timer2->setInterval(1000);
+    main->Timer2->start();
     main->Timer2Timer();
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "first");
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings");

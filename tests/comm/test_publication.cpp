@@ -191,6 +191,11 @@ TEST_F(PublicationTest, FailedUploadKeepsTheMarkerAndNeverTakesTheFinalName) {
     EXPECT_TRUE(existsWork("LOC07/Upload_Tablas"));
     EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
     EXPECT_FALSE(memo.contains("upload 0007Tarifas.zip"));
+    // The operator is told; the partial file could not be deleted with the server gone.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Error al subir 0007: ")) << messages[0].toStdString();
+    EXPECT_TRUE(memo.contains(messages[0]));
+    messages.clear();
 
     // The next run with the server back deletes the cut temporary file (it
     // never takes the final name), publishes the package and clears the marker.

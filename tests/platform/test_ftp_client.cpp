@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -266,6 +267,50 @@ TEST(FtpPwdReply, QuotedFolderIsExtracted) {
     EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"/home/tel\" is current")), "/home/tel");
     EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"/a \"\"b\"\"\" ok")), "/a \"b\"");
     EXPECT_EQ(parsePwdReply(QStringLiteral("257 \"\"")), "");
+}
+
+// Uploads to a server that reads slowly (50 KB/s, in bursts about a second
+// apart): the windows keep working until the server's final reply, and a
+// transfer that still moves is not cut by the response limit, however long
+// it takes (here twice that limit).
+TEST(FtpClientSlowServer, SlowUploadKeepsTheWindowsAliveAndIsNotCutWhileMoving) {
+    FtpTestServer server;
+    server.startOdd(R"({"upload_rate": 50000})");
+    FtpOptions o;
+    o.connectTimeoutMs = 5000;
+    o.responseTimeoutMs = 5000;
+    FtpClient client(o);
+    client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser,
+                           FtpTestServer::kPassword);
+    QTemporaryDir tmp;
+    const qint64 total = 512 * 1024;
+    QByteArray data(total, 0);
+    for (qint64 i = 0; i < total; ++i)
+        data[i] = char(i * 7919 % 251);
+    const QString path = tmp.path() + QStringLiteral("/big.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+
+    // The server reads 64 KiB at a time: a tick that sees it holding the last
+    // 64 KiB or more ran while the upload waited for its final reply.
+    int ticks = 0, ticksNearTheEnd = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (QFileInfo(server.path("big.bin")).size() >= total - 64 * 1024)
+            ++ticksNearTheEnd;
+    });
+    timer.start();
+    client.upload(path, QStringLiteral("big.bin"), true);
+    timer.stop();
+
+    EXPECT_EQ(server.read("big.bin"), data);
+    EXPECT_GT(ticksNearTheEnd, 0) << ticks << " ticks in all";
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_EQ(client.size(QStringLiteral("big.bin")), total);
 }
 
 }  // namespace

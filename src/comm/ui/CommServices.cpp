@@ -62,8 +62,13 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
     services.collectionTick = [](TFMain *main) {
         QPointer<TFMain> guard(main);
         CollectionControl control;
-        // A client in edit (its save included) holds the collection back.
-        control.clientBusy = [guard] { return guard && guard->BEditar->text() == QLatin1String("Cancelar"); };
+        // The client in edit (its save included) keeps its files on the
+        // server; every other office is collected.
+        control.officeInEdit = [guard] {
+            if (!guard || guard->BEditar->text() != QLatin1String("Cancelar")) return 0;
+            const int n = guard->txtCliente->text().trimmed().toInt();
+            return n > 0 ? n : -1;
+        };
         control.timerInterval = [guard] { return guard ? guard->Timer2->interval() : 0; };
         control.stopTimer = [guard] {
             if (guard) guard->Timer2->stop();

@@ -1,0 +1,170 @@
+// The collection run against `wget -m` on a loopback FTP server (pyftpdlib):
+// N offices x F traffic files of 4,400 bytes, each office with its package.
+// Rounds alternate between the two; medians are printed, with the FTP
+// commands per collected file counted from the server's command log. Run by
+// hand through bench/comm_collect_bench.sh; never part of the tests.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "comm/Collection.h"
+#include "comm/FtpLink.h"
+#include "comm/FtpTestServer.h"
+#include "comm/Publication.h"
+#include "console/ClientFolders.h"
+#include "console/ClientRecord.h"
+#include "core/Session.h"
+#include "platform/Files.h"
+#include "platform/Zip.h"
+
+using namespace yarvo;
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+QByteArray trafficBytes(int office, int file) {
+    QByteArray b;
+    while (b.size() < 4400)
+        b += "call " + QByteArray::number(office) + "/" + QByteArray::number(file) + " ";
+    return b.left(4400);
+}
+
+// "0012" + "2501200312" + minute-second of the file index + ".TRF"
+QString trafficName(int office, int file) {
+    return comm::serverBaseName(office) + QStringLiteral("25012003%1%2.TRF")
+                                              .arg(10 + file / 3600, 2, 10, QLatin1Char('0'))
+                                              .arg(file % 3600 / 60 * 100 + file % 60, 4, 10, QLatin1Char('0'));
+}
+
+void fillFolder(const QString &folder, int offices, int files) {
+    QDir().mkpath(folder);
+    for (int o = 1; o <= offices; ++o)
+        for (int f = 0; f < files; ++f) {
+            QFile out(folder + trafficName(o, f));
+            out.open(QIODevice::WriteOnly);
+            out.write(trafficBytes(o, f));
+        }
+}
+
+qint64 lineCount(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().count('\n');
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int offices = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int files = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int total = offices * files;
+
+    QTemporaryDir dir;
+    const QString work = dir.path() + "/work/";
+    QDir().mkpath(work + "Temporal");
+    session::setWorkingFolder(work);
+
+    const QString commandLog = dir.path() + "/commands.log";
+    test::FtpTestServer server;
+    server.startOdd("{}", commandLog);
+
+    // Clients served by FTP, and their packages on the server.
+    const QString packageSource = dir.path() + "/package/";
+    QDir().mkpath(packageSource);
+    writeFileAtomic(packageSource + "Telyarvo.tcp", QByteArray(2048, 'S'));
+    writeFileAtomic(packageSource + "01012004.TAB", QByteArray(6000, 'T'));
+    createZip(packageSource + "p.zip", packageSource, {QStringLiteral("*.TAB"), QStringLiteral("Telyarvo.tcp")}, false);
+    const QByteArray package = readWholeFile(packageSource + "p.zip");
+    for (int o = 1; o <= offices; ++o) {
+        const QString folder = work + clientFolderName(o) + QLatin1Char('/');
+        QDir().mkpath(folder);
+        ClientRecord rec = BlankClientRecord(o);
+        rec.TableCode = 4;
+        writeClientRecord(folder, rec);
+        writeFileAtomic(folder + "Telyarvo.TCP", "old");
+        server.write("oficinas/tablas/" + comm::serverBaseName(o) + "Tarifas.zip", package);
+    }
+    // The same tree for wget, which leaves the server's files in place.
+    fillFolder(server.path("mirror/"), offices, files);
+
+    FtpClient ftp1, ftp2;
+    comm::FtpHooks hooks;
+    hooks.noConnection = [] { return false; };
+    hooks.dialUp = [] { return true; };
+    hooks.account = [&] {
+        comm::FtpAccount a;
+        a.layout = FtpLayout::UserFolder;
+        a.server = QStringLiteral("127.0.0.1");
+        a.port = server.port();
+        a.user = QString::fromLatin1(test::FtpTestServer::kUser);
+        a.password = QString::fromLatin1(test::FtpTestServer::kPassword);
+        a.carpeta = QStringLiteral("oficinas/");
+        return a;
+    };
+    int memoLines = 0;
+    hooks.memo = [&](const QString &) { ++memoLines; };
+    comm::FtpLink link(ftp1, ftp2, hooks);
+    comm::CollectionControl control;
+    control.collectTrf = [] { return true; };
+    control.collectDaw = [] { return false; };
+    control.timerInterval = [] { return 60000; };
+
+    const QString url = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/mirror/")
+                            .arg(QString::fromLatin1(test::FtpTestServer::kUser),
+                                 QString::fromLatin1(test::FtpTestServer::kPassword))
+                            .arg(server.port());
+    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile;
+    int stored = 0, leftOnServer = 0, wgetFiles = 0;
+    for (int r = 0; r < rounds; ++r) {
+        fillFolder(server.path("oficinas/trf/"), offices, files);
+        const qint64 before = lineCount(commandLog);
+        QElapsedTimer t;
+        t.start();
+        comm::collectionRun(link, control);
+        ours.push_back(double(t.nsecsElapsed()) / 1e9);
+        commandsPerFile.push_back(double(lineCount(commandLog) - before) / total);
+        leftOnServer = int(server.entries("oficinas/trf").size());
+        stored = 0;
+        for (int o = 1; o <= offices; ++o)
+            stored += int(QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
+
+        const QString target = dir.path() + QStringLiteral("/wget%1").arg(r);
+        const qint64 wgetBefore = lineCount(commandLog);
+        t.restart();
+        QProcess::execute(QStringLiteral("wget"),
+                          {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-nH"), QStringLiteral("-P"),
+                           target, url});
+        wget.push_back(double(t.nsecsElapsed()) / 1e9);
+        wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
+        wgetFiles = int(QDir(target + "/mirror").entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
+        QDir(target).removeRecursively();
+        for (int o = 1; o <= offices; ++o)
+            for (const QString &n : QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files))
+                QFile::remove(work + clientFolderName(o) + QLatin1Char('/') + n);
+    }
+
+    const double a = median(ours), b = median(wget);
+    std::printf("collection of %d offices x %d files (%d files of 4400 bytes), %d rounds, medians\n", offices, files,
+                total, rounds);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "collectionRun", a, a * 1000 / total,
+                median(commandsPerFile));
+    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "wget -m", b, b * 1000 / total,
+                median(wgetCommandsPerFile));
+    std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d\n", a / b, stored,
+                leftOnServer, wgetFiles);
+    return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;
+}

@@ -1,0 +1,129 @@
+# An FTP server for the tests that misbehaves on request: pyftpdlib with a
+# handler that reads its orders from a JSON file at every command, so a test
+# can change them between steps.
+#
+#   odd_ftpd.py PORT ROOT USER PASSWORD ORDERS [COMMAND_LOG]
+#
+# Orders (every key optional):
+#   "size":  {"name": n}   SIZE of that file answers n
+#   "endless": ["name"]    RETR sends the file, then filler without end
+#   "cut":   {"name": n}   RETR sends n bytes, then drops the data connection
+#   "endless_list": true   LIST sends lines without end
+#   "upload_rate": n       uploads are read at n bytes per second, in bursts
+#                          about a second apart (read at start)
+#   "upload_stall_after": n  an upload is no longer read after n bytes (read at start)
+# COMMAND_LOG receives every command line received, one per line.
+import json
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+port, root, user, password, orders_path = sys.argv[1:6]
+command_log = open(sys.argv[6], "a", buffering=1) if len(sys.argv) > 6 else None
+
+
+_orders = {"stamp": None, "value": {}}
+
+
+def orders():
+    # Read again only when the file changed.
+    try:
+        st = os.stat(orders_path)
+        stamp = (st.st_mtime_ns, st.st_size)
+        if stamp != _orders["stamp"]:
+            with open(orders_path) as f:
+                _orders["value"] = json.load(f)
+            _orders["stamp"] = stamp
+    except (OSError, ValueError):
+        _orders["value"] = {}
+        _orders["stamp"] = None
+    return _orders["value"]
+
+
+class Endless:
+    def __init__(self, head, line=b"x" * 4096):
+        self.head = head
+        self.line = line
+
+    def more(self):
+        if self.head:
+            data, self.head = self.head, b""
+            return data
+        return self.line
+
+
+class Cut:
+    def __init__(self, data):
+        self.data = data
+        self.sent = False
+
+    def more(self):
+        if not self.sent:
+            self.sent = True
+            return self.data
+        raise IOError("connection cut")
+
+
+class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        if command_log:
+            command_log.write(line + "\n")
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_SIZE(self, path):
+        name = os.path.basename(path)
+        sizes = orders().get("size", {})
+        if name in sizes and self.fs.isfile(path):
+            self.respond("213 %d" % sizes[name])
+            return
+        return super().ftp_SIZE(path)
+
+    def ftp_RETR(self, file):
+        name = os.path.basename(file)
+        o = orders()
+        if name in o.get("endless", []) or name in o.get("cut", {}):
+            with open(file, "rb") as f:
+                data = f.read()
+            if name in o.get("endless", []):
+                producer = Endless(data)
+            else:
+                producer = Cut(data[: o["cut"][name]])
+            self.push_dtp_data(producer, isproducer=True, cmd="RETR")
+            return file
+        return super().ftp_RETR(file)
+
+    def ftp_LIST(self, path):
+        if orders().get("endless_list"):
+            line = b"-rw-r--r--   1 owner group 120 Jan 25 12:00 notes.txt\r\n"
+            self.push_dtp_data(Endless(b"", line * 64), isproducer=True, cmd="LIST")
+            return path
+        return super().ftp_LIST(path)
+
+
+class StallingDTPHandler(DTPHandler):
+    stall_after = 0
+
+    def readable(self):
+        if self.receive and self.tot_bytes_received >= self.stall_after:
+            return False
+        return super().readable()
+
+
+rate = orders().get("upload_rate")
+if rate:
+    ThrottledDTPHandler.read_limit = int(rate)
+    Handler.dtp_handler = ThrottledDTPHandler
+stall = orders().get("upload_stall_after")
+if stall is not None:
+    StallingDTPHandler.stall_after = int(stall)
+    Handler.dtp_handler = StallingDTPHandler
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+Handler.authorizer = authorizer
+server = FTPServer(("127.0.0.1", int(port)), Handler)
+server.max_cons = 64
+server.serve_forever()
