@@ -820,21 +820,12 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
     QSaveFile out(localPath);
     if (!out.open(QIODevice::WriteOnly))
         throw FileError(QStringLiteral("Cannot create ") + localPath + QStringLiteral(": ") + out.errorString());
-    d->file = &out;
-    d->kind = Kind::Download;
-    d->beginTransfer(0);
-    d->maxBytes = maxBytes;
-    d->timeLimitMs = -1;
     try {
-        d->run(d->urlFor(remoteName), {});
+        download(remoteName, static_cast<QIODevice &>(out), maxBytes);
     } catch (...) {
-        d->file = nullptr;
         out.cancelWriting();
-        d->endTransfer();
         throw;
     }
-    d->file = nullptr;
-    d->endTransfer();
     if (!out.commit())
         throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
 }
