@@ -1,5 +1,5 @@
 // The alarm reports' listings ("Alarma Días", "Monto Mínimo", "Modificacion
-// del Monto") over 1,000 and 5,000 client folders scattered among the office
+// del Monto") over 1,000, 5,000 and 9,999 client folders among the office
 // numbers 1..9999, spelled "LOC" and "loc" alike; medians of a few builds.
 // Usage: alarm_bench [rounds]
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     std::printf("%-8s %-24s %10s %6s\n", "folders", "listing", "median ms", "rows");
-    for (int count : {1000, 5000}) {
+    for (int count : {1000, 5000, 9999}) {
         QTemporaryDir dir;
         setProgramFolderForTests(dir.path() + "/prog/");
         QDir().mkpath(dir.path() + "/prog");
