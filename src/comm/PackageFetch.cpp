@@ -45,7 +45,7 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
     if (link.LastRemoteSize == -1) return FetchOutcome::Missing;
     if (link.LastRemoteSize == 0) return FetchOutcome::Empty;
     link.memo(QStringLiteral("download ") + memoName);
-    c.download(finalName, localZip, true);
+    c.download(finalName, localZip, true, packageDownloadLimit(link.LastRemoteSize));
     link.LastRemoteSize = c.size(finalName);
     return FetchOutcome::Fetched;
 }
@@ -139,7 +139,7 @@ ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QS
         const QString remote = nnnn + QStringLiteral("Tarifas.zip");
         size = link.LastRemoteSize = ftp.size(remote);
         retrieving = true;
-        ftp.download(remote, localZip, true);
+        ftp.download(remote, localZip, true, packageDownloadLimit(size));
         link.memo(QStringLiteral("download Tarifas.zip"));
         result = ServerFetch::Fetched;
     } catch (const FtpError &e) {

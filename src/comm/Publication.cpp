@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "console/ClientFolders.h"
+#include "core/Installation.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -85,8 +86,14 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
     const QString folder = rebuildCurrentPackage(link, current);
 
     link.ConnectFtp(kModeBajarSubir);
-    if (link.noConnection())
-        return;  // the package and "Upload" wait for a later batch
+    if (link.noConnection()) {
+        // The package and "Upload" wait for a later batch; the operator who
+        // has just saved is told so.
+        const QString line = publicationWaitsLine(current.office.trimmed());
+        link.memo(line);
+        link.showMessage(line);
+        return;
+    }
 
     FtpClient &c = link.ftp1();
     bool confirmed = false;
@@ -146,7 +153,7 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             }
             if (a != -1 && a != 0) {
                 link.memo(QStringLiteral("download ") + nnnn);
-                c.download(finalName, tempZip, true);
+                c.download(finalName, tempZip, true, packageDownloadLimit(a));
                 a = link.LastRemoteSize = c.size(finalName);
             }
             // The connection stays up for the upload and the next client:
@@ -182,6 +189,7 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
         if (fetch == Fetch::NotAttempted || fetch == Fetch::Failed) {
             // The server's tables could not be fetched: rebuilding now would
             // publish the package without them. Wait for the next run.
+            if (link.noConnection()) link.memo(publicationWaitsLine(nnnn));
             QFile::remove(tempZip);
             QFile::remove(tempTcp);
             return true;
@@ -211,8 +219,10 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 
     if (existsNoCase(folder, kPackageName)) {
         link.ConnectFtp(kModeBajarSubir);
-        if (link.noConnection())
+        if (link.noConnection()) {
+            link.memo(publicationWaitsLine(nnnn));
             return true;  // markers and package wait for a connection
+        }
         bool confirmed = false;
         try {
             c.setImageType();
@@ -287,6 +297,17 @@ void uploadOrReport(FtpLink &link, const QString &localPath, const QString &remo
 
 }  // namespace
 
+qint64 packageDownloadLimit(qint64 announcedSize) {
+    const qint64 cap = install::zipSizeLimit();
+    if (announcedSize < 0 || announcedSize > cap - kPackageDownloadMargin) return cap;
+    return announcedSize + kPackageDownloadMargin;
+}
+
+QString publicationWaitsLine(const QString &nnnn) {
+    return QString::fromUtf8("Sin conexión: el paquete ") + nnnn +
+           QString::fromUtf8("Tarifas.zip queda pendiente de publicación.");
+}
+
 bool isIntactZip(const QString &path) {
     try {
         for (const ZipEntryInfo &e : listZip(path))
@@ -303,8 +324,8 @@ void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
     // The temporary name may hold an upload cut short by a broken connection
     // that nobody could delete: only a whole archive takes the final name.
-    link.LastRemoteSize = c.size(nnnn);
-    c.download(nnnn, scratchZip, true);
+    const qint64 announced = link.LastRemoteSize = c.size(nnnn);
+    c.download(nnnn, scratchZip, true, packageDownloadLimit(announced));
     const bool intact = isIntactZip(scratchZip);
     QFile::remove(scratchZip);
     if (intact)

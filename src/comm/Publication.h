@@ -48,6 +48,18 @@ void buildClientPackage(const QString &clientFolder);
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch,
                  FtpLayout layout);
 
+// The most a package download may bring: the server's SIZE answer plus a
+// margin (a package replaced in between may have grown), never more than
+// the archive size limit of the installation; the limit alone when the
+// size is unknown. A download past it is cut and counts as failed, so a
+// server that never ends the data can neither hang a pass nor fill the disk.
+inline constexpr qint64 kPackageDownloadMargin = qint64(1) << 20;
+qint64 packageDownloadLimit(qint64 announcedSize);
+
+// A package built under "Sin conexión" that waits for a publication with a
+// connection (memo line, and the message of an interactive save).
+QString publicationWaitsLine(const QString &nnnn);
+
 // True when every entry of the archive reads back with its CRC.
 bool isIntactZip(const QString &path);
 

@@ -302,6 +302,27 @@ TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTh
     }
 }
 
+TEST_F(OddServerCollectionTest, PackageThatNeverEndsKeepsTheOfficesTrafficOnTheServer) {
+    makeClient(12, 4);
+    makeClient(13, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0013Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh 13"}}));
+    server.write(trfPath("001225012003120000.TRF"), "trf 12");
+    server.write(trfPath("001325012003120000.TRF"), "trf 13");
+    server.setOrders(R"({"endless": ["0012Tarifas.zip"]})");
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    // The endless package is cut: office 12 keeps its settings and its
+    // traffic waits on the server; office 13 is collected as usual.
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "old settings");
+    EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF")));
+    EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
+    EXPECT_EQ(readWork("LOC13/Telyarvo.TCP"), "fresh 13");
+    EXPECT_EQ(readWork("LOC13/25012003120000.TRF"), "trf 13");
+    EXPECT_EQ(QDir(work("Temporal")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     makeClient(12, 4);
     server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));

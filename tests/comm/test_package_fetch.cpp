@@ -197,3 +197,69 @@ TEST_F(PackageFetchTest, ReplicationFetchTellsNoPackageFromAFailure) {
     noConnection = true;
     EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
 }
+
+namespace {
+// A server that sends a package without end on orders.
+class EndlessPackageFetchTest : public PackageFetchTest {
+protected:
+    void startServer() override { server.startOdd(); }
+};
+}  // namespace
+
+// Every fetch of a package is cut past the server's size plus a margin, or
+// past the archive size limit when the size says nothing: it fails, keeps
+// nothing local, and the server's copy stays as it was.
+TEST_F(EndlessPackageFetchTest, PackageThatNeverEndsIsCutAndFails) {
+    struct Case {
+        const char *what;
+        const char *serverName;  // the file sent without end
+        bool hugeSize;           // SIZE announces far more than the limit
+        bool fixed;
+    } cases[] = {
+        {"edit", "0012Tarifas.zip", false, false},
+        {"edit, the size announces more than the limit", "0012Tarifas.zip", true, false},
+        {"edit, interrupted upload under the temporary name", "0012", false, false},
+        {"fixed folders save", "0012Tarifas.zip", false, true},
+        {"replication", "0012Tarifas.zip", false, false},
+        {"replication, the size announces more than the limit", "0012Tarifas.zip", true, false},
+    };
+    // The smallest limit the installation allows keeps the huge-size cases short.
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nZipLimitMiB=1\r\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        information.clear();
+        account.layout = c.fixed ? FtpLayout::FixedFolders : FtpLayout::UserFolder;
+        const QString tables = c.fixed ? "Tablas/" : "oficinas/tablas/";
+        QDir(server.path(tables)).removeRecursively();
+        QDir().mkpath(server.path(tables));
+        serverPackage(c.serverName, "from the shop");
+        QFile::rename(server.path("oficinas/tablas/") + c.serverName, server.path(tables) + c.serverName);
+        const QByteArray sent = server.read(tables + c.serverName);
+        server.setOrders(QStringLiteral(R"({"endless": ["%1"]%2})")
+                             .arg(c.serverName, c.hugeSize ? QStringLiteral(R"(, "size": {"%1": 1000000000000})")
+                                                                 .arg(c.serverName)
+                                                           : QString())
+                             .toLatin1());
+        const QString what = c.what;
+        if (what.startsWith("edit")) {
+            EXPECT_EQ(edit(), EditFetch::SaveLocally);
+            EXPECT_EQ(messages, QStringList{unreadPackageMessage("0012")});
+            EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local");
+            EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+        } else if (c.fixed) {
+            link->ConnectFtp(kModeBajarSubir);
+            EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Failed);
+            EXPECT_FALSE(existsWork("Temporal/Tarifas.zip"));
+        } else {
+            EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Failed);
+            EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+        }
+        EXPECT_EQ(server.read(tables + c.serverName), sent) << "the server's copy stays";
+        EXPECT_FALSE(ftp1.isConnected());
+        EXPECT_EQ(QDir(work("Temporal")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden), QStringList{"Telyarvo.TCP"})
+            << "no partial download beside the client's files";
+        server.setOrders("{}");
+    }
+}

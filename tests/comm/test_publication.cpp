@@ -101,10 +101,19 @@ TEST_F(PublicationTest, WithoutConnectionThePackageWaitsForTheNextBatch) {
     EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
     EXPECT_TRUE(existsWork("LOC07/Upload"));
     EXPECT_FALSE(server.exists(tablas("0007Tarifas.zip")));
-    // A batch still without connection keeps both.
+    // The operator who saved is told, in the memo and in a box.
+    const QString waits = QString::fromUtf8("Sin conexión: el paquete 0007Tarifas.zip queda pendiente de publicación.");
+    EXPECT_EQ(publicationWaitsLine("0007"), waits);
+    EXPECT_EQ(memo, QStringList{waits});
+    EXPECT_EQ(messages, QStringList{waits});
+    // A batch still without connection keeps both, and says so in the memo only.
+    memo.clear();
+    messages.clear();
     subir(*link, QString());
     EXPECT_TRUE(existsWork("LOC07/tarifas.zip"));
     EXPECT_TRUE(existsWork("LOC07/Upload"));
+    EXPECT_EQ(memo, QStringList{waits});
+    EXPECT_TRUE(messages.isEmpty());
 
     noConnection = false;
     subir(*link, QString());
@@ -287,11 +296,15 @@ TEST_F(FixedFoldersPublicationTest, PackageThatCouldNotBeFetchedIsNotPublishedWi
     EXPECT_TRUE(existsWork("LOC07/Upload"));
     EXPECT_EQ(sentCount("APPE"), 0);
 
-    // Under "Sin conexión" the same: nothing deleted, nothing rebuilt.
+    // Under "Sin conexión" the same: nothing deleted, nothing rebuilt; the
+    // memo says the publication waits.
+    EXPECT_TRUE(memo.filter(QString::fromUtf8("Sin conexión")).isEmpty());
     noConnection = true;
     subir(*link, QString());
     EXPECT_EQ(readWork("LOC07/01012003.TAB"), "tab 2003");
     EXPECT_TRUE(existsWork("LOC07/Upload"));
+    EXPECT_EQ(memo.filter(QString::fromUtf8("Sin conexión")), QStringList{publicationWaitsLine("0007")});
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(FixedFoldersPublicationTest, NewClientGetsAPackageWithItsSettingsOnly) {
@@ -302,6 +315,32 @@ TEST_F(FixedFoldersPublicationTest, NewClientGetsAPackageWithItsSettingsOnly) {
     const QString p = server.path("Tablas/0007Tarifas.zip");
     EXPECT_TRUE(zipTests(p));
     EXPECT_EQ(zipNames(p), QStringList({"Telyarvo.TCP"}));
+}
+
+class EndlessPackagePublicationTest : public FixedFoldersPublicationTest {
+protected:
+    void startServer() override { server.startOdd(); }
+};
+
+// The server's package never ends: the fetch is cut, and the client is not
+// rebuilt nor published without the server's tables.
+TEST_F(EndlessPackagePublicationTest, PackageThatNeverEndsIsNotPublishedOver) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    makeZip(server.path("Tablas/0007Tarifas.zip"), {{"Telyarvo.tcp", "field settings"}, {"02022003.TAB", "new"}});
+    const QByteArray shop = server.read("Tablas/0007Tarifas.zip");
+    server.setOrders(R"({"endless": ["0007Tarifas.zip"]})");
+
+    subir(*link, QString());
+
+    EXPECT_EQ(sentCount("RETR"), 1);
+    EXPECT_EQ(sentCount("APPE"), 0);
+    EXPECT_EQ(server.read("Tablas/0007Tarifas.zip"), shop);
+    EXPECT_EQ(readWork("LOC07/01012003.TAB"), "tab 2003");
+    EXPECT_FALSE(existsWork("LOC07/02022003.TAB"));
+    EXPECT_TRUE(existsWork("LOC07/Upload"));
+    EXPECT_EQ(QDir(work("Temporal")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -207,6 +208,48 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     writeFileAtomic(copy, server.read(remote));
     EXPECT_EQ(zipEntryNames(copy), QStringList({"01012026.TBL", "Telyarvo.TCP"}));
     EXPECT_EQ(readZipEntry(copy, "01012026.TBL"), "shop tables");
+}
+
+// "Sin conexión": the save builds the package and leaves it with its marker
+// for a later batch, and tells the operator so in a box and in the memo.
+TEST_F(SettingsSaveFtpTest, SaveWithoutConnectionTellsThePackageWaits) {
+    struct Case {
+        const char *what;
+        bool fixed;
+        qint32 tableCode;
+        const char *acronym;
+    } cases[] = {
+        {"user folder", false, 4, "ABC"},  // FTP *.TAB
+        {"fixed folders", true, 6, ""},    // FTP *.TBL
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fixed) fixedFolders();
+        makeClient(c.tableCode, c.acronym);
+        writeWork("TABLAS/ABC/01012026.tab", "central tables");
+        const QString remote = c.fixed ? "Tablas/0012Tarifas.zip" : "oficinas/tablas/0012Tarifas.zip";
+        const QByteArray onServer = shopPackage(remote);
+        setLiveDialSettingsProvider([] { return DialSettings{}; });  // "Sin conexión"
+        dialogs.asked.clear();
+        TFMain *m = open();
+        m->Ftp->hooks().noConnection = [] { return true; };
+        m->BEditar->click();
+        ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
+        m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
+        m->BNuevo->click();
+
+        const QString waits = QString::fromUtf8("Sin conexión: el paquete 0012Tarifas.zip queda pendiente de publicación.");
+        EXPECT_EQ(dialogs.texts(), QStringList{waits});
+        EXPECT_TRUE(m->MemoFtp->toPlainText().split('\n').contains(waits)) << m->MemoFtp->toPlainText().toStdString();
+        EXPECT_TRUE(existsWork("LOC12/Upload"));
+        EXPECT_EQ(readZipEntry(work("LOC12/tarifas.zip"), "Telyarvo.TCP"), readWork("LOC12/Telyarvo.TCP"));
+        EXPECT_EQ(setting("dias sin telesupervision"), "3");
+        EXPECT_EQ(server.read(remote), onServer);
+        EXPECT_EQ(m->BEditar->text(), "Editar");
+        main.reset();
+        QFile::remove(work("LOC12/Upload"));
+        QFile::remove(work("LOC12/tarifas.zip"));
+    }
 }
 
 }  // namespace
