@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -35,16 +36,16 @@ public:
     void startOdd(const QByteArray &ordersJson = "{}", const QString &commandLog = {}) {
         ordersPath_ = orders_.path() + QStringLiteral("/orders.json");
         setOrders(ordersJson);
-        port_ = freePort();
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->setStandardOutputFile(QProcess::nullDevice());
-        QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QString::number(port_), rootPath(),
-                         QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
-        if (!commandLog.isEmpty())
-            args << commandLog;
-        process_->start(QStringLiteral("/usr/bin/python3"), args);
-        waitUntilAccepting();
+        launch([&] {
+            process_ = std::make_unique<QProcess>();
+            process_->setProcessChannelMode(QProcess::MergedChannels);
+            process_->setStandardOutputFile(QProcess::nullDevice());
+            QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QString::number(port_), rootPath(),
+                             QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
+            if (!commandLog.isEmpty())
+                args << commandLog;
+            process_->start(QStringLiteral("/usr/bin/python3"), args);
+        });
     }
     void setOrders(const QByteArray &ordersJson) const {
         QFile f(ordersPath_);
@@ -55,33 +56,43 @@ public:
 
     // Starts the server; throws when it does not accept connections in time.
     void start() {
-        port_ = freePort();
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        // YARVO_FTP_TEST_LOG names a file for the server's debug log.
-        const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
-        process_->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
-        QStringList debug;
-        if (!log.isEmpty())
-            debug << QStringLiteral("-D");
-        process_->start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-                         QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
-                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")} + debug);
-        waitUntilAccepting();
+        launch([&] {
+            process_ = std::make_unique<QProcess>();
+            process_->setProcessChannelMode(QProcess::MergedChannels);
+            // YARVO_FTP_TEST_LOG names a file for the server's debug log.
+            const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
+            process_->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
+            QStringList debug;
+            if (!log.isEmpty())
+                debug << QStringLiteral("-D");
+            process_->start(QStringLiteral("/usr/bin/python3"),
+                            QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+                             QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
+                             QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")} + debug);
+        });
     }
 
-    void waitUntilAccepting() {
-        if (!process_->waitForStarted(5000))
-            throw std::runtime_error("pyftpdlib did not start");
-        QElapsedTimer t;
-        t.start();
-        while (!accepts(port_)) {
-            if (t.elapsed() > 10000 || process_->state() == QProcess::NotRunning)
-                throw std::runtime_error("pyftpdlib does not accept connections");
-            QThread::msleep(20);
+    // Picks a free port and runs startProcess until the server accepts. Tests
+    // run side by side: a port taken by another test between the pick and the
+    // bind ends the server at once, and the next try takes another port. The
+    // bounds are generous, for a busy machine.
+    void launch(const std::function<void()> &startProcess) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            port_ = freePort();
+            startProcess();
+            if (!process_->waitForStarted(60000))
+                throw std::runtime_error("pyftpdlib did not start");
+            QElapsedTimer t;
+            t.start();
+            while (!accepts(port_) && process_->state() != QProcess::NotRunning) {
+                if (t.elapsed() > 60000)
+                    throw std::runtime_error("pyftpdlib does not accept connections");
+                QThread::msleep(20);
+            }
+            if (process_->state() != QProcess::NotRunning) return;
         }
+        throw std::runtime_error("pyftpdlib does not accept connections");
     }
 
     // Stops the server at once (the connections drop).
