@@ -51,13 +51,13 @@ QStringList CollectTrafficFileKeys(const QString &folder, const QString &kind) {
 
 OpenedTrafficFile OpenedTrafficFile::open(const QString &path) {
     OpenedTrafficFile f;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return f;
-    f.size = file->size();
+    ReadOnlyFile file;
+    if (!file.open(path)) return f;
+    f.size = file.size();
     // A file that fits in one block is read with one call, its end known from its size.
     const qsizetype want = f.size > 0 && f.size < kBlockSize ? qsizetype(f.size) : kBlockSize;
     f.first.resize(want);
-    const qint64 got = file->read(f.first.data(), want);
+    const qint64 got = file.read(f.first.data(), want);
     if (got < 0) return {};
     f.first.resize(got);
     f.whole = got == f.size && f.size < kBlockSize;

@@ -7,17 +7,19 @@
 
 #include <memory>
 
+#include "platform/ReadOnlyFile.h"
+
 namespace yarvo {
 
 // A traffic file opened once for a report: its size and its first block, for
 // the checks made before it is read; its reader then goes on from there.
 struct OpenedTrafficFile {
     static constexpr qsizetype kBlockSize = 44 * 1489;  // about 64 KB of whole TRF records
-    std::unique_ptr<QFile> file;  // null when it could not be opened or read
+    ReadOnlyFile file;  // not open when it could not be opened or read
     qint64 size = 0;
     QByteArray first;  // up to kBlockSize bytes from the start
     bool whole = false;  // first holds the whole file: nothing more to read
-    // Never throws: a file that cannot be opened or read gives a null file.
+    // Never throws: a file that cannot be opened or read gives a closed file.
     static OpenedTrafficFile open(const QString &path);
 };
 

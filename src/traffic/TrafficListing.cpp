@@ -128,6 +128,7 @@ void TrafficReportUnit::listarTRF(const QString &path, const QString &office, co
 void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const QString &office,
                                 const QString &denomination, ReportTextFile *detail, const ReportHooks &hooks) {
     const bool check = dateCheckOn(fileKey);
+    officeStale_ = true;
     const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
     const auto &types = callTypes();
     char digits[48];
@@ -147,7 +148,7 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
             if (col < 0) continue;
             const qint64 total = joinedAmountValue(trfbytes::le16(p + 38), p[40], 2);
             const qint64 air = joinedAmountValue(trfbytes::le16(p + 41), p[43], 2);
-            totals_.addCall(cabin, types[col].slot, total, total - air, air, trfbytes::le16(p + 34));
+            totals_.addCabinCall(cabin, types[col].slot, total, total - air, air, trfbytes::le16(p + 34));
         }
     }
     for (;;) {
@@ -200,7 +201,7 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
             put(line, num, formatAmount(num, land, 2), 15);
             detail->endLine();
         }
-        totals_.addCall(r.cabin, types[col].slot, total, land, air, r.duration);
+        totals_.addCabinCall(r.cabin, types[col].slot, total, land, air, r.duration);
     }
 }
 
@@ -234,6 +235,7 @@ int trbDialled(const unsigned char *record, int size, char *out) {
 void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const QString &office,
                                 const QString &denomination, ReportTextFile *detail, const ReportHooks &hooks) {
     const bool check = dateCheckOn(fileKey);
+    officeStale_ = true;
     const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
     const auto &types = callTypes();
     unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord];
@@ -307,7 +309,7 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
             put(line, num, formatAmount(num, promoAmount, 3), 17);
             detail->endLine();
         }
-        totals_.addCall(cabin, types[col].slot, amount, 0, 0, duration);
+        totals_.addCabinCall(cabin, types[col].slot, amount, 0, 0, duration);
     }
 }
 

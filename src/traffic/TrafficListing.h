@@ -67,7 +67,10 @@ public:
     void listTrb(TrbScanner &scan, const QString &fileKey, const QString &office, const QString &denomination,
                  ReportTextFile *detail, const ReportHooks &hooks);
 
-    const TrafficTotals &totals() const { return totals_; }
+    const TrafficTotals &totals() const {
+        if (officeStale_) totals_.sumOffice(), officeStale_ = false;
+        return totals_;
+    }
     int officePeriodFlag() const { return officePeriodFlag_; }
     const QStringList &cabinAniList() const { return cabinAniList_; }
     QByteArray aniOf(int cabin) const;  // Windows-1252; empty beyond the list
@@ -97,7 +100,9 @@ private:
     int officePeriodFlag_ = -1;
     QStringList cabinAniList_;
     std::array<QByteArray, kCabinCount + 1> aniField_;  // aligned to 30, separator appended
-    TrafficTotals totals_;
+    // The listings add to the cabins only; the office is their sum, made when asked for.
+    mutable TrafficTotals totals_;
+    mutable bool officeStale_ = false;
 };
 
 }  // namespace yarvo

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 #include "console/TrafficFileName.h"
@@ -62,9 +65,15 @@ void appendFileTo(const QString &dest, const QString &src) {
 struct FileProbe {
     OpenedTrafficFile opened;
     bool wholeRecords = true;
-    QString leading;
+    // Latin-1 text; files are compared by it
+    std::array<char, kTrfRecordTextMax> leading{};
+    int leadingSize = 0;
 
-    bool isOpen() const { return opened.file != nullptr; }
+    bool sameLeading(const FileProbe &o) const {
+        return leadingSize == o.leadingSize && std::memcmp(leading.data(), o.leading.data(), size_t(leadingSize)) == 0;
+    }
+
+    bool isOpen() const { return opened.file.isOpen(); }
     // TRF files that are empty or cut inside a record are reported, not read;
     // a TRB file is read up to its last whole record, an empty one gives nothing.
     bool usable(TrafficKind kind) const {
@@ -87,9 +96,10 @@ FileProbe probeFile(const QString &path, TrafficKind kind) {
             return p;
         }
         const TrfRecord r = decodeTrfRecord(p.opened.first.constData());
-        p.leading = r.cabinInRange() ? trfRecordText(r) : QString();
+        p.leadingSize = r.cabinInRange() ? trfRecordTextBytes(r, p.leading.data()) : 0;
     } else {
-        p.leading = QString::fromLatin1(p.opened.first.left(kTrbHeadSize));
+        p.leadingSize = int(std::min<qsizetype>(p.opened.first.size(), kTrbHeadSize));
+        std::memcpy(p.leading.data(), p.opened.first.constData(), size_t(p.leadingSize));
     }
     return p;
 }
@@ -299,30 +309,31 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
             for (int i = first; i >= 0 && i <= last; ++i) {
                 if (unit.stopRequested()) break;
                 probes.erase(probes.begin(), probes.lower_bound(i));
-                const QString name = trafficNameFromKey(keys[i], kind);
-                if (hooks.fileStatus) hooks.fileStatus(QStringLiteral("Archivo=") + name);
+                // The name is only made when something shows it.
+                const auto name = [&] { return trafficNameFromKey(keys[i], kind); };
+                if (hooks.fileStatus) hooks.fileStatus(QStringLiteral("Archivo=") + name());
                 try {
                     FileProbe &mine = probeOf(i);
                     if (!mine.usable(c.kind)) {
-                        problem(name);
+                        problem(name());
                         continue;
                     }
                     bool repeated = false;
                     if (c.kind == TrafficKind::Trf) {
                         // The nearest later file that can be read decides; a first
                         // record without text (a cabin outside 1..30) repeats nothing.
-                        for (int j = i + 1; j <= last && !mine.leading.isEmpty(); ++j) {
+                        for (int j = i + 1; j <= last && mine.leadingSize > 0; ++j) {
                             if (hooks.processEvents) hooks.processEvents();
                             const FileProbe &other = probeOf(j);
                             if (!other.usable(c.kind)) continue;
-                            repeated = other.leading == mine.leading;
+                            repeated = other.sameLeading(mine);
                             break;
                         }
                     } else {
                         if (hooks.processEvents) hooks.processEvents();
                         if (i + 1 <= last) {
                             const FileProbe &other = probeOf(i + 1);
-                            repeated = other.isOpen() && other.leading == mine.leading;
+                            repeated = other.isOpen() && other.sameLeading(mine);
                         }
                     }
                     if (repeated) continue;
@@ -337,7 +348,7 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                     }
                     ++result.filesListed;
                 } catch (const FileError &) {
-                    problem(name);
+                    problem(name());
                 }
             }
             const QByteArray office = toCp1252(row.number), denomination = toCp1252(row.denomination);

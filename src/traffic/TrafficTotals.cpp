@@ -20,6 +20,20 @@ qint64 TotalsBlock::amountSum() const {
     return sum;
 }
 
+void TrafficTotals::sumOffice() {
+    office.clear();
+    for (int c = 1; c <= kCabinCount; ++c) {
+        const TotalsBlock &b = cabin[c];
+        for (int k = 0; k < kCallTypeCount; ++k) {
+            office.amount[k] += b.amount[k];
+            office.land[k] += b.land[k];
+            office.air[k] += b.air[k];
+            office.seconds[k] += b.seconds[k];
+            office.calls[k] += b.calls[k];
+        }
+    }
+}
+
 void TrafficTotals::LimpiarOficina() {
     for (int c = 1; c <= kCabinCount; ++c) cabin[c].clear();
     office.clear();

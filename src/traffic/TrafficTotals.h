@@ -25,14 +25,26 @@ struct TrafficTotals {
     TotalsBlock office;
 
     void addCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
-        for (TotalsBlock *b : {&cabin[cabinNumber], &office}) {
-            b->amount[slot] += amount;
-            b->land[slot] += land;
-            b->air[slot] += air;
-            b->seconds[slot] += seconds;
-            b->calls[slot] += 1;
-        }
+        addCabinCall(cabinNumber, slot, amount, land, air, seconds);
+        TotalsBlock &b = office;
+        b.amount[slot] += amount;
+        b.land[slot] += land;
+        b.air[slot] += air;
+        b.seconds[slot] += seconds;
+        b.calls[slot] += 1;
     }
+    // The cabin's share only, for readers that add many calls: office must
+    // then be made again by sumOffice() before it is read.
+    void addCabinCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
+        TotalsBlock &b = cabin[cabinNumber];
+        b.amount[slot] += amount;
+        b.land[slot] += land;
+        b.air[slot] += air;
+        b.seconds[slot] += seconds;
+        b.calls[slot] += 1;
+    }
+    // office as the sum of the cabins.
+    void sumOffice();
     void LimpiarOficina();
 };
 

@@ -31,10 +31,12 @@ QString dialledOf(const QByteArray &bytes) {
 // (offsets 11 to 17); every real call lies within them.
 constexpr quint8 kCallFieldLimits[7] = {11, 99, 12, 31, 24, 60, 60};
 
-FileError readError(const QFile &f) {
+template <typename File>
+FileError readError(const File &f) {
     return FileError(QStringLiteral("Error de lectura en %1: %2").arg(f.fileName(), f.errorString()));
 }
-FileError openError(const QFile &f) {
+template <typename File>
+FileError openError(const File &f) {
     return FileError(QStringLiteral("No se puede abrir %1: %2").arg(f.fileName(), f.errorString()));
 }
 
@@ -134,9 +136,9 @@ QByteArray TrbFileHead(const QString &path) {
 }
 
 TrbScanner::TrbScanner(const QString &path, bool plausibility)
-    : file_(std::make_unique<QFile>(path)), plausibility_(plausibility) {
-    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) throw openError(*file_);
-    buffer_.resize(65536);
+    : plausibility_(plausibility) {
+    if (!file_.open(path)) throw openError(file_);
+    buffer_.resize(kReadSize + kCopyStep);
 }
 
 TrbScanner::TrbScanner(OpenedTrafficFile &&opened, bool plausibility)
@@ -144,7 +146,8 @@ TrbScanner::TrbScanner(OpenedTrafficFile &&opened, bool plausibility)
     buffer_ = std::move(opened.first);
     filled_ = buffer_.size();
     atEnd_ = opened.whole;
-    buffer_.resize(std::max<qsizetype>(filled_, 65536));
+    // A file read whole needs no room for more.
+    buffer_.resize((atEnd_ ? filled_ : std::max<qsizetype>(filled_, kReadSize)) + kCopyStep);
 }
 
 bool TrbScanner::fill() {
@@ -152,8 +155,8 @@ bool TrbScanner::fill() {
     base_ += filled_;
     pos_ = filled_ = 0;
     if (atEnd_) return false;
-    const qint64 got = file_->read(buffer_.data(), buffer_.size());
-    if (got < 0) throw readError(*file_);
+    const qint64 got = file_.read(buffer_.data(), buffer_.size() - kCopyStep);
+    if (got < 0) throw readError(file_);
     filled_ = got;
     return got > 0;
 }

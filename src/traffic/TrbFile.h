@@ -65,12 +65,15 @@ public:
     // With plausibility on, a call record whose call type, date or time bytes
     // lie beyond what a real call holds stops the scan like a bad length does.
     explicit TrbScanner(const QString &path, bool plausibility = true);  // throws FileError
-    // Goes on from a file already opened (its file must not be null).
+    // Goes on from a file already opened (its file must be open).
     TrbScanner(OpenedTrafficFile &&opened, bool plausibility);
     // Next record; false at the end or at a stop. Throws FileError on a read failure.
     bool next(qint64 &offset, QByteArray &record);
     // The same into out (room for kTrbMaxRecord bytes); size is its length.
-    static constexpr int kTrbMaxRecord = 257;
+    // The room is the longest record (257 bytes) rounded up to whole copy
+    // steps: a record is copied kCopyStep bytes at a time.
+    static constexpr int kCopyStep = 32;
+    static constexpr int kTrbMaxRecord = 288;
     bool next(qint64 &offset, unsigned char *out, int &size) {
         // The usual case inline: a whole, sound record at the read position.
         if (!done_ && filled_ - pos_ >= 2) {
@@ -78,7 +81,9 @@ public:
             const int want = p[1] + 2;
             if (((p[0] == 2 && p[1] >= 27) || (p[0] == 1 && p[1] == 7) || (p[0] == 3 && p[1] == 9)) &&
                 filled_ - pos_ >= want && !(plausibility_ && p[0] == 2 && !plausible(p))) {
-                std::memcpy(out, p, size_t(want));
+                // Fixed-size steps beat a copy of any length for these short
+                // records; the buffer has kCopyStep spare bytes after its data.
+                for (int i = 0; i < want; i += kCopyStep) std::memcpy(out + i, p + i, kCopyStep);
                 offset = base_ + pos_;
                 pos_ += want;
                 size = want;
@@ -90,11 +95,12 @@ public:
     const TrbScanEnd &end() const { return end_; }
 
 private:
+    static constexpr qsizetype kReadSize = 65536;
     bool nextSlow(qint64 &offset, unsigned char *out, int &size);
     bool fill();
     bool stop(qint64 offset);
     bool plausible(const unsigned char *record) const;
-    std::unique_ptr<QFile> file_;
+    ReadOnlyFile file_;
     bool plausibility_;
     QByteArray buffer_;
     qsizetype pos_ = 0;

@@ -64,17 +64,53 @@ QString trfDateText(const TrfRecord &r) {
            ':' + pad2(r.minute) + ':' + pad2(r.second);
 }
 
+int trfRecordTextBytes(const TrfRecord &r, char *out) {
+    // Every field is unsigned, so an amount is its units followed by its
+    // hundredths padded to two digits, and a padded field is never cut.
+    int n = formatInteger(out, r.ticketFirst);
+    n += formatInteger(out + n, r.ticketSecond);
+    out[n++] = '\t';
+    n += formatZeroPadded(out + n, r.cabin, 2);
+    out[n++] = '\t';
+    n += r.dialledDigits(out + n);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.rateCode);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.reserved17);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.promoUnits);
+    n += formatZeroPadded(out + n, r.promoHundredths, 2);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.reserved25);
+    n += formatInteger(out + n, r.reserved23);
+    out[n++] = '\t';
+    n += formatZeroPadded(out + n, r.day, 2);
+    out[n++] = '/';
+    n += formatZeroPadded(out + n, r.month, 2);
+    out[n++] = '/';
+    n += formatInteger(out + n, r.year);
+    out[n++] = ' ';
+    n += formatZeroPadded(out + n, r.hour, 2);
+    out[n++] = ':';
+    n += formatZeroPadded(out + n, r.minute, 2);
+    out[n++] = ':';
+    n += formatZeroPadded(out + n, r.second, 2);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.duration);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.pulses);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.totalUnits);
+    n += formatZeroPadded(out + n, r.totalHundredths, 2);
+    out[n++] = '\t';
+    n += formatInteger(out + n, r.airUnits);
+    n += formatZeroPadded(out + n, r.airHundredths, 2);
+    return n;
+}
+
 QString trfRecordText(const TrfRecord &r) {
-    char digits[40];
-    const int n = r.dialledDigits(digits);
-    const QChar tab('\t');
-    return QString::number(r.ticketFirst) + QString::number(r.ticketSecond) + tab + pad2(r.cabin) + tab +
-           QString::fromLatin1(digits, n) + tab + QString::number(r.rateCode) + tab +
-           QString::number(r.reserved17) + tab + joinedAmountText(r.promoUnits, r.promoHundredths, 2) + tab +
-           QString::number(r.reserved25) + QString::number(r.reserved23) + tab + trfDateText(r) + tab +
-           QString::number(r.duration) + tab + QString::number(r.pulses) + tab +
-           joinedAmountText(r.totalUnits, r.totalHundredths, 2) + tab +
-           joinedAmountText(r.airUnits, r.airHundredths, 2);
+    char text[kTrfRecordTextMax];
+    return QString::fromLatin1(text, trfRecordTextBytes(r, text));
 }
 
 int TrfFormatTest(const QString &path) {
@@ -104,10 +140,10 @@ QString TrfRecordText(const QString &path, qint64 index) {
     return trfRecordText(r);
 }
 
-TrfReader::TrfReader(const QString &path) : file_(std::make_unique<QFile>(path)) {
-    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_->errorString()));
-    size_ = file_->size();
+TrfReader::TrfReader(const QString &path) {
+    if (!file_.open(path))
+        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_.errorString()));
+    size_ = file_.size();
     buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
 
@@ -115,7 +151,8 @@ TrfReader::TrfReader(OpenedTrafficFile &&opened) : file_(std::move(opened.file))
     buffer_ = std::move(opened.first);
     filled_ = buffer_.size();
     atEnd_ = opened.whole;
-    buffer_.resize(OpenedTrafficFile::kBlockSize);
+    // A file read whole needs no room for more.
+    if (!atEnd_) buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
 
 bool TrfReader::refill(const char *&record) {
@@ -126,9 +163,9 @@ bool TrfReader::refill(const char *&record) {
         pos_ = 0;
         while (filled_ < kTrfRecordSize) {
             if (atEnd_) return false;
-            const qint64 got = file_->read(buffer_.data() + filled_, buffer_.size() - filled_);
+            const qint64 got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
             if (got < 0)
-                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_->fileName(), file_->errorString()));
+                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_.fileName(), file_.errorString()));
             if (got == 0) return false;
             filled_ += got;
         }

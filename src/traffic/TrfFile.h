@@ -76,6 +76,9 @@ inline TrfRecord decodeTrfRecord(const char *bytes) {  // 44 bytes; inline: read
 QByteArray encodeTrfRecord(const TrfRecord &r);
 // The twelve TAB-separated fields of a record, without a final TAB.
 QString trfRecordText(const TrfRecord &r);
+// The same text as Latin-1 bytes into out; returns their count.
+inline constexpr int kTrfRecordTextMax = 192;  // room enough for any record
+int trfRecordTextBytes(const TrfRecord &r, char *out);
 // The date field: DD/MM/YYYY hh:mm:ss for a normal record.
 QString trfDateText(const TrfRecord &r);
 
@@ -92,7 +95,7 @@ QString TrfRecordText(const QString &path, qint64 index);
 class TrfReader {
 public:
     explicit TrfReader(const QString &path);  // throws FileError when it cannot be opened
-    // Goes on from a file already opened (its file must not be null).
+    // Goes on from a file already opened (its file must be open).
     explicit TrfReader(OpenedTrafficFile &&opened);
     qint64 size() const { return size_; }
     // Next whole record; false at the end. Throws FileError on a read failure.
@@ -107,7 +110,7 @@ public:
 
 private:
     bool refill(const char *&record);
-    std::unique_ptr<QFile> file_;
+    ReadOnlyFile file_;
     qint64 size_ = 0;
     QByteArray buffer_;
     qsizetype pos_ = 0;

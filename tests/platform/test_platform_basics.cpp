@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/WordFile.h"
 #include "support/TestSupport.h"
 
@@ -142,4 +143,33 @@ TEST(InstanceLock, OnePlaceWhateverTheTemporaryFolder) {
     }
     if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", oldRuntime);
     if (oldTmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", oldTmp);
+}
+
+TEST(ReadOnlyFile, ReadsAFileToItsEndAndRefusesWhatIsNoFile) {
+    test::TempEnv env;
+    const QByteArray data = QByteArray(70000, 'a') + "end";
+    env.writeFile("data.bin", data);
+    ReadOnlyFile f;
+    ASSERT_TRUE(f.open(env.path("data.bin")));
+    EXPECT_EQ(f.size(), data.size());
+    QByteArray got;
+    char block[4096];
+    qint64 n;
+    while ((n = f.read(block, sizeof block)) > 0) got.append(block, n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(got, data);
+
+    // Moved, the file stays open once; a closed file reads nothing.
+    ReadOnlyFile moved = std::move(f);
+    EXPECT_TRUE(moved.isOpen());
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.read(block, 1), -1);
+
+    QDir().mkpath(env.path("folder"));
+    for (const QString &name : {QStringLiteral("missing.bin"), QStringLiteral("folder")}) {
+        ReadOnlyFile bad;
+        EXPECT_FALSE(bad.open(env.path(name))) << qPrintable(name);
+        EXPECT_FALSE(bad.isOpen());
+        EXPECT_FALSE(bad.errorString().isEmpty()) << qPrintable(name);
+    }
 }

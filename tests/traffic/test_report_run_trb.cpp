@@ -292,3 +292,40 @@ TEST(TrafficReportRun, TheTargetIsReplacedOnlyByAFinishedReport) {
               "El archivo " + env.path("informe.txt.XLS") + " ya existe. ¿Desea reemplazarlo?");
     EXPECT_EQ(env.readFile("informe.txt.XLS"), "other");
 }
+
+TEST(TrafficReportRun, ARepeatedTrfFileIsFoundByTheTextOfItsFirstRecord) {
+    // Tickets 1|23 and 12|3 are different bytes with the same text "123": the
+    // earlier file counts as a repeat of the later one. A first record that
+    // differs only in its text is no repeat.
+    auto first = [](int ticketFirst, int ticketSecond, int cabin) {
+        TrfRecord r;
+        r.ticketFirst = quint16(ticketFirst);
+        r.ticketSecond = quint16(ticketSecond);
+        r.cabin = quint8(cabin);
+        r.rateCode = 1;
+        r.year = 2003;
+        r.month = 6;
+        r.day = 13;
+        r.totalUnits = 1;
+        return encodeTrfRecord(r);
+    };
+    const struct {
+        int laterFirst, laterSecond, laterCabin;
+        int listed;
+    } cases[] = {{12, 3, 1, 1}, {1, 23, 1, 1}, {1, 24, 1, 2}, {12, 3, 2, 2}};
+    for (const auto &k : cases) {
+        test::TempEnv env;
+        QDir().mkpath(env.workingFolder() + "LOC03");
+        env.writeFile("work/LOC03/13062003000000.TRF", first(1, 23, 1) + trfCall(1, 1, 13));
+        env.writeFile("work/LOC03/14062003000000.TRF", first(k.laterFirst, k.laterSecond, k.laterCabin));
+        ReportCriteria c = criteria(env, TrafficKind::Trf);
+        c.offices = {{"S", "3", "Tres"}};
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        const ReportRunResult r = runTrafficReport(c, env.path("r.txt"), env.programFolder(), sheet, unit);
+        EXPECT_EQ(r.filesListed, k.listed) << k.laterFirst << '|' << k.laterSecond << " cabin " << k.laterCabin;
+        // The office line counts the calls of the files read.
+        const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
+        EXPECT_EQ(t2.last().split(';')[8].trimmed(), k.listed == 1 ? "1" : "3") << k.laterFirst;
+    }
+}

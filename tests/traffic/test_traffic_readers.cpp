@@ -268,3 +268,45 @@ TEST(TrbReader, PlausibilityLimitsKeepEveryRealCall) {
     EXPECT_TRUE(end.stopped);
     EXPECT_EQ(scanOffsets(path, false).size(), 3);
 }
+
+TEST(TrbScanner, RecordsOfEveryLengthAcrossReadBlocks) {
+    // Calls of every length up to the longest (257 bytes) with promotions and
+    // headers between them, in a file of one block and in one of several: each
+    // record comes out whole and in order, whether it was read from a file
+    // opened for the run or by the scanner itself.
+    QList<QByteArray> records;
+    for (int i = 0; records.size() < 4000; ++i) {
+        TrbCall c = sampleCall();
+        c.ticket = i;
+        c.dialled = QByteArray(1 + i % 229, char(0x10 + i % 7));  // L from 27 to 255
+        records << encodeTrbCall(c);
+        if (i % 3 == 0) records << encodeTrbPromotion({quint8(i % 9), i, 7});
+        if (i % 11 == 0) records << encodeTrbHeader(1, 2, 3, i);
+    }
+    test::TempEnv env;
+    for (const qsizetype count : {qsizetype(40), records.size()}) {
+        QByteArray data;
+        for (qsizetype i = 0; i < count; ++i) data += records[i];
+        env.writeFile("long.TRB", data);
+        const QString path = env.root() + "long.TRB";
+        for (const bool opened : {false, true}) {
+            OpenedTrafficFile file = OpenedTrafficFile::open(path);
+            ASSERT_TRUE(file.file.isOpen());
+            TrbScanner scan = opened ? TrbScanner(std::move(file), false) : TrbScanner(path, false);
+            unsigned char out[TrbScanner::kTrbMaxRecord];
+            int size = 0;
+            qint64 offset = -1, expectedOffset = 0;
+            qsizetype n = 0;
+            while (scan.next(offset, out, size)) {
+                ASSERT_LT(n, count);
+                ASSERT_EQ(QByteArray(reinterpret_cast<const char *>(out), size), records[n]) << n;
+                EXPECT_EQ(offset, expectedOffset);
+                expectedOffset += size;
+                ++n;
+            }
+            EXPECT_EQ(n, count) << (opened ? "opened" : "by path") << ' ' << data.size();
+            EXPECT_FALSE(scan.end().stopped);
+            EXPECT_FALSE(scan.end().incompleteTail);
+        }
+    }
+}
