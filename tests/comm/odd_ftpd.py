@@ -12,6 +12,8 @@
 #   "upload_rate": n       uploads are read at n bytes per second, in bursts
 #                          about a second apart (read at start)
 #   "upload_stall_after": n  an upload is no longer read after n bytes (read at start)
+#   "hold_upload_reply": true  an upload's final reply waits until the orders
+#                          hold "release_upload_reply": true
 # COMMAND_LOG receives every command line received, one per line.
 import json
 import os
@@ -19,6 +21,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.log import logger
 from pyftpdlib.servers import FTPServer
 
 port, root, user, password, orders_path = sys.argv[1:6]
@@ -72,6 +75,26 @@ class Handler(FTPHandler):
         if command_log:
             command_log.write(line + "\n")
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_STOR(self, file, mode="w"):
+        self._storing = True
+        return super().ftp_STOR(file, mode)
+
+    def respond(self, resp, logfun=logger.debug):
+        if resp.startswith("226") and getattr(self, "_storing", False) and orders().get("hold_upload_reply"):
+            self._storing = False
+
+            def later():
+                if orders().get("release_upload_reply"):
+                    FTPHandler.respond(self, resp, logfun)
+                else:
+                    self.ioloop.call_later(0.02, later)
+
+            later()
+            return
+        if resp.startswith("226"):
+            self._storing = False
+        return super().respond(resp, logfun)
 
     def ftp_SIZE(self, path):
         name = os.path.basename(path)

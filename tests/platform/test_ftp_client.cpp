@@ -275,7 +275,10 @@ TEST(FtpPwdReply, QuotedFolderIsExtracted) {
 // it takes (here twice that limit).
 TEST(FtpClientSlowServer, SlowUploadKeepsTheWindowsAliveAndIsNotCutWhileMoving) {
     FtpTestServer server;
-    server.startOdd(R"({"upload_rate": 50000})");
+    // The server holds the upload's final reply until the test's timer, seeing
+    // every byte arrived, lets it go: the upload can only end if the timer
+    // ticks while it waits for that reply.
+    server.startOdd(R"({"upload_rate": 50000, "hold_upload_reply": true})");
     FtpOptions o;
     o.connectTimeoutMs = 5000;
     o.responseTimeoutMs = 5000;
@@ -293,22 +296,22 @@ TEST(FtpClientSlowServer, SlowUploadKeepsTheWindowsAliveAndIsNotCutWhileMoving) 
     f.write(data);
     f.close();
 
-    // The server reads 64 KiB at a time: a tick that sees it holding the last
-    // 64 KiB or more ran while the upload waited for its final reply.
-    int ticks = 0, ticksNearTheEnd = 0;
+    int ticks = 0, ticksAtTheEnd = 0;
     QTimer timer;
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        if (QFileInfo(server.path("big.bin")).size() >= total - 64 * 1024)
-            ++ticksNearTheEnd;
+        if (ticksAtTheEnd == 0 && QFileInfo(server.path("big.bin")).size() == total) {
+            ++ticksAtTheEnd;
+            server.setOrders(R"({"hold_upload_reply": true, "release_upload_reply": true})");
+        }
     });
     timer.start();
     client.upload(path, QStringLiteral("big.bin"), true);
     timer.stop();
 
     EXPECT_EQ(server.read("big.bin"), data);
-    EXPECT_GT(ticksNearTheEnd, 0) << ticks << " ticks in all";
+    EXPECT_EQ(ticksAtTheEnd, 1) << ticks << " ticks in all";
     EXPECT_TRUE(client.isConnected());
     EXPECT_EQ(client.size(QStringLiteral("big.bin")), total);
 }
