@@ -17,6 +17,7 @@
 #include "comm/Collection.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "comm/Publication.h"
 #include "console/ClientFolders.h"
 #include "console/ClientRecord.h"
@@ -105,16 +106,7 @@ int main(int argc, char **argv) {
     comm::FtpHooks hooks;
     hooks.noConnection = [] { return false; };
     hooks.dialUp = [] { return true; };
-    hooks.account = [&] {
-        comm::FtpAccount a;
-        a.layout = FtpLayout::UserFolder;
-        a.server = QStringLiteral("127.0.0.1");
-        a.port = server.port();
-        a.user = QString::fromLatin1(test::FtpTestServer::kUser);
-        a.password = QString::fromLatin1(test::FtpTestServer::kPassword);
-        a.carpeta = QStringLiteral("oficinas/");
-        return a;
-    };
+    hooks.account = [&] { return test::loopbackAccount(server, QStringLiteral("oficinas/")); };
     int memoLines = 0;
     hooks.memo = [&](const QString &) { ++memoLines; };
     comm::FtpLink link(ftp1, ftp2, hooks);

@@ -11,6 +11,7 @@
 
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
@@ -20,12 +21,7 @@ protected:
     void SetUp() override {
         comm::resetTransferStartedForTests();
         startServer();
-        account.layout = FtpLayout::UserFolder;
-        account.server = QStringLiteral("127.0.0.1");
-        account.port = server.port();
-        account.user = QString::fromLatin1(FtpTestServer::kUser);
-        account.password = QString::fromLatin1(FtpTestServer::kPassword);
-        account.carpeta = QStringLiteral("oficinas\\");
+        account = loopbackAccount(server, QStringLiteral("oficinas\\"));
         account.dirTablas = QStringLiteral("Tablas");
         account.dirTrafico = QStringLiteral("Trafico");
         account.dirUpgrade = QStringLiteral("Upgrade");

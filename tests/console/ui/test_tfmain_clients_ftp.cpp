@@ -1,6 +1,7 @@
 // Renumbering, deleting and replicating an FTP-served client against a real
 // FTP server on 127.0.0.1.
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "console/ActivityLog.h"
 #include "console/ClientRecord.h"
 #include "console/ui/SettingsPage.h"
@@ -37,12 +38,7 @@ namespace {
 struct FtpConsole : test::MainWindowFixture {
     FtpConsole() : MainWindowFixture(true) {
         server.start();
-        account.layout = FtpLayout::UserFolder;
-        account.server = QStringLiteral("127.0.0.1");
-        account.port = server.port();
-        account.user = QString::fromLatin1(test::FtpTestServer::kUser);
-        account.password = QString::fromLatin1(test::FtpTestServer::kPassword);
-        account.carpeta = QStringLiteral("oficinas\\");
+        account = test::loopbackAccount(server, QStringLiteral("oficinas\\"));
         for (const char *f : {"tablas", "upg", "cfg"}) QDir().mkpath(server.path(QStringLiteral("oficinas/") + f));
     }
     ~FtpConsole() {
