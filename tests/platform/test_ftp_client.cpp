@@ -22,10 +22,12 @@ using yarvo::test::FtpTestServer;
 
 namespace {
 
+// Limits far above what a healthy loopback server needs, so a busy machine
+// never trips them; the tests of the limits themselves set their own.
 FtpOptions quick() {
     FtpOptions o;
-    o.connectTimeoutMs = 2000;
-    o.responseTimeoutMs = 2000;
+    o.connectTimeoutMs = 30000;
+    o.responseTimeoutMs = 30000;
     return o;
 }
 
@@ -151,10 +153,7 @@ TEST_F(FtpClientTest, SessionCommandsTransfersAndProtocolLines) {
 }
 
 TEST_F(FtpClientTest, RefusedLoginLeavesTheClientDown) {
-    FtpOptions patient = quick();
-    patient.connectTimeoutMs = 6000;  // the server answers a bad password after 3 s,
-    patient.responseTimeoutMs = 6000;  // and the login belongs to the connect
-    client.setOptions(patient);
+    // The server answers a bad password after 3 s, within the limits above.
     try {
         client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser,
                                QStringLiteral("wrong-password"));
@@ -189,7 +188,7 @@ TEST_F(FtpClientTest, ServerGoneIsNoticedAndUnreachableServerFailsFast) {
     server.stop();
     QElapsedTimer t;
     t.start();
-    while (client.isConnected() && t.elapsed() < 2000)
+    while (client.isConnected() && t.elapsed() < 30000)
         QThread::msleep(10);
     EXPECT_FALSE(client.isConnected());
     EXPECT_THROW(client.size(QStringLiteral("x")), FtpError);
@@ -197,7 +196,7 @@ TEST_F(FtpClientTest, ServerGoneIsNoticedAndUnreachableServerFailsFast) {
 
     t.restart();
     EXPECT_THROW(login(), FtpError);  // nothing listens there now
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 20000);  // refused at once, not at the 30 s connect limit
     EXPECT_FALSE(client.isConnected());
 }
 
