@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FtpBenchTools.h"
 #include "comm/Collection.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
@@ -26,13 +27,11 @@
 #include "platform/Zip.h"
 
 using namespace yarvo;
+using bench::cpuSeconds;
+using bench::lineCount;
+using bench::median;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 QByteArray trafficBytes(int office, int file) {
     QByteArray b;
@@ -56,13 +55,6 @@ void fillFolder(const QString &folder, int offices, int files) {
             out.open(QIODevice::WriteOnly);
             out.write(trafficBytes(o, f));
         }
-}
-
-qint64 lineCount(const QString &path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().count('\n');
 }
 
 }  // namespace
@@ -119,15 +111,19 @@ int main(int argc, char **argv) {
                             .arg(QString::fromLatin1(test::FtpTestServer::kUser),
                                  QString::fromLatin1(test::FtpTestServer::kPassword))
                             .arg(server.port());
-    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile;
+    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     for (int r = 0; r < rounds; ++r) {
         fillFolder(server.path("oficinas/trf/"), offices, files);
         const qint64 before = lineCount(commandLog);
         QElapsedTimer t;
+        double cpu = cpuSeconds(server.processId());
+        const double own = cpuSeconds(QCoreApplication::applicationPid());
         t.start();
         comm::collectionRun(link, control);
+        clientOurs.push_back(cpuSeconds(QCoreApplication::applicationPid()) - own);
         ours.push_back(double(t.nsecsElapsed()) / 1e9);
+        serverOurs.push_back(cpuSeconds(server.processId()) - cpu);
         commandsPerFile.push_back(double(lineCount(commandLog) - before) / total);
         leftOnServer = int(server.entries("oficinas/trf").size());
         stored = 0;
@@ -136,11 +132,13 @@ int main(int argc, char **argv) {
 
         const QString target = dir.path() + QStringLiteral("/wget%1").arg(r);
         const qint64 wgetBefore = lineCount(commandLog);
+        cpu = cpuSeconds(server.processId());
         t.restart();
         QProcess::execute(QStringLiteral("wget"),
                           {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-nH"), QStringLiteral("-P"),
                            target, url});
         wget.push_back(double(t.nsecsElapsed()) / 1e9);
+        serverWget.push_back(cpuSeconds(server.processId()) - cpu);
         wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
         wgetFiles = int(QDir(target + "/mirror").entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
         QDir(target).removeRecursively();
@@ -152,10 +150,11 @@ int main(int argc, char **argv) {
     const double a = median(ours), b = median(wget);
     std::printf("collection of %d offices x %d files (%d files of 4400 bytes), %d rounds, medians\n", offices, files,
                 total, rounds);
-    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "collectionRun", a, a * 1000 / total,
-                median(commandsPerFile));
-    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file\n", "wget -m", b, b * 1000 / total,
-                median(wgetCommandsPerFile));
+    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
+                "collectionRun", a, a * 1000 / total, median(commandsPerFile), median(serverOurs) * 1000 / total,
+                median(clientOurs) * 1000 / total);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file\n", "wget -m", b,
+                b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d\n", a / b, stored,
                 leftOnServer, wgetFiles);
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;

@@ -1,6 +1,8 @@
 // Publication of client packages to a loopback FTP server, timed side by
-// side with curl uploading the same package files. Run by hand through
-// bench/comm_publish_bench.sh; never part of the tests.
+// side with curl uploading the same package files: rounds interleaved,
+// medians printed with the FTP commands and the server's CPU time per
+// package. Run by hand through bench/comm_publish_bench.sh; never part of
+// the tests.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +11,10 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
+#include "FtpBenchTools.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
@@ -19,6 +24,9 @@
 #include "platform/Files.h"
 
 using namespace yarvo;
+using bench::cpuSeconds;
+using bench::lineCount;
+using bench::median;
 
 namespace {
 
@@ -46,10 +54,25 @@ void makeClients(const QString &work, int count, const QString &marker) {
 
 double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
 
-qint64 lineCount(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
-}
+// One measured step: wall time, commands and server CPU per package.
+struct Step {
+    std::vector<double> seconds, commands, serverCpu;
+    void run(const QString &log, qint64 pid, int count, const std::function<void()> &work) {
+        const qint64 mark = lineCount(log);
+        const double cpu = cpuSeconds(pid);
+        QElapsedTimer t;
+        t.start();
+        work();
+        seconds.push_back(double(t.nsecsElapsed()) / 1e9);
+        serverCpu.push_back(cpuSeconds(pid) - cpu);
+        commands.push_back(double(lineCount(log) - mark) / count);
+    }
+    void print(const char *what, int count, const char *unit) const {
+        const double s = median(seconds);
+        std::printf("%-62s %8.2f s  %6.2f ms/%-7s  %4.1f commands  server CPU %.2f ms\n", what, s,
+                    s * 1000 / count, unit, median(commands), median(serverCpu) * 1000 / count);
+    }
+};
 
 }  // namespace
 
@@ -94,32 +117,26 @@ int main(int argc, char **argv) {
     }
     curlArgs.insert(0, QStringLiteral("--ftp-create-dirs"));
 
-    qint64 mark = lineCount(commandLog);
+    Step upload, rebuild, curlOne;
+    int failures = 0;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    for (int r = 0; r < rounds; ++r) {
+        // 1. "Upload": the packages lying in the folders are uploaded.
+        if (r > 0)
+            makeClients(work, count, QStringLiteral("Upload"));
+        upload.run(commandLog, server.processId(), count, [&] { comm::subir(link, QString()); });
+        // 2. "Upload_Tablas" with the server's packages present: each is
+        //    fetched, its settings file kept, the package rebuilt and uploaded.
+        makeClients(work, count, QStringLiteral("Upload_Tablas"));
+        rebuild.run(commandLog, server.processId(), count, [&] { comm::subir(link, QString()); });
+        // 3. curl -T, one process for all files (one connection).
+        curlOne.run(commandLog, server.processId(), count,
+                    [&] { failures += QProcess::execute(QStringLiteral("curl"), curlArgs) != 0; });
+    }
+
+    // 4. curl -T, one process per file, once.
     QElapsedTimer t;
     t.start();
-    comm::subir(link, QString());
-    const double uploadOnly = seconds(t);
-    const double uploadCommands = double(lineCount(commandLog) - mark) / count;
-
-    // 2. "Upload_Tablas" with the server's packages present: each is fetched,
-    //    its settings file kept, the package rebuilt and uploaded.
-    makeClients(work, count, QStringLiteral("Upload_Tablas"));
-    mark = lineCount(commandLog);
-    t.restart();
-    comm::subir(link, QString());
-    const double rebuild = seconds(t);
-    const double rebuildCommands = double(lineCount(commandLog) - mark) / count;
-
-    // 3. curl -T, one process for all files (one connection).
-    mark = lineCount(commandLog);
-    t.restart();
-    const int rc = QProcess::execute(QStringLiteral("curl"), curlArgs);
-    const double curlOne = seconds(t);
-    const double curlCommands = double(lineCount(commandLog) - mark) / count;
-
-    // 4. curl -T, one process per file.
-    t.restart();
-    int failures = rc != 0;
     for (int n = 1; n <= count; ++n) {
         const QString name = comm::serverBaseName(n) + "Tarifas.zip";
         QStringList args{QStringLiteral("-s"), QStringLiteral("--ftp-port"), QStringLiteral("-"),
@@ -134,18 +151,14 @@ int main(int argc, char **argv) {
     for (int n = 1; n <= count; ++n)
         published += QFile::exists(server.path("oficinas/tablas/" + comm::serverBaseName(n) + "Tarifas.zip"));
 
-    std::printf("client packages: %d, %.1f KiB each on average\n", count, double(bytes) / count / 1024.0);
-    std::printf("%-62s %8.2f s  %6.1f ms/package  %4.1f commands/package\n",
-                "subir(\"\") with \"Upload\" (safe replace of each package)", uploadOnly, uploadOnly * 1000 / count,
-                uploadCommands);
-    std::printf("%-62s %8.2f s  %6.1f ms/package  %4.1f commands/package\n",
-                "subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", rebuild, rebuild * 1000 / count,
-                rebuildCommands);
-    std::printf("%-62s %8.2f s  %6.1f ms/file     %4.1f commands/file\n", "curl -T, one process, all files", curlOne,
-                curlOne * 1000 / count, curlCommands);
-    std::printf("%-62s %8.2f s  %6.1f ms/file\n", "curl -T, one process per file", curlEach,
+    std::printf("client packages: %d, %.1f KiB each on average; %d rounds, medians\n", count,
+                double(bytes) / count / 1024.0, rounds);
+    upload.print("subir(\"\") with \"Upload\" (safe replace of each package)", count, "package");
+    rebuild.print("subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", count, "package");
+    curlOne.print("curl -T, one process, all files", count, "file");
+    std::printf("%-62s %8.2f s  %6.2f ms/file\n", "curl -T, one process per file", curlEach,
                 curlEach * 1000 / count);
-    std::printf("\"Upload\" against one curl -T process: %.2fx\n", uploadOnly / curlOne);
+    std::printf("\"Upload\" against one curl -T process: %.2fx\n", median(upload.seconds) / median(curlOne.seconds));
     std::printf("packages under their final name: %d of %d; curl failures: %d\n", published, count, failures);
     return published == count && failures == 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 # Times the publication of client packages to a loopback FTP server (pyftpdlib)
 # against curl -T uploading the same files. Usage:
 #   bench/comm_publish_bench.sh [build folder] [number of packages ...]
+# (three interleaved rounds each)
 # With no number given, 100 and then 1000 packages.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

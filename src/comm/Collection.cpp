@@ -96,36 +96,44 @@ struct RunOptions {
     bool daw = false;
 };
 
-// The package of one office, fetched with IdFTP1 into Temporal: its
+// The package of one office, fetched with IdFTP1 into memory: its
 // "Telyarvo.tcp" ends in *settings. The connection stays up for the next
 // office of the run. Returns false when the office's files must stay on the
 // server.
 bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, QByteArray *settings,
                               bool *extracted) {
     *extracted = false;
-    const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
     FtpClient &c = link.ftp1();
+    QByteArray package;
     try {
         if (!c.isConnected())
             throw FtpError(QStringLiteral("Sin conexión FTP"));
-        fetchClientPackage(link, serverBaseName(office), tempZip, serverBaseName(office));
+        fetchClientPackageBytes(link, serverBaseName(office), temporal + QStringLiteral("Tarifas.zip"),
+                                serverBaseName(office), &package);
     } catch (const std::exception &) {
         quitQuietly(c);
-        removeFile(tempZip);
         return false;
     }
-    if (FileSizeText(tempZip) == QLatin1String("0"))
-        removeFile(tempZip);
     try {
-        *settings = readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp"));
-        removeFile(tempZip);
+        *settings = readZipEntryFromBytes(package, serverBaseName(office) + QStringLiteral("Tarifas.zip"),
+                                          QStringLiteral("Telyarvo.tcp"));
     } catch (const std::exception &) {
         // A missing, empty or unreadable package: the office is skipped.
-        removeFile(tempZip);
         return false;
     }
     *extracted = true;
     return true;
+}
+
+// The package's settings file replaces the client's. One that is already
+// there byte for byte is left as it is: most runs bring the same file, and
+// a rewrite costs a flush to disk.
+void refreshClientSettings(const QString &folder, const QByteArray &settings) {
+    const QString path = resolveNoCase(folder, QStringLiteral("Telyarvo.TCP"));
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings)
+        return;
+    writeFileAtomic(path, settings, FileMode::OwnerOnly);
 }
 
 // IdFTP2 into the traffic folder; the memo shows the folder as configured.
@@ -182,12 +190,16 @@ constexpr qsizetype kDeleteBatch = 64;
 void deleteTaken(FtpLink &link, QStringList &names) {
     if (names.isEmpty())
         return;
-    const QStringList batch = std::exchange(names, {});
+    QStringList batch = std::exchange(names, {});
     // Not known to be on disk: the server copies stay for the next run.
     if (!syncFileSystemOf(link.workingFolder()))
         return;
     FtpClient &c = link.ftp2();
-    for (const QString &name : batch) {
+    // One exchange for the batch; when the connection fails part way, log
+    // in again and send the DELEs that got no reply. A refused DELE leaves
+    // the file for the next run, which takes it again over the local copy.
+    int fruitless = 0;
+    while (!batch.isEmpty()) {
         if (!c.isConnected()) {
             if (link.AbortRequested)
                 return;
@@ -200,14 +212,24 @@ void deleteTaken(FtpLink &link, QStringList &names) {
                 return;
             }
         }
+        QList<int> codes;
         try {
-            c.dele(name);
+            codes = c.deleteNames(batch);
         } catch (const std::exception &) {
-            // Taken again by the next run, over the local copy.
+            return;
         }
+        QStringList unanswered;
+        for (qsizetype i = 0; i < batch.size(); ++i)
+            if (i >= codes.size() || codes[i] == 0)
+                unanswered << batch[i];
+        // Nothing came back twice in a row: the rest waits for the next run.
+        if (unanswered.size() == batch.size() && ++fruitless > 1)
+            return;
+        if (unanswered.size() < batch.size())
+            fruitless = 0;
+        batch = unanswered;
     }
 }
-
 
 // Downloads one traffic file beside its final local name and deletes the
 // server copy only when the file is whole: the server itself ended the
@@ -228,11 +250,15 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     if (before == -1 || before == 0)
         return Take::Left;
     const qint64 limit = std::min(before + limits.fileMargin, limits.fileMaxBytes);
+    qint64 stored = 0;
     try {
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError(QStringLiteral("Cannot create ") + partial + QStringLiteral(": ") + out.errorString());
         c.download(name, out, limit);
+        if (!out.flush())
+            throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
+        stored = out.pos();
         out.close();
         if (out.error() != QFileDevice::NoError)
             throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
@@ -242,7 +268,6 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
                   QString::fromUtf8(e.what()));
         return Take::Failed;
     }
-    const qint64 stored = QFileInfo(partial).size();
     qint64 after = -1;
     try {
         after = c.size(name);
@@ -257,8 +282,8 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
                       .arg(stored));
         return Take::Failed;
     }
-    QFile::remove(localPath);
-    if (!QFile::rename(partial, localPath)) {
+    // An older local copy (a file taken again) is replaced only by the whole new one.
+    if (!replaceFile(partial, localPath)) {
         removeFile(partial);
         link.note(QStringLiteral("download ") + name + QStringLiteral(" not stored, left on the server: ") +
                   localPath);
@@ -395,6 +420,7 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
+    QDir().mkpath(temporal);
     for (const QString &line : listing.lines) {
         const QString name = ParseListingLine(line);
         int office = 0;
@@ -428,15 +454,13 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
             bool extracted = false;
             QByteArray settings;
             if (!link.noConnection()) {
-                QDir().mkpath(temporal);
                 if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
                     offices.insert(office, Office::Skipped);
                     continue;
                 }
             }
-            removeFile(temporal + QStringLiteral("Tarifas.zip"));
             if (extracted)
-                writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), settings, FileMode::OwnerOnly);
+                refreshClientSettings(folder, settings);
             offices.insert(office, Office::Ready);
         } else if (*known == Office::Skipped) {
             continue;

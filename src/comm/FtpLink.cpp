@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <ctime>
+
 #include "comm/DialUpStep.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
@@ -103,7 +105,19 @@ void FtpLink::onDisconnected() {
 void FtpLink::onProtocolLine(const QString &event) {
     if (!logOn_)
         return;
-    const QDateTime when = hooks_.now ? hooks_.now() : QDateTime::currentDateTime();
+    QString stamp;
+    if (hooks_.now) {
+        stamp = hooks_.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    } else {
+        // Formatting local time looks at the time zone file each time: a
+        // dozen lines per transfer share the text of their second.
+        const qint64 second = std::time(nullptr);
+        if (second != stampSecond_) {
+            stampText_ = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            stampSecond_ = second;
+        }
+        stamp = stampText_;
+    }
     QString text = event;
     // The client masks the password already; a line that still names it in a
     // PASS command is masked here too, so no log ever holds it.
@@ -112,7 +126,7 @@ void FtpLink::onProtocolLine(const QString &event) {
     text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
-    const QString line = when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(": ") + text;
+    const QString line = stamp + QStringLiteral(": ") + text;
     if (logFile_) {
         logFile_->write(toCp1252(line) + "\r\n");
         logFile_->flush();

@@ -128,6 +128,9 @@ private:
     bool logOn_ = false;
     QString logPath_;
     std::unique_ptr<QFile> logFile_;  // FTP.LOG, held open while the log is on
+    // The protocol log's time text, made once per second of the clock.
+    qint64 stampSecond_ = -1;
+    QString stampText_;
     ConnectionIndicator indicator_;
 };
 

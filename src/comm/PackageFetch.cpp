@@ -8,9 +8,12 @@
 #include "platform/Paths.h"
 #include "platform/Zip.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace yarvo::comm {
 namespace {
@@ -28,7 +31,11 @@ constexpr int kNoSuchFile = 550;
 
 }  // namespace
 
-FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QString &localZip, const QString &memoName) {
+namespace {
+
+// The steps both forms share; fetch(finalName, limit) downloads the package.
+FetchOutcome fetchPackage(FtpLink &link, const QString &nnnn, const QString &scratchZip, const QString &memoName,
+                          const std::function<void(const QString &, qint64)> &fetch) {
     FtpClient &c = link.ftp1();
     const FtpAccount account = link.account();
     changeToTablesFolder(link, 0, account);
@@ -37,17 +44,38 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
     const qint64 finalSize = c.size(finalName);
     if (finalSize == -1) {
         const qint64 bare = c.size(nnnn);
-        if (bare != -1 && bare != 0) completeInterruptedUpload(link, nnnn, localZip + QStringLiteral(".part"));
+        if (bare != -1 && bare != 0) completeInterruptedUpload(link, nnnn, scratchZip + QStringLiteral(".part"));
     }
-    if (QFileInfo::exists(localZip)) QFile::remove(localZip);
+    if (QFileInfo::exists(scratchZip)) QFile::remove(scratchZip);
     // Asked again only when a rename may have given the final name.
     link.LastRemoteSize = finalSize == -1 ? c.size(finalName) : finalSize;
     if (link.LastRemoteSize == -1) return FetchOutcome::Missing;
     if (link.LastRemoteSize == 0) return FetchOutcome::Empty;
     link.memo(QStringLiteral("download ") + memoName);
-    c.download(finalName, localZip, true, packageDownloadLimit(link.LastRemoteSize));
-    link.LastRemoteSize = c.size(finalName);
+    fetch(finalName, packageDownloadLimit(link.LastRemoteSize));
     return FetchOutcome::Fetched;
+}
+
+}  // namespace
+
+FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QString &localZip, const QString &memoName) {
+    FtpClient &c = link.ftp1();
+    const FetchOutcome outcome =
+        fetchPackage(link, nnnn, localZip, memoName, [&](const QString &finalName, qint64 limit) {
+            c.download(finalName, localZip, true, limit);
+            link.LastRemoteSize = c.size(finalName);
+        });
+    return outcome;
+}
+
+FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
+                                     const QString &memoName, QByteArray *package) {
+    package->clear();
+    QBuffer buffer(package);
+    buffer.open(QIODevice::WriteOnly);
+    return fetchPackage(link, nnnn, scratchZip, memoName, [&](const QString &finalName, qint64 limit) {
+        link.ftp1().download(finalName, buffer, limit);
+    });
 }
 
 QString unreadPackageMessage(const QString &nnnn) {

@@ -23,6 +23,11 @@ enum class FetchOutcome {
 // the memo. The connection must be up. Throws FtpError (or FileError) on a
 // failed step; the caller quits the connection either way.
 FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QString &localZip, const QString &memoName);
+// The same into memory, for a caller that only reads an entry of the
+// package; scratchZip (removed when present) is where an interrupted upload
+// is checked. No SIZE is asked after the download.
+FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
+                                     const QString &memoName, QByteArray *package);
 
 // The message of an edit whose package could not be fetched or read (user
 // folder layout): the edit goes on locally and its save publishes nothing.

@@ -201,6 +201,13 @@ bool syncFileSystemOf(const QString &path) {
     return ok;
 }
 
+bool replaceFile(const QString &from, const QString &to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    dirindex::noteRenamed(from, to);
+    return true;
+}
+
 void appendTextLine(const QString &path, const QString &line) {
     appendToFile(path, toCp1252(line) + "\r\n");
 }

@@ -594,8 +594,10 @@ struct FtpClient::Impl {
             throw FtpError(QStringLiteral("Cannot write the local file."));
     }
 
-    // Runs quote commands; returns the exchange of each, in order.
-    QList<Exchange> commands(const QStringList &cmds) {
+    // Runs quote commands; returns the exchange of each, in order. With
+    // failure given, a failed request is reported there instead of thrown,
+    // with the exchanges that did come.
+    QList<Exchange> commands(const QStringList &cmds, std::exception_ptr *failure = nullptr) {
         for (const QString &c : cmds)
             if (hasLineBreak(c))
                 throw FtpError(QStringLiteral("Invalid name: ") + QString(c).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
@@ -604,7 +606,14 @@ struct FtpClient::Impl {
         if (restoreType)
             all.prepend(QStringLiteral("TYPE I"));
         kind = Kind::Info;
-        run(baseUrl(), all);
+        transcript.clear();
+        try {
+            run(baseUrl(), all);
+        } catch (...) {
+            if (!failure)
+                throw;
+            *failure = std::current_exception();
+        }
         QList<Exchange> replies;
         qsizetype from = 0;
         for (const QString &c : all) {
@@ -790,6 +799,19 @@ QList<qint64> FtpClient::sizes(const QStringList &names) {
         result << (ok ? n : -1);
     }
     return result;
+}
+
+QList<int> FtpClient::deleteNames(const QStringList &names) {
+    QStringList cmds;
+    for (const QString &name : names) {
+        Impl::checkName(name);
+        cmds << QStringLiteral("DELE ") + name;
+    }
+    std::exception_ptr failure;
+    QList<int> codes;
+    for (const Exchange &e : d->commands(cmds, &failure))
+        codes << e.code;
+    return codes;
 }
 
 void FtpClient::replaceName(const QString &from, const QString &to, bool deleteTarget) {

@@ -66,6 +66,9 @@ public:
     void rename(const QString &from, const QString &to);
     // SIZE of each name, asked in one go; -1 where the server gives none.
     QList<qint64> sizes(const QStringList &names);
+    // DELE of each name, sent in one go; a refusal does not stop the others.
+    // The reply code of each (0: no reply came, the connection failed first).
+    QList<int> deleteNames(const QStringList &names);
     // DELE of `to` when deleteTarget, then RNFR from / RNTO to, sent in one go.
     void replaceName(const QString &from, const QString &to, bool deleteTarget);
     void setImageType();                          // TYPE I unless already in force

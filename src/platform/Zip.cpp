@@ -51,6 +51,20 @@ public:
         if (!za_)
             throw ZipError(QStringLiteral("No se pudo abrir el archivo ZIP %1: %2").arg(path, libzipError(err)));
     }
+    // An archive held in memory; label names it in messages. The bytes must
+    // outlive the object.
+    ReadArchive(const QByteArray &bytes, const QString &label) : path_(label) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (src) {
+            za_ = zip_open_from_source(src, ZIP_RDONLY, &error);
+            if (!za_) zip_source_free(src);
+        }
+        const QString why = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        if (!za_) throw ZipError(QStringLiteral("No se pudo abrir el archivo ZIP %1: %2").arg(label, why));
+    }
     ~ReadArchive() {
         if (za_) zip_discard(za_);
     }
@@ -404,11 +418,20 @@ bool zipHasEntry(const QString &archivePath, const QString &entryName) {
     return false;
 }
 
-QByteArray readZipEntry(const QString &archivePath, const QString &entryName) {
-    ReadArchive a(archivePath);
+namespace {
+QByteArray readEntry(const ReadArchive &a, const QString &label, const QString &entryName) {
     for (qint64 i = 0; i < a.count(); ++i)
         if (a.name(i).compare(entryName, Qt::CaseInsensitive) == 0) return a.read(i);
-    throw ZipError(QStringLiteral("El archivo ZIP %1 no contiene %2").arg(archivePath, entryName));
+    throw ZipError(QStringLiteral("El archivo ZIP %1 no contiene %2").arg(label, entryName));
+}
+}  // namespace
+
+QByteArray readZipEntry(const QString &archivePath, const QString &entryName) {
+    return readEntry(ReadArchive(archivePath), archivePath, entryName);
+}
+
+QByteArray readZipEntryFromBytes(const QByteArray &archive, const QString &label, const QString &entryName) {
+    return readEntry(ReadArchive(archive, label), label, entryName);
 }
 
 ZipExtractResult extractZip(const QString &archivePath, const QString &targetFolder, const QStringList &masks) {

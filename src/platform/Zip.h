@@ -83,6 +83,8 @@ bool zipHasEntry(const QString &archivePath, const QString &entryName);
 // (no path matching, no folder search). Throws ZipError when it is missing,
 // damaged or fails its CRC check.
 QByteArray readZipEntry(const QString &archivePath, const QString &entryName);
+// The same for an archive held in memory; label names it in messages.
+QByteArray readZipEntryFromBytes(const QByteArray &archive, const QString &label, const QString &entryName);
 
 struct ZipExtractResult {
     QStringList extracted;  // base names written into the target folder

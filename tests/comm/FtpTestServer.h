@@ -103,6 +103,7 @@ public:
         }
     }
     bool running() const { return process_ && process_->state() == QProcess::Running; }
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
 
     int port() const { return port_; }
     // The server's root folder on disk, ending with "/".

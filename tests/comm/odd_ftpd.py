@@ -9,6 +9,9 @@
 #   "endless": ["name"]    RETR sends the file, then filler without end
 #   "cut":   {"name": n}   RETR sends n bytes, then drops the data connection
 #   "endless_list": true   LIST sends lines without end
+#   "refuse_dele": ["name"]  DELE of that file is refused (550)
+#   "drop_on_dele": ["name"] the first DELE of that file closes the control
+#                          connection without a reply (later ones delete)
 #   "upload_rate": n       uploads are read at n bytes per second, in bursts
 #                          about a second apart (read at start)
 #   "upload_stall_after": n  an upload is no longer read after n bytes (read at start)
@@ -70,6 +73,9 @@ class Cut:
         raise IOError("connection cut")
 
 
+_dropped = set()
+
+
 class Handler(FTPHandler):
     def pre_process_command(self, line, cmd, arg):
         if command_log:
@@ -117,6 +123,18 @@ class Handler(FTPHandler):
             self.push_dtp_data(producer, isproducer=True, cmd="RETR")
             return file
         return super().ftp_RETR(file)
+
+    def ftp_DELE(self, path):
+        name = os.path.basename(path)
+        o = orders()
+        if name in o.get("refuse_dele", []):
+            self.respond("550 Refused by order.")
+            return
+        if name in o.get("drop_on_dele", []) and name not in _dropped:
+            _dropped.add(name)
+            self.close()
+            return
+        return super().ftp_DELE(path)
 
     def ftp_LIST(self, path):
         if orders().get("endless_list"):

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "comm/Collection.h"
 #include "console/ClientRecord.h"
 #include "platform/Zip.h"
@@ -300,6 +302,55 @@ TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTh
         EXPECT_FALSE(server.exists(trfPath(bad)));
         EXPECT_EQ(readWork("LOC12/" + bad.mid(4)), records + bad.toLatin1());
     }
+}
+
+TEST_F(OddServerCollectionTest, DeletesGoOnPastARefusalAndAfterADroppedConnection) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    QStringList names;
+    for (int minute = 10; minute < 16; ++minute) {
+        names << "00122501200312" + QString::number(minute) + "00.TRF";
+        server.write(trfPath(names.last()), "records " + names.last().toLatin1());
+    }
+    const QString refused = names[1], dropped = names[3];
+    server.setOrders(
+        QStringLiteral(R"({"refuse_dele": ["%1"], "drop_on_dele": ["%2"]})").arg(refused, dropped).toLatin1());
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    // Every file is stored; only the refused one stays on the server (the
+    // next run takes it again over the local copy). The DELEs after the
+    // refusal went on, and those after the dropped connection were sent
+    // again on a new login.
+    for (const QString &name : names) {
+        EXPECT_EQ(readWork("LOC12/" + name.mid(4)), "records " + name.toLatin1()) << name.toStdString();
+        EXPECT_EQ(server.exists(trfPath(name)), name == refused) << name.toStdString();
+    }
+    EXPECT_EQ(sentCount("DELE " + dropped), 2);
+    EXPECT_EQ(sentCount("DELE " + names.last()), 1);
+}
+
+TEST_F(CollectionTest, AnUnchangedSettingsFileIsNotRewritten) {
+    makeClient(12, 4, "fresh settings");
+    makeClient(14, 4, "old settings");
+    for (int office : {12, 14}) {
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
+                     zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+        server.write(trfPath(QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + "25012003120000.TRF"),
+                     "trf");
+    }
+    const auto inode = [this](const QString &name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(work(name)).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto before12 = inode("LOC12/Telyarvo.TCP"), before14 = inode("LOC14/Telyarvo.TCP");
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(inode("LOC12/Telyarvo.TCP"), before12);
+    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), "fresh settings");
+    EXPECT_NE(inode("LOC14/Telyarvo.TCP"), before14);
 }
 
 TEST_F(OddServerCollectionTest, PackageThatNeverEndsKeepsTheOfficesTrafficOnTheServer) {
