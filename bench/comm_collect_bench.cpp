@@ -3,6 +3,7 @@
 // Rounds alternate between the two; medians are printed, with the FTP
 // commands per collected file counted from the server's command log. Run by
 // hand through bench/comm_collect_bench.sh; never part of the tests.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -111,7 +112,8 @@ int main(int argc, char **argv) {
                             .arg(QString::fromLatin1(test::FtpTestServer::kUser),
                                  QString::fromLatin1(test::FtpTestServer::kPassword))
                             .arg(server.port());
-    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs;
+    std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
+        serverBare;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     for (int r = 0; r < rounds; ++r) {
         fillFolder(server.path("oficinas/trf/"), offices, files);
@@ -129,6 +131,42 @@ int main(int argc, char **argv) {
         stored = 0;
         for (int o = 1; o <= offices; ++o)
             stored += int(QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
+
+        // The run's FTP commands alone, with nothing done locally: the floor
+        // this server sets for them.
+        fillFolder(server.path("bare/"), offices, files);
+        {
+            FtpClient raw;
+            raw.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), test::FtpTestServer::kUser,
+                                test::FtpTestServer::kPassword);
+            cpu = cpuSeconds(server.processId());
+            t.restart();
+            raw.cwd(QStringLiteral("/bare"));
+            const QStringList names = raw.list(true);
+            raw.setImageType();
+            QStringList taken;
+            for (int o = 1; o <= offices; ++o) {
+                raw.cwd(QStringLiteral("/oficinas/tablas"));
+                QBuffer package;
+                package.open(QIODevice::WriteOnly);
+                const QString zip = comm::serverBaseName(o) + QStringLiteral("Tarifas.zip");
+                raw.size(zip);
+                raw.download(zip, package);
+                raw.cwd(QStringLiteral("/bare"));
+                for (int f = 0; f < files; ++f) {
+                    QBuffer data;
+                    data.open(QIODevice::WriteOnly);
+                    raw.size(trafficName(o, f));
+                    raw.download(trafficName(o, f), data);
+                    raw.size(trafficName(o, f));
+                    taken << trafficName(o, f);
+                }
+            }
+            raw.deleteNames(taken);
+            bare.push_back(double(t.nsecsElapsed()) / 1e9);
+            serverBare.push_back(cpuSeconds(server.processId()) - cpu);
+            raw.quit();
+        }
 
         const QString target = dir.path() + QStringLiteral("/wget%1").arg(r);
         const qint64 wgetBefore = lineCount(commandLog);
@@ -155,6 +193,8 @@ int main(int argc, char **argv) {
                 median(clientOurs) * 1000 / total);
     std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file\n", "wget -m", b,
                 b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone",
+                median(bare), median(bare) * 1000 / total, median(serverBare) * 1000 / total);
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d\n", a / b, stored,
                 leftOnServer, wgetFiles);
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;

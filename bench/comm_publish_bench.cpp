@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
     }
     curlArgs.insert(0, QStringLiteral("--ftp-create-dirs"));
 
-    Step upload, rebuild, curlOne;
+    Step upload, rebuild, curlOne, bare;
     int failures = 0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     for (int r = 0; r < rounds; ++r) {
@@ -125,6 +125,24 @@ int main(int argc, char **argv) {
         if (r > 0)
             makeClients(work, count, QStringLiteral("Upload"));
         upload.run(commandLog, server.processId(), count, [&] { comm::subir(link, QString()); });
+        // The safe replace's FTP commands alone, with nothing done locally:
+        // the floor this server sets for them.
+        {
+            FtpClient raw;
+            raw.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), test::FtpTestServer::kUser,
+                                test::FtpTestServer::kPassword);
+            raw.cwd(QStringLiteral("/oficinas/tablas"));
+            bare.run(commandLog, server.processId(), count, [&] {
+                for (int n = 1; n <= count; ++n) {
+                    const QString temporary = comm::serverBaseName(n), final = temporary + "Tarifas.zip";
+                    raw.size(temporary);
+                    raw.upload(staging + final, temporary, true);
+                    raw.size(temporary);
+                    raw.renameOver(temporary, final);
+                }
+            });
+            raw.quit();
+        }
         // 2. "Upload_Tablas" with the server's packages present: each is
         //    fetched, its settings file kept, the package rebuilt and uploaded.
         makeClients(work, count, QStringLiteral("Upload_Tablas"));
@@ -156,6 +174,7 @@ int main(int argc, char **argv) {
     upload.print("subir(\"\") with \"Upload\" (safe replace of each package)", count, "package");
     rebuild.print("subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", count, "package");
     curlOne.print("curl -T, one process, all files", count, "file");
+    bare.print("the safe replace's FTP commands alone", count, "package");
     std::printf("%-62s %8.2f s  %6.2f ms/file\n", "curl -T, one process per file", curlEach,
                 curlEach * 1000 / count);
     std::printf("\"Upload\" against one curl -T process: %.2fx\n", median(upload.seconds) / median(curlOne.seconds));

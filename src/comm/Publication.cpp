@@ -38,8 +38,8 @@ QString printable(const QString &name) {
 }
 
 void removeNoCase(const QString &folder, const QString &name) {
-    if (existsNoCase(folder, name))
-        QFile::remove(resolveNoCase(folder, name));
+    // A name that is not there resolves to itself and its removal fails quietly.
+    QFile::remove(resolveNoCase(folder, name));
 }
 
 QString subFolder(const QString &workingFolder, const QString &name) {
@@ -210,7 +210,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
     }
     QFile::remove(tempZip);
 
-    if (existsNoCase(folder, kMarkerUploadTablas)) {
+    // Nothing since that look could have changed the folder's markers.
+    if (tablasMarked) {
         if (QFile::exists(tempTcp))
             writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), readWholeFile(tempTcp));
         buildClientPackage(folder);
@@ -356,15 +357,15 @@ void buildClientPackage(const QString &clientFolder) {
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout) {
     FtpClient &c = link.ftp1();
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
-    const QList<qint64> before = c.sizes({nnnn, finalName});
-    qint64 a = link.LastRemoteSize = before[0];
-    const qint64 b = before[1];
+    qint64 a = link.LastRemoteSize = c.size(nnnn);
     if (a != -1)
         c.dele(nnnn);  // the leftover of an earlier attempt
     uploadOrReport(link, localPackage, nnnn);
     a = link.LastRemoteSize = c.size(nnnn);
     if (a == localSize(localPackage)) {
-        c.replaceName(nnnn, finalName, b != -1);
+        // The old package gives way only to the checked new one, in one
+        // step where the server allows it: the shops never find it missing.
+        c.renameOver(nnnn, finalName);
         link.memo(QStringLiteral("upload ") + (layout == FtpLayout::UserFolder ? finalName : nnnn));
         return true;
     }

@@ -786,21 +786,6 @@ void FtpClient::rename(const QString &from, const QString &to) {
     Impl::requireOk(r[1]);
 }
 
-QList<qint64> FtpClient::sizes(const QStringList &names) {
-    QStringList cmds;
-    for (const QString &name : names) {
-        Impl::checkName(name);
-        cmds << QStringLiteral("SIZE ") + name;
-    }
-    QList<qint64> result;
-    for (const Exchange &e : d->commands(cmds)) {
-        bool ok = false;
-        const qint64 n = e.code == 213 && !e.lines.isEmpty() ? e.lines.last().mid(4).trimmed().toLongLong(&ok) : -1;
-        result << (ok ? n : -1);
-    }
-    return result;
-}
-
 QList<int> FtpClient::deleteNames(const QStringList &names) {
     QStringList cmds;
     for (const QString &name : names) {
@@ -814,14 +799,17 @@ QList<int> FtpClient::deleteNames(const QStringList &names) {
     return codes;
 }
 
-void FtpClient::replaceName(const QString &from, const QString &to, bool deleteTarget) {
+void FtpClient::renameOver(const QString &from, const QString &to) {
     Impl::checkName(from);
     Impl::checkName(to);
-    QStringList cmds;
-    if (deleteTarget)
-        cmds << QStringLiteral("DELE ") + to;
-    cmds << QStringLiteral("RNFR ") + from << QStringLiteral("RNTO ") + to;
-    for (const Exchange &e : d->commands(cmds))
+    const QList<Exchange> r = d->commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to});
+    Impl::requireOk(r[0]);
+    if (r[1].code > 0 && r[1].code < 400)
+        return;
+    if (r[1].code == 0)
+        Impl::requireOk(r[1]);
+    for (const Exchange &e : d->commands({QStringLiteral("DELE ") + to, QStringLiteral("RNFR ") + from,
+                                          QStringLiteral("RNTO ") + to}))
         Impl::requireOk(e);
 }
 

@@ -64,13 +64,14 @@ public:
     qint64 size(const QString &name);             // -1 when the server gives no size
     void dele(const QString &name);
     void rename(const QString &from, const QString &to);
-    // SIZE of each name, asked in one go; -1 where the server gives none.
-    QList<qint64> sizes(const QStringList &names);
     // DELE of each name, sent in one go; a refusal does not stop the others.
     // The reply code of each (0: no reply came, the connection failed first).
     QList<int> deleteNames(const QStringList &names);
-    // DELE of `to` when deleteTarget, then RNFR from / RNTO to, sent in one go.
-    void replaceName(const QString &from, const QString &to, bool deleteTarget);
+    // RNFR from / RNTO to in one go, so that `to` is replaced in one step by
+    // servers that rename over an existing file. A server that refuses the
+    // RNTO after accepting the RNFR gets DELE to, RNFR, RNTO; a refused RNFR
+    // (no `from`) leaves `to` alone.
+    void renameOver(const QString &from, const QString &to);
     void setImageType();                          // TYPE I unless already in force
     // The folder of the last CWD to an absolute path while the connection
     // stayed up (a CWD to it again sends nothing); empty when unknown.

@@ -9,6 +9,7 @@
 #   "endless": ["name"]    RETR sends the file, then filler without end
 #   "cut":   {"name": n}   RETR sends n bytes, then drops the data connection
 #   "endless_list": true   LIST sends lines without end
+#   "rnto_no_replace": true  RNTO onto an existing file is refused (550)
 #   "refuse_dele": ["name"]  DELE of that file is refused (550)
 #   "drop_on_dele": ["name"] the first DELE of that file closes the control
 #                          connection without a reply (later ones delete)
@@ -123,6 +124,13 @@ class Handler(FTPHandler):
             self.push_dtp_data(producer, isproducer=True, cmd="RETR")
             return file
         return super().ftp_RETR(file)
+
+    def ftp_RNTO(self, path):
+        if orders().get("rnto_no_replace") and self.fs.lexists(path):
+            self._rnfr = None
+            self.respond("550 File exists.")
+            return
+        return super().ftp_RNTO(path)
 
     def ftp_DELE(self, path):
         name = os.path.basename(path)

@@ -72,9 +72,9 @@ TEST_F(PublicationTest, CurrentClientPackageIsUploadedCheckedAndRenamed) {
     EXPECT_FALSE(existsWork("LOC07/Upload"));
     EXPECT_FALSE(ftp1.isConnected());
 
-    // The safe replace, in order: the final name changes only after the size check.
-    const QStringList steps = {"SIZE 0007", "SIZE 0007Tarifas.zip", "DELE 0007", "APPE 0007",
-                               "DELE 0007Tarifas.zip", "RNFR 0007", "RNTO 0007Tarifas.zip", "QUIT"};
+    // The safe replace, in order: the final name changes only after the size
+    // check, and the old package is never deleted ahead of the rename.
+    const QStringList steps = {"SIZE 0007", "DELE 0007", "APPE 0007", "RNFR 0007", "RNTO 0007Tarifas.zip", "QUIT"};
     int last = -1;
     for (const QString &s : steps) {
         const int at = indexOfSent(s);
@@ -82,6 +82,7 @@ TEST_F(PublicationTest, CurrentClientPackageIsUploadedCheckedAndRenamed) {
         last = at;
     }
     EXPECT_GT(wire.lastIndexOf("Sent: SIZE 0007"), indexOfSent("APPE 0007"));
+    EXPECT_EQ(sentCount("DELE 0007Tarifas.zip") + sentCount("SIZE 0007Tarifas.zip"), 0);
     EXPECT_TRUE(memo.contains("change directory oficinas\\tablas"));
     EXPECT_TRUE(memo.contains("upload 0007Tarifas.zip"));
 }
@@ -315,6 +316,29 @@ TEST_F(FixedFoldersPublicationTest, NewClientGetsAPackageWithItsSettingsOnly) {
     const QString p = server.path("Tablas/0007Tarifas.zip");
     EXPECT_TRUE(zipTests(p));
     EXPECT_EQ(zipNames(p), QStringList({"Telyarvo.TCP"}));
+}
+
+class OddServerPublicationTest : public PublicationTest {
+protected:
+    void startServer() override { server.startOdd(); }
+};
+
+// A server that will not rename over an existing file: the old package is
+// deleted only once the checked upload is ready to take its name.
+TEST_F(OddServerPublicationTest, ServerThatRefusesToRenameOverGetsTheOldPackageDeletedFirst) {
+    makeClient("LOC07");
+    writeWork("LOC07/Upload", "\r\n");
+    server.write(tablas("0007Tarifas.zip"), "old package");
+    server.setOrders(R"({"rnto_no_replace": true})");
+
+    subir(*link, kModeVigente, {QStringLiteral("7"), QStringLiteral("0007")});
+
+    EXPECT_TRUE(zipTests(server.path(tablas("0007Tarifas.zip"))));
+    EXPECT_FALSE(server.exists(tablas("0007")));
+    EXPECT_EQ(sentCount("RNTO 0007Tarifas.zip"), 2);
+    EXPECT_LT(indexOfSent("RNTO 0007Tarifas.zip"), indexOfSent("DELE 0007Tarifas.zip"));
+    EXPECT_FALSE(existsWork("LOC07/Upload"));
+    EXPECT_TRUE(memo.contains("upload 0007Tarifas.zip"));
 }
 
 class EndlessPackagePublicationTest : public FixedFoldersPublicationTest {
