@@ -455,7 +455,8 @@ void publishUpgradeSet(FtpLink &link) {
 
         const QString scratch = upgrades + QStringLiteral("UPG1.TXT");
         link.LastRemoteSize = s;
-        c.download(manifest, scratch, false);
+        // A manifest that goes on past its size is cut: the marker stays.
+        c.download(manifest, scratch, false, packageDownloadLimit(s));
         QStringList remote;
         try {
             remote = readManifestLines(scratch);

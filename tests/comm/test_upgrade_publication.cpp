@@ -109,4 +109,29 @@ TEST_F(UpgradePublicationTest, UnfinishedPublicationKeepsItsMarker) {
     EXPECT_FALSE(server.exists(upg("OLD.UPG")));
 }
 
+class OddServerUpgradePublicationTest : public UpgradePublicationTest {
+protected:
+    void startServer() override { server.startOdd(); }
+};
+
+// A server manifest that never ends is cut past its size: nothing is sent
+// or deleted, the marker waits for the next publication and no scratch
+// manifest is left behind.
+TEST_F(OddServerUpgradePublicationTest, ManifestThatNeverEndsChangesNothing) {
+    writeWork("UPGRADES/PAQ1.UPG", "paq1 v2");
+    writeWork("UPGRADES/UPG.TXT", "PAQ1.UPG;2\r\r\n");
+    writeWork("UPGRADES/Upload_Upg", "");
+    server.write(upg("UPG.TXT"), "PAQ1.UPG;1\r\n");
+    server.write(upg("PAQ1.UPG"), "paq1 v1");
+    server.setOrders(R"({"endless": ["UPG.TXT"]})");
+
+    subir(*link, kModeUpg);
+
+    EXPECT_EQ(server.read(upg("PAQ1.UPG")), "paq1 v1");
+    EXPECT_EQ(server.read(upg("UPG.TXT")), "PAQ1.UPG;1\r\n");
+    EXPECT_EQ(sentCount("APPE") + sentCount("DELE"), 0);
+    EXPECT_TRUE(existsWork("UPGRADES/Upload_Upg"));
+    EXPECT_FALSE(existsWork("UPGRADES/UPG1.TXT"));
+}
+
 }  // namespace
