@@ -185,7 +185,7 @@ enum class Take { Done, Left, Failed };
 // Files stored whole whose server copies wait for their DELE: they are made
 // durable together (one flush of the file system instead of one per file)
 // before any of them is deleted on the server.
-constexpr qsizetype kDeleteBatch = 64;
+constexpr qsizetype kDeleteBatch = 256;
 
 void deleteTaken(FtpLink &link, QStringList &names) {
     if (names.isEmpty())
@@ -251,11 +251,12 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
         return Take::Left;
     const qint64 limit = std::min(before + limits.fileMargin, limits.fileMaxBytes);
     qint64 stored = 0;
+    qint64 after = -1;
     try {
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError(QStringLiteral("Cannot create ") + partial + QStringLiteral(": ") + out.errorString());
-        c.download(name, out, limit);
+        c.download(name, out, limit, &after);
         if (!out.flush())
             throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
         stored = out.pos();
@@ -267,11 +268,6 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
         link.note(QStringLiteral("download ") + name + QStringLiteral(" failed, left on the server: ") +
                   QString::fromUtf8(e.what()));
         return Take::Failed;
-    }
-    qint64 after = -1;
-    try {
-        after = c.size(name);
-    } catch (const std::exception &) {
     }
     if (stored != before || after != before) {
         removeFile(partial);

@@ -94,6 +94,7 @@ struct FtpClient::Impl {
 
     // State of the call in progress.
     QList<Exchange> transcript;
+    QStringList postQuotes;  // for the next request only
     Kind kind = Kind::Info;
     QIODevice *file = nullptr;
     QByteArray listData;
@@ -488,6 +489,12 @@ struct FtpClient::Impl {
         checkUsable();
         curl_slist *quoteList = nullptr;
         setCommonOptions(url, quotes, &quoteList);
+        // Commands sent after a transfer that succeeded, in the same request.
+        curl_slist *postQuoteList = nullptr;
+        for (const QString &q : std::exchange(postQuotes, {}))
+            postQuoteList = curl_slist_append(postQuoteList, ("*" + q.toLatin1()).constData());
+        if (postQuoteList)
+            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, postQuoteList);
         switch (kind) {
         case Kind::Info:
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -557,6 +564,10 @@ struct FtpClient::Impl {
         if (quoteList) {
             curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
             curl_slist_free_all(quoteList);
+        }
+        if (postQuoteList) {
+            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, nullptr);
+            curl_slist_free_all(postQuoteList);
         }
         controlSocket = sock;
         dataSocket = CURL_SOCKET_BAD;
@@ -840,7 +851,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
         throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
 }
 
-void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes) {
+void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes, qint64 *sizeAfter) {
     Impl::checkName(remoteName);
     d->checkUsable();
     d->file = &out;
@@ -848,6 +859,10 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
     d->beginTransfer(0);
     d->maxBytes = maxBytes;
     d->timeLimitMs = -1;
+    if (sizeAfter) {
+        *sizeAfter = -1;
+        d->postQuotes = {QStringLiteral("SIZE ") + remoteName};
+    }
     try {
         d->run(d->urlFor(remoteName), {});
     } catch (...) {
@@ -856,6 +871,18 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
         throw;
     }
     d->file = nullptr;
+    if (sizeAfter) {
+        // The reply to the SIZE sent after the transfer: the last SIZE of the exchange.
+        for (qsizetype i = d->transcript.size() - 1; i >= 0; --i) {
+            const Exchange &e = d->transcript[i];
+            if (!e.command.startsWith(QLatin1String("SIZE "), Qt::CaseInsensitive))
+                continue;
+            bool ok = false;
+            const qint64 n = e.code == 213 && !e.lines.isEmpty() ? e.lines.last().mid(4).trimmed().toLongLong(&ok) : -1;
+            *sizeAfter = ok ? n : -1;
+            break;
+        }
+    }
     d->endTransfer();
 }
 
