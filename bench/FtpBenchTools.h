@@ -1,8 +1,11 @@
 #pragma once
 // Small tools shared by the FTP benches: medians, lines of the server's
-// command log and the CPU time the server process has used.
+// command log, the CPU time the server process has used, and a wait for the
+// machine's closed connections to clear between timed phases.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QList>
 #include <QString>
 
@@ -30,6 +33,33 @@ inline double cpuSeconds(qint64 pid) {
     const QByteArray s = f.readAll();
     const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// TCP connections of this machine in TIME-WAIT. Every transfer leaves one
+// behind for a minute, and while tens of thousands linger the kernel takes
+// longer to find a free port for the next data connection: a phase timed
+// after another would pay for the connections of the one before.
+inline int timeWaitCount() {
+    int n = 0;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            n += fields.size() > 3 && fields[3] == "06";
+        }
+    }
+    return n;
+}
+
+// Waits, at most 90 s, until the connections of the previous phase have
+// left TIME-WAIT, so every timed phase starts from the same state.
+inline void waitForQuietNetwork() {
+    QElapsedTimer t;
+    t.start();
+    while (timeWaitCount() > 200 && t.elapsed() < 90000)
+        QThread::msleep(500);
 }
 
 }  // namespace yarvo::bench

@@ -1,7 +1,8 @@
 // The collection run against `wget -m` on a loopback FTP server (pyftpdlib):
 // N offices x F traffic files of 4,400 bytes, each office with its package.
 // Rounds alternate between the two; medians are printed, with the FTP
-// commands per collected file counted from the server's command log. Run by
+// commands per collected file counted from the server's command log. Each
+// timed phase waits for the connections of the one before to clear. Run by
 // hand through bench/comm_collect_bench.sh; never part of the tests.
 #include <QBuffer>
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ int main(int argc, char **argv) {
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     for (int r = 0; r < rounds; ++r) {
         fillFolder(server.path("oficinas/trf/"), offices, files);
+        bench::waitForQuietNetwork();
         const qint64 before = lineCount(commandLog);
         QElapsedTimer t;
         double cpu = cpuSeconds(server.processId());
@@ -135,6 +137,7 @@ int main(int argc, char **argv) {
         // The run's FTP commands alone, with nothing done locally: the floor
         // this server sets for them.
         fillFolder(server.path("bare/"), offices, files);
+        bench::waitForQuietNetwork();
         {
             FtpClient raw;
             raw.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), test::FtpTestServer::kUser,
@@ -169,6 +172,7 @@ int main(int argc, char **argv) {
         }
 
         const QString target = dir.path() + QStringLiteral("/wget%1").arg(r);
+        bench::waitForQuietNetwork();
         const qint64 wgetBefore = lineCount(commandLog);
         cpu = cpuSeconds(server.processId());
         t.restart();

@@ -1,7 +1,8 @@
 // Publication of client packages to a loopback FTP server, timed side by
 // side with curl uploading the same package files: rounds interleaved,
 // medians printed with the FTP commands and the server's CPU time per
-// package. Run by hand through bench/comm_publish_bench.sh; never part of
+// package; each timed phase waits for the connections of the one before to
+// clear. Run by hand through bench/comm_publish_bench.sh; never part of
 // the tests.
 #include <QCoreApplication>
 #include <QDir>
