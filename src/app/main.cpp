@@ -1,6 +1,7 @@
 // Program entry: creates the start-up windows in their order, then runs the
 // event loop, which shows the login window first.
 #include "app/Wiring.h"
+#include "comm/FtpService.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
@@ -21,5 +22,7 @@ int main(int argc, char **argv) {
         code = app.exec();
     }
     delete login;
+    // Running FTP work stops and both connections are quit before the end.
+    yarvo::comm::shutdownFtpService();
     return code;
 }

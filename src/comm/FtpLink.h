@@ -5,6 +5,7 @@
 // "Desconectar". The window installs its controls as callbacks.
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,11 @@ public:
     FtpClient &ftp1() { return ftp1_; }
     FtpClient &ftp2() { return ftp2_; }
     FtpHooks &hooks() { return hooks_; }
+    // Installs the link's own handlers on both clients' events again.
+    void rewire() {
+        wire(0);
+        wire(1);
+    }
 
     // Makes sure the client of mode ("bajar_subir": IdFTP1, "listar_bajar":
     // IdFTP2) is connected, logged in, at its root folder and that the
@@ -103,7 +109,7 @@ public:
 
     // State shared with the publication and the collection.
     QString FtpRootFolder[2] = {QStringLiteral("/"), QStringLiteral("/")};
-    bool AbortRequested = false;
+    std::atomic<bool> AbortRequested{false};  // set from the window thread
     qint64 LastRemoteSize = 0;
     // A publication in progress (they never run inside one another).
     bool publishing = false;

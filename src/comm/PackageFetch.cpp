@@ -90,6 +90,13 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
     const QString localZip = folder + kFetchedName;
     EditFetch result = EditFetch::MayPublish;
     bool unread = false;
+    // A save still waiting for its publication holds the newest settings and
+    // its package: the server's older copy must not replace them.
+    if (existsNoCase(folder, kMarkerUpload)) {
+        link.ftp1().quit();
+        link.showInformation(pendingSaveMessage(nnnn));
+        return result;
+    }
     removeNoCase(folder, kFetchedName);
     try {
         if (!link.ftp1().isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
@@ -129,6 +136,11 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
         result = EditFetch::SaveLocally;
     }
     return result;
+}
+
+QString pendingSaveMessage(const QString &nnnn) {
+    return QStringLiteral("El cliente ") + nnnn +
+           QStringLiteral(" tiene una grabación que aún espera su publicación: se editan los valores grabados en esta central");
 }
 
 ServerFetch fetchPackageToTemporal(FtpLink &link, const QString &nnnn) {

@@ -33,6 +33,11 @@ FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const Q
 // folder layout): the edit goes on locally and its save publishes nothing.
 QString unreadPackageMessage(const QString &nnnn);
 
+// The message of an edit that finds the client's earlier save still waiting
+// for its publication (the "Upload" marker): nothing is fetched, the edit
+// takes the local settings and its save publishes them.
+QString pendingSaveMessage(const QString &nnnn);
+
 // "Editar" on the client settings page: connects, fetches the package into
 // the client folder as "Tarifas.zip", replaces the client's settings file with
 // the package's "Telyarvo.tcp" and deletes the download. Messages go through

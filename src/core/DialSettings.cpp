@@ -73,7 +73,15 @@ DialChoice readDialChoice() {
 
 void setLiveDialSettingsProvider(std::function<DialSettings()> provider) { g_live = std::move(provider); }
 
+namespace {
+thread_local std::optional<DialSettings> t_taken;
+}
+
+LiveDialSettingsScope::LiveDialSettingsScope(const DialSettings &taken) : before_(t_taken) { t_taken = taken; }
+LiveDialSettingsScope::~LiveDialSettingsScope() { t_taken = before_; }
+
 DialSettings liveDialSettings() {
+    if (t_taken) return *t_taken;
     if (g_live) return g_live();
     return loadDialSettings().value_or(DialSettings{});
 }

@@ -55,6 +55,20 @@ void setLiveDialSettingsProvider(std::function<DialSettings()> provider);
 DialSettings liveDialSettings();
 bool noConnectionChosen();  // "Sin conexión" ticked
 
+// Work running off the window thread reads the settings taken when it was
+// asked for, never the controls: while a scope lives, liveDialSettings() on
+// its thread answers them.
+class LiveDialSettingsScope {
+public:
+    explicit LiveDialSettingsScope(const DialSettings &taken);
+    ~LiveDialSettingsScope();
+    LiveDialSettingsScope(const LiveDialSettingsScope &) = delete;
+    LiveDialSettingsScope &operator=(const LiveDialSettingsScope &) = delete;
+
+private:
+    std::optional<DialSettings> before_;
+};
+
 // "Guardar Configuración" of the connection panel, run by the collection run at
 // the end of a one-off run; the options window installs it.
 void setSaveConnectionSettingsAction(std::function<void()> action);

@@ -2,13 +2,13 @@
 
 #include <curl/curl.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <utility>
@@ -87,7 +87,11 @@ struct FtpClient::Impl {
     bool connected = false;
     bool connecting = false;
     bool busy = false;
-    bool abortRequested = false;
+    // Set from another thread to stop the request in progress; checked in
+    // every wait step.
+    std::atomic<bool> abortRequested{false};
+    // Set from another thread: every request fails at once until cleared.
+    std::atomic<bool> cancelled{false};
     bool closeWhenIdle = false;
     bool imageTypeInForce = false;
     curl_socket_t controlSocket = CURL_SOCKET_BAD;
@@ -112,7 +116,6 @@ struct FtpClient::Impl {
     // Time since libcurl last called us inside the current curl_multi_perform
     // (invalid outside it): long means libcurl sat in a wait of its own.
     QElapsedTimer sinceCallback;
-    QElapsedTimer sinceEvents;    // time since window events were last processed
     QString folder;               // last absolute CWD while connected
     QStringList refusedFolders;   // absolute CWDs refused on this connection
     // An event handler that threw inside a libcurl callback: the request is
@@ -241,29 +244,6 @@ struct FtpClient::Impl {
         return 0;
     }
 
-    // Lets the windows work, at most every 50 ms.
-    void pumpEvents() {
-        if (!sinceEvents.isValid())
-            sinceEvents.start();
-        if (sinceEvents.elapsed() < 50)
-            return;
-        if (QCoreApplication::instance()) {
-            const bool was = inCurl;
-            inCurl = false;
-            try {
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-            } catch (...) {
-                inCurl = was;
-                if (!handlerError)
-                    handlerError = std::current_exception();
-                abortRequested = true;
-                return;
-            }
-            inCurl = was;
-        }
-        sinceEvents.restart();
-    }
-
     static bool readable(curl_socket_t s, int ms) {
         pollfd p{s, POLLIN, 0};
         return ::poll(&p, 1, ms) > 0;
@@ -281,7 +261,6 @@ struct FtpClient::Impl {
         still.start();
         int lastQueued = -1;
         while (!readable(controlSocket, 50)) {
-            pumpEvents();
             if (abortRequested)
                 return false;
             bool moving = false;
@@ -470,6 +449,8 @@ struct FtpClient::Impl {
     }
 
     void checkUsable() {
+        if (cancelled)
+            throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
         if (busy)
             throw FtpError(QStringLiteral("The FTP client is busy."));
         if (connecting)
@@ -526,13 +507,12 @@ struct FtpClient::Impl {
         lastReported = -1;
         writeFailed = false;
         busy = true;
-        abortRequested = false;
+        abortRequested = cancelled.load();
         handlerError = nullptr;
 
         CURLcode result = CURLE_OK;
         bool done = false;
         curl_multi_add_handle(multi, easy);
-        sinceEvents.start();
         while (!done) {
             int running = 0;
             inCurl = true;
@@ -554,7 +534,6 @@ struct FtpClient::Impl {
                 break;
             }
             curl_multi_poll(multi, nullptr, 0, 50, nullptr);
-            pumpEvents();
         }
         curl_socket_t sock = CURL_SOCKET_BAD;
         if (done)
@@ -584,7 +563,7 @@ struct FtpClient::Impl {
             throw FtpError(failText, int(result));
         }
         if (abortRequested || closeWhenIdle) {
-            abortRequested = false;
+            abortRequested = cancelled.load();
             closeWhenIdle = false;
             teardown();
             markDown();
@@ -693,6 +672,8 @@ bool FtpClient::isConnected() const {
 }
 
 void FtpClient::connectAndLogin(const QString &host, int port, const QString &user, const QString &password) {
+    if (d->cancelled)
+        throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
     if (d->busy)
         throw FtpError(QStringLiteral("The FTP client is busy."));
     if (isConnected())
@@ -942,6 +923,14 @@ void FtpClient::abortTransfer() {
     if (d->busy)
         d->abortRequested = true;
 }
+
+void FtpClient::setCancelled(bool cancelled) {
+    d->cancelled = cancelled;
+    if (cancelled)
+        d->abortRequested = true;
+}
+
+bool FtpClient::isCancelled() const { return d->cancelled; }
 
 void FtpClient::quit(bool sendAbort) {
     if (d->busy) {

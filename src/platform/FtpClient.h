@@ -1,8 +1,8 @@
 #pragma once
 // One FTP client over libcurl: a single control connection kept between
 // commands, active data connections (PORT) unless a listing asks for passive.
-// Blocking calls keep the windows alive: they wait in 50 ms steps and process
-// pending events in between, so clicks and timers run during a transfer.
+// Calls block their thread: the program runs them off the window thread. They
+// wait in 50 ms steps, so an abort from another thread is seen at once.
 // Refusals and failures throw FtpError; SIZE answers -1 when the server gives
 // no size. The password never reaches the protocol lines ("PASS ***").
 #include <QIODevice>
@@ -93,8 +93,12 @@ public:
     QStringList list(bool passive, qint64 maxBytes = -1, int maxMs = -1);
 
     // Stops the command or transfer in progress (it fails with an abort error).
-    // Safe to call from an event handler running inside a blocking call.
+    // Safe to call from another thread.
     void abortTransfer();
+    // While set (from any thread), the request in progress stops and every
+    // later request and login fails at once with an abort error.
+    void setCancelled(bool cancelled);
+    bool isCancelled() const;
     // ABOR when sendAbort, then QUIT and close; failures ignored. Inside a
     // blocking call of this client the running call is aborted and the
     // connection closed when it unwinds.

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Zip.h"
 #include "platform/ui/Dialogs.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
 
     main->PageControl1->setCurrentWidget(main->TabSheet2);
     QTest::mouseClick(main->BEditar, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForFtpWork());
     QString retries;
     ASSERT_TRUE(GetClientSetting("Cantidad_Reintento", 12, retries));
     EXPECT_EQ(retries, "7");
@@ -97,6 +99,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
 
     const QByteArray before = server.read("oficinas/tablas/0012Tarifas.zip");
     QTest::mouseClick(main->BNuevo, Qt::LeftButton);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC12/Upload")) << dialogs.texts().join('\n').toStdString();
     const QByteArray after = server.read("oficinas/tablas/0012Tarifas.zip");
     EXPECT_NE(after, before);
@@ -118,6 +121,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     EXPECT_FALSE(memo.contains(test::FtpTestServer::kPassword));
     EXPECT_EQ(ended, 0);
 
+    test::resetFtpWork();
     delete ui::currentMainWindow();
     ui::setCurrentMainWindow(nullptr);
     ui::setEndProgramHook({});

@@ -1,6 +1,7 @@
 // The main window's communication commands through the installed services:
 // the collection timer, the table update and the "*.TBL" hand-off.
 #include "comm/CommTestSupport.h"
+#include "support/FtpWorkWait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,7 @@ protected:
         h.dialUp = [] { return true; };
     }
     void TearDown() override {
+        test::resetFtpWork();
         main.reset();
         yarvo::ui::setMainWindowServices({});
         setSaveConnectionSettingsAction({});
@@ -80,18 +82,22 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
     main->Timer2->start();
     main->txtCliente->setText("12");
     main->BEditar->setText("Cancelar");
+    comm::ftpService().setOfficeInEdit(12);  // as an edit's start sets it
     main->Timer2Timer();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(server.exists("oficinas/trf/001225012003120000.TRF"));
     EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
     EXPECT_EQ(readWork("LOC14/25012003120000.TRF"), "other office");
     EXPECT_TRUE(main->Timer2->isActive());
     EXPECT_EQ(saves, 0);
     main->BEditar->setText("Editar");
+    comm::ftpService().setOfficeInEdit(0);
 
     // The one-off run presses "Guardar Configuración".
     main->Timer2->setInterval(1000);
     main->Timer2->start();
     main->Timer2Timer();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "first");
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings");
     EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
@@ -103,6 +109,7 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
     main->Timer2->setInterval(60000);
     main->Timer2->start();
     main->Timer2Timer();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), "second");
     EXPECT_TRUE(main->Timer2->isActive());
     EXPECT_EQ(saves, 1);
@@ -123,6 +130,7 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
 
     main->SelectedAcronym = "CENTRO";
     main->BL2Click();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC05/02022004.TBL"), "new\n");
     EXPECT_EQ(zipNames(server.path("oficinas/tablas/0005Tarifas.zip")),
               QStringList({"01012003.TBL", "02022004.TBL"}));

@@ -39,7 +39,7 @@ TEST_F(CommWindowsTest, BuilderStagesPacksAndPublishesOnClose) {
 
     comm::ui::createAddToUpgradeWindow();
     comm::ui::createUpgradeBuilderWindow();
-    FZip->linkSource = [this] { return link.get(); };
+    FZip->runFtp = [this](std::function<void(comm::FtpLink &)> work) { work(*link); };
     yarvo::ui::DialogScript script;
 
     FZip->show();

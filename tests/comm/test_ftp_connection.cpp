@@ -233,22 +233,6 @@ TEST_F(ConnectFtpTest, ProgressFollowsIdFtp1AndDesconectarAbortsAfterATransfer) 
     EXPECT_EQ(afterDesconectar, 2);
 }
 
-TEST_F(ConnectFtpTest, DesconectarDuringATransferAbortsIt) {
-    FtpOptions slow = quick();
-    slow.maxSendBytesPerSecond = 1024 * 1024;
-    ftp1.setOptions(slow);
-    link->ConnectFtp(kModeBajarSubir);
-    writeWork("big.bin", QByteArray(3 * 1024 * 1024, 'b'));
-    ftp1.cwd(QStringLiteral("/oficinas/tablas"));
-    QTimer::singleShot(150, [this] { link->Desconectar(); });
-    EXPECT_THROW(ftp1.upload(work("big.bin"), QStringLiteral("big"), true), FtpError);
-    EXPECT_FALSE(ftp1.isConnected());
-    EXPECT_TRUE(link->AbortRequested);
-    EXPECT_FALSE(indicator.timerOn);
-    EXPECT_EQ(afterDesconectar, 1);
-    EXPECT_LT(server.read("oficinas/tablas/big").size(), 3 * 1024 * 1024);
-}
-
 TEST(ConnectionIndicatorState, BlinkSwapsTheImages) {
     ConnectionIndicator i;
     i.start();

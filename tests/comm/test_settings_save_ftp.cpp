@@ -2,6 +2,7 @@
 // the installed services and a real FTP server: nothing is published over a
 // package the program could not read or short of its tables.
 #include "comm/CommTestSupport.h"
+#include "support/FtpWorkWait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -123,6 +124,7 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
 
         if (c.serverDownAtEdit) server.stop();
         m->BEditar->click();
+        ASSERT_TRUE(test::waitForFtpWork());
         if (c.serverDownAtEdit) {
             server.start();
             account.port = server.port();
@@ -133,6 +135,7 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
 
         m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
         m->BNuevo->click();
+        ASSERT_TRUE(test::waitForFtpWork());
         EXPECT_EQ(m->BEditar->text(), "Editar") << c.what;
         EXPECT_EQ(setting("dias sin telesupervision"), "3") << c.what;
         EXPECT_EQ(readWork("LOC12/01012026.tab"), "central tables") << c.what;
@@ -154,9 +157,11 @@ TEST_F(SettingsSaveFtpTest, UserFolderSaveWithTablesMissingPublishesNothing) {
     const QByteArray onServer = shopPackage(remote);
     TFMain *m = open();
     m->BEditar->click();
+    ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(setting("Saldo"), "25.000") << "the shop's settings file was taken";
     m->BNuevo->click();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(dialogs.texts(), QStringList{tableCopyFailedMessage({"02012026.tab"}, true)});
     EXPECT_TRUE(dialogs.texts().first().endsWith(QString::fromUtf8("El paquete del cliente no se publicó.")));
     EXPECT_EQ(server.read(remote), onServer);
@@ -171,6 +176,7 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     const QByteArray onServer = shopPackage(remote);
     TFMain *m = open();
     m->BEditar->click();
+    ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(setting("Saldo"), "25.000");
 
@@ -191,6 +197,7 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     };
     m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
     m->BNuevo->click();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(lines.filter(QRegularExpression("^Recv: 550")).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_EQ(server.read(remote), onServer) << "no package of the settings file alone";
     EXPECT_FALSE(server.exists("Tablas/0012"));
@@ -234,9 +241,11 @@ TEST_F(SettingsSaveFtpTest, SaveWithoutConnectionTellsThePackageWaits) {
         TFMain *m = open();
         m->Ftp->hooks().noConnection = [] { return true; };
         m->BEditar->click();
+        ASSERT_TRUE(test::waitForFtpWork());
         ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
         m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
         m->BNuevo->click();
+        ASSERT_TRUE(test::waitForFtpWork());
 
         const QString waits = QString::fromUtf8("Sin conexión: el paquete 0012Tarifas.zip queda pendiente de publicación.");
         EXPECT_EQ(dialogs.texts(), QStringList{waits});

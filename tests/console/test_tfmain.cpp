@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ struct Console {
         session::setUserRights("123456" + QString(18, ' '));
         session::setStartupParams({"/opt/yarvo/yarvo"});
     }
+    ~Console() { test::resetFtpWork(); }
     void client(const QString &folder, int office, const QString &name, const QString &kind, int tableCode = 0) const {
         ClientRecord r = BlankClientRecord(office);
         r.Denomination = name;
@@ -182,6 +184,7 @@ TEST(MainWindow, RecordButtonsFollowBrowsingAndEditing) {
     EXPECT_TRUE(m->BNuevo->isHidden());
     EXPECT_FALSE(m->BOrden->isHidden());
     EXPECT_TRUE(m->PageControl1->isTabVisible(0));
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(m->AbortRequested) << "leaving the settings edit drops the connections";
 }
 

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <thread>
+#include <atomic>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -222,26 +225,33 @@ TEST(FtpClientTimeouts, SilentServerTimesOut) {
     ::close(s);
 }
 
-TEST_F(FtpClientTest, QuitFromAnEventAbortsTheRunningTransfer) {
+// The program runs transfers off the window thread; a stop comes from the
+// window thread while the transfer runs.
+TEST_F(FtpClientTest, AbortFromAnotherThreadStopsTheRunningTransfer) {
     FtpOptions slow = quick();
-    slow.maxSendBytesPerSecond = 2 * 1024 * 1024;  // about 2 s for the file below
+    slow.maxSendBytesPerSecond = 1024 * 1024;  // about 4 s for the file below
     client.setOptions(slow);
     login();
     writeLocal("big.bin", QByteArray(4 * 1024 * 1024, 'z'));
-    // The timer fires while the upload waits: the windows stay alive.
-    bool timerRan = false;
-    QTimer::singleShot(200, [&] {
-        timerRan = true;
-        client.quit(true);
+    std::atomic<bool> stop{false};
+    // Stops the upload once its first bytes are on the server.
+    std::thread stopper([&] {
+        while (!stop && QFileInfo(server.path("big")).size() == 0) QThread::msleep(5);
+        client.abortTransfer();
     });
-    QElapsedTimer t;
-    t.start();
     EXPECT_THROW(client.upload(local("big.bin"), QStringLiteral("big"), true), FtpError);
-    EXPECT_TRUE(timerRan);
-    EXPECT_LT(t.elapsed(), 1500);
+    stop = true;
+    stopper.join();
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(disconnects, 1);
     EXPECT_LT(server.read("big").size(), 4 * 1024 * 1024);
+
+    // Cancelled: nothing is sent until the cancel is lifted.
+    client.setCancelled(true);
+    EXPECT_THROW(login(), FtpError);
+    client.setCancelled(false);
+    login();
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(FtpClientTest, HandlerErrorInsideATransferFailsThatTransferOnly) {
@@ -269,14 +279,13 @@ TEST(FtpPwdReply, QuotedFolderIsExtracted) {
 }
 
 // Uploads to a server that reads slowly (50 KB/s, in bursts about a second
-// apart): the windows keep working until the server's final reply, and a
-// transfer that still moves is not cut by the response limit, however long
-// it takes (here twice that limit).
-TEST(FtpClientSlowServer, SlowUploadKeepsTheWindowsAliveAndIsNotCutWhileMoving) {
+// apart): the upload waits for the server's final reply, and a transfer that
+// still moves is not cut by the response limit, however long it takes (here
+// twice that limit).
+TEST(FtpClientSlowServer, SlowUploadWaitsForTheFinalReplyAndIsNotCutWhileMoving) {
     FtpTestServer server;
-    // The server holds the upload's final reply until the test's timer, seeing
-    // every byte arrived, lets it go: the upload can only end if the timer
-    // ticks while it waits for that reply.
+    // The server holds the upload's final reply until the test, seeing every
+    // byte arrived, lets it go: the upload ends only after that release.
     server.startOdd(R"({"upload_rate": 50000, "hold_upload_reply": true})");
     FtpOptions o;
     o.connectTimeoutMs = 5000;
@@ -295,22 +304,25 @@ TEST(FtpClientSlowServer, SlowUploadKeepsTheWindowsAliveAndIsNotCutWhileMoving) 
     f.write(data);
     f.close();
 
-    int ticks = 0, ticksAtTheEnd = 0;
-    QTimer timer;
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        if (ticksAtTheEnd == 0 && QFileInfo(server.path("big.bin")).size() == total) {
-            ++ticksAtTheEnd;
-            server.setOrders(R"({"hold_upload_reply": true, "release_upload_reply": true})");
-        }
+    std::atomic<bool> released{false}, stop{false};
+    std::thread releaser([&] {
+        while (!stop && QFileInfo(server.path("big.bin")).size() != total) QThread::msleep(20);
+        if (stop) return;
+        released = true;
+        server.setOrders(R"({"hold_upload_reply": true, "release_upload_reply": true})");
     });
-    timer.start();
-    client.upload(path, QStringLiteral("big.bin"), true);
-    timer.stop();
+    try {
+        client.upload(path, QStringLiteral("big.bin"), true);
+    } catch (...) {
+        stop = true;
+        releaser.join();
+        throw;
+    }
+    stop = true;
+    releaser.join();
 
+    EXPECT_TRUE(released) << "the upload ended before the server's final reply";
     EXPECT_EQ(server.read("big.bin"), data);
-    EXPECT_EQ(ticksAtTheEnd, 1) << ticks << " ticks in all";
     EXPECT_TRUE(client.isConnected());
     EXPECT_EQ(client.size(QStringLiteral("big.bin")), total);
 }

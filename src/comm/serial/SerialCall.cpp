@@ -548,10 +548,13 @@ void SerialCall::finishCall() {
     timeoutPending_ = false;
     host_.setStepTimer(false);
     host_.stopWatchdog();
-    host_.wait(1000);
-    host_.restoreWindow();
-    for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
-    resetCallVariables();
+    // The rest follows the pause, run by a timer: nothing the operator does
+    // runs inside it, and the window stays locked until then.
+    host_.pause(1000, [this] {
+        host_.restoreWindow();
+        for (int p = kFirstPort; p <= kLastPort; ++p) ComClose(p);
+        resetCallVariables();
+    });
 }
 
 void SerialCall::endTimeOut() {

@@ -50,7 +50,9 @@ public:
     // Shows the client again and saves it from the equipment pages ("Editar",
     // then the save), so that CONFIGURACION.NEW is written anew.
     virtual void resaveClient() = 0;
-    virtual void wait(int ms) = 0;
+    // Runs then after ms milliseconds, from the window's event loop (the
+    // call never waits inside a nested loop).
+    virtual void pause(int ms, std::function<void()> then) = 0;
 };
 
 class SerialCall {

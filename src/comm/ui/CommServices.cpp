@@ -1,6 +1,8 @@
 #include "comm/ui/CommServices.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <memory>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 #include "comm/Collection.h"
+#include "comm/FtpService.h"
 #include "comm/Handoff.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
@@ -21,25 +24,36 @@
 #include "core/FileUtils.h"
 #include "core/Session.h"
 #include "platform/Paths.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 namespace yarvo::comm::ui {
 
 namespace {
 
+// "Actualizar": the whole update (tables copied, clients marked, batch) is
+// one piece of FTP work, so no batch runs between its copy and its marks.
 void updateTablesOf(TFMain *main) {
     QPointer<TFMain> guard(main);
     TableUpdateHooks hooks;
+    // Window steps run on the window thread, with whatever main window is
+    // there by then.
     hooks.refreshAcronyms = [guard] {
-        if (guard) guard->ver_acronimo();
+        QMetaObject::invokeMethod(qApp, [guard] {
+            if (guard) guard->ver_acronimo();
+        }, Qt::QueuedConnection);
     };
-    hooks.processEvents = [] { QCoreApplication::processEvents(); };
     hooks.showCurrentAgain = [guard] {
-        if (!guard) return;
-        guard->Limpiar();
-        guard->mostrar();
+        QMetaObject::invokeMethod(qApp, [guard] {
+            if (!guard) return;
+            guard->Limpiar();
+            guard->mostrar();
+        }, Qt::QueuedConnection);
     };
-    actualizar_tablas(*main->Ftp, hooks);
+    FtpRequest r;
+    r.kind = FtpWork::TableUpdate;
+    r.work = [hooks](FtpLink &link) { actualizar_tablas(link, hooks); };
+    ftpService().submit(std::move(r));
 }
 
 }  // namespace
@@ -47,37 +61,85 @@ void updateTablesOf(TFMain *main) {
 void installCommServices(yarvo::ui::MainWindowServices &services) {
     // The FTP steps of editing and saving a client.
     auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
-    services.fetchClientPackage = [officeOf](TFMain *main) {
-        main->Ftp->ConnectFtp(kModeBajarSubir);
+    services.fetchClientPackage = [officeOf](TFMain *main, std::function<void(std::optional<EditFetch>)> then) {
         const int office = officeOf(main);
-        return refreshSettingsFromServer(*main->Ftp, officeText(office), clientFolderPath(office));
+        auto result = std::make_shared<EditFetch>(EditFetch::MayPublish);
+        FtpRequest r;
+        r.kind = FtpWork::Fetch;
+        r.work = [office, result](FtpLink &link) {
+            link.ConnectFtp(kModeBajarSubir);
+            *result = refreshSettingsFromServer(link, officeText(office), clientFolderPath(office));
+        };
+        r.context = main;
+        r.done = [then, result](const FtpOutcome &o) {
+            if (o.cancelled) return;
+            if (o.exception) {
+                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+                return then(std::nullopt);
+            }
+            then(*result);
+        };
+        return ftpService().submit(std::move(r));
     };
-    services.fetchServerTables = [officeOf](TFMain *main) {
-        main->Ftp->ConnectFtp(kModeBajarSubir);
-        return fetchPackageToTemporal(*main->Ftp, officeText(officeOf(main)));
+    services.fetchServerTables = [officeOf](TFMain *main, std::function<void(std::optional<ServerFetch>)> then) {
+        const int office = officeOf(main);
+        auto result = std::make_shared<ServerFetch>(ServerFetch::Failed);
+        FtpRequest r;
+        r.kind = FtpWork::Fetch;
+        r.work = [office, result](FtpLink &link) {
+            link.ConnectFtp(kModeBajarSubir);
+            *result = fetchPackageToTemporal(link, officeText(office));
+        };
+        r.context = main;
+        r.done = [then, result](const FtpOutcome &o) {
+            if (o.cancelled) return;
+            if (o.exception) {
+                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+                return then(std::nullopt);
+            }
+            then(*result);
+        };
+        return ftpService().submit(std::move(r));
     };
     services.publishClient = [](TFMain *main, const QString &mode) {
-        subir(*main->Ftp, mode, {main->txtCliente->text(), main->CurrentClient.Office});
+        const CurrentClientRef current{main->txtCliente->text(), main->CurrentClient.Office};
+        FtpRequest r;
+        r.kind = FtpWork::Publication;
+        r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
+        ftpService().submit(std::move(r));
     };
     services.collectionTick = [](TFMain *main) {
         QPointer<TFMain> guard(main);
+        FtpService &service = ftpService();
+        const int interval = main->Timer2->interval();
         CollectionControl control;
         // The client in edit (its save included) keeps its files on the
         // server; every other office is collected.
-        control.officeInEdit = [guard] {
-            if (!guard || guard->BEditar->text() != QLatin1String("Cancelar")) return 0;
-            const int n = guard->txtCliente->text().trimmed().toInt();
-            return n > 0 ? n : -1;
+        control.officeInEdit = [&service] { return service.officeInEdit(); };
+        control.timerInterval = [interval] { return interval; };
+        // The timer and the options' save belong to the window thread: the
+        // run's end is taken up there.
+        control.stopTimer = [] {};
+        control.startTimer = [] {};
+        control.saveConnectionSettings = [] {};
+        FtpRequest r;
+        r.kind = FtpWork::Collection;
+        // "Comprobar archivos ahora" runs through a one-second timer.
+        r.operatorStarted = interval == 1000;
+        r.work = [control](FtpLink &link) { collectionRun(link, control); };
+        r.context = main;
+        r.done = [guard, interval](const FtpOutcome &o) {
+            // Whatever ended the run, the periodic collection goes on.
+            if (guard) {
+                if (interval == 1000)
+                    yarvo::ui::runGuarded([] { saveConnectionSettingsNow(); });
+                else
+                    guard->Timer2->start();
+            }
+            if (o.exception && !o.cancelled && interval == 1000)
+                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
         };
-        control.timerInterval = [guard] { return guard ? guard->Timer2->interval() : 0; };
-        control.stopTimer = [guard] {
-            if (guard) guard->Timer2->stop();
-        };
-        control.startTimer = [guard] {
-            if (guard) guard->Timer2->start();
-        };
-        control.saveConnectionSettings = [] { saveConnectionSettingsNow(); };
-        collectionRun(*main->Ftp, control);
+        if (service.submit(std::move(r))) main->Timer2->stop();
     };
     services.updateTables = [](TFMain *main) { updateTablesOf(main); };
     services.showUpgrades = [](TFMain *) {

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "comm/FtpService.h"
 #include "comm/FtpSettingsExport.h"
 #include "comm/Upgrades.h"
 #include "console/ActivityLog.h"
@@ -48,7 +49,12 @@ TFZip::TFZip(QWidget *parent) : QDialog(parent) {
     FZip = this;
     setObjectName(QStringLiteral("FZip"));
     setWindowTitle(QStringLiteral("Upgrades"));
-    linkSource = []() -> comm::FtpLink * { return FMain ? FMain->Ftp.get() : nullptr; };
+    runFtp = [](std::function<void(comm::FtpLink &)> work) {
+        comm::FtpRequest r;
+        r.kind = comm::FtpWork::Upgrade;
+        r.work = std::move(work);
+        comm::ftpService().submit(std::move(r));
+    };
 
     Caption = new QLabel(this);
     Caption->setObjectName(QStringLiteral("Caption"));
@@ -128,9 +134,10 @@ void TFZip::SpeedButton3Click() {
 }
 
 bool TFZip::FormClose() {
-    return ui::runGuarded([this] {
-        comm::closeUpgradeWindow(session::workingFolder(), linkSource ? linkSource() : nullptr);
-    });
+    // The manifest, its marker and their publication are one piece of FTP
+    // work, so no batch runs between them.
+    if (runFtp) runFtp([](comm::FtpLink &link) { comm::closeUpgradeWindow(link.workingFolder(), &link); });
+    return true;
 }
 
 void TFZip::reject() {

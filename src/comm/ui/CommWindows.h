@@ -24,8 +24,9 @@ public:
     explicit TFZip(QWidget *parent = nullptr);
     ~TFZip() override;
 
-    // The FTP work that publishes on close; the main window's by default.
-    std::function<yarvo::comm::FtpLink *()> linkSource;
+    // Runs the publication that follows the close: as FTP work of the
+    // program by default.
+    std::function<void(std::function<void(yarvo::comm::FtpLink &)>)> runFtp;
 
     int ZipListMode = 1;  // 1: existing packages, 2: files staged for a new package
     QStringList stagedItems() const;

@@ -5,7 +5,9 @@
 #include "console/settings/ClientSettingsPage.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
+#include <optional>
 
 class TFMain;
 
@@ -21,21 +23,25 @@ struct MainWindowServices {
     std::function<void(TFMain *)> decorate;
 
     // ---- FTP work of editing and saving a client's settings ----
+    // The FTP work runs off the window thread: each of these asks for it and
+    // returns the request's id (0: nothing was asked); `then` runs on the
+    // window thread once it has ended, unless it was cancelled or the window
+    // is gone; with nullopt when the work raised an error (already shown).
     // "Editar" on the client settings page of a client served through FTP
     // (connection "FTP", a connection chosen in the options): brings the
     // client's Telyarvo.TCP up to date from its package on the server, the
     // office being main->txtCliente. Says what the save may do: publish,
     // save locally only (the package could not be read), or nothing at all
     // ("Grabar" stays hidden).
-    std::function<yarvo::EditFetch(TFMain *)> fetchClientPackage;
+    std::function<quint64(TFMain *, std::function<void(std::optional<yarvo::EditFetch>)> then)> fetchClientPackage;
     // "Grabar" on the client settings page with FixedFolders, for a client
     // served through FTP while a connection is chosen: fetches the client's
     // package into the working folder's "Temporal/Tarifas.zip". Fetched: its
     // table files are put into the client folder for the publication that
     // follows; Failed: the server's package must not be replaced now.
-    std::function<yarvo::ServerFetch(TFMain *)> fetchServerTables;
-    // Publishes at once ("vigente": the client shown) once the "Upload"
-    // marker lies in the client folder.
+    std::function<quint64(TFMain *, std::function<void(std::optional<yarvo::ServerFetch>)> then)> fetchServerTables;
+    // Publishes ("vigente": the client shown) once the "Upload" marker lies
+    // in the client folder, after the FTP work asked for before.
     std::function<void(TFMain *, const QString &mode)> publishClient;
 
     // ---- Communication ----

@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -291,13 +290,12 @@ void SerialPage::resaveClient() {
     FMain->BNuevoClick();
 }
 
-void SerialPage::wait(int ms) {
+void SerialPage::pause(int ms, std::function<void()> then) {
     if (waitHook) {
         waitHook(ms);
+        then();
         return;
     }
-    // The windows stay alive during the pause.
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Dropped with the page, whose end closes the port.
+    QTimer::singleShot(ms, this, [then = std::move(then)] { ui::runGuarded(then); });
 }

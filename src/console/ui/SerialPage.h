@@ -75,7 +75,7 @@ protected:
     void restoreWindow() override;
     void showClient() override;
     void resaveClient() override;
-    void wait(int ms) override;
+    void pause(int ms, std::function<void()> then) override;
 
 private:
     void showSpeedSelector();

@@ -112,9 +112,10 @@ private:
 
 TFMain::TFMain(QWidget *parent)
     : QWidget(parent),
-      IdFTP1(std::make_unique<yarvo::FtpClient>()),
-      IdFTP2(std::make_unique<yarvo::FtpClient>()),
-      Ftp(std::make_unique<yarvo::comm::FtpLink>(*IdFTP1, *IdFTP2, yarvo::comm::FtpHooks{})),
+      FtpWork(yarvo::comm::ftpService()),
+      IdFTP1(&FtpWork.client(0)),
+      IdFTP2(&FtpWork.client(1)),
+      Ftp(&FtpWork.link()),
       AbortRequested(Ftp->AbortRequested) {
     FMain = this;
     setObjectName(QStringLiteral("FMain"));

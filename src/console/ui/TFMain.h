@@ -4,6 +4,8 @@
 #include "console/ClientFolders.h"
 #include "console/ClientRecord.h"
 #include "comm/FtpLink.h"
+#include "comm/FtpService.h"
+#include "console/settings/ClientSettingsPage.h"
 #include "platform/FtpClient.h"
 
 #include <QString>
@@ -35,10 +37,11 @@ public:
     explicit TFMain(QWidget *parent = nullptr);
     ~TFMain() override;
 
-    // ---- The two FTP clients and the work around them ----
-    std::unique_ptr<yarvo::FtpClient> IdFTP1;  // interactive transfers and publication
-    std::unique_ptr<yarvo::FtpClient> IdFTP2;  // the collection's listing and downloads
-    std::unique_ptr<yarvo::comm::FtpLink> Ftp;
+    // ---- The program's FTP work, which outlives this window ----
+    yarvo::comm::FtpService &FtpWork;
+    yarvo::FtpClient *IdFTP1;  // interactive transfers and publication
+    yarvo::FtpClient *IdFTP2;  // the collection's listing and downloads
+    yarvo::comm::FtpLink *Ftp;
 
     // ---- State read and written by the other parts of the console ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
@@ -51,7 +54,7 @@ public:
     QString SelectedAcronym;
     int TableWindowCounter = 0;         // editor windows opened by the table commands
     QStringList Acronyms;               // the acronym lists' content (upper case)
-    bool &AbortRequested;               // the FTP work's abort flag
+    std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     bool ShowSerialSpeedSelector = false;  // "+P"/"+VP": the serial page's speed selector
 
     // ---- Routines ----
@@ -192,6 +195,7 @@ private:
     void buildRecordPanel();
     void buildBottomBar();
     void installFtpHooks();
+    void showIndicator();
     void layoutHeaderStrip(QWidget *strip);
     void popupUnder(QToolButton *button, QMenu *menu);
     void browse(yarvo::BrowseStep step);
@@ -204,6 +208,12 @@ private:
     void fillAcronymCombos();
     void hideFixedFolderControls();
     bool beginPagesEdit(QWidget *page);
+    void openPagesForEdit(int office, bool saveRefused);
+    // The end of a client edit: what its FTP work brings is dropped.
+    void endEditFtpWork();
+    // The office the FTP work must leave alone: the client in edit.
+    void syncOfficeInEdit();
+    void finishSettingsSave(yarvo::ServerFetch serverTables);
     void saveSettingsPage();
     void saveEquipmentPages();
     // The record of pages 2 and 3: the general page's fields with the given
@@ -221,9 +231,14 @@ private:
     int programmaticPageChange_ = 0;
     bool shown_ = false;
     qint64 progressScale_ = 1;
+    // The connection indicator as the FTP work last set it; Timer3 blinks it.
+    yarvo::comm::ConnectionIndicator indicator_;
     // "Nuevo" or "Editar" as the general page's edit began: the collection
     // run may change MainWindowMode while the operator types.
     QString generalEditMode_;
+    // Each edit's number, and the FTP request of its package fetch (0: none).
+    quint64 editSerial_ = 0;
+    quint64 editFetch_ = 0;
 };
 
 extern TFMain *FMain;

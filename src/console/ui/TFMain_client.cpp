@@ -133,31 +133,36 @@ void TFMain::saveGeneralPage() {
 }
 
 // The renumbered client's package, upgrade and configuration take the new
-// number on the server. Failures end one rename each and never the save.
+// number on the server, after the FTP work asked for before. Failures end
+// one rename each and never the save.
 void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
     const bool ftp = SettingsPage1->CBConexion->currentText() == kFtp;
     if (!ftp) return;
-    if (!connectQuietly(*Ftp)) return;
-    for (const ServerFile &f : kServerFiles) {
-        const QString suffix = QString::fromLatin1(f.suffix);
-        const QString from = oldOffice + suffix, to = newOffice + suffix;
-        try {
-            const comm::FtpAccount account = Ftp->account();
-            comm::changeToUserSubfolder(*Ftp, 0, account, QString::fromLatin1(f.folder));
-            Ftp->ftp1().rename(from, to);
-            Ftp->memo(QStringLiteral("Rename ") + from + QStringLiteral(" to ") + to);
-        } catch (const YarvoError &) {
-            if (suffix == QLatin1String("Tarifas.zip")) {
-                ui::showWarning(QStringLiteral("No se Pudo renombrar al cliente ") + oldOffice + QStringLiteral(" a ") +
-                                    newOffice + QStringLiteral(" [FTP]"),
-                                this);
-                Ftp->memo(QStringLiteral("Failure Rename  ") + oldOffice + QStringLiteral("tarifas.zip to ") + to);
-            } else {
-                Ftp->memo(QStringLiteral("Failure Rename  ") + from + QStringLiteral(" to ") + to);
+    comm::FtpRequest r;
+    r.kind = comm::FtpWork::ServerFiles;
+    r.work = [oldOffice, newOffice](comm::FtpLink &link) {
+        if (!connectQuietly(link)) return;
+        for (const ServerFile &f : kServerFiles) {
+            const QString suffix = QString::fromLatin1(f.suffix);
+            const QString from = oldOffice + suffix, to = newOffice + suffix;
+            try {
+                const comm::FtpAccount account = link.account();
+                comm::changeToUserSubfolder(link, 0, account, QString::fromLatin1(f.folder));
+                link.ftp1().rename(from, to);
+                link.memo(QStringLiteral("Rename ") + from + QStringLiteral(" to ") + to);
+            } catch (const YarvoError &) {
+                if (suffix == QLatin1String("Tarifas.zip")) {
+                    link.showMessage(QStringLiteral("No se Pudo renombrar al cliente ") + oldOffice +
+                                     QStringLiteral(" a ") + newOffice + QStringLiteral(" [FTP]"));
+                    link.memo(QStringLiteral("Failure Rename  ") + oldOffice + QStringLiteral("tarifas.zip to ") + to);
+                } else {
+                    link.memo(QStringLiteral("Failure Rename  ") + from + QStringLiteral(" to ") + to);
+                }
             }
         }
-    }
-    Ftp->ftp1().quit();
+        link.ftp1().quit();
+    };
+    FtpWork.submit(std::move(r));
 }
 
 // "Eliminar": the client shown goes to the trash, and from the server when
@@ -196,17 +201,22 @@ void TFMain::bEliminarClick() {
 
 void TFMain::deleteOnServer(const QString &nnnn) {
     if (SettingsPage1->CBConexion->currentText() != kFtp) return;
-    if (!connectQuietly(*Ftp)) return;
-    for (const ServerFile &f : kServerFiles) {
-        const QString name = nnnn + QString::fromLatin1(f.suffix);
-        try {
-            const comm::FtpAccount account = Ftp->account();
-            comm::changeToUserSubfolder(*Ftp, 0, account, QString::fromLatin1(f.folder));
-            Ftp->ftp1().dele(name);
-            Ftp->memo(QStringLiteral("Delete ") + name);
-        } catch (const YarvoError &) {
-            Ftp->memo(QStringLiteral("Failure Delete ") + name);
+    comm::FtpRequest r;
+    r.kind = comm::FtpWork::ServerFiles;
+    r.work = [nnnn](comm::FtpLink &link) {
+        if (!connectQuietly(link)) return;
+        for (const ServerFile &f : kServerFiles) {
+            const QString name = nnnn + QString::fromLatin1(f.suffix);
+            try {
+                const comm::FtpAccount account = link.account();
+                comm::changeToUserSubfolder(link, 0, account, QString::fromLatin1(f.folder));
+                link.ftp1().dele(name);
+                link.memo(QStringLiteral("Delete ") + name);
+            } catch (const YarvoError &) {
+                link.memo(QStringLiteral("Failure Delete ") + name);
+            }
         }
-    }
-    Ftp->ftp1().quit();
+        link.ftp1().quit();
+    };
+    FtpWork.submit(std::move(r));
 }

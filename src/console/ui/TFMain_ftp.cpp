@@ -23,43 +23,62 @@ void TFMain::installFtpHooks() {
     Timer3->setInterval(1000);
     connect(Timer3, &QTimer::timeout, this, [this] { ui::runGuarded([this] { Timer3Timer(); }); });
 
-    comm::FtpHooks &h = Ftp->hooks();
-    h.memo = [this](const QString &line) { MemoFtp->appendPlainText(line); };
-    h.debugList = [](const QString &line) {
+    // The FTP work runs on its own thread and outlives this window: what it
+    // shows arrives here queued, and stops arriving once the window is gone.
+    comm::FtpService *w = &FtpWork;
+    connect(w, &comm::FtpService::memoLine, this, [this](const QString &line) { MemoFtp->appendPlainText(line); });
+    connect(w, &comm::FtpService::protocolLine, this, [](const QString &line) {
         if (FConfiguracion) FConfiguracion->addFtpLogLine(line);
-    };
+    });
     // The bar counts bytes; sizes beyond its int range are scaled down.
-    h.progressMaximum = [this](qint64 max) {
+    connect(w, &comm::FtpService::progressMaximum, this, [this](qint64 max) {
         progressScale_ = 1;
         while (max / progressScale_ > 0x7FFFFFFF) progressScale_ *= 1024;
         ProgressBar1->setMaximum(int(qMax<qint64>(1, max / progressScale_)));
-    };
-    h.progressPosition = [this](qint64 pos) {
+    });
+    connect(w, &comm::FtpService::progressPosition, this, [this](qint64 pos) {
         ProgressBar1->setValue(int(qBound<qint64>(qint64(0), pos / progressScale_, qint64(ProgressBar1->maximum()))));
-    };
-    h.indicatorChanged = [this](const comm::ConnectionIndicator &ind) {
-        if (ind.timerOn) {
-            if (!Timer3->isActive()) Timer3->start();
-        } else {
-            Timer3->stop();
-        }
-        // One picture stands for the two images: each swap changes its look.
-        ImageConexion->setVisible(ind.aVisible || ind.bVisible);
-        ImageConexion->setStyleSheet(ind.aVisible ? QStringLiteral("background:#2e7d32;color:white;")
-                                                  : QStringLiteral("background:#a5d6a7;color:black;"));
-    };
-    h.afterDesconectar = [this] {
-        Panel4->setEnabled(true);
-        if (BEditar->text() == QLatin1String("Cancelar")) BEditar->click();
-    };
-    h.message = [this](const QString &text) { ui::showMessage(text, this); };
-    h.information = [this](const QString &text) { ui::showInformation(text, this); };
+    });
+    connect(w, &comm::FtpService::indicatorChanged, this, [this](bool timerOn, bool a, bool b) {
+        indicator_.timerOn = timerOn;
+        indicator_.aVisible = a;
+        indicator_.bVisible = b;
+        showIndicator();
+    });
+    connect(w, &comm::FtpService::message, this, [this](const QString &text) { ui::showMessage(text, this); });
+    connect(w, &comm::FtpService::information, this, [this](const QString &text) { ui::showInformation(text, this); });
+    connect(w, &comm::FtpService::failed, this, [](std::exception_ptr error) {
+        ui::runGuarded([&] { std::rethrow_exception(error); });
+    });
+    // A window made while the link is up shows it.
+    const comm::ConnectionIndicator &now = Ftp->indicator();
+    indicator_ = now;
+    showIndicator();
 }
 
-void TFMain::Timer3Timer() { Ftp->blinkIndicator(); }
+void TFMain::showIndicator() {
+    if (indicator_.timerOn) {
+        if (!Timer3->isActive()) Timer3->start();
+    } else {
+        Timer3->stop();
+    }
+    // One picture stands for the two images: each swap changes its look.
+    ImageConexion->setVisible(indicator_.aVisible || indicator_.bVisible);
+    ImageConexion->setStyleSheet(indicator_.aVisible ? QStringLiteral("background:#2e7d32;color:white;")
+                                                     : QStringLiteral("background:#a5d6a7;color:black;"));
+}
 
-// "Desconectar": stops publication, drops both connections, leaves an edit.
+void TFMain::Timer3Timer() {
+    indicator_.blink();
+    showIndicator();
+}
+
+// "Desconectar": stops the running work and what waits, drops both
+// connections, leaves an edit.
 void TFMain::Desconectar1Click() {
-    Ftp->Desconectar();
-    ImageConexion->hide();
+    FtpWork.disconnectAll();
+    indicator_.stopAndHide();
+    showIndicator();
+    Panel4->setEnabled(true);
+    if (BEditar->text() == QLatin1String("Cancelar")) BEditar->click();
 }

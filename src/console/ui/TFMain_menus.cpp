@@ -33,8 +33,9 @@ void TFMain::popupUnder(QToolButton *button, QMenu *menu) {
 
 // "Salir": stop publication, drop the connections, end the program.
 void TFMain::SpeedButton7Click() {
-    AbortRequested = true;
-    Ftp->closeForExit();  // failures ignored
+    // The program's end waits for the FTP thread, which quits both
+    // connections first (failures ignored).
+    FtpWork.disconnectAll();
     ui::endProgram();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Zip.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -31,6 +32,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace yarvo;
 
@@ -148,7 +151,6 @@ void TFMain::showClientPages() {
 // loaded (a client folder without its record).
 bool TFMain::beginPagesEdit(QWidget *page) {
     const int office = officeNumberFromText(txtCliente->text());
-    bool saveRefused = false;
     SettingsPage1->PackageAtEdit = EditFetch::MayPublish;
     if (page == TabSheet2) {
         if (!clientRecordExists(clientFolderPath(office))) return false;
@@ -159,16 +161,39 @@ bool TFMain::beginPagesEdit(QWidget *page) {
         BNuevo->hide();
         if (SettingsPage1->CBConexion->currentText() == kConnectionFtp && !noConnectionChosen()) {
             if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) {
-                SettingsPage1->PackageAtEdit = fetch(this);
-                saveRefused = SettingsPage1->PackageAtEdit == EditFetch::SaveRefused;
+                // The page opens for typing once the server's package has
+                // been read; an edit ended meanwhile drops what it brings.
+                const quint64 edit = editSerial_;
+                auto finished = std::make_shared<bool>(false);
+                const quint64 id = fetch(this, [this, edit, office, finished](std::optional<EditFetch> result) {
+                    *finished = true;
+                    if (edit != editSerial_) return;
+                    editFetch_ = 0;
+                    if (!result) return;  // reported; only "Cancelar" is left
+                    SettingsPage1->PackageAtEdit = *result;
+                    openPagesForEdit(office, *result == EditFetch::SaveRefused);
+                    Limpiar();
+                    mostrar();
+                });
+                if (id && !*finished) editFetch_ = id;
+                if (id) return true;
             }
         }
     }
+    openPagesForEdit(office, false);
+    return true;
+}
+
+void TFMain::openPagesForEdit(int office, bool saveRefused) {
     SettingsPage1->LoadClientSettings(QString::number(office), QStringLiteral("Pantalla"));
     SettingsPage1->TakeBeforeSnapshot();
     SettingsPage1->Panel8->setEnabled(true);
     if (BEditar->text() == kCancelar && !saveRefused) BNuevo->show();
-    return true;
+}
+
+void TFMain::endEditFtpWork() {
+    ++editSerial_;
+    if (editFetch_) FtpWork.cancel(std::exchange(editFetch_, 0));
 }
 
 // ---------------------------------------------------------------- saving
@@ -238,10 +263,36 @@ void TFMain::saveSettingsPage() {
     const QString folder = clientFolderPath(office);
     if (!QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
 
-    ServerFetch serverTables = ServerFetch::Absent;
     if (layout == FtpLayout::FixedFolders && ftp && !noConnectionChosen()) {
-        if (const auto &fetch = ui::mainWindowServices().fetchServerTables) serverTables = fetch(this);
+        if (const auto &fetch = ui::mainWindowServices().fetchServerTables) {
+            // The save goes on once the server's tables are here; the page
+            // and the record buttons wait for them.
+            const quint64 edit = editSerial_;
+            Panel4->setEnabled(false);
+            page->Panel8->setEnabled(false);
+            const quint64 id = fetch(this, [this, edit](std::optional<ServerFetch> result) {
+                Panel4->setEnabled(true);
+                SettingsPage1->Panel8->setEnabled(true);
+                if (edit != editSerial_ || !result) return;
+                ui::runGuarded([&] { finishSettingsSave(*result); });
+            });
+            if (id) return;
+            Panel4->setEnabled(true);
+            page->Panel8->setEnabled(true);
+        }
     }
+    finishSettingsSave(ServerFetch::Absent);
+}
+
+// The save's steps once the server's tables are known.
+void TFMain::finishSettingsSave(ServerFetch serverTables) {
+    SettingsPage *page = SettingsPage1;
+    const QString officeText = txtCliente->text();
+    const int office = officeNumberFromText(officeText);
+    const QString acronym = page->CBTabla->currentText();
+    const FtpLayout layout = install::ftpLayout();
+    const bool ftp = page->CBConexion->currentText() == kConnectionFtp;
+    const QString folder = clientFolderPath(office);
     const bool fetched = serverTables == ServerFetch::Fetched;
 
     page->SaveClientSettings(officeText);

@@ -182,6 +182,10 @@ void TFMain::PageControl1Change() {
 }
 
 void TFMain::botones(int code) {
+    struct Sync {
+        TFMain *m;
+        ~Sync() { m->syncOfficeInEdit(); }
+    } sync{this};
     QWidget *page = PageControl1->currentWidget();
     const bool known = code == 1 || code == 2;
     if (page == TabSheet1 && known) {
@@ -219,7 +223,11 @@ void TFMain::botones(int code) {
             setTabShown(TabSheet3, true);
             SetClientFieldsReadOnly(true);
             BNuevo->hide();
-            Desconectar1Click();
+            // The edit's connections close once the work it asked for (the
+            // save's publication) has ended; nothing running is stopped.
+            endEditFtpWork();
+            FtpWork.quitWhenIdle();
+            Panel4->setEnabled(true);
             return;
         }
     }
@@ -242,6 +250,15 @@ void TFMain::botones(int code) {
     }
     Limpiar();
     mostrar();
+}
+
+void TFMain::syncOfficeInEdit() {
+    int office = 0;
+    if (BEditar->text() == QLatin1String("Cancelar")) {
+        const int n = txtCliente->text().trimmed().toInt();
+        office = n > 0 ? n : -1;
+    }
+    FtpWork.setOfficeInEdit(office);
 }
 
 void TFMain::SetClientFieldsReadOnly(bool readOnly) {
@@ -314,6 +331,7 @@ void TFMain::BEditarClick() {
     // An edit that begins on a client page loads the settings page and takes
     // the snapshot the save compares with; "Cancelar" only shows the files again.
     if (browsing && page != TabSheet1 && !beginPagesEdit(page)) return;
+    syncOfficeInEdit();
     Limpiar();
     mostrar();
 }

@@ -1,6 +1,9 @@
 #include "console/ui/TFReplicar.h"
 
 #include "comm/FtpLink.h"
+#include <QPointer>
+#include <memory>
+#include "comm/FtpService.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "console/ui/SettingsPage.h"
@@ -150,34 +153,36 @@ void TFReplicar::SpeedButton1Click() { setAllChecked(CheckListBox2, true); }
 void TFReplicar::SpeedButton2Click() { setAllChecked(CheckListBox2, false); }
 
 // The package travels through the tables folder of the user's folder on the
-// server, whatever the layout.
-ReplicationHooks TFReplicar::ftpHooks() {
+// server, whatever the layout. The run is FTP work: these hooks run on its
+// thread, the audit question on the window's.
+ReplicationHooks TFReplicar::ftpHooks(comm::FtpLink &link, QPointer<TFReplicar> self) {
     ReplicationHooks h;
-    h.askAudit = [this](const QString &nnnn) {
-        QString audit;
-        if (!ui::inputBox(QStringLiteral("CLIENTE=") + nnnn + QStringLiteral(" Ingrese Auditoria:"), QString(), audit,
-                          this))
-            audit.clear();
-        return audit;
+    h.askAudit = [self](const QString &nnnn) {
+        auto audit = std::make_shared<QString>();
+        comm::ftpService().askOnWindowThread([self, nnnn, audit] {
+            if (!ui::inputBox(QStringLiteral("CLIENTE=") + nnnn + QStringLiteral(" Ingrese Auditoria:"), QString(),
+                              *audit, self))
+                audit->clear();
+        });
+        return *audit;
     };
-    if (!FMain || !FMain->Ftp) return h;
-    comm::FtpLink *link = FMain->Ftp.get();
-    h.fetchPackage = [link](int, const QString &nnnn, const QString &folder) {
-        return comm::fetchReplicationPackage(*link, nnnn, folder);
+    comm::FtpLink *l = &link;
+    h.fetchPackage = [l](int, const QString &nnnn, const QString &folder) {
+        return comm::fetchReplicationPackage(*l, nnnn, folder);
     };
-    h.uploadPackage = [link](int, const QString &nnnn, const QString &package) {
-        if (link->noConnection()) return;
+    h.uploadPackage = [l](int, const QString &nnnn, const QString &package) {
+        if (l->noConnection()) return;
         bool replaced = false;
         try {
-            const comm::FtpAccount account = link->account();
-            link->ConnectFtp(comm::kModeBajarSubir);
-            comm::changeToUserSubfolder(*link, 0, account, QStringLiteral("tablas"));
-            link->ftp1().setImageType();
+            const comm::FtpAccount account = l->account();
+            l->ConnectFtp(comm::kModeBajarSubir);
+            comm::changeToUserSubfolder(*l, 0, account, QStringLiteral("tablas"));
+            l->ftp1().setImageType();
             // The old package is replaced only once the new one is whole on the server.
-            replaced = comm::safeReplace(*link, package, nnnn, false, FtpLayout::UserFolder);
+            replaced = comm::safeReplace(*l, package, nnnn, false, FtpLayout::UserFolder);
         } catch (const YarvoError &) {
         }
-        link->ftp1().quit();
+        l->ftp1().quit();
         if (replaced) QFile::remove(package);
     };
     return h;
@@ -185,11 +190,6 @@ ReplicationHooks TFReplicar::ftpHooks() {
 
 void TFReplicar::SpeedButton3Click() {
     if (running_) return;
-    running_ = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{running_};
     ReplicationRequest r;
     for (int i = 0; i < kReplicationItems && i < CheckListBox1->count(); ++i)
         r.items[i] = CheckListBox1->item(i)->checkState() == Qt::Checked;
@@ -203,14 +203,32 @@ void TFReplicar::SpeedButton3Click() {
     } else {
         r.today = QDate::currentDate();
     }
-    const ReplicationHooks hooks = ftpHooks();
-    const int lines = CheckListBox2->count();
-    QStringList skipped;
-    for (int i = 0; i < lines && i < CheckListBox2->count(); ++i) {
-        if (CheckListBox2->item(i)->checkState() != Qt::Checked) continue;
-        const int office = officeOfReplicationLine(CheckListBox2->item(i)->text());
-        if (!replicateToClient(office, r, hooks)) skipped << officeText(office);
+    QList<int> offices;
+    for (int i = 0; i < CheckListBox2->count(); ++i)
+        if (CheckListBox2->item(i)->checkState() == Qt::Checked)
+            offices << officeOfReplicationLine(CheckListBox2->item(i)->text());
+    auto skipped = std::make_shared<QStringList>();
+    comm::FtpRequest req;
+    req.kind = comm::FtpWork::Replication;
+    req.work = [self = QPointer<TFReplicar>(this), r, offices, skipped](comm::FtpLink &link) {
+        const ReplicationHooks hooks = ftpHooks(link, self);
+        for (int office : offices) {
+            if (link.AbortRequested) break;
+            if (!replicateToClient(office, r, hooks)) *skipped << officeText(office);
+        }
+    };
+    req.context = this;
+    req.done = [this, skipped](const comm::FtpOutcome &o) {
+        running_ = false;
+        SpeedButton3->setEnabled(true);
+        if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+        if (!skipped->isEmpty()) ui::showMessage(replicationSkippedMessage(*skipped), this);
+        close();
+    };
+    running_ = true;
+    SpeedButton3->setEnabled(false);
+    if (!comm::ftpService().submit(std::move(req))) {
+        running_ = false;
+        SpeedButton3->setEnabled(true);
     }
-    if (!skipped.isEmpty()) ui::showMessage(replicationSkippedMessage(skipped), this);
-    close();
 }

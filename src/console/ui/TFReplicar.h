@@ -4,7 +4,11 @@
 #include "console/Replication.h"
 
 #include <QDialog>
+#include <QPointer>
 
+namespace yarvo::comm {
+class FtpLink;
+}
 class QListWidget;
 class QToolButton;
 class QWidget;
@@ -36,7 +40,7 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
-    yarvo::ReplicationHooks ftpHooks();
+    static yarvo::ReplicationHooks ftpHooks(yarvo::comm::FtpLink &link, QPointer<TFReplicar> self);
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.
     bool running_ = false;

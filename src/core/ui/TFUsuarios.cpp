@@ -158,11 +158,11 @@ void TFUsuarios::BAceptarClick() {
     hide();
     if (QWidget *old = ui::currentMainWindow()) {
         ui::setCurrentMainWindow(nullptr);
+        // The FTP work the old user left running stops first, as
+        // "Desconectar" stops it; it never uses the window it leaves.
+        if (const auto &disconnect = ui::mainWindowLink().disconnect) disconnect(old);
         old->hide();
         old->setEnabled(false);
-        // A collection or transfer of the old window may be waiting further
-        // down the call stack (FTP waits keep events flowing): the window goes
-        // once control is back in the event loop, never under that work.
         old->deleteLater();
     }
     auto *splash = new TFSplash;

@@ -52,7 +52,7 @@ struct FakeHost : SerialCallHost {
         if (onShowClient) onShowClient();
     }
     void resaveClient() override { calls << "resave"; }
-    void wait(int) override {}
+    void pause(int, std::function<void()> then) override { then(); }
 
     std::function<void()> onPanel, onShowClient;  // a watchdog firing inside a step
     QString port = "1", client = "7";

@@ -12,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include "support/FtpWorkWait.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,6 +35,7 @@ struct MainWindowFixture {
         });
     }
     ~MainWindowFixture() {
+        resetFtpWork();
         window.reset();
         ui::setExceptionHandler({});
         if (ownDataHome_) qunsetenv("XDG_DATA_HOME");

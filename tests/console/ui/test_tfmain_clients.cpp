@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "console/ui/MainWindowFixture.h"
 #include "support/QtPrinters.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -302,6 +303,7 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);
     click(w->SpeedButton3);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 
     EXPECT_FALSE(w->isVisible());

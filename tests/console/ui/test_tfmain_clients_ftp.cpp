@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "console/ui/MainWindowFixture.h"
 #include "support/QtPrinters.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ struct FtpConsole : test::MainWindowFixture {
         for (const char *f : {"tablas", "upg", "cfg"}) QDir().mkpath(server.path(QStringLiteral("oficinas/") + f));
     }
     ~FtpConsole() {
+        test::resetFtpWork();
         delete FReplicar;
         window.reset();
     }
@@ -79,8 +81,10 @@ TEST(MainWindowClientsFtp, RenumberingRenamesTheServerFiles) {
     TFMain *m = c.open();
     ASSERT_EQ(m->SettingsPage1->CBConexion->currentText(), "FTP");
     click(m->BEditar);
+    ASSERT_TRUE(test::waitForFtpWork());
     m->txtCliente->setText("30");
     click(m->BNuevo);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_TRUE(c.dialogs.asked.empty()) << c.dialogs.texts().join('\n').toStdString();
 
@@ -100,8 +104,10 @@ TEST(MainWindowClientsFtp, RenumberingWithoutThePackageWarns) {
     c.client(25, 4);
     TFMain *m = c.open();
     click(m->BEditar);
+    ASSERT_TRUE(test::waitForFtpWork());
     m->txtCliente->setText("31");
     click(m->BNuevo);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(c.dialogs.texts(), QStringList({"No se Pudo renombrar al cliente 0025 a 0031 [FTP]"}));
     EXPECT_TRUE(c.memo().contains("Failure Rename  0025tarifas.zip to 0031Tarifas.zip"));
     EXPECT_EQ(readClientRecord(c.work("LOC31")).Office, "0031") << "server failures never stop the save";
@@ -116,6 +122,7 @@ TEST(MainWindowClientsFtp, DeletingRemovesTheServerFiles) {
     c.dialogs.answer(true);
     c.dialogs.answer(true);
     click(m->bEliminar);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_FALSE(c.server.exists("oficinas/tablas/0004Tarifas.zip"));
     EXPECT_FALSE(c.server.exists("oficinas/cfg/0004.cfg"));
@@ -140,11 +147,13 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     m->PageControl1->setCurrentWidget(m->TabSheet2);
     TFReplicar *w = createReplicationWindow();
     click(m->BOrden);
+    ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 2);
     m->SettingsPage1->edtDiasSinTelesupervision->setText("9");
     w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
     click(w->SpeedButton3);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 
     const auto entries = readLogEntries(c.work("Log.dat"));
@@ -193,6 +202,7 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
     m->PageControl1->setCurrentWidget(m->TabSheet2);
     TFReplicar *w = createReplicationWindow();
     click(m->BOrden);
+    ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 3);
     m->SettingsPage1->edtDecimal->setText("50.000");
     w->CheckListBox1->item(ReplAmount)->setCheckState(Qt::Checked);
@@ -200,6 +210,7 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);  // 0003
     c.dialogs.answer(QString("auditado"));
     click(w->SpeedButton3);
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 
     EXPECT_EQ(c.server.read("oficinas/tablas/0002Tarifas.zip"), shops2) << "the shop's package stays";

@@ -255,14 +255,16 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     QByteArray serverPackage;
     QStringList tablesAtPublication;
     ui::MainWindowServices services;
-    services.fetchClientPackage = [&](TFMain *) {
-        return fetchAllowed ? EditFetch::MayPublish : EditFetch::SaveRefused;
+    services.fetchClientPackage = [&](TFMain *, std::function<void(std::optional<EditFetch>)> then) {
+        then(fetchAllowed ? EditFetch::MayPublish : EditFetch::SaveRefused);
+        return quint64(1);
     };
-    services.fetchServerTables = [&](TFMain *) {
+    services.fetchServerTables = [&](TFMain *, std::function<void(std::optional<ServerFetch>)> then) {
         QDir().mkpath(c.work("Temporal"));
         if (serverPackage.isEmpty()) createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
         else c.env.writeFile("work/Temporal/Tarifas.zip", serverPackage);
-        return ServerFetch::Fetched;
+        then(ServerFetch::Fetched);
+        return quint64(1);
     };
     services.publishClient = [&](TFMain *, const QString &) {
         tablesAtPublication = QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files);

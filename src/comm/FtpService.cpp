@@ -1,0 +1,336 @@
+#include "comm/FtpService.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <chrono>
+
+#include "comm/DialUpStep.h"
+#include "comm/FtpAccount.h"
+#include "core/Session.h"
+#include "platform/Errors.h"
+
+namespace yarvo::comm {
+
+FtpService::FtpService(FtpOptions options, QObject *parent)
+    : QObject(parent),
+      options_(options),
+      ftp1_(std::make_unique<FtpClient>(options)),
+      ftp2_(std::make_unique<FtpClient>(options)) {
+    link_ = std::make_unique<FtpLink>(*ftp1_, *ftp2_, FtpHooks{});
+    restoreHooks();
+    thread_ = std::thread([this] { runLoop(); });
+}
+
+FtpService::~FtpService() { shutdown(); }
+
+void FtpService::restoreHooks() {
+    FtpHooks h;
+    // Emitted on the FTP thread; the windows receive them queued.
+    h.memo = [this](const QString &line) { emit memoLine(line); };
+    h.debugList = [this](const QString &line) { emit protocolLine(line); };
+    h.progressMaximum = [this](qint64 max) { emit progressMaximum(max); };
+    h.progressPosition = [this](qint64 pos) { emit progressPosition(pos); };
+    h.indicatorChanged = [this](const ConnectionIndicator &i) { emit indicatorChanged(i.timerOn, i.aVisible, i.bVisible); };
+    // The timer's work has nobody to answer a box, and what stopped work
+    // says of its failure is no news to the operator who stopped it: their
+    // messages go to the memo and FTP.LOG.
+    h.message = [this](const QString &text) {
+        if (operatorStarted_ && !link_->AbortRequested)
+            emit message(text);
+        else
+            link_->note(text);
+    };
+    h.information = [this](const QString &text) {
+        if (operatorStarted_ && !link_->AbortRequested)
+            emit information(text);
+        else
+            link_->note(text);
+    };
+    h.workingFolder = [this] { return jobWorkingFolder_.isEmpty() ? session::workingFolder() : jobWorkingFolder_; };
+    h.noConnection = [] { return noConnectionChosen(); };
+    h.account = [] { return resolveFtpAccount(); };
+    h.dialUp = [] { return standardDialUpStep(); };
+    link_->hooks() = std::move(h);
+    link_->rewire();
+    ftp1_->setOptions(options_);
+    ftp2_->setOptions(options_);
+}
+
+quint64 FtpService::submit(FtpRequest request) {
+    Job job;
+    job.request = std::move(request);
+    // Taken here, on the window thread: the work never reads the controls.
+    job.dial = liveDialSettings();
+    job.workingFolder = session::workingFolder();
+    job.hasContext = !job.request.context.isNull();
+    bool wasIdle = false;
+    quint64 id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return 0;
+        const FtpWork kind = job.request.kind;
+        bool queued = false;
+        for (const Job &j : queue_)
+            if (j.request.kind == kind)
+                queued = true;
+        const bool running = runningId_ != 0 && runningKind_ == kind;
+        if (kind == FtpWork::Collection && (queued || running))
+            return 0;
+        if (kind == FtpWork::Batch && queued)
+            return 0;
+        wasIdle = runningId_ == 0 && queue_.empty();
+        id = job.id = nextId_++;
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    if (wasIdle)
+        emit busyChanged(true);
+    return id;
+}
+
+void FtpService::cancelRunningLocked() {
+    if (runningId_ == 0)
+        return;
+    runningCancelled_ = true;
+    link_->AbortRequested = true;
+    ftp1_->setCancelled(true);
+    ftp2_->setCancelled(true);
+}
+
+void FtpService::cancel(quint64 id) {
+    Job dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (runningId_ == id) {
+            cancelRunningLocked();
+            return;
+        }
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (it->id == id) {
+                dropped = std::move(*it);
+                queue_.erase(it);
+                break;
+            }
+        }
+    }
+    if (dropped.id) {
+        FtpOutcome outcome;
+        outcome.cancelled = true;
+        deliver(dropped, outcome);
+    }
+}
+
+bool FtpService::isBusy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return runningId_ != 0 || !queue_.empty();
+}
+
+bool FtpService::has(FtpWork kind) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (runningId_ != 0 && runningKind_ == kind)
+        return true;
+    for (const Job &j : queue_)
+        if (j.request.kind == kind)
+            return true;
+    return false;
+}
+
+bool FtpService::isRunning(quint64 id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return id != 0 && runningId_ == id;
+}
+
+void FtpService::disconnectAll() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        cancelRunningLocked();
+        // Stops publication at once, whether or not work runs now.
+        link_->AbortRequested = true;
+        dropped.swap(queue_);
+        Job quit;
+        quit.id = nextId_++;
+        quit.request.kind = FtpWork::Quit;
+        quit.request.work = [this](FtpLink &) { closeConnections(); };
+        queue_.push_back(std::move(quit));
+    }
+    wake_.notify_one();
+    for (Job &j : dropped) {
+        FtpOutcome outcome;
+        outcome.cancelled = true;
+        deliver(j, outcome);
+    }
+}
+
+void FtpService::quitWhenIdle() {
+    FtpRequest r;
+    r.kind = FtpWork::Quit;
+    r.work = [this](FtpLink &) { closeConnections(); };
+    submit(std::move(r));
+}
+
+void FtpService::closeConnections() {
+    // Quitting both ends whatever "publishing" a stopped run left set.
+    link_->closeForExit();
+    link_->publishing = false;
+}
+
+void FtpService::shutdown() {
+    if (!thread_.joinable())
+        return;
+    disconnectAll();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_ = true;
+        wake_.notify_one();
+        // The QUITs get a moment; a server that does not answer them does
+        // not hold the end of the program.
+        if (!idle_.wait_for(lock, std::chrono::seconds(3), [this] { return runningId_ == 0 && queue_.empty(); })) {
+            forceStop_ = true;
+            ftp1_->setCancelled(true);
+            ftp2_->setCancelled(true);
+        }
+    }
+    thread_.join();
+}
+
+void FtpService::runLoop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            runningId_ = job.id;
+            runningKind_ = job.request.kind;
+            runningCancelled_ = false;
+            // A stop asked for the work before this one ends with it.
+            if (!forceStop_) {
+                link_->AbortRequested = false;
+                ftp1_->setCancelled(false);
+                ftp2_->setCancelled(false);
+            }
+        }
+        FtpOutcome outcome;
+        execute(job, outcome);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            outcome.cancelled = outcome.cancelled || runningCancelled_;
+        }
+        // Its result is on its way before the work counts as ended.
+        deliver(job, outcome);
+        bool idle = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            runningId_ = 0;
+            idle = queue_.empty();
+        }
+        if (idle)
+            idle_.notify_all();
+        if (idle)
+            QMetaObject::invokeMethod(this, [this] {
+                if (!isBusy()) emit busyChanged(false);
+            }, Qt::QueuedConnection);
+    }
+}
+
+void FtpService::execute(Job &job, FtpOutcome &outcome) {
+    LiveDialSettingsScope dial(job.dial);
+    operatorStarted_ = job.request.operatorStarted;
+    jobWorkingFolder_ = job.workingFolder;
+    try {
+        if (job.request.work)
+            job.request.work(*link_);
+    } catch (...) {
+        outcome.exception = std::current_exception();
+        if (!job.request.operatorStarted) {
+            // Nobody waits for the timer's work: its failure is a line.
+            try {
+                std::rethrow_exception(outcome.exception);
+            } catch (const YarvoError &e) {
+                link_->note(e.message());
+            } catch (const std::exception &e) {
+                link_->note(QString::fromUtf8(e.what()));
+            } catch (...) {
+            }
+        }
+    }
+    operatorStarted_ = true;
+    jobWorkingFolder_.clear();
+}
+
+void FtpService::deliver(Job &job, const FtpOutcome &outcome) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, done = std::move(job.request.done), context = job.request.context, hasContext = job.hasContext,
+         operatorStarted = job.request.operatorStarted, outcome] {
+            if (done) {
+                if (!hasContext || context)
+                    done(outcome);
+                return;
+            }
+            if (outcome.exception && !outcome.cancelled && operatorStarted)
+                emit failed(outcome.exception);
+        },
+        Qt::QueuedConnection);
+}
+
+bool FtpService::askOnWindowThread(std::function<void()> ask) {
+    if (QThread::currentThread() == thread()) {
+        ask();
+        return true;
+    }
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(this, [answer, ask = std::move(ask)] {
+        {
+            // The work that asked has stopped: nobody waits for the answer.
+            std::lock_guard<std::mutex> lock(answer->mutex);
+            if (answer->abandoned)
+                return;
+        }
+        ask();
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->done = true;
+        answer->ready.notify_all();
+    }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    // Waits in steps: a stop must not wait for the operator's answer.
+    while (!answer->ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->done; })) {
+        if (link_->AbortRequested) {
+            answer->abandoned = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+std::unique_ptr<FtpService> g_service;
+}
+
+FtpService &ftpService() {
+    if (!g_service)
+        g_service = std::make_unique<FtpService>();
+    return *g_service;
+}
+
+void shutdownFtpService() {
+    if (g_service)
+        g_service->shutdown();
+    g_service.reset();
+}
+
+}  // namespace yarvo::comm

@@ -1,0 +1,294 @@
+// The program's FTP work on its own thread: one request at a time in the
+// order asked, refusals, stops, results that outlive their windows, and the
+// boxes of work nobody started by hand.
+#include "comm/CommTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+
+#include "comm/FtpService.h"
+#include "platform/Errors.h"
+
+using namespace yarvo;
+using namespace yarvo::comm;
+using yarvo::test::CommTest;
+
+namespace {
+
+// About three seconds at the test's upload speed.
+constexpr qint64 kBig = 1536 * 1024;
+
+class FtpServiceTest : public CommTest {
+protected:
+    void SetUp() override {
+        CommTest::SetUp();
+        FtpOptions slow = quick();
+        slow.maxSendBytesPerSecond = 512 * 1024;
+        service = std::make_unique<FtpService>(slow);
+        FtpHooks &h = service->link().hooks();
+        h.account = [this] { return account; };
+        h.noConnection = [] { return false; };
+        h.dialUp = [] { return true; };
+        QObject::connect(service.get(), &FtpService::memoLine, [this](const QString &l) { memoLines << l; });
+        QObject::connect(service.get(), &FtpService::message, [this](const QString &m) { boxes << m; });
+    }
+    void TearDown() override {
+        service.reset();
+        CommTest::TearDown();
+    }
+    // Processes window events until the service is idle and its results are in.
+    void settle() {
+        QElapsedTimer clock;
+        clock.start();
+        while (service->isBusy() && clock.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(service->isBusy());
+    }
+    // Waits (on this thread, without window events) until cond holds.
+    static void waitFor(const std::function<bool()> &cond) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!cond() && clock.elapsed() < 120000) QThread::msleep(2);
+    }
+    // A slow upload of big.bin into the tables folder.
+    FtpRequest slowUpload(QStringList *order = nullptr) {
+        writeWork("big.bin", QByteArray(kBig, 'b'));
+        FtpRequest r;
+        r.kind = FtpWork::Publication;
+        r.work = [this, order](FtpLink &link) {
+            link.ConnectFtp(kModeBajarSubir);
+            link.ftp1().cwd(QStringLiteral("/oficinas/tablas"));
+            if (order) *order << "upload";
+            link.ftp1().upload(work("big.bin"), QStringLiteral("big"), false);
+        };
+        return r;
+    }
+    qint64 serverSize(const QString &relative) { return QFileInfo(server.path(relative)).size(); }
+
+    std::unique_ptr<FtpService> service;
+    QStringList memoLines, boxes;
+};
+
+TEST_F(FtpServiceTest, RequestsRunOneAtATimeInTheOrderAsked) {
+    QStringList order;
+    QList<FtpOutcome> outcomes;
+    FtpRequest first = slowUpload(&order);
+    first.done = [&](const FtpOutcome &o) { outcomes << o; };
+    ASSERT_NE(service->submit(std::move(first)), 0u);
+    for (const char *name : {"second", "third"}) {
+        FtpRequest r;
+        r.kind = FtpWork::ServerFiles;
+        r.work = [&order, name](FtpLink &link) {
+            // Never inside another request: the client is free.
+            EXPECT_FALSE(link.ftp1().isBusy());
+            order << name;
+        };
+        r.done = [&](const FtpOutcome &o) { outcomes << o; };
+        ASSERT_NE(service->submit(std::move(r)), 0u);
+    }
+    EXPECT_TRUE(service->isBusy());
+    settle();
+    EXPECT_EQ(order, QStringList({"upload", "second", "third"}));
+    ASSERT_EQ(outcomes.size(), 3);
+    for (const FtpOutcome &o : outcomes) EXPECT_TRUE(o.ok());
+    EXPECT_EQ(serverSize("oficinas/tablas/big"), kBig);
+}
+
+TEST_F(FtpServiceTest, RepeatedCollectionsAndBatchesAreRefusedOthersQueue) {
+    QStringList order;
+    ASSERT_NE(service->submit(slowUpload(&order)), 0u);
+    auto request = [&](FtpWork kind, const char *name) {
+        FtpRequest r;
+        r.kind = kind;
+        r.work = [&order, name](FtpLink &) { order << name; };
+        return service->submit(std::move(r));
+    };
+    struct Case {
+        FtpWork kind;
+        const char *name;
+        bool accepted;
+    } cases[] = {
+        {FtpWork::Collection, "collection", true},
+        {FtpWork::Collection, "second collection", false},  // one runs or waits already
+        {FtpWork::Batch, "batch", true},
+        {FtpWork::Batch, "second batch", false},            // it would repeat the waiting one
+        {FtpWork::TableUpdate, "update", true},             // never dropped
+        {FtpWork::TableUpdate, "second update", true},
+        {FtpWork::Publication, "save", true},
+        {FtpWork::Publication, "second save", true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(request(c.kind, c.name) != 0, c.accepted) << c.name;
+    settle();
+    EXPECT_EQ(order, QStringList({"upload", "collection", "batch", "update", "second update", "save", "second save"}));
+    // Once it has run, the same work is taken again.
+    EXPECT_NE(request(FtpWork::Collection, "later collection"), 0u);
+    settle();
+}
+
+TEST_F(FtpServiceTest, DisconnectStopsTheRunningWorkDropsWhatWaitsAndClosesTheConnections) {
+    QList<FtpOutcome> outcomes;
+    bool waitingRan = false;
+    FtpRequest upload = slowUpload();
+    upload.done = [&](const FtpOutcome &o) { outcomes << o; };
+    service->submit(std::move(upload));
+    FtpRequest waiting;
+    waiting.work = [&](FtpLink &) { waitingRan = true; };
+    waiting.done = [&](const FtpOutcome &o) { outcomes << o; };
+    service->submit(std::move(waiting));
+    waitFor([&] { return serverSize("oficinas/tablas/big") > 0; });
+
+    service->disconnectAll();
+    settle();
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].cancelled && outcomes[1].cancelled);
+    EXPECT_FALSE(waitingRan);
+    EXPECT_LT(serverSize("oficinas/tablas/big"), kBig);
+    EXPECT_FALSE(service->client(0).isConnected());
+    EXPECT_FALSE(service->client(1).isConnected());
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // The stop belonged to that work: the next request runs normally.
+    bool ran = false;
+    FtpRequest next;
+    next.work = [&](FtpLink &link) {
+        link.ConnectFtp(kModeBajarSubir);
+        ran = link.ftp1().isConnected();
+    };
+    service->submit(std::move(next));
+    settle();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(FtpServiceTest, CancellingOneRequestLeavesTheOthers) {
+    QStringList order;
+    const quint64 running = service->submit(slowUpload(&order));
+    FtpRequest a, b;
+    a.work = [&](FtpLink &) { order << "a"; };
+    b.work = [&](FtpLink &) { order << "b"; };
+    bool aCancelled = false;
+    a.done = [&](const FtpOutcome &o) { aCancelled = o.cancelled; };
+    const quint64 idA = service->submit(std::move(a));
+    service->submit(std::move(b));
+    service->cancel(idA);
+    waitFor([&] { return serverSize("oficinas/tablas/big") > 0; });
+    EXPECT_TRUE(service->isRunning(running));
+    service->cancel(running);
+    settle();
+    EXPECT_TRUE(aCancelled);
+    EXPECT_EQ(order, QStringList({"upload", "b"}));
+    EXPECT_LT(serverSize("oficinas/tablas/big"), kBig);
+}
+
+TEST_F(FtpServiceTest, ResultsOfAWindowThatIsGoneAreDroppedTheWorkStillEnds) {
+    auto *window = new QObject;
+    bool doneRan = false;
+    FtpRequest r = slowUpload();
+    r.context = window;
+    r.done = [&](const FtpOutcome &) { doneRan = true; };
+    service->submit(std::move(r));
+    waitFor([&] { return serverSize("oficinas/tablas/big") > 0; });
+    delete window;  // a change of user while the work runs
+    settle();
+    EXPECT_FALSE(doneRan);
+    EXPECT_EQ(serverSize("oficinas/tablas/big"), kBig);
+}
+
+TEST_F(FtpServiceTest, TimerWorkNeverWaitsOnABox) {
+    // What the timer's work says or raises goes to the memo and FTP.LOG;
+    // the same work started by hand shows its box.
+    for (bool byHand : {false, true}) {
+        memoLines.clear();
+        boxes.clear();
+        bool failedSignal = false;
+        auto connection = QObject::connect(service.get(), &FtpService::failed,
+                                           [&](std::exception_ptr) { failedSignal = true; });
+        FtpRequest r;
+        r.kind = FtpWork::Collection;
+        r.operatorStarted = byHand;
+        r.work = [](FtpLink &link) {
+            link.showMessage(QStringLiteral("Error al subir 0012: 550 refused"));
+            throw FtpError(QStringLiteral("550 no access"));
+        };
+        service->submit(std::move(r));
+        settle();
+        QObject::disconnect(connection);
+        if (byHand) {
+            EXPECT_EQ(boxes, QStringList({"Error al subir 0012: 550 refused"}));
+            EXPECT_TRUE(failedSignal);
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_FALSE(failedSignal);
+            EXPECT_TRUE(memoLines.contains("Error al subir 0012: 550 refused")) << memoLines.join('\n').toStdString();
+            EXPECT_TRUE(memoLines.contains("550 no access"));
+        }
+    }
+}
+
+TEST_F(FtpServiceTest, AQuestionToTheOperatorDoesNotHoldAStop) {
+    // The question is asked on the window thread; a stop meanwhile ends the
+    // wait for its answer.
+    bool asked = false;
+    bool answered = true;
+    FtpRequest r;
+    r.work = [&](FtpLink &) {
+        answered = service->askOnWindowThread([&] {
+            asked = true;
+            service->disconnectAll();  // the operator stops the work instead of answering
+        });
+    };
+    service->submit(std::move(r));
+    settle();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(answered) << "the question was answered before the wait ended";
+
+    bool neverAsked = true;
+    FtpRequest stopped;
+    stopped.work = [&](FtpLink &link) {
+        link.AbortRequested = true;  // stopped before the window thread gets to it
+        answered = service->askOnWindowThread([&] { neverAsked = false; });
+    };
+    service->submit(std::move(stopped));
+    waitFor([&] { return !service->isBusy(); });
+    EXPECT_FALSE(answered);
+    settle();
+    EXPECT_TRUE(neverAsked) << "a question nobody waits for is not put";
+}
+
+TEST_F(FtpServiceTest, WorkReadsTheOptionsTakenWhenItWasAsked) {
+    DialSettings atRequest;
+    atRequest.kind = ConnectionKind::Other;
+    atRequest.collectTrf = true;
+    setLiveDialSettingsProvider([&] { return atRequest; });
+    QList<DialSettings> seen;
+    FtpRequest r = slowUpload();
+    service->submit(std::move(r));
+    FtpRequest reader;
+    reader.work = [&](FtpLink &) { seen << liveDialSettings(); };
+    service->submit(std::move(reader));
+    // The operator changes the options while the work waits.
+    atRequest.kind = ConnectionKind::None;
+    atRequest.collectTrf = false;
+    settle();
+    setLiveDialSettingsProvider({});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].kind, ConnectionKind::Other);
+    EXPECT_TRUE(seen[0].collectTrf);
+}
+
+TEST_F(FtpServiceTest, ShutdownEndsTheThreadWithTheWorkStopped) {
+    service->submit(slowUpload());
+    waitFor([&] { return serverSize("oficinas/tablas/big") > 0; });
+    service->shutdown();
+    EXPECT_FALSE(service->isBusy());
+    EXPECT_FALSE(service->client(0).isConnected());
+    EXPECT_EQ(service->submit(FtpRequest{}), 0u) << "nothing is taken after the end";
+}
+
+}  // namespace
