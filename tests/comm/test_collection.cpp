@@ -519,6 +519,21 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
         EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh 0012") << c.fault;
         EXPECT_EQ(starts, 2) << c.fault;
     }
+
+    // A failure of the run as a whole (the listing's dial-up) ends it early,
+    // said in the memo and FTP.LOG, with the same clean end.
+    server.write(trfPath("001225012003140000.TRF"), "trf later");
+    link->hooks().dialUp = []() -> bool { throw YarvoError(QStringLiteral("Error en conexión YarvoDial: busy")); };
+    memo.clear();
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_TRUE(timerOn);
+    EXPECT_EQ(starts, 3);
+    EXPECT_FALSE(ftp1.isConnected());
+    EXPECT_FALSE(ftp2.isConnected());
+    EXPECT_TRUE(server.exists(trfPath("001225012003140000.TRF")));
+    EXPECT_EQ(memo.filter("collection run ended early: Error en conexión YarvoDial: busy").size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(ftpLog().contains("collection run ended early"));
 }
 
 // A shop may append to a traffic file right after the check of its download:
