@@ -187,24 +187,37 @@ enum class Take { Done, Left, Failed };
 // before any of them is deleted on the server.
 constexpr qsizetype kDeleteBatch = 256;
 
-void deleteTaken(FtpLink &link, QStringList &names) {
-    if (names.isEmpty())
+// A server file stored whole, with the size it had when it was checked.
+struct Taken {
+    QString name;
+    qint64 size = 0;
+};
+
+// Deletes the server copies of a batch, each only while the server still
+// gives the size that was stored: a shop may append to a file after its
+// download. libcurl sends a request's commands without looking at their
+// answers, so one exchange asks SIZE of every file and the next sends DELE
+// for those that matched; the window left is that of one round trip. A file
+// that changed stays on the server, and the next run takes it whole under
+// the same name over the shorter local copy.
+void deleteTaken(FtpLink &link, QList<Taken> &taken) {
+    if (taken.isEmpty())
         return;
-    QStringList batch = std::exchange(names, {});
+    QList<Taken> batch = std::exchange(taken, {});
     // Not known to be on disk: the server copies stay for the next run.
     if (!syncFileSystemOf(link.workingFolder()))
         return;
     FtpClient &c = link.ftp2();
-    // One exchange for the batch; when the connection fails part way, log
-    // in again and send the DELEs that got no reply. A refused DELE leaves
-    // the file for the next run, which takes it again over the local copy.
+    // When the connection fails part way, log in again and check again the
+    // files that got no answer. A refused DELE leaves the file for the next
+    // run, which takes it again over the local copy.
     int fruitless = 0;
     while (!batch.isEmpty()) {
         if (!c.isConnected()) {
             if (link.AbortRequested)
                 return;
-            link.reconnect(1);
             try {
+                link.reconnect(1);
                 if (!c.isConnected())
                     return;
                 changeToTrafficFolder(link);
@@ -212,16 +225,39 @@ void deleteTaken(FtpLink &link, QStringList &names) {
                 return;
             }
         }
+        QStringList names;
+        for (const Taken &t : batch)
+            names << t.name;
+        QList<qint64> sizes;
         QList<int> codes;
+        QList<Taken> same;
+        QList<Taken> unanswered;
         try {
-            codes = c.deleteNames(batch);
+            sizes = c.sizes(names);
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                const qint64 now = i < sizes.size() ? sizes[i] : kNoSizeReply;
+                if (now == kNoSizeReply)
+                    unanswered << batch[i];
+                else if (now == batch[i].size)
+                    same << batch[i];
+                else
+                    link.note(QStringLiteral("delete ") + batch[i].name +
+                              QStringLiteral(" left undone: size %1 on the server, %2 stored; taken again next run")
+                                  .arg(now)
+                                  .arg(batch[i].size));
+            }
+            if (!same.isEmpty() && c.isConnected()) {
+                names.clear();
+                for (const Taken &t : same)
+                    names << t.name;
+                codes = c.deleteNames(names);
+            }
         } catch (const std::exception &) {
             return;
         }
-        QStringList unanswered;
-        for (qsizetype i = 0; i < batch.size(); ++i)
+        for (qsizetype i = 0; i < same.size(); ++i)
             if (i >= codes.size() || codes[i] == 0)
-                unanswered << batch[i];
+                unanswered << same[i];
         // Nothing came back twice in a row: the rest waits for the next run.
         if (unanswered.size() == batch.size() && ++fruitless > 1)
             return;
@@ -237,7 +273,7 @@ void deleteTaken(FtpLink &link, QStringList &names) {
 // before and after the download. Otherwise nothing local is kept, the
 // server copy stays for the next run and the memo and FTP.LOG say why.
 Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits,
-                     QStringList &toDelete) {
+                     QList<Taken> &toDelete) {
     FtpClient &c = link.ftp2();
     const QFileInfo target(localPath);
     const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
@@ -249,7 +285,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     }
     if (before == -1 || before == 0)
         return Take::Left;
-    const qint64 limit = std::min(before + limits.fileMargin, limits.fileMaxBytes);
+    const qint64 limit = downloadLimit(before, limits.fileMargin, limits.fileMaxBytes);
     qint64 stored = 0;
     qint64 after = -1;
     try {
@@ -286,7 +322,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
         return Take::Failed;
     }
     link.memo(QStringLiteral("download ") + name);
-    toDelete << name;
+    toDelete << Taken{name, stored};
     if (toDelete.size() >= kDeleteBatch)
         deleteTaken(link, toDelete);
     return Take::Done;
@@ -320,6 +356,132 @@ void endRun(FtpLink &link, const CollectionControl &control, bool quit) {
     } else if (control.startTimer) {
         control.startTimer();
     }
+}
+
+// A line in the memo and FTP.LOG; the memo alone when the log cannot be written.
+void noteQuietly(FtpLink &link, const QString &line) {
+    try {
+        link.note(line);
+    } catch (const std::exception &) {
+        link.memo(line);
+    }
+}
+
+// The run between its guards and its end (TFMain.Timer2Timer). An office
+// that fails is skipped with a line in the memo and FTP.LOG, and the run goes
+// on with the others. False when the run ends without quitting IdFTP2
+// ("Desconectar").
+bool collectTraffic(FtpLink &link, const CollectionControl &control, const CollectionLimits &limits) {
+    try {
+        subir(link, QString());
+    } catch (const std::exception &e) {
+        // The marked clients stay marked for the next run; the traffic is
+        // collected all the same.
+        quitQuietly(link.ftp1());
+        noteQuietly(link, QStringLiteral("publication failed, clients left marked: ") + QString::fromUtf8(e.what()));
+    }
+    link.ConnectFtp(kModeListarBajar);
+
+    RunOptions opts;
+    {
+        const DialSettings live = liveDialSettings();
+        opts.trf = control.collectTrf ? control.collectTrf() : live.collectTrf;
+        opts.daw = control.collectDaw ? control.collectDaw() : live.collectDaw;
+    }
+    Listing listing;
+    if (opts.trf || opts.daw)
+        listing = listTrafficFolder(link, limits);
+    if (!listing.stopped.isEmpty()) {
+        link.note(listing.stopped);
+        return true;
+    }
+
+    // What each office gave in this run: its package is fetched once, for
+    // its first file, and only when it has a file to take.
+    enum class Office { Ready, Skipped };
+    QHash<int, Office> offices;
+    QList<Taken> toDelete;
+
+    const QString working = link.workingFolder();
+    const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
+    QDir().mkpath(temporal);
+    for (const QString &line : listing.lines) {
+        const QString name = ParseListingLine(line);
+        int office = 0;
+        QString localName;
+        if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName))
+            continue;
+        if (link.AbortRequested) {
+            deleteTaken(link, toDelete);
+            return false;
+        }
+        // The client in edit owns its folder: its files wait for the next run.
+        if (control.officeInEdit && control.officeInEdit() == office)
+            continue;
+
+        const QString folder = clientFolderPath(working, office);
+        const auto known = offices.constFind(office);
+        if (known == offices.cend()) {
+            bool eligible = false;
+            try {
+                eligible = clientRecordExists(folder) && readClientRecord(folder).TableCode >= 4;
+            } catch (const YarvoError &) {
+                // A damaged record: its traffic waits on the server.
+                eligible = false;
+            }
+            if (!eligible) {
+                offices.insert(office, Office::Skipped);
+                continue;
+            }
+            try {
+                link.ConnectFtp(kModeBajarSubir);
+                bool extracted = false;
+                QByteArray settings;
+                if (!link.noConnection()) {
+                    if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
+                        offices.insert(office, Office::Skipped);
+                        continue;
+                    }
+                }
+                if (extracted)
+                    refreshClientSettings(folder, settings);
+            } catch (const std::exception &e) {
+                // A failed dial-up, a settings file that cannot be written
+                // (full disk, a folder in its place): the office waits.
+                quitQuietly(link.ftp1());
+                noteQuietly(link, QStringLiteral("office ") + serverBaseName(office) +
+                          QStringLiteral(" skipped, its traffic left on the server: ") + QString::fromUtf8(e.what()));
+                offices.insert(office, Office::Skipped);
+                continue;
+            }
+            offices.insert(office, Office::Ready);
+        } else if (*known == Office::Skipped) {
+            continue;
+        }
+
+        // A failed file dropped or upset the connection: log in again and go on.
+        FtpClient &c = link.ftp2();
+        if (!c.isConnected()) {
+            try {
+                link.reconnect(1);
+                if (!c.isConnected())
+                    continue;
+                changeToTrafficFolder(link);
+            } catch (const std::exception &e) {
+                quitQuietly(c);
+                noteQuietly(link, name + QStringLiteral(" left on the server, no connection: ") + QString::fromUtf8(e.what()));
+                continue;
+            }
+        }
+        const QString localPath = resolveNoCase(folder, localName);
+        takeTrafficFile(link, name, localPath, limits, toDelete);
+        if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ")) && QFileInfo(localPath).isFile())
+            unpackTrafficArchive(localPath, folder);
+    }
+
+    deleteTaken(link, toDelete);
+    quitQuietly(link.ftp1());
+    return true;
 }
 
 }  // namespace
@@ -390,100 +552,22 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
         control.stopTimer();
     link.AbortRequested = false;
 
-    subir(link, QString());
-    link.ConnectFtp(kModeListarBajar);
-
-    RunOptions opts;
-    {
-        const DialSettings live = liveDialSettings();
-        opts.trf = control.collectTrf ? control.collectTrf() : live.collectTrf;
-        opts.daw = control.collectDaw ? control.collectDaw() : live.collectDaw;
-    }
-    Listing listing;
-    if (opts.trf || opts.daw)
-        listing = listTrafficFolder(link, limits);
-    if (!listing.stopped.isEmpty()) {
-        link.note(listing.stopped);
+    // Whatever escapes the run, its connections end and the timer goes on:
+    // one failure must not switch the periodic collection off.
+    bool quit = true;
+    try {
+        quit = collectTraffic(link, control, limits);
+    } catch (const std::exception &e) {
+        quitQuietly(link.ftp1());
+        quitQuietly(link.ftp2());
+        noteQuietly(link, QStringLiteral("collection run ended early: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        quitQuietly(link.ftp1());
+        quitQuietly(link.ftp2());
         endRun(link, control, true);
-        return true;
+        throw;
     }
-
-    // What each office gave in this run: its package is fetched once, for
-    // its first file, and only when it has a file to take.
-    enum class Office { Ready, Skipped };
-    QHash<int, Office> offices;
-    QStringList toDelete;
-
-    const QString working = link.workingFolder();
-    const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
-    QDir().mkpath(temporal);
-    for (const QString &line : listing.lines) {
-        const QString name = ParseListingLine(line);
-        int office = 0;
-        QString localName;
-        if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName))
-            continue;
-        if (link.AbortRequested) {
-            deleteTaken(link, toDelete);
-            endRun(link, control, false);
-            return true;
-        }
-        // The client in edit owns its folder: its files wait for the next run.
-        if (control.officeInEdit && control.officeInEdit() == office)
-            continue;
-
-        const QString folder = clientFolderPath(working, office);
-        const auto known = offices.constFind(office);
-        if (known == offices.cend()) {
-            bool eligible = false;
-            try {
-                eligible = clientRecordExists(folder) && readClientRecord(folder).TableCode >= 4;
-            } catch (const YarvoError &) {
-                // A damaged record: its traffic waits on the server.
-                eligible = false;
-            }
-            if (!eligible) {
-                offices.insert(office, Office::Skipped);
-                continue;
-            }
-            link.ConnectFtp(kModeBajarSubir);
-            bool extracted = false;
-            QByteArray settings;
-            if (!link.noConnection()) {
-                if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
-                    offices.insert(office, Office::Skipped);
-                    continue;
-                }
-            }
-            if (extracted)
-                refreshClientSettings(folder, settings);
-            offices.insert(office, Office::Ready);
-        } else if (*known == Office::Skipped) {
-            continue;
-        }
-
-        // A failed file dropped or upset the connection: log in again and go on.
-        FtpClient &c = link.ftp2();
-        if (!c.isConnected()) {
-            link.reconnect(1);
-            try {
-                if (!c.isConnected())
-                    continue;
-                changeToTrafficFolder(link);
-            } catch (const std::exception &) {
-                quitQuietly(c);
-                continue;
-            }
-        }
-        const QString localPath = resolveNoCase(folder, localName);
-        takeTrafficFile(link, name, localPath, limits, toDelete);
-        if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ")) && QFileInfo(localPath).isFile())
-            unpackTrafficArchive(localPath, folder);
-    }
-
-    deleteTaken(link, toDelete);
-    quitQuietly(link.ftp1());
-    endRun(link, control, true);
+    endRun(link, control, quit);
     return true;
 }
 

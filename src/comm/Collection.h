@@ -52,7 +52,10 @@ bool takeTrafficName(const QString &name, bool trf, bool daw, int *office = null
 bool isUnpackableTrafficEntry(const QString &entryName);
 
 // One collection run (TFMain.Timer2Timer). Returns false when it did not run
-// (a guard held it back; the timer is left as it is).
+// (a guard held it back; the timer is left as it is). A run that started
+// always ends its connections and re-arms the timer: its failures go to the
+// memo and FTP.LOG, and an office that fails is skipped. Only the closing
+// "Guardar Configuración" of a one-off run may raise.
 bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLimits limits = {});
 
 // True while a run is under way (a second one never starts inside it).

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "console/ClientFolders.h"
+#include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -299,9 +300,7 @@ void uploadOrReport(FtpLink &link, const QString &localPath, const QString &remo
 }  // namespace
 
 qint64 packageDownloadLimit(qint64 announcedSize) {
-    const qint64 cap = install::zipSizeLimit();
-    if (announcedSize < 0 || announcedSize > cap - kPackageDownloadMargin) return cap;
-    return announcedSize + kPackageDownloadMargin;
+    return downloadLimit(announcedSize, kPackageDownloadMargin, install::zipSizeLimit());
 }
 
 QString publicationWaitsLine(const QString &nnnn) {
@@ -351,7 +350,20 @@ QString serverBaseName(int office) { return QString::number(office).rightJustifi
 
 void buildClientPackage(const QString &clientFolder) {
     const QString folder = withTrailingSlash(clientFolder);
-    createZip(resolveNoCase(folder, kPackageName), folder, packageMasks(), true);
+    ZipWriter zip(resolveNoCase(folder, kPackageName), folder);
+    for (const QString &mask : packageMasks())
+        zip.addMask(mask, true);
+    // Reading a setting no longer creates the file, yet the shop has always
+    // received one: a client without its own gets the defaults a new file
+    // would hold, built here, the client folder left as it is.
+    if (!QFileInfo(resolveNoCase(folder, kClientSettingsFileName)).isFile()) {
+        const std::vector<quint32> words = defaultClientSettingsWords();
+        QByteArray data(qsizetype(words.size()) * 4, '\0');
+        for (size_t i = 0; i < words.size(); ++i)
+            putLe32(data, qsizetype(i) * 4, words[i]);
+        zip.addData(kClientSettingsFileName, data);
+    }
+    zip.commit();
 }
 
 bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout) {

@@ -8,8 +8,10 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <linux/sockios.h>
@@ -49,6 +51,14 @@ bool hasLineBreak(const QString &s) {
 enum class Kind { Info, Download, Upload, List };
 
 }  // namespace
+
+qint64 downloadLimit(qint64 announced, qint64 margin, qint64 cap) {
+    cap = std::max<qint64>(cap, 0);
+    if (announced < 0 || announced >= cap)
+        return cap;
+    // announced < cap: the room left cannot overflow.
+    return announced + std::clamp<qint64>(margin, 0, cap - announced);
+}
 
 QString parsePwdReply(const QString &replyText) {
     const qsizetype first = replyText.indexOf(QLatin1Char('"'));
@@ -109,8 +119,8 @@ struct FtpClient::Impl {
     // Limits of the transfer in progress and what ended it early.
     qint64 maxBytes = -1;
     qint64 received = 0;
-    int timeLimitMs = -1;
-    QElapsedTimer requestClock;
+    int timeLimitMs = -1;           // longest wait for data, from the start or the last data
+    QElapsedTimer sinceData;
     QString failText;             // set by a callback that stopped the request
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
     // Time since libcurl last called us inside the current curl_multi_perform
@@ -311,6 +321,8 @@ struct FtpClient::Impl {
         if (self->sinceCallback.isValid())
             self->sinceCallback.restart();
         self->received += qint64(n);
+        if (n > 0)
+            self->sinceData.restart();
         if (self->maxBytes >= 0 && self->received > self->maxBytes) {
             self->failText = QStringLiteral("Transfer stopped: more than %1 bytes.").arg(self->maxBytes);
             return 0;
@@ -350,8 +362,8 @@ struct FtpClient::Impl {
         auto *self = static_cast<Impl *>(user);
         if (self->abortRequested || !self->failText.isEmpty())
             return 1;
-        if (self->timeLimitMs >= 0 && self->requestClock.elapsed() > self->timeLimitMs) {
-            self->failText = QStringLiteral("Transfer stopped: more than %1 s.").arg(self->timeLimitMs / 1000.0);
+        if (self->timeLimitMs >= 0 && self->sinceData.elapsed() > self->timeLimitMs) {
+            self->failText = QStringLiteral("Transfer stopped: no data for more than %1 s.").arg(self->timeLimitMs / 1000.0);
             return 1;
         }
         // Called from inside a wait of libcurl's own (a reply awaited after a
@@ -426,10 +438,11 @@ struct FtpClient::Impl {
             curl_easy_setopt(easy, CURLOPT_QUOTE, *quoteList);
     }
 
+    // The server's refusal as it gave it; without one, what failed on our
+    // side. libcurl's error buffer is left out: it keeps the first line
+    // libcurl wrote during the request, often an internal step it went past
+    // (a local address it could not print), not why the request failed.
     FtpError errorFor(CURLcode rc) const {
-        QString message = QString::fromLatin1(errorBuffer);
-        if (message.isEmpty())
-            message = QString::fromLatin1(curl_easy_strerror(rc));
         int replyCode = 0;
         QString reply;
         for (qsizetype i = transcript.size() - 1; i >= 0; --i) {
@@ -439,11 +452,17 @@ struct FtpClient::Impl {
                 break;
             }
         }
-        if (replyCode >= 400)
-            message += QStringLiteral(": ") + reply;
         long osErrno = 0;
         if (easy)
             curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        QString message;
+        if (replyCode >= 400) {
+            message = reply;
+        } else {
+            message = QString::fromLatin1(curl_easy_strerror(rc));
+            if (osErrno != 0)
+                message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(int(osErrno)));
+        }
         const ErrorKind kind = osErrno == ECONNRESET ? ErrorKind::ConnectionReset : ErrorKind::General;
         return FtpError(message, int(rc), replyCode, kind);
     }
@@ -502,7 +521,7 @@ struct FtpClient::Impl {
         received = 0;
         failText.clear();
         dataSocket = CURL_SOCKET_BAD;
-        requestClock.start();
+        sinceData.start();
         errorBuffer[0] = 0;
         lastReported = -1;
         writeFailed = false;
@@ -627,6 +646,15 @@ struct FtpClient::Impl {
     }
 
     Exchange command(const QString &cmd) { return commands({cmd}).first(); }
+
+    // The size a SIZE exchange answered; -1 for any other answer.
+    static qint64 sizeOf(const Exchange &e) {
+        if (e.code != 213 || e.lines.isEmpty())
+            return -1;
+        bool ok = false;
+        const qint64 n = e.lines.last().mid(4).trimmed().toLongLong(&ok);
+        return ok ? n : -1;
+    }
 
     static void requireOk(const Exchange &e) {
         if (e.code == 0)
@@ -757,12 +785,20 @@ void FtpClient::mkd(const QString &folder) {
 
 qint64 FtpClient::size(const QString &name) {
     Impl::checkName(name);
-    const Exchange e = d->command(QStringLiteral("SIZE ") + name);
-    if (e.code != 213 || e.lines.isEmpty())
-        return -1;
-    bool ok = false;
-    const qint64 n = e.lines.last().mid(4).trimmed().toLongLong(&ok);
-    return ok ? n : -1;
+    return Impl::sizeOf(d->command(QStringLiteral("SIZE ") + name));
+}
+
+QList<qint64> FtpClient::sizes(const QStringList &names) {
+    QStringList cmds;
+    for (const QString &name : names) {
+        Impl::checkName(name);
+        cmds << QStringLiteral("SIZE ") + name;
+    }
+    std::exception_ptr failure;
+    QList<qint64> result;
+    for (const Exchange &e : d->commands(cmds, &failure))
+        result << (e.code == 0 ? kNoSizeReply : Impl::sizeOf(e));
+    return result;
 }
 
 void FtpClient::dele(const QString &name) {
@@ -858,9 +894,7 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
             const Exchange &e = d->transcript[i];
             if (!e.command.startsWith(QLatin1String("SIZE "), Qt::CaseInsensitive))
                 continue;
-            bool ok = false;
-            const qint64 n = e.code == 213 && !e.lines.isEmpty() ? e.lines.last().mid(4).trimmed().toLongLong(&ok) : -1;
-            *sizeAfter = ok ? n : -1;
+            *sizeAfter = Impl::sizeOf(e);
             break;
         }
     }

@@ -62,6 +62,9 @@ public:
     void cwd(const QString &folder);
     void mkd(const QString &folder);
     qint64 size(const QString &name);             // -1 when the server gives no size
+    // SIZE of each name, sent in one go: each answer as size() gives it, or
+    // kNoSizeReply where no reply came (the connection failed first).
+    QList<qint64> sizes(const QStringList &names);
     void dele(const QString &name);
     void rename(const QString &from, const QString &to);
     // DELE of each name, sent in one go; a refusal does not stop the others.
@@ -88,8 +91,9 @@ public:
     void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1, qint64 *sizeAfter = nullptr);
     void upload(const QString &localPath, const QString &remoteName, bool append);
     // LIST with details of the current folder; passive data connection when
-    // asked. A listing past maxBytes or maxMs (when >= 0) is aborted and
-    // throws; the connection is dropped.
+    // asked. A listing past maxBytes, or with no data arriving for maxMs
+    // (when >= 0; a slow listing that still moves is never cut by it), is
+    // aborted and throws; the connection is dropped.
     QStringList list(bool passive, qint64 maxBytes = -1, int maxMs = -1);
 
     // Stops the command or transfer in progress (it fails with an abort error).
@@ -110,6 +114,14 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+inline constexpr qint64 kNoSizeReply = -2;
+
+// The most a download may bring when the server announced `announced`
+// bytes: that plus margin, never more than cap; cap alone when the size is
+// unknown (negative) or so large that the sum would pass cap. Sizes come
+// from the server, so the sum is never formed where it could overflow.
+qint64 downloadLimit(qint64 announced, qint64 margin, qint64 cap);
 
 // The text of a PWD answer ("257 "/a/b" is current directory") as a folder; the
 // answer text itself when it holds no quoted name.

@@ -9,6 +9,11 @@
 #   "endless": ["name"]    RETR sends the file, then filler without end
 #   "cut":   {"name": n}   RETR sends n bytes, then drops the data connection
 #   "endless_list": true   LIST sends lines without end
+#   "slow_list": {"pace": p, "seconds": s}  LIST sends one filler line every p
+#                          seconds for s seconds, then the folder's listing
+#                          (a pace far above s: a listing that stalls)
+#   "grow_after_check": {"name": "text"}  the first SIZE of that file after
+#                          its RETR is answered, then text is appended to it
 #   "rnto_no_replace": true  RNTO onto an existing file is refused (550)
 #   "refuse_dele": ["name"]  DELE of that file is refused (550)
 #   "drop_on_dele": ["name"] the first DELE of that file closes the control
@@ -22,6 +27,7 @@
 import json
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
@@ -62,6 +68,18 @@ class Endless:
         return self.line
 
 
+class Slow:
+    # Filler lines for a while, then what the inner producer gives.
+    def __init__(self, inner, seconds):
+        self.inner = inner
+        self.until = time.monotonic() + seconds
+
+    def more(self):
+        if time.monotonic() < self.until:
+            return b"-rw-r--r--   1 owner group 120 Jan 25 12:00 notes.txt\r\n"
+        return self.inner.more()
+
+
 class Cut:
     def __init__(self, data):
         self.data = data
@@ -75,6 +93,8 @@ class Cut:
 
 
 _dropped = set()
+_retrieved = set()
+_grown = set()
 
 
 class Handler(FTPHandler):
@@ -109,10 +129,25 @@ class Handler(FTPHandler):
         if name in sizes and self.fs.isfile(path):
             self.respond("213 %d" % sizes[name])
             return
-        return super().ftp_SIZE(path)
+        result = super().ftp_SIZE(path)
+        grow = orders().get("grow_after_check", {})
+        if name in grow and name in _retrieved and name not in _grown:
+            _grown.add(name)
+            with open(path, "ab") as f:
+                f.write(grow[name].encode("latin-1"))
+        return result
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        slow = orders().get("slow_list") if cmd == "LIST" else None
+        self._pace = None
+        if slow and isproducer:
+            data = Slow(data, slow["seconds"])
+            self._pace = slow["pace"]
+        return super().push_dtp_data(data, isproducer, file, cmd)
 
     def ftp_RETR(self, file):
         name = os.path.basename(file)
+        _retrieved.add(name)
         o = orders()
         if name in o.get("endless", []) or name in o.get("cut", {}):
             with open(file, "rb") as f:
@@ -161,6 +196,24 @@ class StallingDTPHandler(DTPHandler):
         return super().readable()
 
 
+class PacedDTPHandler(DTPHandler):
+    # Sends a paced listing in small pieces, one each pace seconds.
+    def send(self, data):
+        pace = getattr(self.cmd_channel, "_pace", None)
+        if self.receive or not pace:
+            return super().send(data)
+        sent = super().send(data[:128])
+
+        def resume():
+            if not self._closed:
+                self.add_channel(events=self.ioloop.WRITE)
+
+        self.del_channel()
+        self.ioloop.call_later(pace, resume, _errback=self.handle_error)
+        return sent
+
+
+Handler.dtp_handler = PacedDTPHandler
 rate = orders().get("upload_rate")
 if rate:
     ThrottledDTPHandler.read_limit = int(rate)

@@ -9,6 +9,7 @@
 
 #include "comm/Collection.h"
 #include "console/ClientRecord.h"
+#include "platform/Errors.h"
 #include "platform/Zip.h"
 
 using namespace yarvo;
@@ -245,14 +246,15 @@ TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
     EXPECT_EQ(sentCount("RETR 0014Tarifas.zip"), 1);
     EXPECT_EQ(sentCount("RETR 0013Tarifas.zip") + sentCount("RETR 0015Tarifas.zip"), 0);
     EXPECT_EQ(sentCount("DELE"), 6);
-    // Each taken file: SIZE, PORT, RETR, SIZE, DELE; each office's package
-    // about as many again; two logins and the listing on top.
+    // Each taken file: SIZE, PORT, RETR, SIZE, then SIZE and DELE in the
+    // batch; each office's package about as many again; two logins and the
+    // listing on top.
     for (const QString &name : names) {
         const int taken = name.startsWith("0012") || name.startsWith("0014");
-        EXPECT_EQ(sentCount("SIZE " + name), 2 * taken) << name.toStdString();
+        EXPECT_EQ(sentCount("SIZE " + name), 3 * taken) << name.toStdString();
         EXPECT_EQ(sentCount("RETR " + name), taken) << name.toStdString();
     }
-    EXPECT_LE(sentCount(""), 30 + 8 * 6) << wire.filter("Sent: ").join('\n').toStdString();
+    EXPECT_LE(sentCount(""), 30 + 9 * 6) << wire.filter("Sent: ").join('\n').toStdString();
     EXPECT_EQ(memo.filter(QRegularExpression("^download 00[0-9]{16}\\.TRF$")).size(), 6);
     EXPECT_FALSE(ftp1.isConnected());
     EXPECT_FALSE(ftp2.isConnected());
@@ -378,13 +380,22 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     makeClient(12, 4);
     server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
-    server.setOrders(R"({"endless_list": true})");
+    // The client's own stall limit far above the listing's, so only the
+    // listing's bound can stop the stalled listing.
+    FtpOptions patient = quick();
+    patient.responseTimeoutMs = 600000;
+    ftp2.setOptions(patient);
     struct Case {
         const char *bound;
+        const char *orders;
         qint64 maxBytes;
         int maxMs;
-    } cases[] = {{"size", 256 * 1024, 600000}, {"time", qint64(1) << 40, 300}};
+        const char *why;
+    } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "more than 262144 bytes"},
+                 {"time", R"({"slow_list": {"pace": 3600, "seconds": 7200}})", qint64(1) << 40, 300,
+                  "no data for more than 0.3 s"}};
     for (const Case &c : cases) {
+        server.setOrders(c.orders);
         memo.clear();
         wire.clear();
         CollectionLimits limits;
@@ -393,11 +404,163 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         ASSERT_TRUE(collectionRun(*link, control, limits)) << c.bound;
         EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF"))) << c.bound;
         EXPECT_EQ(memo.filter("stopped, nothing taken").size(), 1) << c.bound << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter(c.why).size(), 1) << c.bound << memo.join('\n').toStdString();
         EXPECT_TRUE(ftpLog().contains("stopped, nothing taken")) << c.bound;
         EXPECT_EQ(sentCount("RETR") + sentCount("DELE"), 0) << c.bound;
         EXPECT_FALSE(ftp2.isConnected()) << c.bound;
         EXPECT_EQ(saves, &c == cases ? 1 : 2) << c.bound;  // the run still ends as a run does
     }
+}
+
+// A listing that arrives slowly but keeps moving is never cut by the time
+// bound: the server spends several times the bound on it, in small pieces
+// much closer together than the bound.
+TEST_F(OddServerCollectionTest, SlowListingThatKeepsMovingIsTakenWhole) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write(trfPath("001225012003120000.TRF"), "trf records");
+    server.setOrders(R"({"slow_list": {"pace": 0.02, "seconds": 5}})");
+    CollectionLimits limits;
+    limits.listingMaxMs = 2000;
+
+    ASSERT_TRUE(collectionRun(*link, control, limits));
+
+    EXPECT_TRUE(memo.filter("stopped").isEmpty()) << memo.join('\n').toStdString();
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf records");
+    EXPECT_FALSE(server.exists(trfPath("001225012003120000.TRF")));
+}
+
+// A SIZE answer near the largest 64-bit value never lifts the cap of a
+// traffic file: a file that never ends stops at the cap.
+TEST_F(OddServerCollectionTest, HugeSizeAnswerKeepsTheTrafficCap) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    const QString name = "001225012003120000.TRF";
+    server.write(trfPath(name), "trf records");
+    for (const char *size : {"9223372036854775807", "9223372036854775000", "-9223372036854775807"}) {
+        server.setOrders(QStringLiteral(R"({"size": {"%1": %2}, "endless": ["%1"]})").arg(name, size).toLatin1());
+        // Far past the cap: the download would go on until the disk is full.
+        bool overran = false;
+        link->hooks().progressPosition = [&](qint64 bytes) {
+            if (bytes > 16 * 1024 * 1024 && !overran) {
+                overran = true;
+                ftp2.abortTransfer();
+            }
+        };
+        memo.clear();
+        CollectionLimits limits;
+        limits.fileMaxBytes = 1024 * 1024;
+
+        ASSERT_TRUE(collectionRun(*link, control, limits)) << size;
+
+        EXPECT_FALSE(overran) << size;
+        EXPECT_EQ(memo.filter("more than 1048576 bytes").size(), 1) << size << memo.join('\n').toStdString();
+        EXPECT_EQ(server.read(trfPath(name)), "trf records") << size;
+        EXPECT_FALSE(existsWork("LOC12/" + name.mid(4))) << size;
+        EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList()) << size;
+    }
+}
+
+// One office that fails (its settings file cannot be written, its dial-up
+// fails) is skipped with a line in the memo and FTP.LOG; the run goes on with
+// the next office, ends both connections and keeps the periodic timer.
+TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
+    interval = 60000;
+    const struct {
+        const char *fault;
+        bool folderInPlace;
+        bool dialFails;
+    } cases[] = {{"settings file is a folder", true, false}, {"dial-up fails", false, true}};
+    for (const auto &c : cases) {
+        makeClient(12, 4);
+        makeClient(13, 4);
+        QFile::remove(work("LOC12/25012003120000.TRF"));
+        QFile::remove(work("LOC13/25012003120000.TRF"));
+        for (int office : {12, 13}) {
+            const QString nnnn = QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0'));
+            server.write("oficinas/tablas/" + nnnn + "Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh " + nnnn.toLatin1()}}));
+            server.write(trfPath(nnnn + "25012003120000.TRF"), "trf " + nnnn.toLatin1());
+        }
+        if (c.folderInPlace) {
+            QFile::remove(work("LOC12/Telyarvo.TCP"));
+            ASSERT_TRUE(QDir().mkpath(work("LOC12/Telyarvo.TCP")));
+        }
+        // Dials: the listing's client, office 12's package, office 13's package.
+        int dials = 0;
+        link->hooks().dialUp = [&] {
+            if (++dials == 2 && c.dialFails)
+                throw YarvoError(QStringLiteral("Error en conexión YarvoDial: no carrier"));
+            return true;
+        };
+        memo.clear();
+        timerOn = true;
+        starts = 0;
+
+        ASSERT_TRUE(collectionRun(*link, control)) << c.fault;
+
+        EXPECT_TRUE(timerOn) << c.fault;
+        EXPECT_EQ(starts, 1) << c.fault;
+        EXPECT_FALSE(ftp1.isConnected()) << c.fault;
+        EXPECT_FALSE(ftp2.isConnected()) << c.fault;
+        EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF"))) << c.fault;
+        EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF")) << c.fault;
+        EXPECT_EQ(readWork("LOC13/25012003120000.TRF"), "trf 0013") << c.fault;
+        EXPECT_FALSE(server.exists(trfPath("001325012003120000.TRF"))) << c.fault;
+        EXPECT_EQ(memo.filter("office 0012 skipped").size(), 1) << c.fault << memo.join('\n').toStdString();
+        EXPECT_TRUE(ftpLog().contains("office 0012 skipped")) << c.fault;
+
+        // Once the fault is gone the next run takes the office's traffic.
+        if (c.folderInPlace) {
+            QDir(work("LOC12/Telyarvo.TCP")).removeRecursively();
+        }
+        dials = 10;
+        ASSERT_TRUE(collectionRun(*link, control)) << c.fault;
+        EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf 0012") << c.fault;
+        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh 0012") << c.fault;
+        EXPECT_EQ(starts, 2) << c.fault;
+    }
+
+    // A failure of the run as a whole (the listing's dial-up) ends it early,
+    // said in the memo and FTP.LOG, with the same clean end.
+    server.write(trfPath("001225012003140000.TRF"), "trf later");
+    link->hooks().dialUp = []() -> bool { throw YarvoError(QStringLiteral("Error en conexión YarvoDial: busy")); };
+    memo.clear();
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_TRUE(timerOn);
+    EXPECT_EQ(starts, 3);
+    EXPECT_FALSE(ftp1.isConnected());
+    EXPECT_FALSE(ftp2.isConnected());
+    EXPECT_TRUE(server.exists(trfPath("001225012003140000.TRF")));
+    EXPECT_EQ(memo.filter("collection run ended early: Error en conexión YarvoDial: busy").size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(ftpLog().contains("collection run ended early"));
+}
+
+// A shop may append to a traffic file right after the check of its download:
+// the file is deleted only while the server still gives the stored size, so
+// nothing appended is lost; the next run takes it whole under the same name.
+TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsCheckStaysOnTheServer) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    const QString growing = "001225012003120000.TRF", still = "001225012003130000.TRF";
+    server.write(trfPath(growing), "ten calls");
+    server.write(trfPath(still), "closed file");
+    server.setOrders(QStringLiteral(R"({"grow_after_check": {"%1": " and one more"}})").arg(growing).toLatin1());
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    EXPECT_EQ(server.read(trfPath(growing)), "ten calls and one more");
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "ten calls");
+    EXPECT_FALSE(server.exists(trfPath(still)));
+    EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), "closed file");
+    EXPECT_EQ(sentCount("DELE " + growing), 0);
+    EXPECT_EQ(memo.filter("delete " + growing).size(), 1) << memo.join('\n').toStdString();
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    EXPECT_FALSE(server.exists(trfPath(growing)));
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "ten calls and one more");
+    EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files), QStringList({"25012003120000.TRF", "25012003130000.TRF"}));
 }
 
 }  // namespace

@@ -132,8 +132,10 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
     main->BL2Click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC05/02022004.TBL"), "new\n");
+    // The client has no settings file: the package carries the defaults.
     EXPECT_EQ(zipNames(server.path("oficinas/tablas/0005Tarifas.zip")),
-              QStringList({"01012003.TBL", "02022004.TBL"}));
+              QStringList({"01012003.TBL", "02022004.TBL", "Telyarvo.TCP"}));
+    EXPECT_FALSE(existsWork("LOC05/Telyarvo.TCP"));
     EXPECT_FALSE(existsWork("LOC05/Upload_Tablas"));
 }
 

@@ -2,8 +2,11 @@
 #include "comm/CommTestSupport.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include "comm/Publication.h"
+#include "core/ClientSettings.h"
+#include "core/Installation.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;
@@ -85,6 +88,42 @@ TEST_F(PublicationTest, CurrentClientPackageIsUploadedCheckedAndRenamed) {
     EXPECT_EQ(sentCount("DELE 0007Tarifas.zip") + sentCount("SIZE 0007Tarifas.zip"), 0);
     EXPECT_TRUE(memo.contains("change directory oficinas\\tablas"));
     EXPECT_TRUE(memo.contains("upload 0007Tarifas.zip"));
+}
+
+// A client that never had a settings file of its own still sends one: the
+// defaults of a new file, while its folder stays without it.
+TEST_F(PublicationTest, ClientWithoutSettingsFileSendsTheDefaults) {
+    const struct {
+        const char *path;
+        const char *marker;
+        bool current;
+    } cases[] = {{"save", "Upload", true}, {"Upload_Tablas", "Upload_Tablas", false}};
+    for (const auto &c : cases) {
+        makeClient("LOC07");
+        QFile::remove(work("LOC07/Telyarvo.TCP"));
+        writeWork(QStringLiteral("LOC07/") + c.marker, "");
+        if (c.current)
+            subir(*link, kModeVigente, {QStringLiteral("7"), QStringLiteral("0007")});
+        else
+            subir(*link, QString());
+
+        const QString published = server.path(tablas("0007Tarifas.zip"));
+        EXPECT_TRUE(zipTests(published)) << c.path;
+        EXPECT_EQ(zipNames(published), QStringList({"01012003.COS", "01012003.TAB", "Telyarvo.TCP"})) << c.path;
+        const QByteArray settings = zipEntry(published, "Telyarvo.TCP");
+        ASSERT_EQ(settings.size(), 1001 * 4) << c.path;
+        const auto word = [&](int i) { return qFromLittleEndian<quint32>(settings.constData() + 4 * i); };
+        EXPECT_EQ(word(11), 1u) << c.path;
+        EXPECT_EQ(word(12), 1u) << c.path;
+        // Read back as a client's file: the installation's equipment password.
+        writeWork("LOC08/Telyarvo.TCP", settings);
+        QString password;
+        ASSERT_TRUE(GetClientSetting(QStringLiteral("password"), 8, password)) << c.path;
+        EXPECT_EQ(password.trimmed(), install::equipmentPassword()) << c.path;
+        EXPECT_FALSE(existsWork("LOC07/Telyarvo.TCP")) << c.path;
+        EXPECT_FALSE(existsWork(QStringLiteral("LOC07/") + c.marker)) << c.path;
+        QFile::remove(published);
+    }
 }
 
 TEST_F(PublicationTest, ClientNumbersGiveFolderAndServerNames) {

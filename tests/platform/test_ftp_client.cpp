@@ -11,6 +11,9 @@
 #include <atomic>
 #include <QThread>
 
+#include <functional>
+#include <limits>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -153,6 +156,41 @@ TEST_F(FtpClientTest, SessionCommandsTransfersAndProtocolLines) {
         EXPECT_FALSE(l.contains(FtpTestServer::kPassword)) << l.toStdString();
     EXPECT_EQ(statuses, QStringList({"Resolving hostname 127.0.0.1.", "Connecting to 127.0.0.1.", "Connected.",
                                      "Disconnecting from 127.0.0.1.", "Not connected."}));
+}
+
+// A refusal reads as the server gave it, never behind a line of libcurl's own.
+TEST_F(FtpClientTest, RefusalTextIsTheServersReply) {
+    login();
+    writeLocal("pkg.zip", "package");
+    const struct {
+        const char *step;
+        std::function<void()> call;
+    } cases[] = {
+        {"upload", [&] { client.upload(local("pkg.zip"), QStringLiteral("missing/0012"), true); }},
+        {"download", [&] { client.download(QStringLiteral("missing.zip"), local("got.zip"), true); }},
+    };
+    for (const auto &c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.step << " must be refused";
+        } catch (const FtpError &e) {
+            EXPECT_EQ(e.replyCode(), 550) << c.step;
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("550 "))) << c.step << ": " << e.what();
+        }
+    }
+}
+
+TEST(FtpDownloadLimit, ServerSizesNeverOverflowTheCap) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const struct {
+        qint64 announced, margin, cap, limit;
+    } cases[] = {
+        {100, 10, 1000, 110},          {-1, 10, 1000, 1000},        {995, 10, 1000, 1000},
+        {1000, 10, 1000, 1000},        {kMax, 1 << 20, 1 << 20, 1 << 20}, {kMax - 5, 1 << 20, kMax, kMax},
+        {std::numeric_limits<qint64>::min(), 10, 1000, 1000}, {0, 10, 5, 5}, {100, -5, 1000, 100},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(downloadLimit(c.announced, c.margin, c.cap), c.limit) << c.announced << " + " << c.margin;
 }
 
 TEST_F(FtpClientTest, RefusedLoginLeavesTheClientDown) {
