@@ -21,6 +21,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,35 +166,55 @@ TEST_F(SettingsSaveAtomic, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
     }
     ASSERT_NE(whole[0], whole[1]);
 
+    // The kill comes after a random number of changes to the client folder's
+    // files (as inotify reports them), so it lands anywhere within a save.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(),
+                                  IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE),
+              0);
     int mixed = 0;
     for (int round = 0; round < 20; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
+        int alive[2];  // the write end closes when the child ends
+        ASSERT_EQ(::pipe(alive), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::close(ready[0]);
+            ::close(watch);
+            ::close(alive[0]);
             for (int n = 0;; ++n) {
                 try {
                     (void)saveClientSettings(pages[n % 2]);
                 } catch (...) {
                     ::_exit(3);
                 }
-                if (n == 1) (void)!::write(ready[1], "r", 1);  // both pages saved once: from now on, any moment
             }
         }
-        ::close(ready[1]);
-        char byte = 0;
-        const bool started = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-        ::usleep(useconds_t(QRandomGenerator::global()->bounded(20000)));
+        const int changes = 1 + int(QRandomGenerator::global()->bounded(60));
+        alignas(inotify_event) char buf[4096];
+        ::close(alive[1]);
+        bool childEnded = false;
+        for (int seen = 0; seen < changes && !childEnded;) {
+            pollfd fds[2] = {{watch, POLLIN, 0}, {alive[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            childEnded = fds[1].revents != 0;
+            if (!(fds[0].revents & POLLIN)) continue;
+            const ssize_t n = ::read(watch, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            ASSERT_GT(n, 0);
+            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event *>(buf + at)->len))
+                ++seen;
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(started) << "the saving child ended early";
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ::close(alive[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended on its own";
         const QByteArray now = readWholeFile(file);
         if (now != whole[0] && now != whole[1]) ++mixed;
+        // The killed child's last changes do not count for the next round.
+        for (int pending = 0; ::ioctl(watch, FIONREAD, &pending) == 0 && pending > 0;) (void)!::read(watch, buf, sizeof buf);
     }
+    ::close(watch);
     EXPECT_EQ(mixed, 0) << "kills that left some settings new and some old";
 }
 
