@@ -5,11 +5,14 @@
 #include "core/ScrambledFile.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/WordFile.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <limits>
+#include <optional>
 
 namespace yarvo {
 namespace {
@@ -225,53 +228,118 @@ bool GetClientSetting(const QString &key, int office, QString &value) {
     return true;
 }
 
-void SetClientSetting(const QString &key, const QString &value, const QString &office) {
-    const QString folder = existingClientFolder(officeNumberFromText(office));
-    if (folder.isEmpty()) return;
-    const WordFile file(settingsFileOf(folder));
-    const KeyInfo *k = findKey(key);
-    if (!k || k->kind == Kind::MoneyReadOnly) return;
+namespace {
 
+// What writing one setting changes: its words, and its control.win text
+// (empty for a setting that is not logged).
+struct SettingWrite {
+    int word = 0;
+    std::vector<quint32> words;
+    QString logText;
+};
+
+// Converts value for key (the password takes a fresh key word); nullopt for
+// a key that writes nothing. Throws YarvoError for an amount out of range.
+std::optional<SettingWrite> settingWrite(const QString &key, const QString &value, const QString &office) {
+    const KeyInfo *k = findKey(key);
+    if (!k || k->kind == Kind::MoneyReadOnly) return std::nullopt;
+
+    SettingWrite w;
+    w.word = k->word;
     QString logged = value;  // the value as the log names it
     switch (k->kind) {
     case Kind::Password:
-        file.write(0, encodeSlot(value, 4, currentKeyWord()));
+        w.words = encodeSlot(value, 4, currentKeyWord());
         logged.clear();  // the equipment password never reaches the log
         break;
     case Kind::Number:
-        file.writeWord(k->word, quint32(ParseInteger(value)));
+        w.words = {quint32(ParseInteger(value))};
         break;
     case Kind::NumberAtLeast1:
-        file.writeWord(k->word, quint32(std::max(ParseInteger(value), 1)));
+        w.words = {quint32(std::max(ParseInteger(value), 1))};
         break;
     case Kind::Decimals: {
         qint32 v = ParseInteger(value);
         if (v < 0 || v > 3) v = 3;
-        file.writeWord(k->word, quint32(v));
+        w.words = {quint32(v)};
         break;
     }
     case Kind::Money: {
         qint32 high = 0, low = 0;
         splitMoney(DecimalToScaled(value, 3), high, low);
-        file.write(k->word, {quint32(high), quint32(low)});
+        w.words = {quint32(high), quint32(low)};
         break;
     }
     case Kind::Flag: {
         const qint32 v = ParseInteger(value.isEmpty() ? QStringLiteral("0") : value);
-        file.writeWord(k->word, quint32(v));
+        w.words = {quint32(v)};
         logged = v == 0 ? QStringLiteral("No") : QStringLiteral("Sí");
         break;
     }
     case Kind::NumberEmpty0:
         if (logged.isEmpty()) logged = QStringLiteral("0");
-        file.writeWord(k->word, quint32(ParseInteger(logged)));
+        w.words = {quint32(ParseInteger(logged))};
         break;
     case Kind::MoneyReadOnly:
         break;
     }
-    if (!k->label) return;
-    appendModificationLog(QStringLiteral("Modificación del cliente ") + office + QString::fromUtf8(k->label) + logged +
-                          QString::fromUtf8(k->suffix));
+    if (k->label)
+        w.logText = QStringLiteral("Modificación del cliente ") + office + QString::fromUtf8(k->label) + logged +
+                    QString::fromUtf8(k->suffix);
+    return w;
+}
+
+}  // namespace
+
+void SetClientSetting(const QString &key, const QString &value, const QString &office) {
+    const QString folder = existingClientFolder(officeNumberFromText(office));
+    if (folder.isEmpty()) return;
+    const WordFile file(settingsFileOf(folder));
+    const std::optional<SettingWrite> w = settingWrite(key, value, office);
+    if (!w) return;
+    file.write(w->word, w->words);
+    if (!w->logText.isEmpty()) appendModificationLog(w->logText);
+}
+
+ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QString>> &settings, const QString &office) {
+    ClientSettingsSave result;
+    const QString folder = existingClientFolder(officeNumberFromText(office));
+    if (folder.isEmpty()) return result;
+    const QString path = resolveNoCase(folder, kClientSettingsFileName);
+
+    // The file as the writes one by one would leave it: a missing file starts
+    // from its defaults, a short one grows with zeros up to the words written,
+    // and every other byte stays.
+    QByteArray bytes;
+    if (QFileInfo(path).isFile()) {
+        bytes = readWholeFile(path);
+    } else {
+        const std::vector<quint32> words = defaultClientSettingsWords();
+        bytes = QByteArray(qsizetype(words.size()) * 4, '\0');
+        for (size_t i = 0; i < words.size(); ++i) putLe32(bytes, qsizetype(i) * 4, words[i]);
+    }
+    QStringList logTexts;
+    for (const auto &[key, value] : settings) {
+        const std::optional<SettingWrite> w = settingWrite(key, value, office);
+        if (!w) continue;
+        const qsizetype end = qsizetype(w->word + w->words.size()) * 4;
+        if (bytes.size() < end) bytes.append(QByteArray(end - bytes.size(), '\0'));
+        for (size_t i = 0; i < w->words.size(); ++i) putLe32(bytes, qsizetype(w->word + i) * 4, w->words[i]);
+        if (!w->logText.isEmpty()) logTexts << w->logText;
+    }
+    writeFileAtomic(path, bytes, FileMode::OwnerOnly);
+
+    // The settings stand; the audit lines follow in the same order.
+    result.logLines = int(logTexts.size());
+    try {
+        for (const QString &text : logTexts) {
+            appendModificationLog(text);
+            ++result.logLinesWritten;
+        }
+    } catch (const FileError &e) {
+        result.logError = e.message();
+    }
+    return result;
 }
 
 }  // namespace yarvo

@@ -4,6 +4,7 @@
 // Every writer of a logged setting adds its line to control.win.
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 namespace yarvo {
@@ -49,6 +50,22 @@ bool GetClientSetting(const QString &key, int office, QString &value);
 // client folder does not exist. Throws YarvoError for an office that is not a
 // number or an amount out of range, FileError on input/output failures.
 void SetClientSetting(const QString &key, const QString &value, const QString &office);
+
+// What SetClientSettings wrote to control.win.
+struct ClientSettingsSave {
+    int logLines = 0;         // the lines due
+    int logLinesWritten = 0;  // appended, the first ones in order
+    QString logError;         // why the others were not; empty when all were
+};
+// Writes several settings of one client, in order, in one atomic rewrite of
+// its Telyarvo.TCP (0600) that holds exactly the bytes SetClientSetting called
+// for each would leave; then appends their control.win lines in that order.
+// Nothing happens when the client folder does not exist. Throws YarvoError (an
+// amount out of range) or FileError (the rewrite failed) with the file as it
+// was and nothing logged. A failed control.win append does not throw: the
+// settings stand, and the result says which lines are missing.
+[[nodiscard]] ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QString>> &settings,
+                                                   const QString &office);
 
 // Creates path with the defaults of a new client settings file (0600): the
 // installation's equipment password and 1 in the two record counters.

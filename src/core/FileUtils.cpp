@@ -47,11 +47,15 @@ int RunAndWait(const QString &program, const QStringList &args) {
     return code;
 }
 
-bool DeleteFolderToRecycleBin(const QString &folder) {
+TrashMove MoveFolderToRecycleBin(const QString &folder) {
     QString f = folder;
     while (f.endsWith('/') && f.size() > 1) f.chop(1);
-    if (!QFileInfo(f).isDir()) return false;
-    return moveToTrash(f);
+    if (!QFileInfo(f).isDir()) return {};
+    return moveToTrashReporting(f);
+}
+
+bool DeleteFolderToRecycleBin(const QString &folder) {
+    return MoveFolderToRecycleBin(folder).outcome == TrashMove::Moved;
 }
 
 }  // namespace yarvo

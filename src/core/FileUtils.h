@@ -1,5 +1,7 @@
 #pragma once
 // Small file and process utilities shared by the subsystems.
+#include "platform/Trash.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -19,6 +21,10 @@ void DelTree(const QString &folder);
 int RunAndWait(const QString &program, const QStringList &args);
 // Moves the folder with its contents to the trash; true on success.
 bool DeleteFolderToRecycleBin(const QString &folder);
+// The same, telling where the folder's files are when the move failed: in
+// place and whole, or (the trash on another disk, the original removed part
+// way and not put back) whole only in the trash.
+TrashMove MoveFolderToRecycleBin(const QString &folder);
 
 // The windows layer installs the beep (logic never touches widgets).
 void setBeepHook(std::function<void()> beep);

@@ -11,6 +11,48 @@
 #include <system_error>
 
 namespace yarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::function<void()> g_restoreHook;
+
+// Puts back into original every entry of copy that original lacks (entries
+// still there are left as they are). True when original again holds every
+// entry of copy.
+bool putBackFrom(const fs::path &copy, const fs::path &original) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(original, ec))) {
+        if (!fs::create_directory(original, copy, ec)) return false;
+    }
+    fs::recursive_directory_iterator it(copy, ec), end;
+    if (ec) return false;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return false;
+        const fs::path from = it->path();
+        const fs::path to = original / from.lexically_relative(copy);
+        const fs::file_status there = fs::symlink_status(to, ec);
+        if (fs::exists(there)) {
+            // A folder that stayed is searched further; anything else that stayed is kept.
+            if (fs::is_directory(there) != fs::is_directory(it->symlink_status(ec))) return false;
+            continue;
+        }
+        ec.clear();
+        if (it->is_symlink(ec)) {
+            fs::copy_symlink(from, to, ec);
+        } else if (it->is_directory(ec)) {
+            fs::create_directory(to, from, ec);
+        } else {
+            fs::copy_file(from, to, ec);
+        }
+        if (ec) return false;
+    }
+    return !ec;
+}
+
+}  // namespace
+
+void setTrashRestoreHookForTests(std::function<void()> hook) { g_restoreHook = std::move(hook); }
 
 QString trashFolder() {
     QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
@@ -18,12 +60,12 @@ QString trashFolder() {
     return base + "/Trash";
 }
 
-bool moveToTrash(const QString &path) {
+TrashMove moveToTrashReporting(const QString &path) {
     QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QFileInfo info(source);
-    if (!info.exists() && !info.isSymLink()) return false;
+    if (!info.exists() && !info.isSymLink()) return {};
     const QString trash = trashFolder();
-    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return false;
+    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return {};
 
     // A free name: "name", "name.2", "name.3", ...
     const QString base = info.fileName();
@@ -37,28 +79,43 @@ bool moveToTrash(const QString &path) {
     try {
         writeFileAtomic(infoPath, record);
     } catch (...) {
-        return false;
+        return {};
     }
-    const std::filesystem::path from = source.toStdString(), to = (trash + "/files/" + name).toStdString();
+    const QString copyPath = trash + "/files/" + name;
+    const fs::path from = source.toStdString(), to = copyPath.toStdString();
     std::error_code ec;
-    std::filesystem::rename(from, to, ec);
+    fs::rename(from, to, ec);
     if (ec) {
         // Another file system: copy, then remove the original only when the copy is whole.
         ec.clear();
-        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
         if (ec) {
             std::error_code ignore;
-            std::filesystem::remove_all(to, ignore);
+            fs::remove_all(to, ignore);
             QFile::remove(infoPath);
-            return false;
+            return {};
         }
-        // Once the original is being removed the whole copy stays in the
-        // trash: a removal that stops half-way loses nothing.
-        std::filesystem::remove_all(from, ec);
-        if (ec) return false;
+        fs::remove_all(from, ec);
+        if (ec) {
+            // Removed part way (a file held open, a folder that may not go):
+            // the original is made whole again from the copy, which then
+            // leaves the trash. The copy stays wherever it is the only whole one.
+            if (g_restoreHook) g_restoreHook();
+            const bool whole = putBackFrom(to, from);
+            // Listings kept of the folder and beneath it are stale now.
+            dirindex::noteRemoved(source);
+            if (QFileInfo::exists(source)) dirindex::noteCreated(source);
+            if (!whole) return {TrashMove::PartlyRemoved, copyPath};
+            std::error_code ignore;
+            fs::remove_all(to, ignore);
+            if (!ignore) QFile::remove(infoPath);
+            return {};
+        }
     }
     dirindex::noteRemoved(source);
-    return true;
+    return {TrashMove::Moved, copyPath};
 }
+
+bool moveToTrash(const QString &path) { return moveToTrashReporting(path).outcome == TrashMove::Moved; }
 
 }  // namespace yarvo

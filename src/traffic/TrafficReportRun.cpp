@@ -4,7 +4,6 @@
 #include <optional>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -110,19 +109,17 @@ void replaceTargetWith(const QString &source, const QString &target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+    // Every write is checked and the target is renamed over only by the
+    // whole report; any failure removes the temporary file.
+    AtomicFile out(target);
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(block.data(), block.size());
         if (got < 0) throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(source, in.errorString()));
         if (got == 0) break;
-        if (out.write(block.constData(), got) != got)
-            throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+        out.write(block.constData(), got);
     }
-    if (!out.commit())
-        throw FileError(QStringLiteral("No se puede copiar el listado a %1: %2").arg(target, out.errorString()));
+    out.commit();
 }
 
 QString ReportCriteria::startKey() const {

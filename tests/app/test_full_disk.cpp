@@ -1,8 +1,7 @@
 // Every save of the program's own files on a disk that fills up half-way:
 // the save reports the error, the old file stays byte for byte and no
-// temporary or half-written record is left behind. A child process with a
-// file size limit (SIGXFSZ ignored) makes write() fail with EFBIG, as a full
-// disk makes it fail with ENOSPC, without root.
+// temporary or half-written record is left behind (a child process with a
+// file size limit, see support/ChildProcess.h).
 #include <gtest/gtest.h>
 
 #include "console/ClientRecord.h"
@@ -16,8 +15,10 @@
 #include "platform/IniFile.h"
 #include "platform/WordFile.h"
 #include "ratetables/TableFiles.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "traffic/RateFilter.h"
+#include "traffic/TrafficReportRun.h"
 
 #include <QDate>
 #include <QDir>
@@ -36,51 +37,8 @@ using namespace yarvo::ratetables;
 
 namespace {
 
-struct ChildOutcome {
-    bool finished = false;  // the child ran the save to its end without crashing
-    QString error;          // the error the save reported; empty: it reported success
-};
-
-// Runs save in a child process whose files may not grow beyond limit bytes.
-// save returns the error it reports (or throws it); "" means success.
-ChildOutcome runWithFileSizeLimit(qint64 limit, const std::function<QString()> &save) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{rlim_t(limit), rlim_t(limit)};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        QByteArray out;
-        int code = 0;
-        try {
-            out = save().toUtf8();
-        } catch (const YarvoError &e) {
-            out = e.message().toUtf8();
-        } catch (...) {
-            code = 3;
-        }
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
-            if (n <= 0) break;
-            done += n;
-        }
-        ::_exit(code);
-    }
-    ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        got.append(buf, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(got)};
-}
+using test::ChildOutcome;
+using test::runWithFileSizeLimit;
 
 QStringList folderListing(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -248,4 +206,37 @@ TEST(FullDisk, RewriteMessageNamesTheFileAndTheReason) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.error, QStringLiteral("Error de escritura en %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
     EXPECT_EQ(env.readFile("PASSWORD.TCP"), QByteArray("old contents"));
+}
+
+// A finished report replaces the operator's old one only whole: a report
+// that does not fit leaves the old one byte for byte and says which file
+// and why (small reports went through a write buffer, large ones did not).
+TEST(FullDisk, AReportReplacesTheOldOneOnlyWhenWhole) {
+    test::TempEnv env;
+    const QString target = env.path("informes/informe.TXT");
+    for (const qint64 size : {qint64(7300), qint64(400000)}) {
+        SCOPED_TRACE(size);
+        QByteArray report;
+        while (report.size() < size) report += "0007|Cabina 1|" + QByteArray::number(report.size()) + "\r\n";
+        env.writeFile("prog/temp3.txt", report);
+        env.writeFile("informes/informe.TXT", "el informe de ayer\r\n");
+        const QByteArray old = env.readFile("informes/informe.TXT");
+        const QStringList listing = folderListing(env.path("informes"));
+
+        const ChildOutcome r = runWithFileSizeLimit(4096, [&] {
+            replaceTargetWith(env.programFolder() + "temp3.txt", target);
+            return QString();
+        });
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.error, QStringLiteral("Error de escritura en %1: %2").arg(target, QString::fromLocal8Bit(strerror(EFBIG))));
+        EXPECT_EQ(env.readFile("informes/informe.TXT"), old);
+        EXPECT_EQ(folderListing(env.path("informes")), listing);  // no temporary file left
+
+        const ChildOutcome ok = runWithFileSizeLimit(qint64(1) << 30, [&] {
+            replaceTargetWith(env.programFolder() + "temp3.txt", target);
+            return QString();
+        });
+        EXPECT_TRUE(ok.finished && ok.error.isEmpty()) << ok.error.toStdString();
+        EXPECT_EQ(env.readFile("informes/informe.TXT"), report);
+    }
 }

@@ -46,6 +46,13 @@ QString changeText(const char *label, const QString &oldValue, const QString &ne
     return QString::fromUtf8(label) + oldValue + QStringLiteral(" => ") + newValue;
 }
 
+// Throws e again with what a save left behind added to its message.
+[[noreturn]] void failWith(const YarvoError &e, const QString &state) {
+    const QString message = e.message() + QStringLiteral("\r\n") + state;
+    if (dynamic_cast<const FileError *>(&e)) throw FileError(message, e.kind());
+    throw YarvoError(message, e.kind());
+}
+
 QString clientFolderOrThrow(const QString &officeText) {
     const QString folder = existingClientFolder(officeNumberFromText(officeText));
     if (folder.isEmpty())
@@ -222,30 +229,71 @@ SettingsSaveResult saveClientSettings(const SettingsSaveRequest &r) {
     }
     result.amountText = fixedAmount(r.page.amount);
 
+    // ANI.TXT, then every setting in one rewrite of Telyarvo.TCP, then the
+    // audit lines: a failure says what of that stands and what does not.
     QStringList phones = r.page.phones.mid(0, kCabinLines);
     while (phones.size() < kCabinLines) phones << QString();
-    writeTextLinesAtomic(resolveNoCase(folder, kAniFileName), phones);
+    try {
+        writeTextLinesAtomic(resolveNoCase(folder, kAniFileName), phones);
+    } catch (const YarvoError &e) {
+        failWith(e, QStringLiteral("No se grabó nada de la configuración del cliente %1: ANI.TXT y Telyarvo.TCP "
+                                   "quedan como estaban")
+                        .arg(r.office));
+    }
 
     const SettingsPageValues &p = r.page;
     const auto day = [&](const QDate &d, bool ticked) { return QString::number(pickerDayNumber(d, ticked, r.today)); };
-    SetClientSetting("password", p.password, r.office);
-    SetClientSetting("inicio *.daw", day(p.dawStart.date, p.dawStart.ticked), r.office);
-    SetClientSetting("ultimo *.daw", day(p.dawEnd.date, p.dawStart.ticked), r.office);
-    SetClientSetting("dias sin telesupervision", p.daysWithoutTelesupervision, r.office);
-    SetClientSetting("dia que se fuerza telesupervision", day(p.forcedDay.date, p.forcedDay.ticked), r.office);
-    SetClientSetting("dia bloqueo equipo", day(p.lockDay.date, p.lockDay.ticked), r.office);
-    SetClientSetting("cantidad lineas bloqueadas", p.lockedLines, r.office);
-    SetClientSetting("Saldo", result.amountText, r.office);
-    SetClientSetting("UpGrade", p.upgrade ? "1" : "0", r.office);
-    SetClientSetting("Synchronize", p.synchronize ? "1" : "0", r.office);
-    SetClientSetting("Cantidad_Reintento", p.retries, r.office);
-    SetClientSetting("Tiempo_Reintento", p.retryMinutes, r.office);
+    const std::vector<std::pair<QString, QString>> settings = {
+        {"password", p.password},
+        {"inicio *.daw", day(p.dawStart.date, p.dawStart.ticked)},
+        {"ultimo *.daw", day(p.dawEnd.date, p.dawStart.ticked)},
+        {"dias sin telesupervision", p.daysWithoutTelesupervision},
+        {"dia que se fuerza telesupervision", day(p.forcedDay.date, p.forcedDay.ticked)},
+        {"dia bloqueo equipo", day(p.lockDay.date, p.lockDay.ticked)},
+        {"cantidad lineas bloqueadas", p.lockedLines},
+        {"Saldo", result.amountText},
+        {"UpGrade", p.upgrade ? "1" : "0"},
+        {"Synchronize", p.synchronize ? "1" : "0"},
+        {"Cantidad_Reintento", p.retries},
+        {"Tiempo_Reintento", p.retryMinutes},
+    };
+    ClientSettingsSave saved;
+    try {
+        saved = SetClientSettings(settings, r.office);
+    } catch (const YarvoError &e) {
+        failWith(e, QStringLiteral("Se grabaron los teléfonos (ANI.TXT); la configuración del cliente %1 "
+                                   "(Telyarvo.TCP) queda como estaba y no se anotó en control.win ni en Log.dat")
+                        .arg(r.office));
+    }
 
     // The settings are written: now the activity log tells what changed.
-    LogSeries series;
-    for (const auto &c : changes) series.add(r.office, QStringLiteral("M"), c.text);
-    series.close();
-    result.logEntries = int(changes.size());
+    int entriesWritten = 0;
+    QString logError;
+    try {
+        LogSeries series;
+        for (const auto &c : changes) {
+            series.add(r.office, QStringLiteral("M"), c.text);
+            ++entriesWritten;
+        }
+        series.close();
+    } catch (const FileError &e) {
+        logError = e.message();
+    }
+    result.logEntries = entriesWritten;
+    if (!saved.logError.isEmpty() || !logError.isEmpty()) {
+        QString m = QStringLiteral("La configuración del cliente %1 se grabó (ANI.TXT y Telyarvo.TCP), pero:").arg(r.office);
+        if (!saved.logError.isEmpty())
+            m += QStringLiteral("\r\nfaltan en control.win %1 de sus %2 líneas: %3")
+                     .arg(saved.logLines - saved.logLinesWritten)
+                     .arg(saved.logLines)
+                     .arg(saved.logError);
+        if (!logError.isEmpty())
+            m += QStringLiteral("\r\nfaltan en Log.dat %1 de sus %2 entradas: %3")
+                     .arg(int(changes.size()) - entriesWritten)
+                     .arg(int(changes.size()))
+                     .arg(logError);
+        throw FileError(m);
+    }
     return result;
 }
 

@@ -139,8 +139,10 @@ struct SettingsSaveResult {
 
 // The save: reads the page (a conversion error ends it before anything is
 // written), asks the audit text when the amount changed, rewrites ANI.TXT
-// (30 lines), writes every setting through SetClientSetting and, once all of
-// that succeeded, appends one "M" entry per changed field to Log.dat.
+// (30 lines), writes every setting in one rewrite of Telyarvo.TCP
+// (SetClientSettings) and, once that succeeded, appends one "M" entry per
+// changed field to Log.dat. A failure throws with a message that tells which
+// of these files were saved and which were not (and how many log lines are missing).
 SettingsSaveResult saveClientSettings(const SettingsSaveRequest &request);
 
 }  // namespace yarvo

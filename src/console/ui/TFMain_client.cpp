@@ -110,20 +110,31 @@ void TFMain::saveGeneralPage() {
         throw;
     }
 
-    // A renumbered client whose old folder stays is not renumbered: one
+    // A renumbered client whose old folder stays whole is not renumbered: one
     // client never becomes two. The new folder is taken back, the server and
     // the log are left alone, and the client is shown under its old number.
-    if (!oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() && !DeleteFolderToRecycleBin(oldFolder)) {
+    // An old folder removed part way (the trash on another disk) leaves the
+    // new folder as the one whole copy in place: the renumbering stands.
+    const TrashMove trashed = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() ? MoveFolderToRecycleBin(oldFolder)
+                                                                                  : TrashMove{TrashMove::Moved, {}};
+    if (trashed.outcome == TrashMove::NotMoved) {
         const bool undone = isNew && QDir(folder).removeRecursively();
         QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
                           QStringLiteral("\r\nEl cliente conserva el número ") + oldOffice +
-                          QStringLiteral("; no se grabaron los cambios");
+                          QStringLiteral("; no se grabaron los cambios\r\nSus archivos están en ") +
+                          QDir::cleanPath(oldFolder);
         if (!undone) message += QStringLiteral("\r\nRevise la carpeta ") + QDir::cleanPath(folder) + QStringLiteral(": no se pudo borrar");
         ui::showWarning(message, this);
         Limpiar();
         mostrar();
         return;
     }
+    if (trashed.outcome == TrashMove::PartlyRemoved)
+        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
+                            QStringLiteral(": quedó incompleta y su copia completa está en ") + trashed.trashCopy +
+                            QStringLiteral("\r\nEl cliente pasa al número ") + text +
+                            QStringLiteral("; sus archivos están en ") + QDir::cleanPath(folder),
+                        this);
     if (renumber && layout == FtpLayout::UserFolder) renameOnServer(oldOffice, text);
 
     CurrentClient = rec;
@@ -183,12 +194,20 @@ void TFMain::bEliminarClick() {
         if (!ui::askYesNo(QStringLiteral("desea igualmente eliminar el cliente"), this)) return;
     }
     // Nothing of the client is removed anywhere, and nothing is logged,
-    // unless its folder went to the trash.
-    if (QFileInfo(folder).isDir() && !DeleteFolderToRecycleBin(folder)) {
-        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(folder) +
-                            QStringLiteral("\r\nEl cliente ") + text + QStringLiteral(" no se eliminó"),
-                        this);
-        return;
+    // unless its folder went to the trash. A folder removed part way (the
+    // trash on another disk) that could not be put back has its one whole
+    // copy in the trash: the message names it.
+    if (QFileInfo(folder).isDir()) {
+        const TrashMove trashed = MoveFolderToRecycleBin(folder);
+        if (trashed.outcome != TrashMove::Moved) {
+            const bool part = trashed.outcome == TrashMove::PartlyRemoved;
+            QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(folder);
+            if (part) message += QStringLiteral(": quedó incompleta y su copia completa está en ") + trashed.trashCopy;
+            message += QStringLiteral("\r\nEl cliente ") + text + QStringLiteral(" no se eliminó");
+            if (!part) message += QStringLiteral("\r\nSus archivos están en ") + QDir::cleanPath(folder);
+            ui::showWarning(message, this);
+            return;
+        }
     }
     AppendLogEntry(text, QStringLiteral("C"), QStringLiteral("Baja del cliente"));
 

@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "console/ui/MainWindowFixture.h"
+#include "support/Mounts.h"
 #include "support/QtPrinters.h"
 #include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
@@ -345,7 +346,7 @@ TEST(MainWindowClients, DeletingWhenTheTrashFailsKeepsTheClient) {
     EXPECT_EQ(c.dialogs.asked[0].text, "Esta realmente seguro de eliminar el cliente 0004");
     EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
     EXPECT_EQ(c.dialogs.asked[1].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
-                                           QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")).toStdString());
+                                           QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04")).toStdString());
     EXPECT_EQ(c.env.readFile("work/LOC04/DATO.TCP").size(), 1040);
     EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client that stays";
     EXPECT_EQ(m->txtCliente->text(), "0004");
@@ -369,7 +370,8 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
     EXPECT_EQ(c.dialogs.asked[0].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
-                                           QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios")).toStdString());
+                                           QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
+                                           c.work("LOC25")).toStdString());
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC30"))) << "the copy is taken back";
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Office, "0025");
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "");
@@ -382,4 +384,130 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
     // Browsing finds the one client only.
     click(m->SpeedButton4);
     EXPECT_EQ(m->txtCliente->text(), "0025");
+}
+
+namespace {
+
+// The trash on another file system (a tmpfs) and a client folder that cannot
+// be removed: it is bound onto itself, so its files go and the folder stays,
+// as on a share where the folder is in use.
+struct TrashOnOtherDisk : ClientsConsole {
+    TrashOnOtherDisk() {
+        ok = trashDisk.tmpfs(env.path("xdg"), "16m");
+        client(25, "Veinticinco");
+        env.writeFile("work/LOC25/NOTAS.TXT", "notas");
+        env.writeFile("work/LOC25/ANI.TXT", "4444-1111\r\n");
+        client(4, "Cuatro", 4);  // FTP *.TAB: the server question would follow a deletion
+        env.writeFile("work/LOC04/ANI.TXT", "4444-2222\r\n");
+        env.writeFile("work/LOC04/sub/nota.txt", "n");
+    }
+    ~TrashOnOtherDisk() {
+        setTrashRestoreHookForTests({});
+        held.release();
+        trashDisk.release();
+    }
+    // folder cannot be removed; with backFails, nor written again once its files went.
+    bool hold(const QString &folder, bool backFails) {
+        if (!held.bindOntoItself(work(folder))) return false;
+        if (backFails) setTrashRestoreHookForTests([this] { held.makeReadOnly(); });
+        return true;
+    }
+    QString trashCopy(const QString &folder) const { return QDir::cleanPath(env.path("xdg/Trash/files/") + folder); }
+    bool ok = false;
+    test::Mount trashDisk, held;
+};
+
+#define SKIP_WITHOUT_MOUNTS(c) \
+    if (!(c).ok) GTEST_SKIP() << (c).trashDisk.error().toStdString()
+
+}  // namespace
+
+TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
+    TrashOnOtherDisk c;
+    SKIP_WITHOUT_MOUNTS(c);
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    click(m->SpeedButton4);
+    ASSERT_EQ(m->txtCliente->text(), "0025");
+    const auto before = test::treeContents(c.work("LOC25"));  // showing the client made its Telyarvo.TCP
+    ASSERT_TRUE(c.hold("LOC25", false)) << c.held.error().toStdString();
+
+    click(m->BEditar);
+    retype(m->txtCliente, "30");
+    retype(m->txtFax, "11-22");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(c.dialogs.asked.size(), 1u);
+    EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
+              ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
+               QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
+               c.work("LOC25")).toStdString());
+    EXPECT_EQ(test::treeContents(c.work("LOC25")), before);
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC30")));
+    EXPECT_TRUE(QDir(c.trashCopy("")).isEmpty()) << "nothing of a folder still whole stays in the trash";
+    EXPECT_EQ(m->txtCliente->text(), "0025");
+    EXPECT_TRUE(c.log().empty());
+}
+
+TEST(MainWindowClients, RenumberingWhenTheOldFolderCanNeitherGoNorComeBackKeepsTheNewOne) {
+    TrashOnOtherDisk c;
+    SKIP_WITHOUT_MOUNTS(c);
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    click(m->SpeedButton4);
+    ASSERT_EQ(m->txtCliente->text(), "0025");
+    const auto before = test::treeContents(c.work("LOC25"));  // showing the client made its Telyarvo.TCP
+    ASSERT_TRUE(c.hold("LOC25", true)) << c.held.error().toStdString();
+
+    click(m->BEditar);
+    retype(m->txtCliente, "30");
+    retype(m->txtFax, "11-22");
+    click(m->BNuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(c.dialogs.asked.size(), 1u);
+    EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
+    EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
+              ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
+               QString::fromUtf8(": quedó incompleta y su copia completa está en ") + c.trashCopy("LOC25") +
+               QString::fromUtf8("\r\nEl cliente pasa al número 0030; sus archivos están en ") + c.work("LOC30"))
+                  .toStdString());
+    EXPECT_EQ(test::treeContents(c.trashCopy("LOC25")), before);
+    // The new folder is the whole client in place, with the changes.
+    const ClientRecord r = readClientRecord(c.work("LOC30"));
+    EXPECT_EQ(r.Office, "0030");
+    EXPECT_EQ(r.Fax, "11-22");
+    EXPECT_EQ(c.env.readFile("work/LOC30/NOTAS.TXT"), "notas");
+    EXPECT_EQ(c.env.readFile("work/LOC30/ANI.TXT"), "4444-1111\r\n");
+    EXPECT_EQ(m->txtCliente->text(), "0030");
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificación cliente N° = 0025 => 0030"));
+}
+
+TEST(MainWindowClients, DeletingWhenTheFolderCannotGoPutsItBackWhole) {
+    for (const bool backFails : {false, true}) {
+        SCOPED_TRACE(backFails ? "nor come back" : "put back");
+        TrashOnOtherDisk c;
+        SKIP_WITHOUT_MOUNTS(c);
+        TFMain *m = c.open();
+        QApplication::setActiveWindow(m);
+        ASSERT_EQ(m->txtCliente->text(), "0004");
+        const auto before = test::treeContents(c.work("LOC04"));
+        ASSERT_TRUE(c.hold("LOC04", backFails)) << c.held.error().toStdString();
+
+        c.dialogs.answer(true);
+        click(m->bEliminar);
+        EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+        ASSERT_EQ(c.dialogs.asked.size(), 2u) << "no question about the server";
+        EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
+        const QString where = backFails ? QString::fromUtf8(": quedó incompleta y su copia completa está en ") +
+                                              c.trashCopy("LOC04") + QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")
+                                        : QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") +
+                                              c.work("LOC04");
+        EXPECT_EQ(c.dialogs.asked[1].text.toStdString(),
+                  ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") + where).toStdString());
+        EXPECT_EQ(test::treeContents(backFails ? c.trashCopy("LOC04") : c.work("LOC04")), before);
+        EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client not deleted";
+        EXPECT_TRUE(m->isEnabled());
+    }
 }
