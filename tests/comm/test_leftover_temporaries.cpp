@@ -35,7 +35,7 @@ void killAtRandomPoint(const std::function<void()> &work) {
         }
         ::_exit(3);
     }
-    ::usleep(QRandomGenerator::global()->bounded(3000));
+    ::usleep(QRandomGenerator::global()->bounded(20000));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -76,6 +76,7 @@ TEST_F(LeftoverTemporaries, AreNeverPublishedAndGoAtStartUp) {
     writeWork("Zip_Temp/SISTEMA/setup.exe", "program");
     writeWork("LOC0001/DATO.TCP", "record one");
     QDir().mkpath(programFolder());
+    QDir().mkpath(work("UPGRADES"));
     const QString upgrades = work("UPGRADES/");
     const QString package = upgrades + "17122025.upg";
 
