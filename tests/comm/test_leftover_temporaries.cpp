@@ -58,13 +58,15 @@ void killMidWrite(const QString &path) {
     ::waitpid(pid, &status, 0);
 }
 
-// The program's own temporary names below folder, relative to it.
+// The names of unfinished writes below folder (".NAME.<random>.tmp",
+// ".NAME.part"), relative to it.
 QStringList temporariesBelow(const QString &folder) {
+    static const QRegularExpression kUnfinished("^\\..+\\.([0-9a-z]+\\.tmp|part)$");
     QStringList out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (isOwnTemporaryName(it.fileName())) out << it.filePath().mid(folder.size());
+        if (kUnfinished.match(it.fileName()).hasMatch()) out << it.filePath().mid(folder.size());
     }
     out.sort();
     return out;
