@@ -216,7 +216,7 @@ QString partialDownloadPath(const QString &path) {
 
 int removeOwnTemporaryFiles(const QString &folder, bool recursive) {
     int removed = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+    QDirIterator it(QDir::cleanPath(folder), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
         it.next();
