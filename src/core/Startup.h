@@ -20,9 +20,9 @@ StartupData resolveStartupFolder(const QString &programFolder);
 // folders the program writes (working folder, its sub-folders, the whole
 // upgrade staging tree, the program folder): only the program's own names.
 void removeLeftoverTemporaryFiles(const QString &workingFolder);
-// Steps 8-11: first removes those leftovers; creates PASSWORD.TCP when missing, loads the users, writes the
-// start-up mark, creates "Temporal" and "UPGRADE". Throws on an I/O error;
-// the caller reports it and logins then fail.
+// Steps 8-11, after removing those leftovers: creates PASSWORD.TCP when
+// missing, loads the users, writes the start-up mark, creates "Temporal" and
+// "UPGRADE". Throws on an I/O error; the caller reports it and logins then fail.
 std::array<UserAccount, kUserSlots> prepareWorkingFolder(const QString &workingFolder);
 
 // The small-screen message, or empty when the screen is large enough.
