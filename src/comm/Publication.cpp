@@ -448,7 +448,7 @@ void publishUpgradeSet(FtpLink &link) {
             QStringList names = listNoCase(upgrades, QStringLiteral("*"));
             QString localManifest;
             for (const QString &name : names) {
-                if (name.toUpper() == kMarkerUploadUpg.toUpper())
+                if (name.toUpper() == kMarkerUploadUpg.toUpper() || isOwnTemporaryName(name))
                     continue;
                 if (name.compare(manifest, Qt::CaseInsensitive) == 0) {
                     localManifest = name;

@@ -64,7 +64,7 @@ qint32 packDosDateTime(const QDateTime &local) {
 QStringList upgradeListing(const QString &upgrades) {
     QStringList names;
     for (const QString &name : QDir(upgrades).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (!isManifestOrMarker(name))
+        if (!isManifestOrMarker(name) && !isOwnTemporaryName(name))
             names << name;
     return names;
 }
@@ -84,7 +84,7 @@ QStringList existingUpgradePackages(const QString &upgrades) {
     for (const QString &name : QDir(upgrades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                                          QDir::Name)) {
         const QString upper = name.toUpper();
-        if (upper == kMarkerUploadUpg.toUpper() || upper.endsWith(QLatin1String(".TXT")))
+        if (upper == kMarkerUploadUpg.toUpper() || upper.endsWith(QLatin1String(".TXT")) || isOwnTemporaryName(name))
             continue;
         names << upper;
     }

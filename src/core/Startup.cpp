@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "core/WorkingFolder.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -19,7 +20,18 @@ StartupData resolveStartupFolder(const QString &programFolder) {
     return d;
 }
 
+void removeLeftoverTemporaryFiles(const QString &workingFolder) {
+    const QString folder = withTrailingSlash(workingFolder);
+    removeOwnTemporaryFiles(folder, false);
+    // The client folders and the scratch folders; the upgrade staging keeps
+    // the field's folder tree, so all of it.
+    for (const QString &sub : listNoCase(folder, QStringLiteral("*"), true))
+        removeOwnTemporaryFiles(folder + sub, sub.compare(QLatin1String("Zip_Temp"), Qt::CaseInsensitive) == 0);
+    removeOwnTemporaryFiles(programFolder(), false);
+}
+
 std::array<UserAccount, kUserSlots> prepareWorkingFolder(const QString &workingFolder) {
+    removeLeftoverTemporaryFiles(workingFolder);
     const QString path = resolveNoCase(workingFolder, kUserFileName);
     if (!QFileInfo(path).isFile()) createUserFile(path, true);
     const UserFileContents c = readUserFile(path);

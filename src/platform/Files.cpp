@@ -7,9 +7,12 @@
 #include "platform/DirIndex.h"
 #include "platform/Errors.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -54,19 +57,29 @@ int writeAll(int fd, const char *data, qint64 size, qint64 offset = -1) {
     return 0;
 }
 
+// The file a rewrite of path really replaces: a symbolic link's target.
+QString replacedPath(const QString &path) {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
+// A fresh candidate for a temporary name beside target: ".NAME.<random>.tmp",
+// the random part in base 36 (what isOwnTemporaryName recognises).
+QByteArray temporaryNameFor(const QString &target) {
+    const QFileInfo t(target);
+    return QFile::encodeName(t.absolutePath() + QStringLiteral("/.") + t.fileName() + '.' +
+                             QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target_(path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) target_ = info.symLinkTarget();
-    const QFileInfo target(target_);
-    const QByteArray prefix = QFile::encodeName(target.absolutePath() + '/' + '.' + target.fileName() + '.');
+AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target_(replacedPath(path)) {
     // The replaced file keeps its mode; files holding passwords are owner-only.
     struct stat old{};
     const bool hadOld = ::stat(QFile::encodeName(target_).constData(), &old) == 0;
     const mode_t createMode = mode == FileMode::OwnerOnly ? 0600 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
-        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        const QByteArray name = temporaryNameFor(target_);
         fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd_ >= 0) {
             temp_ = QFile::decodeName(name);
@@ -123,6 +136,96 @@ void AtomicFile::commit() {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+KeptFile::KeptFile(const QString &path) : path_(path), target_(replacedPath(path)) {
+    const QByteArray target = QFile::encodeName(target_);
+    struct stat st{};
+    if (::stat(target.constData(), &st) != 0) {
+        if (errno == ENOENT) return;  // nothing there: restore() removes what comes
+        throw FileError(QStringLiteral("No se puede leer %1: %2").arg(path_, systemReason(errno)));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw FileError(QStringLiteral("No se puede reemplazar %1: no es un archivo").arg(path_));
+    existed_ = true;
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray name = temporaryNameFor(target_);
+        if (::link(target.constData(), name.constData()) == 0) {
+            kept_ = QFile::decodeName(name);
+            return;
+        }
+        if (errno != EEXIST || attempt > 100) break;
+    }
+    // A file system without hard links: a copy, put back by the same rename.
+    const QByteArray data = readWholeFile(target_);
+    for (int attempt = 0; kept_.isEmpty(); ++attempt) {
+        const QByteArray name = temporaryNameFor(target_);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 100) continue;
+            throw FileError(QStringLiteral("No se puede guardar una copia de %1: %2").arg(path_, systemReason(errno)));
+        }
+        kept_ = QFile::decodeName(name);
+        int err = ::fchmod(fd, st.st_mode & 07777) != 0 ? errno : 0;
+        if (!err) err = writeAll(fd, data.constData(), data.size());
+        if (!err && ::fsync(fd) != 0) err = errno;
+        if (::close(fd) != 0 && !err) err = errno;
+        if (err) {
+            ::unlink(name.constData());
+            kept_.clear();
+            throw FileError(QStringLiteral("No se puede guardar una copia de %1: %2").arg(path_, systemReason(err)));
+        }
+    }
+}
+
+KeptFile::~KeptFile() {
+    if (!kept_.isEmpty()) ::unlink(QFile::encodeName(kept_).constData());
+}
+
+void KeptFile::restore() {
+    const QByteArray target = QFile::encodeName(target_);
+    if (!existed_) {
+        if (::unlink(target.constData()) != 0 && errno != ENOENT)
+            throw FileError(QStringLiteral("No se puede borrar %1: %2").arg(path_, systemReason(errno)));
+        dirindex::noteRemoved(path_);
+        return;
+    }
+    if (kept_.isEmpty()) return;  // already put back
+    if (::rename(QFile::encodeName(kept_).constData(), target.constData()) != 0)
+        throw FileError(QStringLiteral("No se puede restaurar %1: %2").arg(path_, systemReason(errno)));
+    kept_.clear();
+    dirindex::noteCreated(path_);
+}
+
+QString KeptFile::release() {
+    const QString where = kept_;
+    kept_.clear();
+    return where;
+}
+
+bool isOwnTemporaryName(const QString &fileName) {
+    static const QRegularExpression kRewrite(QStringLiteral("^\\.[^/]+\\.[0-9a-z]{1,7}\\.tmp$"));
+    static const QRegularExpression kDownload(QStringLiteral("^\\.[^/]+\\.part$"));
+    return kRewrite.match(fileName).hasMatch() || kDownload.match(fileName).hasMatch();
+}
+
+QString partialDownloadPath(const QString &path) {
+    const QFileInfo target(path);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+}
+
+int removeOwnTemporaryFiles(const QString &folder, bool recursive) {
+    int removed = 0;
+    QDirIterator it(QDir::cleanPath(folder), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        it.next();
+        if (!isOwnTemporaryName(it.fileName())) continue;
+        if (::unlink(QFile::encodeName(it.filePath()).constData()) != 0) continue;
+        dirindex::noteRemoved(it.filePath());
+        ++removed;
+    }
+    return removed;
 }
 
 void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode) {

@@ -47,6 +47,39 @@ private:
     qint64 written_ = 0;
 };
 
+// The file at path as it is now, kept aside beside it (a hard link under a
+// temporary name, or a copy where the file system refuses links) so that a
+// group of replacements can be undone: restore() puts it back over whatever
+// replaced it, or removes path again when no file was there. Whatever was
+// kept is dropped by the destructor. Every step throws FileError.
+class KeptFile {
+public:
+    explicit KeptFile(const QString &path);
+    ~KeptFile();
+    KeptFile(const KeptFile &) = delete;
+    KeptFile &operator=(const KeptFile &) = delete;
+    void restore();
+    // Gives up what was kept without removing it; returns where it lies.
+    QString release();
+private:
+    QString path_;    // as given (named in messages)
+    QString target_;  // the file really replaced (a symbolic link's target)
+    QString kept_;    // the hard link or the copy; empty when nothing is kept
+    bool existed_ = false;
+};
+
+// The program's own temporary names: ".NAME.<random>.tmp" of the whole-file
+// rewrites above and ".NAME.part" of downloads in progress. A file of such a
+// name is never published, and one left by a killed run is removed at start-up.
+bool isOwnTemporaryName(const QString &fileName);
+// Where a download to path is written until it is whole (".NAME.part").
+QString partialDownloadPath(const QString &path);
+// Removes the files of folder (and of its sub-folders when recursive;
+// symbolic links are not followed) whose names are the program's own
+// temporary names. Only for when none of the program's writes is under way.
+// Returns how many were removed.
+int removeOwnTemporaryFiles(const QString &folder, bool recursive);
+
 // Text files of the system: Windows-1252, lines ended by CR LF.
 QStringList readTextLines(const QString &path);  // CR LF, LF or CR accepted
 void writeTextLinesAtomic(const QString &path, const QStringList &lines, FileMode mode = FileMode::Normal);

@@ -27,6 +27,7 @@ const char16_t kCp437High[128] = {
 };
 
 qint64 g_sizeLimit = kDefaultZipSizeLimit;
+std::function<void(const QString &)> g_replaceHook;
 
 QString libzipError(zip_t *za) {
     return QString::fromLocal8Bit(zip_strerror(za));
@@ -267,6 +268,7 @@ struct ZipWriter::Impl {
         int added = 0;
         const QString archiveAbs = QFileInfo(archivePath).absoluteFilePath();
         for (const QString &name : listNoCase(folder, mask)) {
+            if (isOwnTemporaryName(name)) continue;  // an unfinished write, never published
             const QString full = withTrailingSlash(folder) + name;
             if (QFileInfo(full).absoluteFilePath() == archiveAbs) continue;
             const QString entry = prefix + name;
@@ -484,12 +486,32 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         }
         staged.push_back(std::move(s));
     }
+    // All or none: each file replaced stays kept aside until every entry is
+    // in place; a replace that fails puts back the ones made before it.
+    std::vector<std::unique_ptr<KeptFile>> replaced;
     for (Staged &s : staged) {
         try {
+            auto kept = std::make_unique<KeptFile>(s.target);
+            if (g_replaceHook) g_replaceHook(s.target);
             s.file->commit();
+            replaced.push_back(std::move(kept));
         } catch (const FileError &err) {
-            throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(s.base, archivePath, err.message()));
+            QStringList lost;
+            for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+                try {
+                    (*it)->restore();
+                } catch (const FileError &again) {
+                    // The old content stays where it was kept, named here.
+                    lost << again.message() + QStringLiteral(" (queda en %1)").arg((*it)->release());
+                }
+            }
+            QString message = QStringLiteral("No se pudo extraer %1 de %2: %3").arg(s.base, archivePath, err.message());
+            if (!lost.isEmpty())
+                message += QStringLiteral("; no se pudo volver atrás: ") + lost.join(QStringLiteral("; "));
+            throw ZipError(message);
         }
+    }
+    for (Staged &s : staged) {
         if (s.modified.isValid()) {
             QFile f(s.target);
             if (f.open(QIODevice::ReadWrite)) f.setFileTime(s.modified, QFileDevice::FileModificationTime);
@@ -499,6 +521,8 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
     }
     return result;
 }
+
+void setExtractReplaceHookForTests(std::function<void(const QString &)> hook) { g_replaceHook = std::move(hook); }
 
 void setZipSizeLimit(qint64 bytes) { g_sizeLimit = bytes > 0 ? bytes : kDefaultZipSizeLimit; }
 qint64 zipSizeLimit() { return g_sizeLimit; }

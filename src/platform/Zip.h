@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace yarvo {
@@ -96,11 +97,16 @@ struct ZipExtractResult {
 // replacing a file of that name. All or nothing: every entry is first
 // written to a temporary file; only when all were read whole (CRC checked,
 // within the size limit) do they replace the files, so a damaged or hostile
-// archive throws ZipError and leaves the target folder as it was. Entries with an absolute path, a
-// drive letter, a ".." component or a control character, and entries named
-// DATO.TCP, are never written and are listed in refused. When two entries
+// archive throws ZipError and leaves the target folder as it was; so does a
+// file that cannot be replaced (those replaced before it are put back).
+// Entries with an absolute path, a drive letter, a ".." component or a
+// control character, and entries named DATO.TCP, are never written and are
+// listed in refused. When two entries
 // give the same base name the later one wins.
 ZipExtractResult extractZip(const QString &archivePath, const QString &targetFolder, const QStringList &masks);
+
+// Tests: called with each target of extractZip just before it is replaced.
+void setExtractReplaceHookForTests(std::function<void(const QString &)> hook);
 
 // True when a name read from an archive may be used as a flat file name:
 // not absolute, no drive letter, no ".." component, no control character,

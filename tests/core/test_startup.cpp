@@ -55,7 +55,14 @@ TEST(Startup, PreparesUserFileAndScratchFolders) {
     // The administrator password is an installation setting.
     env.writeFile("prog/config.ini", "[Instalacion]\r\nAdminPassword=secreto\r\n");
     QFile::remove(env.workingFolder() + "PASSWORD.TCP");
+    // What a run killed while saving left beside its files goes first.
+    env.writeFile("work/.PASSWORD.TCP.k3x9a.tmp", "half");
+    env.writeFile("work/LOC0004/.DATO.TCP.1z141z3.tmp", "half");
+    env.writeFile("prog/.YarvoDial.TCP.0.tmp", "half");
     users = prepareWorkingFolder(env.workingFolder());
+    EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + ".PASSWORD.TCP.k3x9a.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "LOC0004/.DATO.TCP.1z141z3.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(env.programFolder() + ".YarvoDial.TCP.0.tmp"));
     EXPECT_EQ(users[0].password, padTo24("secreto"));
     // Missing installation keys are added to an existing config.ini.
     install::ensureDefaultsWritten();

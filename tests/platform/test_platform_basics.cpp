@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace yarvo;
 
@@ -77,6 +78,57 @@ TEST(Files, AtomicWriteReplacesAndKeepsModes) {
     EXPECT_EQ(readWholeFile(p), "two");
     EXPECT_THROW(writeFileAtomic(env.path("nofolder/x"), "y"), FileError);
     EXPECT_EQ(QDir(env.root()).entryList(QDir::Files), QStringList{"secret.TCP"});
+}
+
+// The names of unfinished writes are recognised exactly: the ones the
+// program makes, and nothing that merely looks close.
+TEST(Files, OwnTemporaryNames) {
+    test::TempEnv env;
+    const QString d = env.path("t/");
+    QDir().mkpath(d);
+    const auto hidden = [&] { return QDir(d).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")); };
+    for (const char *name : {"DATO.TCP", "17122025.upg", "x", "Telyarvo.TCP.tmp"}) {
+        AtomicFile f(d + name);
+        f.write("data");
+        const QStringList names = hidden();
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_TRUE(isOwnTemporaryName(names[0])) << names[0].toStdString();
+    }
+    EXPECT_TRUE(hidden().isEmpty());
+    EXPECT_EQ(partialDownloadPath(d + "0001.TRF"), d + ".0001.TRF.part");
+    EXPECT_TRUE(isOwnTemporaryName(".0001.TRF.part"));
+    EXPECT_TRUE(isOwnTemporaryName(".DATO.TCP.1z141z3.tmp"));
+    for (const char *other : {"DATO.TCP", ".hidden", "x.tmp", ".x.tmp", ".X.ABC.tmp", ".X.12345678.tmp", ".X.abc.TMP",
+                              ".X.a-b.tmp", "X.abc.tmp", "X.part", ".part", "..part", ".X.PART", ".X.part.bak"})
+        EXPECT_FALSE(isOwnTemporaryName(other)) << other;
+}
+
+// A file kept aside is put back over what replaced it, byte for byte and
+// with its mode; a file that was not there is removed again.
+TEST(Files, KeptFileRestoresWhatWasReplaced) {
+    test::TempEnv env;
+    const QString d = env.path("k/");
+    QDir().mkpath(d);
+    writeFileAtomic(d + "A", "old", FileMode::OwnerOnly);
+    {
+        KeptFile kept(d + "A");
+        KeptFile none(d + "B");
+        writeFileAtomic(d + "A", "new");
+        writeFileAtomic(d + "B", "new");
+        kept.restore();
+        none.restore();
+    }
+    EXPECT_EQ(readWholeFile(d + "A"), QByteArray("old"));
+    EXPECT_EQ(QFileInfo(d + "A").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(QFileInfo::exists(d + "B"));
+    {
+        KeptFile kept(d + "A");
+        writeFileAtomic(d + "A", "newer");
+    }  // not restored: the new file stays, nothing kept is left
+    EXPECT_EQ(readWholeFile(d + "A"), QByteArray("newer"));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList({"A"}));
+    QDir().mkpath(d + "folder");
+    EXPECT_THROW(KeptFile(d + "folder"), FileError);
 }
 
 TEST(Files, TextLinesAndEndianHelpers) {

@@ -202,3 +202,46 @@ TEST(Zip, SafeNameRule) {
                  {"..a.tab", true}};
     for (const Case &c : cases) EXPECT_EQ(isSafeZipEntryName(c.name), c.safe) << c.name;
 }
+
+// A file that cannot be replaced once the others were staged (here a folder
+// put in its place at the last moment) leaves every target as it was: the
+// files replaced before it are put back, a file that was not there goes.
+TEST(Zip, ExtractionReplacesAllOrNone) {
+    test::TempEnv env;
+    const QString z = env.path("p.zip");
+    pythonZip(z, {{"C.TAB", "newC"}, {"A.TAB", "newA"}, {"B.TAB", "newB"}, {"D.TAB", "newD"}});
+    const QString target = env.path("t/");
+    QDir().mkpath(target);
+    env.writeFile("t/A.TAB", "oldA");
+    env.writeFile("t/B.TAB", "oldB");
+    env.writeFile("t/D.TAB", "oldD");
+    QStringList order;
+    setExtractReplaceHookForTests([&](const QString &path) {
+        order << QFileInfo(path).fileName();
+        if (QFileInfo(path).fileName() != "B.TAB") return;
+        QFile::remove(path);
+        QDir().mkpath(path + "/inside");
+    });
+    try {
+        extractZip(z, target, {"*.TAB"});
+        ADD_FAILURE() << "no error";
+    } catch (const ZipError &e) {
+        EXPECT_TRUE(e.message().startsWith("No se pudo extraer B.TAB de " + z)) << e.message().toStdString();
+    }
+    setExtractReplaceHookForTests(nullptr);
+    EXPECT_EQ(order, (QStringList{"C.TAB", "A.TAB", "B.TAB"}));
+    EXPECT_EQ(env.readFile("t/A.TAB"), QByteArray("oldA"));
+    EXPECT_EQ(env.readFile("t/D.TAB"), QByteArray("oldD"));
+    EXPECT_FALSE(QFileInfo::exists(target + "C.TAB"));
+    EXPECT_TRUE(QFileInfo(target + "B.TAB/inside").isDir());
+    // Nothing staged or kept aside is left behind.
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"A.TAB", "B.TAB", "D.TAB"}));
+
+    // The same archive once the way is clear replaces them all.
+    QDir(target + "B.TAB").removeRecursively();
+    EXPECT_EQ(extractZip(z, target, {"*.TAB"}).extracted, (QStringList{"C.TAB", "A.TAB", "B.TAB", "D.TAB"}));
+    for (const char *n : {"A", "B", "C", "D"})
+        EXPECT_EQ(env.readFile(QStringLiteral("t/%1.TAB").arg(n)), "new" + QByteArray(n));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+}

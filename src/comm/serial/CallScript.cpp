@@ -19,6 +19,15 @@ qint64 numberOf(const QByteArray &text) {
     return v;
 }
 
+// The controller's firmware date, characters 4 to 9 of its identification.
+qint64 firmwareDateOf(const QByteArray &controllerId) {
+    if (controllerId.size() < 9)
+        throw YarvoError(QStringLiteral("La identificación del equipo es demasiado corta (%1 bytes): "
+                                        "falta la fecha de su firmware")
+                             .arg(controllerId.size()));
+    return numberOf(controllerId.mid(3, 6));
+}
+
 QSet<QString> namesAfter(const QStringList &lines, const QString &prefix) {
     QSet<QString> out;
     for (const QString &l : lines)
@@ -47,7 +56,7 @@ SessionScript buildSessionScript(const ScriptInputs &in) {
     for (int d = 0; d <= kSearchDays && s.pendingFirmwareFile.isEmpty(); ++d) {
         const QString name = "E6V" + in.today.addDays(-d).toString(QStringLiteral("yyMMdd")) + "M" + variant + ".X19";
         if (!has(name)) continue;
-        if (ktr || numberOf(name.mid(3, 6).toLatin1()) > numberOf(in.controllerId.mid(3, 6)))
+        if (ktr || numberOf(name.mid(3, 6).toLatin1()) > firmwareDateOf(in.controllerId))
             s.pendingFirmwareFile = name;
     }
     const bool upgrade = !s.pendingFirmwareFile.isEmpty();

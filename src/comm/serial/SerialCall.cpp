@@ -203,6 +203,19 @@ void SerialCall::step() {
             return;
         }
         host_.setStepTimer(true);
+    } catch (const std::exception &e) {
+        // The controller would wait for an answer that never comes: the call
+        // ends now, and the error still reaches the application's handler.
+        if (active_ && !callEnded_) {
+            const auto *known = dynamic_cast<const YarvoError *>(&e);
+            try {
+                endWithError(known ? known->message() : QString::fromLocal8Bit(e.what()));
+            } catch (...) {
+                // The first error is the one reported.
+            }
+        }
+        finish();
+        throw;
     } catch (...) {
         finish();
         throw;
@@ -391,10 +404,14 @@ void SerialCall::stepReceiving() {
         if (QFileInfo(stored).suffix().compare("TRF", Qt::CaseInsensitive) == 0)
             stored = stored.left(stored.indexOf('.') + 1) + ext;
         if (stored.compare("TRAFICO." + ext, Qt::CaseInsensitive) == 0) stored = TrafficFileName(now(), ext);
-        log(QString::fromUtf8(" se creará : ") + folder_ + stored);
         qsizetype end = incoming_.size();
         while (end > 0 && incoming_[end - 1] == PAD) --end;
         const bool image = stored.compare("CONFIGURACION", Qt::CaseInsensitive) == 0;
+        // A cut image never replaces the stored one: the merge could not use
+        // it and the controller's own values would be lost with the old image.
+        if (image && end < equipment::kRows06)
+            throw YarvoError(QStringLiteral("La configuración recibida del equipo está incompleta (%1 bytes)").arg(end));
+        log(QString::fromUtf8(" se creará : ") + folder_ + stored);
         writeFileAtomic(resolveNoCase(folder_, stored), incoming_.left(end), image ? FileMode::OwnerOnly : FileMode::Normal);
         log(" Recepcion correcta!!");
     }
@@ -560,6 +577,12 @@ void SerialCall::finishCall() {
 void SerialCall::endTimeOut() {
     send(CancelSequence);
     log(QString::fromUtf8(" Error: Abortando conexión (Time Out)"));
+    finishCall();
+}
+
+void SerialCall::endWithError(const QString &message) {
+    log(QString::fromUtf8(" Error: Abortando conexión (") + message + ")", true);
+    send(CancelSequence);
     finishCall();
 }
 

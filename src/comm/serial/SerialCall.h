@@ -64,7 +64,9 @@ public:
 
     bool Inicializar();     // false when the port could not be opened
     void Conectar();        // "Conectar"
-    void step();            // one call step; throws on file and number errors
+    // One call step. A file or number error ends the call at once (cancel
+    // sequence, red log lines) and is then thrown on.
+    void step();
     void watchdogFired();   // no byte during the watchdog's interval
     // From "Conectar" to the call's end; every end closes the port and stops
     // both timers, so nothing is read or answered until the next "Conectar".
@@ -102,6 +104,7 @@ private:
     void failFrame();
     void endTimeOut();
     void endTooManyErrors();
+    void endWithError(const QString &message);  // an error raised by a step
     void refuseName(const QString &name);
     void showCounts();
     bool verbose() const;

@@ -144,6 +144,22 @@ protected:
         expect(QByteArray(1, ACK));
     }
 
+    // Steps the call until a step throws; the error's message.
+    QString stepUntilError() {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60000) {
+            try {
+                if (host.stepTimer) call.step();
+            } catch (const YarvoError &e) {
+                return e.message();
+            }
+            sim.waitForCall(5);
+        }
+        ADD_FAILURE() << "no error; got " << sim.inbox().toHex().constData();
+        return {};
+    }
+
     test::TempEnv env;
     test::ControllerSim sim;
     FakeHost host;
@@ -527,4 +543,66 @@ TEST_F(SerialCallTest, WatchdogInsideAStepActsAfterIt) {
     call.step();
     EXPECT_TRUE(sim.take().isEmpty());
     EXPECT_EQ(host.log.filter("Time Out").size(), 1);
+}
+
+// An error in a step ends the call there: the controller gets the cancel
+// sequence instead of waiting for the watchdog, and nothing checked is lost.
+TEST_F(SerialCallTest, ErrorsEndTheCallAtOnceAndKeepTheStoredImage) {
+    const QByteArray stored = preparedImage();
+    ASSERT_GE(stored.size(), equipment::kRows06);
+    struct Case {
+        const char *name;
+        QByteArray controllerId;
+        std::function<void()> run;  // from the login on, up to the failing request
+        QString message;
+    };
+    const QByteArray version6 = test::firmwareId(6, "241214", 2);
+    const Case cases[] = {
+        {"a cut image sent by the controller", version6,
+         [&] {
+             sim.write(commandFrame("RX/CONFIGURACION"));
+             expect(AckPair + QByteArray(1, NAK));
+             for (quint8 n = 1; n <= 3; ++n) {  // 300 bytes
+                 sim.write(fileBlock(n, QByteArray(n < 3 ? 128 : 44, 'c')));
+                 expect(QByteArray(1, ACK));
+             }
+             sim.write(QByteArray(1, EOT));
+         },
+         QString::fromUtf8("La configuración recibida del equipo está incompleta (300 bytes)")},
+        {"a merge without a received image", version6,
+         [&] {
+             QFile::remove(folder() + "CONFIGURACION");
+             sim.write(commandFrame("TX/CONFIGURACION"));
+         },
+         QString::fromUtf8("La configuración recibida del equipo está incompleta (0 bytes)")},
+        {"a login id without the firmware date", "E" + QByteArray(1, '\x06'),
+         [&] {
+             file("E6V251201M6.X19", "firmware");
+             sim.write(commandFrame("TX/TELESUP.SCR"));
+         },
+         QString::fromUtf8("La identificación del equipo es demasiado corta (2 bytes): falta la fecha de su firmware")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        file("CONFIGURACION", stored);
+        file("CONFIGURACION.NEW", preparedImage());
+        host.log.clear();
+        host.calls.clear();
+        connectAndLogin(c.controllerId);
+        if (c.controllerId == version6) {
+            command("TX/TELESUP.SCR");
+            fetch();
+        }
+        c.run();
+        EXPECT_EQ(stepUntilError(), c.message);
+        EXPECT_TRUE(sim.take().endsWith(CancelSequence));
+        EXPECT_EQ(host.log.back(), QString::fromUtf8("red: Error: Abortando conexión (") + c.message + ")");
+        EXPECT_FALSE(call.active());
+        EXPECT_EQ(host.calls.back(), "restore");
+        EXPECT_FALSE(host.stepTimer);
+        EXPECT_FALSE(host.watchdogOn);
+        EXPECT_FALSE(ComIsOpen(1));
+        if (QFileInfo::exists(folder() + "CONFIGURACION")) EXPECT_EQ(read("CONFIGURACION"), stored);
+        QFile::remove(folder() + "E6V251201M6.X19");
+    }
 }
