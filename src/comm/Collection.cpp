@@ -276,7 +276,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
                      QList<Taken> &toDelete) {
     FtpClient &c = link.ftp2();
     const QFileInfo target(localPath);
-    const QString partial = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    const QString partial = partialDownloadPath(target.absoluteFilePath());
     qint64 before = -1;
     try {
         before = link.LastRemoteSize = c.size(name);
