@@ -35,9 +35,7 @@ void updateTablesOf(TFMain *main) {
     };
     hooks.processEvents = [] { QCoreApplication::processEvents(); };
     hooks.showCurrentAgain = [guard] {
-        if (!guard) return;
-        guard->Limpiar();
-        guard->mostrar();
+        if (guard) guard->showCurrentAgain();
     };
     actualizar_tablas(*main->Ftp, hooks);
 }
