@@ -113,6 +113,15 @@ QStringList problemsOf(QWidget *window) {
                    .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                    .arg(screen.width()).arg(screen.height());
     for (QWidget *w : window->findChildren<QWidget *>()) {
+        // A tab bar is read across: its tabs and arrows show without scrolling sideways.
+        if (auto *tabs = qobject_cast<QTabWidget *>(w); tabs && w->isVisible() && boundOf(w, window) != window) {
+            QWidget *bound = boundOf(w, window);
+            auto *area = qobject_cast<QScrollArea *>(bound->parentWidget() ? bound->parentWidget()->parentWidget() : nullptr);
+            const QRect bar(tabs->tabBar()->mapTo(bound, QPoint(0, 0)), tabs->tabBar()->size());
+            if (area && bar.right() >= area->viewport()->width())
+                out << QStringLiteral("%1's tabs end at %2, beyond the visible width %3 of its page")
+                           .arg(describe(w)).arg(bar.right() + 1).arg(area->viewport()->width());
+        }
         if (!w->isVisible() || !isControl(w) || w->isWindow() || partOfAnotherControl(w, window)) continue;
         QWidget *bound = boundOf(w, window);
         const QRect inside = bound->rect();

@@ -165,7 +165,9 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     script.asked.clear();
     script.answer(env.path("informe"));
     QTest::mouseClick(w->btnListar, Qt::LeftButton);
-    EXPECT_EQ(script.texts(), QStringList{"No se pudo ejecutar /nonexistent/viewer"});
+    ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
+    EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
     EXPECT_EQ(env.readFile("informe.TXT"), report);
     w->close();
     delete w;
@@ -364,7 +366,9 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     script.asked.clear();
     script.answer(env.path("log"));
     QTest::mouseClick(w->sbListar, Qt::LeftButton);
-    EXPECT_EQ(script.texts(), QStringList{"No se pudo ejecutar /nonexistent/viewer"});
+    ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
+    EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
     EXPECT_TRUE(QFileInfo::exists(env.path("log.TXT")));
     w->close();
     delete w;
