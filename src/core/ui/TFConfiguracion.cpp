@@ -5,15 +5,14 @@
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
+#include "core/ui/TextViewer.h"
 #include "platform/Dialer.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
-#include "core/ui/TextViewer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

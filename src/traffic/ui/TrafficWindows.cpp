@@ -1,9 +1,7 @@
 #include "traffic/ui/TrafficWindows.h"
 
-#include "core/Installation.h"
 #include "core/ui/TextViewer.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 #include "platform/ui/Application.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
