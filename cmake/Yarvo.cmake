@@ -33,9 +33,12 @@ endfunction()
 # One test program per tests/<folder>, from every .cpp beneath it.
 # Options: EXCLUDE <subfolder> leaves a subfolder to a suite of its own;
 # RUN_SERIAL runs the suite's tests alone (timing-sensitive peers such as a
-# pseudo-terminal); PLATFORM sets the Qt platform (default: offscreen).
+# pseudo-terminal); PLATFORM sets the Qt platform (default: offscreen);
+# FILTER limits the tests run there. XSCREENS runs the tests that XFILTER
+# names once more for each screen size given ("800x600"), each run on a
+# private Xvfb with the openbox window manager (test names end in @size).
 function(yarvo_test_suite name dir)
-  cmake_parse_arguments(SUITE "RUN_SERIAL" "EXCLUDE;PLATFORM" "" ${ARGN})
+  cmake_parse_arguments(SUITE "RUN_SERIAL" "EXCLUDE;PLATFORM;FILTER;XFILTER" "XSCREENS" ${ARGN})
   if(NOT SUITE_PLATFORM)
     set(SUITE_PLATFORM offscreen)
   endif()
@@ -56,7 +59,22 @@ function(yarvo_test_suite name dir)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} Qt6::Test GTest::gtest)
   target_compile_definitions(${name}_tests PRIVATE
     YARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" YARVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(filter "")
+  if(SUITE_FILTER)
+    set(filter TEST_FILTER ${SUITE_FILTER})
+  endif()
   gtest_discover_tests(${name}_tests
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 60 ${filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${SUITE_PLATFORM}" TIMEOUT 300 ${serial_prop})
+  if(SUITE_XSCREENS)
+    pkg_check_modules(XLIBS REQUIRED IMPORTED_TARGET x11 xcb)
+    target_sources(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support/XSession.cpp)
+    target_link_libraries(${name}_tests PRIVATE PkgConfig::XLIBS)
+    target_compile_definitions(${name}_tests PRIVATE YARVO_TEST_XSESSION)
+    foreach(screen IN LISTS SUITE_XSCREENS)
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@${screen}" TEST_FILTER ${SUITE_XFILTER}
+        PROPERTIES ENVIRONMENT "YARVO_TEST_XSCREEN=${screen}" TIMEOUT 300)
+    endforeach()
+  endif()
 endfunction()

@@ -76,7 +76,7 @@ bool handOffClientFolder(const QString &workingFolder, const QString &clientFiel
     bool ok = false;
     const int office = clientField.trimmed().toInt(&ok);
     if (!ok || office < kFirstOffice || office > kLastOffice)
-        throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(clientField));
+        throw YarvoError(QString::fromUtf8("'%1' no es un número entero válido").arg(clientField));
     const QString folder = withoutFinalSlash(clientFolderPath(withTrailingSlash(workingFolder), office));
     writeTextLinesAtomic(handOffFilePath(), {QString(), folder});
     runProgram(run);

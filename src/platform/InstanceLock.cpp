@@ -25,10 +25,18 @@ InstanceLock::InstanceLock(const QString &name)
 InstanceLock::~InstanceLock() { release(); }
 
 bool InstanceLock::tryAcquire() {
+    failure_.clear();
     if (lock_->isLocked()) return true;
     if (lock_->tryLock(0)) return true;
     // A lock whose owner process is gone is stale; QLockFile removes it on retry.
-    if (lock_->error() == QLockFile::LockFailedError && lock_->removeStaleLockFile()) return lock_->tryLock(0);
+    if (lock_->error() == QLockFile::LockFailedError && lock_->removeStaleLockFile() && lock_->tryLock(0)) return true;
+    if (lock_->error() == QLockFile::LockFailedError) return false;
+    const QString folder = QFileInfo(path_).absolutePath();
+    failure_ = lock_->error() == QLockFile::PermissionError
+                   ? QStringLiteral("no hay permiso para crear archivos en la carpeta %1").arg(folder)
+                   : QStringLiteral("no se pudo crear el archivo en la carpeta %1").arg(folder);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        failure_ += QStringLiteral(" (XDG_RUNTIME_DIR no está definida)");
     return false;
 }
 

@@ -17,11 +17,17 @@ class InstanceLock {
 public:
     explicit InstanceLock(const QString &name);
     ~InstanceLock();
-    bool tryAcquire();  // false when another live instance holds it
+    // false when another live instance holds it, or when the lock file
+    // cannot be made at all (failure() then says why).
+    bool tryAcquire();
     void release();
     QString path() const { return path_; }
+    // Why the last tryAcquire could not take the lock when no other instance
+    // holds it (a folder that cannot be written, ...); empty otherwise.
+    QString failure() const { return failure_; }
 private:
     QString path_;
+    QString failure_;
     std::unique_ptr<QLockFile> lock_;
 };
 

@@ -22,4 +22,23 @@ bool startDetached(const QString &program, const QStringList &args) {
     return QProcess::startDetached(program, args);
 }
 
+void startFollowed(const QString &program, const QStringList &args, QObject *context,
+                   std::function<void(const ProgramEnd &)> done) {
+    // Owned by no window: closing one must not kill a browser's launcher.
+    auto *p = new QProcess;
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setInputChannelMode(QProcess::ForwardedInputChannel);
+    QObject::connect(p, &QProcess::errorOccurred, context, [done](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) done(ProgramEnd{false, -1});
+    });
+    QObject::connect(p, &QProcess::finished, context, [done](int code, QProcess::ExitStatus status) {
+        done(ProgramEnd{true, status == QProcess::NormalExit ? code : -1});
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    p->start(program, args);
+}
+
 }  // namespace yarvo

@@ -46,7 +46,7 @@ bool ReadOnlyFile::open(const QString &path) {
 
 qint64 ReadOnlyFile::read(char *data, qint64 max) {
     if (fd_ < 0) {
-        error_ = QStringLiteral("File not open");
+        error_ = QStringLiteral("archivo no abierto");
         return -1;
     }
     for (;;) {

@@ -3,6 +3,7 @@
 #include "comm/CommTestSupport.h"
 #include "support/FtpWorkWait.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -137,6 +138,30 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
               QStringList({"01012003.TBL", "02022004.TBL", "Telyarvo.TCP"}));
     EXPECT_FALSE(existsWork("LOC05/Telyarvo.TCP"));
     EXPECT_FALSE(existsWork("LOC05/Upload_Tablas"));
+}
+
+// The update clears the acronym of a client whose acronym folder is gone;
+// the client shown then shows none, and keeps none to be saved back.
+TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
+    writeWork("TABLAS/CENTRO/01012003.TAB", "tab");
+    ClientRecord rec = BlankClientRecord(7);
+    rec.TableCode = 1;
+    rec.EquipmentKind = QStringLiteral("1");
+    rec.Acronym = QStringLiteral("CENTRO");
+    QDir().mkpath(work("LOC07"));
+    writeClientRecord(work("LOC07"), rec);
+    main->SpeedButton1Click();
+    ASSERT_EQ(main->CurrentClient.Acronym, QStringLiteral("CENTRO"));
+    QComboBox *equipmentAcronym = main->findChild<QComboBox *>(QStringLiteral("cbAcronimo"));
+    ASSERT_NE(equipmentAcronym, nullptr);
+    EXPECT_EQ(equipmentAcronym->currentText(), QStringLiteral("CENTRO"));
+
+    QDir(work("TABLAS/CENTRO")).removeRecursively();
+    main->Actualizar1Click();
+    EXPECT_EQ(readClientRecord(work("LOC07")).Acronym, QString());
+    EXPECT_EQ(main->CurrentClient.Acronym, QString());
+    EXPECT_EQ(equipmentAcronym->currentText(), QString());
+    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CBTabla"))->currentText(), QString());
 }
 
 TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {

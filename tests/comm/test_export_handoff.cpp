@@ -145,7 +145,12 @@ TEST_F(HandoffTest, NothingHappensWithoutTheFolderOrWithUnsafeInput) {
     const ProgramRunner count = [&](const QString &) { return ++runs, 0; };
     EXPECT_FALSE(handOffClientFolder(env.workingFolder(), "", count));
     EXPECT_THROW(handOffTableFolder(env.workingFolder(), "../x", count), YarvoError);
-    EXPECT_THROW(handOffClientFolder(env.workingFolder(), "7a", count), YarvoError);
+    try {
+        handOffClientFolder(env.workingFolder(), "7a", count);
+        ADD_FAILURE() << "an office that is no number is refused";
+    } catch (const YarvoError &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8("'7a' no es un número entero válido"));  // said in Spanish
+    }
     EXPECT_FALSE(QFile::exists(telesup + "TABLAS/TELYARVO.WIN"));
     EXPECT_EQ(readLogEntries(env.workingFolder() + "Log.dat").size(), 1u);  // the entry comes first
 

@@ -18,7 +18,8 @@
 #include <QTextCursor>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,31 +249,33 @@ TEST(MainWindow, KeyFiltersWhileEditing) {
     EXPECT_EQ(m->txtCliente->text(), "07");
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &u) { urls << u; }
-};
-
 TEST(MainWindow, EmailOpensAnEncodedMailto) {
     Console c;
     c.client("LOC05", 5, "Cinco", "0");
+    // The desktop's opener is one of the test's own: it writes what it is given.
+    const QString bin = c.env.path("bin/");
+    c.env.writeFile("bin/xdg-open", ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + bin + "args\"\n").toUtf8());
+    QFile::setPermissions(bin + "xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    ui::DialogScript dialogs;
     TFMain *m = c.open();
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("mailto", &catcher, "open");
     m->txtEmail->setText("");
     click(m->BEmail);
-    EXPECT_TRUE(catcher.urls.isEmpty()) << "an empty address opens nothing";
     m->txtEmail->setText("ana@example.com?bcc=x@evil.example&body=hi");
     click(m->BEmail);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    const QUrl u = catcher.urls[0];
+    const bool opened = QTest::qWaitFor([&] { return QFileInfo::exists(bin + "args"); }, 120000);
+    qputenv("PATH", path);
+    ASSERT_TRUE(opened);
+    QTest::qWaitFor([&] { return c.env.readFile("bin/args").endsWith('\n'); }, 120000);
+    // An empty address opened nothing: one line. The address cannot add headers.
+    const QList<QByteArray> lines = c.env.readFile("bin/args").split('\n');
+    ASSERT_EQ(lines.size(), 2) << c.env.readFile("bin/args").constData();
+    const QUrl u(QString::fromUtf8(lines[0]));
     EXPECT_EQ(u.scheme(), "mailto");
-    EXPECT_TRUE(u.query().isEmpty()) << "the address cannot add headers: " << u.toString().toStdString();
+    EXPECT_TRUE(u.query().isEmpty()) << u.toString().toStdString();
     EXPECT_EQ(u.path(), "ana@example.com?bcc=x@evil.example&body=hi");
-    QDesktopServices::unsetUrlHandler("mailto");
+    EXPECT_TRUE(dialogs.asked.empty());
 }
 
 TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
@@ -305,7 +308,6 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     delete b;
 }
 
-#include "test_tfmain.moc"
 
 TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
     Console c;

@@ -335,7 +335,13 @@ TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
     EXPECT_EQ(w.SpinEdit1->text(), "") << "leaving the field puts no number in";
     EXPECT_FALSE(collectionIntervalMs(collectionOptions())) << "the main window arms nothing either";
 
-    EXPECT_THROW(w.Button2Click(), YarvoError) << "the periodic check cannot run without minutes: said";
+    // The save goes through; that the periodic check stays off is a notice, not an error.
+    script.asked.clear();
+    EXPECT_NO_THROW(w.Button2Click());
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].kind, ui::DialogKind::Information);
+    EXPECT_EQ(script.asked[0].text, QString::fromUtf8("Sin minutos en \"Comprobar archivos a  bajar cada :\": "
+                                                      "la comprobación periódica queda apagada"));
     ASSERT_FALSE(timerCalls.empty());
     EXPECT_EQ(timerCalls.back(), std::make_pair(false, 0));
     QStringList lines = readTextLines(env.programFolder() + "YarvoDial.TCP");

@@ -1,7 +1,13 @@
 // Every window of the program on the smallest screen it accepts (the offscreen
-// screen is 800 x 600): it fits, and every control it shows lies inside it at
-// no less than its minimum size. Standard dialogs speak Spanish.
+// screen is 800 x 600, and the X sessions' screens): it fits, and every control
+// it shows lies inside it at no less than its minimum size. Under a real window
+// manager the frames it adds count, and a window opened from another stays
+// above it. Standard dialogs speak Spanish.
 #include <gtest/gtest.h>
+
+#include "console/ClientRecord.h"
+#include "console/ui/MainWindowServices.h"
+#include "windows/XWindows.h"
 
 #include "app/Wiring.h"
 #include "comm/ui/CommWindows.h"
@@ -31,6 +37,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -43,6 +50,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+
+#include <optional>
 
 using namespace yarvo;
 
@@ -85,15 +94,34 @@ QString describe(const QWidget *w) {
 
 // Problems of the window as it is shown now: outside the screen, controls
 // outside the window or squeezed below their minimum size.
+// The outer frame: as the window manager placed it when there is one.
+QRect outerOf(QWidget *window) {
+    return test::xwm::running() ? test::xwm::outerFrame(window) : window->frameGeometry();
+}
+
+void settle() {
+    if (test::xwm::running()) test::xwm::settle();
+    else QCoreApplication::processEvents();
+}
+
 QStringList problemsOf(QWidget *window) {
     QStringList out;
     const QRect screen = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    const QRect frame = outerOf(window);
     if (!screen.contains(frame))
         out << QStringLiteral("window %1x%2 at %3,%4 leaves the screen %5x%6")
                    .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
                    .arg(screen.width()).arg(screen.height());
     for (QWidget *w : window->findChildren<QWidget *>()) {
+        // A tab bar is read across: its tabs and arrows show without scrolling sideways.
+        if (auto *tabs = qobject_cast<QTabWidget *>(w); tabs && w->isVisible() && boundOf(w, window) != window) {
+            QWidget *bound = boundOf(w, window);
+            auto *area = qobject_cast<QScrollArea *>(bound->parentWidget() ? bound->parentWidget()->parentWidget() : nullptr);
+            const QRect bar(tabs->tabBar()->mapTo(bound, QPoint(0, 0)), tabs->tabBar()->size());
+            if (area && bar.right() >= area->viewport()->width())
+                out << QStringLiteral("%1's tabs end at %2, beyond the visible width %3 of its page")
+                           .arg(describe(w)).arg(bar.right() + 1).arg(area->viewport()->width());
+        }
         if (!w->isVisible() || !isControl(w) || w->isWindow() || partOfAnotherControl(w, window)) continue;
         QWidget *bound = boundOf(w, window);
         const QRect inside = bound->rect();
@@ -128,7 +156,7 @@ QStringList problemsOnEveryPage(QWidget *window) {
     for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
         for (int i = 0; i < tabs->count(); ++i) {
             reveal(tabs->widget(i), window);
-            QCoreApplication::processEvents();
+            settle();
             for (const QString &p : problemsOf(window))
                 if (!seen.contains(p)) {
                     seen.insert(p);
@@ -149,6 +177,13 @@ protected:
         TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFitTest%1").arg(QCoreApplication::applicationPid()));
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(800, 600); });
         app::installWiring();
+        // One client, with a dedicated controller, so the reports open and
+        // the equipment pages show.
+        ClientRecord client;
+        client.Office = QStringLiteral("0001");
+        client.Denomination = QStringLiteral("Cabinas Centro");
+        client.EquipmentKind = QStringLiteral("1");
+        env.writeFile("work/LOC01/DATO.TCP", encodeClientRecord(client));
     }
     void TearDown() override {
         delete ui::currentMainWindow();
@@ -156,15 +191,31 @@ protected:
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
-    void expectFits(QWidget *w, const char *name) {
+    // The screen the windows are shown on: the offscreen one, or the X session's.
+    static QSize expectedScreen() {
+        const QByteArray x = qgetenv("YARVO_TEST_XSCREEN");
+        if (x.isEmpty()) return QSize(800, 600);
+        const QList<QByteArray> wh = x.split('x');
+        return QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    }
+    void expectFits(QWidget *w, const char *name, bool hideAfter = true) {
         ASSERT_NE(w, nullptr) << name;
         w->show();
-        QCoreApplication::processEvents();
+        settle();
         const QStringList problems = problemsOnEveryPage(w);
-        EXPECT_TRUE(problems.isEmpty()) << name << " (" << w->width() << "x" << w->height() << "):\n  "
+        const QRect outer = outerOf(w);
+        EXPECT_TRUE(problems.isEmpty()) << name << " (outer " << outer.width() << "x" << outer.height() << "):\n  "
                                         << problems.join("\n  ").toStdString();
-        std::printf("%s %dx%d\n", name, w->frameGeometry().width(), w->frameGeometry().height());
-        w->hide();
+        std::printf("%s outer %dx%d at %d,%d\n", name, outer.width(), outer.height(), outer.x(), outer.y());
+        if (hideAfter) w->hide();
+    }
+    // Signs in as the master user through the login window's controls.
+    TFMain *signIn(TFUsuarios &login) {
+        QTest::keyClicks(login.txtNombre, "MAESTRA");
+        QTest::keyClicks(login.txtPassword, "907");
+        QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+        settle();
+        return qobject_cast<TFMain *>(ui::currentMainWindow());
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
@@ -173,20 +224,18 @@ protected:
 
 }  // namespace
 
-TEST_F(WindowFitTest, EveryWindowFitsAnEightHundredBySixHundredScreen) {
-    ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), QSize(800, 600));
+TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
+    ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), expectedScreen());
     TFUsuarios login;
     app::createStartupWindows();
     expectFits(&login, "TFUsuarios");
     login.show();
-    QTest::keyClicks(login.txtNombre, "MAESTRA");
-    QTest::keyClicks(login.txtPassword, "907");
-    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    auto *main = signIn(login);
     ASSERT_EQ(ended, 0);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
-    expectFits(main, "TFMain");
-    main->show();
+    // Maximised at its first show, frame and all.
+    expectFits(main, "TFMain", false);
+    if (test::xwm::running()) EXPECT_EQ(outerOf(main).size(), expectedScreen());
     expectFits(FConfiguracion, "TFConfiguracion");
     expectFits(FBrowser, "TFBrowser");
     expectFits(FBusqueda, "TFBusqueda");
@@ -203,6 +252,100 @@ TEST_F(WindowFitTest, EveryWindowFitsAnEightHundredBySixHundredScreen) {
     auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>();
     expectFits(tables, "TfTablas");
     if (tables) tables->close();
+
+    // A change of user builds a new main window: it fits as the first did.
+    main->BChangeClick();
+    settle();
+    main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    expectFits(main, "TFMain after a change of user", false);
+    if (test::xwm::running()) EXPECT_EQ(outerOf(main).size(), expectedScreen());
+}
+
+namespace {
+
+// A point of window that shows on the screen (no other window over it) and
+// where a click does nothing: a caption, or the empty ground of a page.
+std::optional<QPoint> harmlessPoint(QWidget *window) {
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (int y = area.top() + 6; y < area.bottom(); y += 12)
+        for (int x = area.left() + 6; x < area.right(); x += 12) {
+            QWidget *w = QApplication::widgetAt(QPoint(x, y));
+            if (!w || w->window() != window) continue;
+            bool harmless = true;
+            for (QWidget *p = w; p && p != window && harmless; p = p->parentWidget())
+                harmless = !qobject_cast<QAbstractButton *>(p) && !qobject_cast<QLineEdit *>(p) &&
+                           !qobject_cast<QComboBox *>(p) && !qobject_cast<QAbstractSpinBox *>(p) &&
+                           !qobject_cast<QTabBar *>(p) && !qobject_cast<QAbstractItemView *>(p) &&
+                           !qobject_cast<QPlainTextEdit *>(p) && !qobject_cast<QTextEdit *>(p);
+            if (harmless) return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+}  // namespace
+
+class WindowManager : public WindowFitTest {
+protected:
+    // Shows upper (opened from lower), clicks lower where it shows and
+    // checks that upper is still above it.
+    void expectStaysAbove(QWidget *upper, QWidget *lower, const char *name) {
+        ASSERT_NE(upper, nullptr) << name;
+        ASSERT_NE(lower, nullptr) << name;
+        settle();
+        ASSERT_TRUE(upper->isVisible()) << name;
+        std::optional<QPoint> at = harmlessPoint(lower);
+        if (!at) {
+            // Covered whole: the upper window is moved aside, as an operator would.
+            upper->move(upper->pos() + QPoint(0, lower->height() / 3));
+            settle();
+            at = harmlessPoint(lower);
+        }
+        ASSERT_TRUE(at.has_value()) << name << ": no free point of the window below";
+        test::xwm::clickAt(*at);
+        settle();
+        EXPECT_GT(test::xwm::stackPosition(upper), test::xwm::stackPosition(lower))
+            << name << ": a click on the window below brought it over the window opened from it";
+    }
+};
+
+TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login;
+    app::createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+
+    main->Reportes1Click();
+    expectStaysAbove(FReportes, main, "Reportes");
+    FReportes->close();
+    ui::mainWindowServices().showLogWindow();
+    expectStaysAbove(FLog, main, "Log");
+    FLog->close();
+    main->Configuracin1Click();
+    expectStaysAbove(FConfiguracion, main, "Opciones");
+    FConfiguracion->close();
+    main->SpeedButton5Click();
+    expectStaysAbove(FBusqueda, main, "Buscar");
+    FBusqueda->close();
+    FReplicar->show();
+    expectStaysAbove(FReplicar, main, "Replicar");
+    FReplicar->close();
+    main->RF1Click();
+    expectStaysAbove(FTrafico1, main, "*.TRF");
+    ASSERT_NE(FTrafico1, nullptr);
+    FTrafico1->btnConfigurarClick();
+    expectStaysAbove(FFiltroTrafico1, FTrafico1, "Configurar (filtro de tarifas)");
+    FFiltroTrafico1->close();
+    FTrafico1->close();
+    settle();
+    main->AB2Click();
+    expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");
+    if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
+    main->BChangeClick();
+    expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
+    FUsuarios->BCancelarClick();
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {

@@ -45,9 +45,7 @@ void updateTablesOf(TFMain *main) {
     };
     hooks.showCurrentAgain = [guard] {
         QMetaObject::invokeMethod(qApp, [guard] {
-            if (!guard) return;
-            guard->Limpiar();
-            guard->mostrar();
+            if (guard) guard->showCurrentAgain();
         }, Qt::QueuedConnection);
     };
     FtpRequest r;

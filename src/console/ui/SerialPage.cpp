@@ -58,10 +58,13 @@ SerialPage::SerialPage(QWidget *parent) : QWidget(parent) {
     Button1 = new QPushButton(QStringLiteral("Conectar"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
 
-    auto *top = new QHBoxLayout(Panel1);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(Label1);
-    top->addSpacing(16);
+    // The header over two lines, so the page keeps to the width of an
+    // 800 x 600 screen beside the page's scroll bar.
+    auto *header = new QVBoxLayout(Panel1);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(Label1);
+    auto *top = new QHBoxLayout;
+    header->addLayout(top);
     top->addWidget(new QLabel(QStringLiteral("Por Com ="), Panel1));
     top->addWidget(CBCom);
     top->addWidget(cbSeteo);

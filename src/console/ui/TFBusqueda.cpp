@@ -6,6 +6,7 @@
 #include "console/ui/TFMain.h"
 #include "core/Session.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,6 +110,7 @@ void TFBusqueda::FormClose() {
 
 void TFBusqueda::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
+    yarvo::ui::keepAbove(this, FMain);  // it disables the main window, which never comes over it
     FormShow();
     FormActivate();
 }

@@ -60,6 +60,9 @@ public:
     // ---- Routines ----
     void Limpiar();
     void mostrar();
+    // Reads the shown client's record again from its folder and shows it:
+    // for work that changed records on disk (the table update).
+    void showCurrentAgain();
     void botones(int code);
     void SetClientFieldsReadOnly(bool readOnly);
     void LayoutMainForm();

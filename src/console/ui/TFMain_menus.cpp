@@ -14,7 +14,7 @@
 #include "platform/Process.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -24,6 +24,23 @@
 #include <QUrl>
 
 using namespace yarvo;
+
+namespace {
+// The desktop's opener hands the address to the user's browser or mail
+// program; when it cannot run, or finds none (it ends with an error), the
+// operator is told instead of nothing happening. It is followed, never waited for.
+void openWithDesktop(QWidget *window, const QUrl &url, const QString &failure) {
+    const QString opener = QStringLiteral("xdg-open");
+    QPointer<QWidget> parent(window);
+    startFollowed(opener, {url.toString(QUrl::FullyEncoded)}, window, [parent, opener, failure](const ProgramEnd &end) {
+        if (end.succeeded()) return;
+        const QString why = !end.started ? QString::fromUtf8(" (no se pudo ejecutar %1: instale xdg-utils).").arg(opener)
+                            : end.exitCode < 0 ? QString::fromUtf8(" (%1 terminó con un fallo).").arg(opener)
+                                               : QString::fromUtf8(" (%1 terminó con el código %2).").arg(opener).arg(end.exitCode);
+        ui::showMessage(failure + why, parent);
+    });
+}
+}  // namespace
 
 void TFMain::popupUnder(QToolButton *button, QMenu *menu) {
     // Under the pressed button: the widths of the buttons to its left, its height plus 20.
@@ -172,7 +189,9 @@ void TFMain::BEmailClick() {
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address);
-    QDesktopServices::openUrl(url);
+    openWithDesktop(this, url,
+                    QString::fromUtf8("No se pudo abrir un mensaje para \"%1\": no hay un programa de correo disponible")
+                        .arg(address));
 }
 
 void TFMain::SpeedButton12Click() {
@@ -200,8 +219,8 @@ void TFMain::Actualizacin1Click() {
     BrowserUrl = install::updatePageUrl();
     if (BrowserUrl.isEmpty())
         ui::showMessage(QString::fromUtf8("No hay una página de actualizaciones configurada (UpdatePage en config.ini)."), this);
-    else if (!QDesktopServices::openUrl(QUrl(BrowserUrl)))
-        ui::showMessage(QString::fromUtf8("No se pudo abrir la página de actualizaciones \"%1\": no hay un navegador disponible.")
-                            .arg(BrowserUrl),
-                        this);
+    else
+        openWithDesktop(this, QUrl(BrowserUrl),
+                        QString::fromUtf8("No se pudo abrir la página de actualizaciones \"%1\": no hay un navegador disponible")
+                            .arg(BrowserUrl));
 }

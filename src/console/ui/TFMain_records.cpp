@@ -137,6 +137,18 @@ void TFMain::mostrar() {
     emit clientShown();
 }
 
+void TFMain::showCurrentAgain() {
+    const QString office = CurrentClient.Office;
+    bool isNumber = false;
+    const int n = office.trimmed().toInt(&isNumber);
+    if (isNumber && n >= kFirstOffice && n <= kLastOffice) {
+        const QString folder = clientFolderPath(n);
+        if (clientRecordExists(folder)) CurrentClient = readClientRecord(folder);
+    }
+    Limpiar();
+    mostrar();
+}
+
 // ---------------------------------------------------------------- browsing
 
 void TFMain::browse(BrowseStep step) {

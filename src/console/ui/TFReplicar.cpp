@@ -12,6 +12,7 @@
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -115,6 +116,7 @@ TFReplicar::~TFReplicar() {
 
 void TFReplicar::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
+    ui::keepAbove(this, FMain);  // opened from the main window, it stays above it
     FormShow();
     // The list is rebuilt when the window is shown, not at every activation:
     // the audit question of a run would otherwise untick the clients mid-run.

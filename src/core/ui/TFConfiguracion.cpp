@@ -5,13 +5,14 @@
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
+#include "core/ui/TextViewer.h"
 #include "platform/Dialer.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -281,6 +282,7 @@ void TFConfiguracion::FormShow() {
     reserved_.fill(kNullText);
     reservedText_ = QString(16, ' ');
     if (QWidget *main = ui::currentMainWindow()) {
+        ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
     }
@@ -394,8 +396,7 @@ void TFConfiguracion::bVerFtpClick() {
         ui::showError(QStringLiteral("No se pudo copiar ") + log + QStringLiteral(" en ") + copy, this);
         return;
     }
-    const QString viewer = install::textViewer();
-    if (!startDetached(viewer, {copy})) ui::showError(QStringLiteral("No se pudo ejecutar ") + viewer, this);
+    ui::openInTextViewer(copy, this);
 }
 
 DialSettings TFConfiguracion::currentDialSettings() const {
@@ -430,9 +431,11 @@ void TFConfiguracion::Button2Click() {
             timer(false, 0);
     }
     AppendLogEntry(kOfficeOfOptions, kKindOptions, QStringLiteral("Modificación realizada en Opciones->[FTP][Sistema]"));
+    // The save went through: what follows is a notice, not an error.
     if (s.periodicCheck && !minutes)
-        throw YarvoError(QStringLiteral("Sin minutos en \"Comprobar archivos a  bajar cada :\": "
-                                        "la comprobación periódica queda apagada"));
+        ui::showInformation(QStringLiteral("Sin minutos en \"Comprobar archivos a  bajar cada :\": "
+                                           "la comprobación periódica queda apagada"),
+                            this);
 }
 
 void TFConfiguracion::BBajarClick() {
@@ -546,9 +549,7 @@ void TFConfiguracion::ButtonNewClick() {
 void TFConfiguracion::ButtonPropertiesClick() {
     const QString entry = ComboBoxEntries->currentText();
     if (Dialer::isBareEntryName(entry)) {
-        const QString viewer = install::textViewer();
-        if (!startDetached(viewer, {optionsDialer().entryPath(entry)}))
-            ui::showError(QStringLiteral("No se pudo ejecutar ") + viewer, this);
+        ui::openInTextViewer(optionsDialer().entryPath(entry), this);
     }
     fillEntries();
     applyConnectionRule(Rule::Load);

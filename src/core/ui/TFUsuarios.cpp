@@ -12,6 +12,7 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,8 +98,12 @@ void TFUsuarios::FormCreate() {
     // scratch folders are left to the instance that runs.
     mutex_ = std::make_unique<InstanceLock>(g_instanceName);
     if (!mutex_->tryAcquire()) {
+        const QString failure = mutex_->failure();
+        const QString lockPath = mutex_->path();
         mutex_.reset();
-        ui::showMessage(QStringLiteral("El programa ya esta corriendo. Esta instancia se cerrara"));
+        ui::showMessage(failure.isEmpty() ? QStringLiteral("El programa ya esta corriendo. Esta instancia se cerrara")
+                                          : QStringLiteral("No se pudo tomar el bloqueo de instancia única %1: %2. "
+                                                           "Esta instancia se cerrara").arg(lockPath, failure));
         ui::endProgram();
         return;
     }
@@ -211,6 +216,7 @@ void showLoginForChangeOfUser() {
         if (link.setMode) link.setMode(main, QStringLiteral("Cambio de usuario"));
     }
     if (FUsuarios) {
+        keepAbove(FUsuarios, currentMainWindow());  // the disabled main window never comes over it
         FUsuarios->show();
         FUsuarios->FormShow();
     }

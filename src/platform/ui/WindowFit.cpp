@@ -1,21 +1,42 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace yarvo::ui {
 namespace {
 
+// Under a window manager the frame is only known once the manager has taken
+// the window, after it was first shown (until then it reads as none): the
+// window is fitted again whenever the frame it was fitted with changes.
 class ScreenFitter : public QObject {
 public:
     ScreenFitter(QWidget *window, QSize outerMinimum) : QObject(window), window_(window), outerMinimum_(outerMinimum) {}
 
     bool eventFilter(QObject *watched, QEvent *e) override {
-        if (watched == window_ && (e->type() == QEvent::Show || e->type() == QEvent::WindowStateChange)) fit();
+        if (watched == window_) {
+            switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::WindowStateChange:
+                watchHandle();
+                fit();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+                if (frame() != fittedFrame_) fit();
+                break;
+            default:
+                break;
+            }
+        } else if (e->type() == QEvent::Expose && window_->isVisible() && frame() != fittedFrame_) {
+            fit();
+        }
         return false;
     }
 
@@ -23,10 +44,12 @@ public:
         QScreen *screen = window_->screen();
         if (!screen) return;
         const QRect free = screen->availableGeometry();
-        QSize frame = window_->frameGeometry().size() - window_->size();
-        frame = frame.expandedTo(QSize(0, 0));
+        const QSize frame = this->frame();
+        fittedFrame_ = frame;
         const QSize room = free.size() - frame;
         if (outerMinimum_.isValid()) window_->setMinimumSize((outerMinimum_ - frame).boundedTo(room));
+        // The window manager sizes a maximised window to the free area, once
+        // the minimum above lets it.
         if (window_->isMaximized() || window_->isFullScreen()) return;
         const QSize size = window_->size().boundedTo(room).expandedTo(window_->minimumSize());
         if (size != window_->size()) window_->resize(size);
@@ -37,8 +60,21 @@ public:
     }
 
 private:
+    QSize frame() const { return (window_->frameGeometry().size() - window_->size()).expandedTo(QSize(0, 0)); }
+
+    // The native window's exposures tell when the manager has shown it framed.
+    void watchHandle() {
+        QWindow *handle = window_->windowHandle();
+        if (!handle || handle == handle_) return;
+        if (handle_) handle_->removeEventFilter(this);
+        handle_ = handle;
+        handle_->installEventFilter(this);
+    }
+
     QWidget *window_;
     QSize outerMinimum_;
+    QSize fittedFrame_;
+    QPointer<QWindow> handle_;
 };
 
 }  // namespace
@@ -47,6 +83,16 @@ void keepOnScreen(QWidget *window, QSize outerMinimum) {
     auto *fitter = new ScreenFitter(window, outerMinimum);
     window->installEventFilter(fitter);
     fitter->fit();
+}
+
+void keepAbove(QWidget *window, QWidget *owner) {
+    if (!window || !owner) return;
+    QWidget *top = owner->window();
+    if (top == window) return;
+    // Both need their native windows for the tie; a top-level window has one anyway.
+    window->winId();
+    top->winId();
+    if (window->windowHandle() && top->windowHandle()) window->windowHandle()->setTransientParent(top->windowHandle());
 }
 
 QScrollArea *scrolled(QWidget *content, QWidget *parent) {

@@ -9,10 +9,17 @@ class QWidget;
 
 namespace yarvo::ui {
 
-// Keeps window on its screen each time it is shown: its outer size (frame
+// Keeps window on its screen each time it is shown and whenever the window
+// manager's frame around it changes: its outer size (frame
 // included) at least outerMinimum where the screen allows it, never larger
 // than the screen's free area, and placed inside it.
 void keepOnScreen(QWidget *window, QSize outerMinimum = {});
+
+// Ties window to the window of owner for the window manager (its transient
+// window), so a click on the owner never brings the owner over it. Call it
+// before window is shown: the tie is handed to the manager when it shows.
+// On X only dialog windows (Qt::Dialog) carry the tie.
+void keepAbove(QWidget *window, QWidget *owner);
 
 // A frameless scroll area around content that lets it grow with the room and
 // scroll when the room is smaller than what its controls need.

@@ -17,7 +17,10 @@ using namespace yarvo;
 
 TFFiltroTrafico1 *FFiltroTrafico1 = nullptr;
 
-TFFiltroTrafico1::TFFiltroTrafico1(QWidget *parent) : QWidget(parent, Qt::Window) {
+// A dialog for the window manager, with the buttons of a window: only a
+// dialog stays tied above the window it was opened from (keepAbove).
+TFFiltroTrafico1::TFFiltroTrafico1(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName("FFiltroTrafico1");
     setWindowTitle(QStringLiteral("Filtro de tarifas"));
     resize(471, 382);

@@ -25,6 +25,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/ui/LogListing.h"
@@ -138,6 +139,7 @@ void TFLog::closeEvent(QCloseEvent *e) {
 void TFLog::FormShow() {
     if (FConfiguracion && FConfiguracion->isVisible()) FConfiguracion->close();
     if (QWidget *main = yarvo::ui::currentMainWindow()) {
+        yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
     }
@@ -228,5 +230,5 @@ void TFLog::sbListarClick() {
         source = prog + QStringLiteral("temp.xls");
     }
     replaceTargetWith(source, target);
-    traffic::ui::openReport(target);
+    traffic::ui::openReport(target, this);
 }

@@ -21,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include "traffic/ui/AlarmListing.h"
 
 using namespace yarvo;
@@ -101,7 +102,10 @@ void TFReportes::closeEvent(QCloseEvent *e) {
 
 void TFReportes::FormShow() {
     yarvo::ui::runGuarded([this] { ToolButton3Click(); });
-    if (QWidget *main = yarvo::ui::currentMainWindow()) main->setEnabled(false);
+    if (QWidget *main = yarvo::ui::currentMainWindow()) {
+        yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
+        main->setEnabled(false);
+    }
 }
 
 void TFReportes::FormClose() {

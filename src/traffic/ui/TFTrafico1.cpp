@@ -71,7 +71,10 @@ bool holdsTrafficOfKind(const QString &folder, const QString &mode) {
 
 }  // namespace
 
-TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent) : QWidget(parent, Qt::Window), mode_(mode) {
+// A dialog for the window manager, with the buttons of a window: only a
+// dialog stays tied above the window it was opened from (keepAbove).
+TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), mode_(mode) {
     setObjectName("FTrafico1");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(900, 670);
@@ -322,6 +325,7 @@ bool TFTrafico1::eventFilter(QObject *watched, QEvent *event) {
 
 void TFTrafico1::btnConfigurarClick() {
     if (TFFiltroTrafico1 *f = traffic::ui::createRateFilterWindow()) {
+        if (!f->isVisible()) yarvo::ui::keepAbove(f, this);  // opened from this window, it stays above it
         f->show();
         f->raise();
     }
@@ -422,7 +426,7 @@ void TFTrafico1::run(QPushButton *button) {
         const ReportRunResult r =
             runTrafficReport(c, target, programFolder(), traffic::ui::programSheetWriter(), *unit, hooks);
         finish();
-        traffic::ui::openReport(r.target);
+        traffic::ui::openReport(r.target, this);
     } catch (...) {
         finish();
         throw;

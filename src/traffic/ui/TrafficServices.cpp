@@ -1,6 +1,7 @@
 #include "traffic/ui/TrafficServices.h"
 
 #include "console/ui/TFMain.h"
+#include "platform/ui/WindowFit.h"
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TFTrafico1.h"
@@ -14,6 +15,7 @@ void installTrafficServices(yarvo::ui::MainWindowServices &services) {
             // A window keeps the mode it was created with.
             if (main) main->TrafficMode = mode;
             FTrafico1 = new TFTrafico1(mode);
+            yarvo::ui::keepAbove(FTrafico1, main);  // opened from the main window, it stays above it
             FTrafico1->show();
         }
         FTrafico1->showNormal();

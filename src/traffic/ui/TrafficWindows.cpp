@@ -1,8 +1,7 @@
 #include "traffic/ui/TrafficWindows.h"
 
-#include "core/Installation.h"
+#include "core/ui/TextViewer.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 #include "platform/ui/Application.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -34,7 +33,7 @@ BiffSheetWriter &programSheetWriter() {
     return writer;
 }
 
-void openReport(const QString &path) { startDetached(install::textViewer(), {path}); }
+void openReport(const QString &path, QWidget *parent) { yarvo::ui::openInTextViewer(path, parent); }
 
 QString configIniFile() { return resolveNoCase(programFolder(), QStringLiteral("config.ini")); }
 

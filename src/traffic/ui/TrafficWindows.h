@@ -7,6 +7,7 @@ class TFLog;
 class TFReportes;
 class TFFiltroTrafico1;
 class TFTrafico1;
+class QWidget;
 
 namespace yarvo {
 class BiffSheetWriter;
@@ -28,9 +29,9 @@ TFFiltroTrafico1 *createRateFilterWindow();  // loads actual.trl from the progra
 // conversion, so every window converts through it.
 BiffSheetWriter &programSheetWriter();
 
-// Asks the desktop to open a finished report with the configured viewer; a
-// failure to start it is not reported.
-void openReport(const QString &path);
+// Opens a finished report in the configured text viewer; a viewer that
+// cannot be run is said.
+void openReport(const QString &path, QWidget *parent = nullptr);
 
 // config.ini of the program folder (found without regard to case).
 QString configIniFile();

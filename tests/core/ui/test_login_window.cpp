@@ -6,6 +6,7 @@
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
@@ -156,6 +157,28 @@ TEST_F(LoginWindowTest, SecondInstanceIsRefusedAndFirstKeepsItsLock) {
     dialogs.asked.clear();
     TFUsuarios third;  // the first one still holds the lock
     EXPECT_EQ(ended, 1);
+}
+
+// With no runtime folder the lock goes beside the program; a folder where it
+// cannot be made is said as such, not taken for a running instance.
+TEST_F(LoginWindowTest, LockThatCannotBeMadeIsSaidAsSuch) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    env.writeFile("plain", "not a folder");
+    const QString folder = env.path("plain/prog/");
+    setProgramFolderForTests(folder);
+    {
+        TFUsuarios w;
+        EXPECT_EQ(ended, 1);
+        ASSERT_EQ(dialogs.texts().size(), 1);
+        const QString text = dialogs.texts().first();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8("No se pudo tomar el bloqueo de instancia única ") + folder))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Esta instancia se cerrara"))) << text.toStdString();
+    }
+    setProgramFolderForTests(env.programFolder());
+    if (!runtime.isNull()) qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 TEST_F(LoginWindowTest, SmallScreenGetsThreeLineMessage) {

@@ -156,6 +156,19 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     EXPECT_EQ(ini.value("Botones", "SbDDN"), "1");
     EXPECT_EQ(ini.value("Botones", "SbRegional"), "0");
     EXPECT_EQ(ini.value("Periodo", "DFini"), "30/06/03");
+
+    // A text viewer that cannot be run is said; the report is written all the same.
+    IniFile missing(env.programFolder() + "config.ini");
+    missing.setValue("Instalacion", "TextViewer", "/nonexistent/viewer");
+    missing.save();
+    QFile::remove(env.path("informe.TXT"));
+    script.asked.clear();
+    script.answer(env.path("informe"));
+    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
+    EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
+    EXPECT_EQ(env.readFile("informe.TXT"), report);
     w->close();
     delete w;
     delete FFiltroTrafico1;
@@ -344,6 +357,19 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     EXPECT_EQ(ini.value("Botones", "sbCliente"), "1");
     EXPECT_EQ(ini.value("Botones", "SbConfig"), "0");
     EXPECT_EQ(ini.value("Periodo", "TFini1"), "23:59:59");
+
+    // A text viewer that cannot be run is said; the listing is written all the same.
+    IniFile missing(env.programFolder() + "config.ini");
+    missing.setValue("Instalacion", "TextViewer", "/nonexistent/viewer");
+    missing.save();
+    QFile::remove(env.path("log.TXT"));
+    script.asked.clear();
+    script.answer(env.path("log"));
+    QTest::mouseClick(w->sbListar, Qt::LeftButton);
+    ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
+    EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
+    EXPECT_TRUE(QFileInfo::exists(env.path("log.TXT")));
     w->close();
     delete w;
 }
