@@ -158,6 +158,7 @@ TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
 
     QDir(work("TABLAS/CENTRO")).removeRecursively();
     main->Actualizar1Click();
+    ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readClientRecord(work("LOC07")).Acronym, QString());
     EXPECT_EQ(main->CurrentClient.Acronym, QString());
     EXPECT_EQ(equipmentAcronym->currentText(), QString());
