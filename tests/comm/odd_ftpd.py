@@ -23,6 +23,11 @@
 #   "upload_stall_after": n  an upload is no longer read after n bytes (read at start)
 #   "hold_upload_reply": true  an upload's final reply waits until the orders
 #                          hold "release_upload_reply": true
+#   "hold_list": p         LIST sends a filler line every p seconds until the
+#                          orders hold "release_list": true, then the listing
+#   "hold_retr": ["name"]  RETR of that file starts only once the orders hold
+#                          "release_retr": true
+#   "refuse_stor": true    every upload is refused (550)
 # COMMAND_LOG receives every command line received, one per line.
 import json
 import os
@@ -80,6 +85,17 @@ class Slow:
         return self.inner.more()
 
 
+class Held:
+    # Filler lines until the test releases the listing.
+    def __init__(self, inner):
+        self.inner = inner
+
+    def more(self):
+        if not orders().get("release_list"):
+            return b"-rw-r--r--   1 owner group 120 Jan 25 12:00 notes.txt\r\n"
+        return self.inner.more()
+
+
 class Cut:
     def __init__(self, data):
         self.data = data
@@ -104,6 +120,9 @@ class Handler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
     def ftp_STOR(self, file, mode="w"):
+        if orders().get("refuse_stor"):
+            self.respond("550 Uploads refused by order.")
+            return
         self._storing = True
         return super().ftp_STOR(file, mode)
 
@@ -139,14 +158,27 @@ class Handler(FTPHandler):
 
     def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
         slow = orders().get("slow_list") if cmd == "LIST" else None
+        held = orders().get("hold_list") if cmd == "LIST" else None
         self._pace = None
         if slow and isproducer:
             data = Slow(data, slow["seconds"])
             self._pace = slow["pace"]
+        elif held and isproducer and not orders().get("release_list"):
+            data = Held(data)
+            self._pace = held
         return super().push_dtp_data(data, isproducer, file, cmd)
 
     def ftp_RETR(self, file):
         name = os.path.basename(file)
+        if name in orders().get("hold_retr", []) and not orders().get("release_retr"):
+            def later():
+                if orders().get("release_retr"):
+                    Handler.ftp_RETR(self, file)
+                elif not self._closed:
+                    self.ioloop.call_later(0.02, later)
+
+            self.ioloop.call_later(0.02, later)
+            return file
         _retrieved.add(name)
         o = orders()
         if name in o.get("endless", []) or name in o.get("cut", {}):

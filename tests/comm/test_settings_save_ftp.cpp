@@ -46,6 +46,7 @@ protected:
         QDir().mkpath(server.path("Tablas"));
     }
     void TearDown() override {
+        test::resetFtpWork();
         main.reset();
         yarvo::ui::setMainWindowServices({});
         setLiveDialSettingsProvider({});

@@ -1,0 +1,381 @@
+// What the operator can do while FTP work runs, against a server the test
+// holds in the middle of that work: nothing runs inside the work, nothing is
+// freed under it, every request asked for is carried out or told, and the
+// client folders, the markers and the server end as the operator expects.
+#include "comm/CommTestSupport.h"
+#include "support/FtpWorkWait.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "comm/Collection.h"
+#include "comm/PackageFetch.h"
+#include "comm/Publication.h"
+#include "comm/ui/CommServices.h"
+#include "console/ClientRecord.h"
+#include "console/ui/MainWindowServices.h"
+#include "console/ui/SettingsPage.h"
+#include "console/ui/TFMain.h"
+#include "core/ClientSettings.h"
+#include "core/DialSettings.h"
+#include "core/Session.h"
+#include "core/ui/ProgramEnd.h"
+#include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Zip.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+using namespace yarvo;
+using yarvo::test::CommTest;
+
+namespace {
+
+class FtpReentryTest : public CommTest {
+protected:
+    void startServer() override { server.startOdd("{}"); }
+    void SetUp() override {
+        CommTest::SetUp();
+        session::setUserRights("123456" + QString(18, ' '));
+        yarvo::ui::MainWindowServices services;
+        comm::ui::installCommServices(services);
+        yarvo::ui::setMainWindowServices(services);
+        setSaveConnectionSettingsAction([] {});
+        setLiveDialSettingsProvider([this] {
+            DialSettings s;
+            s.kind = offline ? ConnectionKind::None : ConnectionKind::Other;
+            s.collectTrf = true;
+            return s;
+        });
+        yarvo::ui::setExceptionHandler([this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const YarvoError &y) {
+                errors << y.message();
+            }
+        });
+        for (const char *f : {"tablas", "trf", "upg", "cfg"}) QDir().mkpath(server.path(QString("oficinas/") + f));
+        openMain();
+    }
+    void TearDown() override {
+        release();
+        test::resetFtpWork();
+        main.reset();
+        yarvo::ui::setExceptionHandler({});
+        yarvo::ui::setMainWindowServices({});
+        setSaveConnectionSettingsAction({});
+        setLiveDialSettingsProvider({});
+        CommTest::TearDown();
+    }
+    void openMain() {
+        main = std::make_unique<TFMain>();
+        comm::FtpHooks &h = main->Ftp->hooks();
+        h.account = [this] { return account; };
+        h.noConnection = [this] { return offline; };
+        h.dialUp = [] { return true; };
+        main->Timer2->stop();
+    }
+    // Client of office n served through FTP (*.TAB), its acronym CENTRO.
+    void makeClient(int office) {
+        ClientRecord rec = BlankClientRecord(office);
+        rec.TableCode = 4;
+        rec.EquipmentKind = QStringLiteral("0");
+        rec.Acronym = QStringLiteral("CENTRO");
+        const QString folder = work(QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(folder);
+        writeClientRecord(folder, rec);
+        SetClientSetting(QStringLiteral("Saldo"), QStringLiteral("111.000"), comm::serverBaseName(office));
+    }
+    // A package on the server whose settings file holds the shop's amount.
+    void serverPackage(int office, const QString &amount) {
+        const QString tcp = work("pkgsrc");
+        QDir().mkpath(tcp);
+        QDir().mkpath(work("LOC99"));
+        SetClientSetting(QStringLiteral("Saldo"), amount, QStringLiteral("0099"));
+        QFile::copy(work("LOC99/Telyarvo.TCP"), tcp + "/Telyarvo.tcp");
+        createZip(work("pkg.zip"), tcp, {"Telyarvo.tcp"});
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(comm::serverBaseName(office)), readWork("pkg.zip"));
+        QDir(tcp).removeRecursively();
+        QDir(work("LOC99")).removeRecursively();
+        QFile::remove(work("pkg.zip"));
+    }
+    QString amountOf(int office) {
+        QString v;
+        GetClientSetting(QStringLiteral("Saldo"), office, v);
+        return v;
+    }
+    // A setting of the settings file in the package the server holds.
+    QString settingInPackage(const QString &remote, const QString &key) {
+        const QString copy = work("check.zip");
+        writeFileAtomic(copy, server.read(remote));
+        QDir().mkpath(work("LOC98"));
+        writeFileAtomic(work("LOC98/Telyarvo.TCP"), readZipEntry(copy, "Telyarvo.tcp"));
+        QString v;
+        GetClientSetting(key, 98, v);
+        QDir(work("LOC98")).removeRecursively();
+        return v;
+    }
+    void hold(const QByteArray &orders) { server.setOrders(orders); }
+    void release() {
+        server.setOrders(R"({"release_list": true, "release_retr": true, "release_upload_reply": true,
+                             "hold_upload_reply": true})");
+    }
+    void clickEditOnSettingsPage() {
+        main->PageControl1->setCurrentWidget(main->TabSheet2);
+        main->BEditar->click();
+    }
+    QStringList memo() const { return main->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+    std::unique_ptr<TFMain> main;
+    bool offline = false;
+    yarvo::ui::DialogScript dialogs;
+    QStringList errors;
+};
+
+// Waits for the server file to exist (or not), processing window events.
+bool eventually(const std::function<bool()> &cond) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        if (cond()) return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+// A collection held in its listing, and each thing the operator can do then.
+TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
+    enum class Action { ChangeOfUser, CloseTheWindow, Salir, TimerAgain, EditAnotherClient, Desconectar };
+    struct Case {
+        const char *what;
+        Action action;
+        bool collectionStopped;  // its file waits on the server for the next run
+    } cases[] = {
+        {"change of user", Action::ChangeOfUser, true},
+        {"the main window closed under it", Action::CloseTheWindow, false},
+        {"Salir", Action::Salir, true},
+        {"the collection timer again", Action::TimerAgain, false},
+        {"Editar on another client", Action::EditAnotherClient, false},
+        {"Desconectar", Action::Desconectar, true},
+    };
+    makeClient(12);
+    makeClient(14);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(work("LOC12/25012003120000.TRF"));
+        serverPackage(12, "25.000");
+        serverPackage(14, "44.000");
+        SetClientSetting(QStringLiteral("Saldo"), QStringLiteral("111.000"), QStringLiteral("0014"));
+        server.write("oficinas/trf/001225012003120000.TRF", "calls");
+        hold(R"({"hold_list": 0.05})");
+        if (!main) openMain();
+        main->Timer2->setInterval(60000);
+        main->Timer2Timer();
+        ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
+
+        int ended = 0;
+        yarvo::ui::setEndProgramHook([&ended] { ++ended; });
+        switch (c.action) {
+        case Action::ChangeOfUser:
+            // As the login window does: the old user's work stops, the
+            // window goes at the next turn of the event loop.
+            main->Desconectar1Click();
+            main.release()->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            openMain();
+            break;
+        case Action::CloseTheWindow:
+            main.reset();
+            break;
+        case Action::Salir:
+            main->SpeedButton7->click();
+            EXPECT_EQ(ended, 1);
+            break;
+        case Action::TimerAgain:
+            main->Timer2Timer();
+            main->Timer2Timer();
+            break;
+        case Action::EditAnotherClient:
+            main->SpeedButton1Click();
+            main->SpeedButton4Click();  // next: client 14
+            ASSERT_EQ(main->CurrentClient.Office, "0014");
+            clickEditOnSettingsPage();
+            EXPECT_EQ(main->BEditar->text(), "Cancelar");
+            break;
+        case Action::Desconectar:
+            main->Desconectar1Click();
+            break;
+        }
+        yarvo::ui::setEndProgramHook({});
+        yarvo::ui::resetEndRequest();
+        release();
+        ASSERT_TRUE(test::waitForFtpWork());
+        EXPECT_FALSE(comm::collectionRunning());
+        EXPECT_FALSE(QFileInfo::exists(work("LOC12/.25012003120000.TRF.part")));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
+        if (c.collectionStopped) {
+            EXPECT_TRUE(server.exists("oficinas/trf/001225012003120000.TRF"));
+            EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
+        } else {
+            EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
+            EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls");
+        }
+        if (c.action == Action::EditAnotherClient) {
+            // The edit's fetch ran after the collection, not inside it.
+            EXPECT_EQ(amountOf(14), "44.000");
+            EXPECT_FALSE(main->BNuevo->isHidden()) << "the page opens for the save";
+            main->BEditar->click();  // "Cancelar"
+            ASSERT_TRUE(test::waitForFtpWork());
+        }
+        if (main) {
+            // The periodic collection goes on, and takes what waited.
+            EXPECT_TRUE(main->Timer2->isActive() || c.action == Action::ChangeOfUser ||
+                        c.action == Action::Salir || c.action == Action::Desconectar);
+            main->Timer2Timer();
+            ASSERT_TRUE(test::waitForFtpWork());
+            EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls");
+            EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
+        }
+    }
+}
+
+// "Actualizar" while the batch of an earlier update is uploading: the second
+// update is carried out after it, and the shop gets the newer tables.
+TEST_F(FtpReentryTest, TableUpdateDuringAnotherUpdatesUploadIsPublishedToo) {
+    makeClient(12);
+    writeWork("TABLAS/CENTRO/01012003.TAB", "first tables");
+    hold(R"({"hold_upload_reply": true})");
+    main->Actualizar1Click();
+    ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+
+    writeWork("TABLAS/CENTRO/01012003.TAB", "second tables");
+    main->Actualizar1Click();
+    release();
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QString copy = work("published.zip");
+    writeFileAtomic(copy, server.read("oficinas/tablas/0012Tarifas.zip"));
+    EXPECT_EQ(readZipEntry(copy, "01012003.TAB"), "second tables");
+    EXPECT_FALSE(existsWork("LOC12/Upload_Tablas"));
+    EXPECT_FALSE(existsWork("LOC12/tarifas.zip"));
+}
+
+// "Grabar", then, while its upload waits for the server, "Editar" and
+// "Grabar" again: the save leaves the edit at once (no second "Grabar"
+// inside the first), the new edit waits for the upload and starts from what
+// the shop now holds, and the second save is published after the first.
+TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
+    makeClient(12);
+    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
+    serverPackage(12, "25.000");
+    main->SpeedButton1Click();
+    clickEditOnSettingsPage();
+    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_FALSE(main->BNuevo->isHidden());
+    EXPECT_EQ(amountOf(12), "25.000") << "the edit takes the shop's settings";
+
+    hold(R"({"hold_upload_reply": true})");
+    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("3");
+    main->BNuevo->click();  // "Grabar"
+    EXPECT_TRUE(main->BNuevo->isHidden()) << "no second Grabar while the first is on its way";
+    ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+
+    clickEditOnSettingsPage();
+    EXPECT_EQ(main->BEditar->text(), "Cancelar");
+    EXPECT_TRUE(main->BNuevo->isHidden()) << "the page opens once the upload has ended";
+    release();
+    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_FALSE(main->BNuevo->isHidden());
+    QString days;
+    GetClientSetting(QStringLiteral("dias sin telesupervision"), 12, days);
+    EXPECT_EQ(days, "3") << "the new edit starts from the first save, as published";
+    EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "3");
+
+    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("4");
+    main->BNuevo->click();
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_FALSE(memo().join('\n').contains("abort", Qt::CaseInsensitive)) << memo().join('\n').toStdString();
+    EXPECT_FALSE(existsWork("LOC12/Upload"));
+    EXPECT_FALSE(existsWork("LOC12/tarifas.zip"));
+    EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "4")
+        << "the last save is what the shop gets";
+}
+
+// A save under "Sin conexión" waits with its package; the next "Editar",
+// with the connection back, keeps it and says so.
+TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdit) {
+    makeClient(12);
+    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
+    serverPackage(12, "25.000");
+    main->SpeedButton1Click();
+    clickEditOnSettingsPage();
+    ASSERT_TRUE(test::waitForFtpWork());
+    offline = true;
+    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("6");
+    main->BNuevo->click();
+    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_TRUE(existsWork("LOC12/Upload")) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString() << errors.join('\n').toStdString();
+    ASSERT_TRUE(existsWork("LOC12/tarifas.zip"));
+
+    offline = false;
+    dialogs.asked.clear();
+    clickEditOnSettingsPage();
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_EQ(dialogs.texts(), QStringList({comm::pendingSaveMessage("0012")}));
+    QString days;
+    GetClientSetting(QStringLiteral("dias sin telesupervision"), 12, days);
+    EXPECT_EQ(days, "6") << "the waiting save's settings are edited, not the server's";
+    EXPECT_EQ(amountOf(12), "25.000");
+    EXPECT_TRUE(existsWork("LOC12/Upload"));
+    EXPECT_TRUE(existsWork("LOC12/tarifas.zip"));
+}
+
+// "Cancelar" while the edit's package is on its way: the edit ends, and
+// nothing is said of a package nobody is editing any more.
+TEST_F(FtpReentryTest, CancelDuringTheEditsDownloadSaysNothing) {
+    makeClient(12);
+    serverPackage(12, "25.000");
+    main->SpeedButton1Click();
+    hold(R"({"hold_retr": ["0012Tarifas.zip"]})");
+    clickEditOnSettingsPage();
+    ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("download"); })) << memo().join('\n').toStdString();
+    main->BEditar->click();  // "Cancelar"
+    EXPECT_EQ(main->BEditar->text(), "Editar");
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(amountOf(12), "111.000") << "the settings stay as they were";
+    EXPECT_TRUE(main->BNuevo->isHidden());
+}
+
+// The timer's collection publishes a marked client first; a server that
+// refuses uploads holds nobody: the reason goes to the memo and FTP.LOG,
+// the markers stay for the next run, and no box waits for an operator.
+TEST_F(FtpReentryTest, TimerWorkThatFailsShowsNoBox) {
+    makeClient(12);
+    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
+    serverPackage(12, "25.000");
+    writeWork("LOC12/Upload_Tablas", "");
+    hold(R"({"refuse_stor": true})");
+    main->Timer2->setInterval(60000);
+    main->Timer2Timer();
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(existsWork("LOC12/Upload_Tablas"));
+    EXPECT_TRUE(main->Timer2->isActive());
+    const QString log = QString::fromLatin1(readWork("FTP.LOG"));
+    EXPECT_TRUE(log.contains("550")) << log.toStdString();
+    EXPECT_FALSE(log.contains("inet_ntop")) << "no libcurl internals";
+}
+
+}  // namespace
