@@ -21,9 +21,13 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QTimer>
+#include <QPointer>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QPointer>
 #include <memory>
 
 using namespace yarvo;
@@ -251,6 +255,31 @@ TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
     EXPECT_FALSE(f.page->Timer4->isActive());
     EXPECT_FALSE(f.page->Timer5->isActive());
     EXPECT_FALSE(ComIsOpen(2));
+}
+
+// The end pause is a timer: nothing runs inside it. Until it has passed the
+// window stays locked and the port open; a deferred delete posted meanwhile
+// waits for the event loop, which then also ends the call.
+TEST(SerialPageWindow, TheEndPauseRunsNothingInsideIt) {
+    PageFixture f;
+    f.page->waitHook = nullptr;
+    f.page->Button1Click();
+    EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
+    QPointer<QObject> victim = new QObject;
+    QTimer::singleShot(0, victim, [v = victim.data()] { v->deleteLater(); });
+    f.page->Timer5Timer();  // the watchdog ends the call: the pause begins
+    EXPECT_FALSE(f.page->Button1->isEnabled()) << "the call's end waits for the pause";
+    EXPECT_TRUE(ComIsOpen(2)) << "the last bytes get the pause to leave";
+    EXPECT_FALSE(victim.isNull()) << "nothing ran inside the pause";
+    QElapsedTimer clock;
+    clock.start();
+    while (!f.page->Button1->isEnabled() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(f.page->Button1->isEnabled());
+    EXPECT_FALSE(ComIsOpen(2));
+    EXPECT_TRUE(victim.isNull());
 }
 
 TEST(SerialPageWindow, PortThatCannotOpenIsReportedInABox) {
