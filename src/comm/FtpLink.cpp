@@ -73,12 +73,6 @@ void FtpLink::setIndicator(bool on) {
         hooks_.indicatorChanged(indicator_);
 }
 
-void FtpLink::blinkIndicator() {
-    indicator_.blink();
-    if (hooks_.indicatorChanged)
-        hooks_.indicatorChanged(indicator_);
-}
-
 void FtpLink::onConnected() {
     setIndicator(true);
     // The log follows the collection's client: a connection of IdFTP1 alone

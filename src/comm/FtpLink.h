@@ -116,8 +116,6 @@ public:
 
     bool protocolLogOn() const { return logOn_; }
     const ConnectionIndicator &indicator() const { return indicator_; }
-    // Timer3: swaps the two images.
-    void blinkIndicator();
 
 private:
     void wire(int index);

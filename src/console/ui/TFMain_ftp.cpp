@@ -50,9 +50,9 @@ void TFMain::installFtpHooks() {
     connect(w, &comm::FtpService::failed, this, [](std::exception_ptr error) {
         ui::runGuarded([&] { std::rethrow_exception(error); });
     });
-    // A window made while the link is up shows it.
-    const comm::ConnectionIndicator &now = Ftp->indicator();
-    indicator_ = now;
+    // A window made while the link is up and idle shows it; a busy link
+    // tells its state with its next change.
+    if (!FtpWork.isBusy()) indicator_ = Ftp->indicator();
     showIndicator();
 }
 
