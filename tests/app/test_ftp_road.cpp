@@ -83,10 +83,12 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     account.password = test::FtpTestServer::kPassword;
     account.carpeta = "oficinas\\";
     main->Ftp->hooks().account = [account] { return account; };
-    FtpOptions quick;
-    quick.connectTimeoutMs = 3000;
-    quick.responseTimeoutMs = 3000;
-    main->IdFTP1->setOptions(quick);
+    // Bounds only a hung server reaches: on a busy machine a reply can take
+    // seconds.
+    FtpOptions patient;
+    patient.connectTimeoutMs = 60000;
+    patient.responseTimeoutMs = 60000;
+    main->IdFTP1->setOptions(patient);
 
     main->PageControl1->setCurrentWidget(main->TabSheet2);
     QTest::mouseClick(main->BEditar, Qt::LeftButton);

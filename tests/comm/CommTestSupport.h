@@ -58,10 +58,12 @@ protected:
     // The plain server; fixtures of misbehaving servers start theirs.
     virtual void startServer() { server.start(); }
 
+    // Bounds only a hung server reaches: on a busy machine a healthy reply
+    // can take seconds. Tests of a server that stalls set their own.
     static FtpOptions quick() {
         FtpOptions o;
-        o.connectTimeoutMs = 2000;
-        o.responseTimeoutMs = 2000;
+        o.connectTimeoutMs = 60000;
+        o.responseTimeoutMs = 60000;
         return o;
     }
 

@@ -7,16 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -36,16 +31,11 @@ public:
     void startOdd(const QByteArray &ordersJson = "{}", const QString &commandLog = {}) {
         ordersPath_ = orders_.path() + QStringLiteral("/orders.json");
         setOrders(ordersJson);
-        launch([&] {
-            process_ = std::make_unique<QProcess>();
-            process_->setProcessChannelMode(QProcess::MergedChannels);
-            process_->setStandardOutputFile(QProcess::nullDevice());
-            QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QString::number(port_), rootPath(),
-                             QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
-            if (!commandLog.isEmpty())
-                args << commandLog;
-            process_->start(QStringLiteral("/usr/bin/python3"), args);
-        });
+        QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QStringLiteral("0"), rootPath(),
+                         QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
+        if (!commandLog.isEmpty())
+            args << commandLog;
+        launch(args, ownLog());
     }
     void setOrders(const QByteArray &ordersJson) const {
         QFile f(ordersPath_);
@@ -54,45 +44,57 @@ public:
         f.write(ordersJson);
     }
 
-    // Starts the server; throws when it does not accept connections in time.
+    // Starts the server; throws, with what the server said, when it ends or
+    // does not listen.
     void start() {
-        launch([&] {
-            process_ = std::make_unique<QProcess>();
-            process_->setProcessChannelMode(QProcess::MergedChannels);
-            // YARVO_FTP_TEST_LOG names a file for the server's debug log.
-            const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
-            process_->setStandardOutputFile(log.isEmpty() ? QProcess::nullDevice() : log, QIODevice::Append);
-            QStringList debug;
-            if (!log.isEmpty())
-                debug << QStringLiteral("-D");
-            process_->start(QStringLiteral("/usr/bin/python3"),
-                            QStringList{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-                             QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
-                             QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")} + debug);
-        });
+        // YARVO_FTP_TEST_LOG names a file for the server's debug log.
+        const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
+        QStringList args{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("0"),
+                         QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
+                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")};
+        if (!log.isEmpty())
+            args << QStringLiteral("-D");
+        launch(args, log.isEmpty() ? ownLog() : log);
     }
 
-    // Picks a free port and runs startProcess until the server accepts. Tests
-    // run side by side: a port taken by another test between the pick and the
-    // bind ends the server at once, and the next try takes another port. The
-    // bounds are generous, for a busy machine.
-    void launch(const std::function<void()> &startProcess) {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            port_ = freePort();
-            startProcess();
-            if (!process_->waitForStarted(60000))
-                throw std::runtime_error("pyftpdlib did not start");
-            QElapsedTimer t;
-            t.start();
-            while (!accepts(port_) && process_->state() != QProcess::NotRunning) {
-                if (t.elapsed() > 60000)
-                    throw std::runtime_error("pyftpdlib does not accept connections");
-                QThread::msleep(20);
+    // Runs the server on port 0: the kernel gives it a free port, so tests
+    // side by side never race for one. pyftpdlib logs the port it listens on
+    // (with its pid, as several servers may share a log file) once listen()
+    // is done, so that line also tells it accepts connections. The output
+    // goes to a file, never a pipe nobody reads: a full pipe would stop the
+    // server. No time limit short enough to be hit on a busy machine.
+    void launch(const QStringList &args, const QString &output) {
+        QFile log(output);
+        const qint64 from = log.exists() ? log.size() : 0;
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->setStandardOutputFile(output, QIODevice::Append);
+        process_->start(QStringLiteral("/usr/bin/python3"), args);
+        if (!process_->waitForStarted(-1))
+            throw std::runtime_error("python3 does not start: " + process_->errorString().toStdString());
+        const QRegularExpression listening(
+            QStringLiteral(">>> starting FTP server on 127\\.0\\.0\\.1:(\\d+), pid=%1 <<<").arg(process_->processId()));
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            // Without an event loop state() never learns of the end by itself.
+            const bool ended = process_->waitForFinished(20) || process_->state() == QProcess::NotRunning;
+            QByteArray said;
+            if (log.open(QIODevice::ReadOnly) && log.seek(from))
+                said = log.readAll();
+            log.close();
+            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(said));
+            if (m.hasMatch()) {
+                port_ = m.captured(1).toInt();
+                return;
             }
-            if (process_->state() != QProcess::NotRunning) return;
+            if (ended)
+                throw std::runtime_error("the FTP test server ended before listening; it said:\n" + said.toStdString());
+            if (t.elapsed() > 600000)
+                throw std::runtime_error("the FTP test server does not listen after 600 s; it said:\n" +
+                                         said.toStdString());
         }
-        throw std::runtime_error("pyftpdlib does not accept connections");
     }
 
     // Stops the server at once (the connections drop).
@@ -127,29 +129,7 @@ public:
     }
 
 private:
-    static int freePort() {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &len);
-        const int port = ntohs(a.sin_port);
-        ::close(s);
-        return port;
-    }
-    static bool accepts(int port) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(quint16(port));
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        ::close(s);
-        return ok;
-    }
+    QString ownLog() const { return orders_.path() + QStringLiteral("/server.log"); }
 
     std::unique_ptr<QTemporaryDir> root_;
     QTemporaryDir orders_;

@@ -4,6 +4,7 @@
 #
 #   odd_ftpd.py PORT ROOT USER PASSWORD ORDERS [COMMAND_LOG]
 #
+# With PORT 0 the kernel chooses; pyftpdlib's start line on stderr tells it.
 # Orders (every key optional):
 #   "size":  {"name": n}   SIZE of that file answers n
 #   "endless": ["name"]    RETR sends the file, then filler without end

@@ -22,6 +22,7 @@ protected:
 
 TEST_F(StalledUploadTest, FailedUploadIsReportedAndItsPartialFileRemoved) {
     FtpOptions o = quick();
+    o.responseTimeoutMs = 2000;
     o.finalReplyTimeoutMs = 2000;
     ftp1.setOptions(o);
     const QString folder = work("LOC07/");
