@@ -399,9 +399,10 @@ TEST(WaitingPackage, ManyEntriesAreExtractedInOnePassOverTheArchive) {
     pythonZip(zip, entries);
 
     // Every open of the archive file is one pass of the extractor over it.
+    // (Closes are watched too: identical events in a row would merge into one.)
     const int watch = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(zip).constData(), IN_OPEN), 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(zip).constData(), IN_OPEN | IN_CLOSE), 0);
     const PackageOutcome r = unpackWaitingPackage(folder, "tarifas.zip");
     int opens = 0;
     alignas(inotify_event) char buf[64 * 1024];
