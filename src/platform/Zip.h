@@ -111,8 +111,8 @@ struct ZipEachResult {
 // the archive, each entry on its own: an entry that is refused (as extractZip
 // refuses), damaged, or whose name a folder holds is listed in failed and
 // costs only itself; the others replace their files one by one. An archive
-// that cannot be opened, or that claims too much, throws ZipError with
-// nothing written.
+// that cannot be opened, or that claims too much, throws ZipError before
+// anything is written.
 ZipEachResult extractZipEach(const QString &archivePath, const QString &targetFolder);
 
 // True when a name read from an archive may be used as a flat file name:
