@@ -524,6 +524,41 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
 
 void setExtractReplaceHookForTests(std::function<void(const QString &)> hook) { g_replaceHook = std::move(hook); }
 
+ZipEachResult extractZipEach(const QString &archivePath, const QString &targetFolder) {
+    ReadArchive a(archivePath);
+    if (!QFileInfo(targetFolder).isDir())
+        throw ZipError(QStringLiteral("No existe la carpeta de destino %1").arg(targetFolder));
+    a.checkDeclaredSizes();
+    ZipEachResult result;
+    qint64 budget = zipSizeLimit();
+    for (qint64 i = 0; i < a.count(); ++i) {
+        const ZipEntryInfo e = a.info(i);
+        if (e.isFolder) continue;
+        const QString base = zipEntryBaseName(e.name);
+        const QString target = resolveNoCase(targetFolder, base);
+        if (!isSafeZipEntryName(e.name) || base.compare(QLatin1String("DATO.TCP"), Qt::CaseInsensitive) == 0 ||
+            QFileInfo(target).isDir()) {
+            result.failed << e.name;
+            continue;
+        }
+        try {
+            AtomicFile file(target);
+            a.stream(i, budget, [&](const char *p, qint64 n) { file.write(p, n); });
+            file.commit();
+        } catch (const YarvoError &) {
+            result.failed << e.name;
+            continue;
+        }
+        if (e.modified.isValid()) {
+            QFile f(target);
+            if (f.open(QIODevice::ReadWrite)) f.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        }
+        result.extracted.removeAll(base);
+        result.extracted << base;
+    }
+    return result;
+}
+
 void setZipSizeLimit(qint64 bytes) { g_sizeLimit = bytes > 0 ? bytes : kDefaultZipSizeLimit; }
 qint64 zipSizeLimit() { return g_sizeLimit; }
 

@@ -108,6 +108,19 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
 // Tests: called with each target of extractZip just before it is replaced.
 void setExtractReplaceHookForTests(std::function<void(const QString &)> hook);
 
+struct ZipEachResult {
+    QStringList extracted;  // base names written into the target folder
+    QStringList failed;     // entry names not written, as stored
+};
+
+// Extracts every entry into targetFolder under its base name in one pass over
+// the archive, each entry on its own: an entry that is refused (as extractZip
+// refuses), damaged, or whose name a folder holds is listed in failed and
+// costs only itself; the others replace their files one by one. An archive
+// that cannot be opened, or that claims too much, throws ZipError before
+// anything is written.
+ZipEachResult extractZipEach(const QString &archivePath, const QString &targetFolder);
+
 // True when a name read from an archive may be used as a flat file name:
 // not absolute, no drive letter, no ".." component, no control character,
 // non-empty base name. "\" counts as a separator.

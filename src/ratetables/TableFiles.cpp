@@ -37,6 +37,11 @@ QString extensionOf(TableKind kind) {
     return QStringLiteral(".dat");
 }
 
+// What a grid of the dump may declare: the widest grid has 19 columns, and a
+// table a controller can hold has far fewer rows.
+constexpr int kMaxDumpColumns = 100;
+constexpr int kMaxDumpRows = 100000;
+
 // One count line of a grid dump.
 int dumpCount(const QStringList &lines, int index, const QString &path, int limit) {
     const QString text = index < lines.size() ? lines[index] : QString();
@@ -155,30 +160,13 @@ PackageOutcome unpackWaitingPackage(const QString &folder, const QString &packag
     out.found = true;
     const QString kept = QStringLiteral("\r\nEl paquete %1 no se borró.").arg(zip);
 
-    QList<ZipEntryInfo> entries;
+    // One pass over the archive, each entry on its own, so a damaged or
+    // refused entry costs only itself and the entries that failed can be named.
     try {
-        entries = listZip(zip);
+        out.failed = extractZipEach(zip, folder).failed;
     } catch (const YarvoError &err) {
         out.message = QStringLiteral("No se pudo abrir el paquete de tarifas: %1").arg(err.message()) + kept;
         return out;
-    }
-    // One entry at a time, so a damaged or refused entry costs only itself
-    // and the entries that failed can be named.
-    for (const ZipEntryInfo &e : entries) {
-        if (e.isFolder) continue;
-        const QString base = zipEntryBaseName(e.name);
-        bool ok = isSafeZipEntryName(e.name);
-        if (ok) {
-            try {
-                QString exact;  // the base name as a mask matching only itself
-                for (QChar c : base) exact += (c == '*' || c == '?' || c == '[') ? QStringLiteral("[%1]").arg(c) : QString(c);
-                const ZipExtractResult r = extractZip(zip, folder, {exact});
-                ok = !r.refused.contains(e.name) && r.extracted.contains(base, Qt::CaseInsensitive);
-            } catch (const YarvoError &) {
-                ok = false;
-            }
-        }
-        if (!ok) out.failed << e.name;
     }
     if (!out.failed.isEmpty()) {
         out.message = QStringLiteral("No se pudieron extraer del paquete de tarifas:\r\n") +
@@ -209,11 +197,20 @@ void writeGridDump(const QString &path, const TableSet &set) { writeTextLinesAto
 void readGridDump(const QString &path, TableSet &set) {
     const QStringList lines = readTextLines(path);
     int at = 0;
+    // Every cell is a line of the file, so the cells the blocks declare in all
+    // cannot outnumber its lines: a few bytes never make a grid of millions of
+    // cells. (The last lines may be missing; they read as empty cells.)
+    qint64 cellsDeclared = 0;
     for (int b = 0; b < 7; ++b) {
         TableGrid &g = set[kVisibleGrids[size_t(b)]];
         ++at;  // header, not examined
-        const int cols = dumpCount(lines, at++, path, 100);
-        const int rows = dumpCount(lines, at++, path, 100000);
+        const int cols = dumpCount(lines, at++, path, kMaxDumpColumns);
+        const int rows = dumpCount(lines, at++, path, kMaxDumpRows);
+        // A block without columns still holds its rows.
+        cellsDeclared += qint64(std::max(cols, 1)) * std::max(rows - 1, 0);
+        if (cellsDeclared > lines.size())
+            throw FileError(QStringLiteral("El archivo %1 declara %2 celdas y tiene %3 líneas (línea %4)")
+                                .arg(path).arg(cellsDeclared).arg(lines.size()).arg(at));
         const QStringList titles = g.row(0);
         // A grid always keeps one data row, or no row command could mend it.
         g.resize(std::max(rows, 2), cols);

@@ -16,7 +16,7 @@ bool TotalsBlock::anyCallAmount() const {
 
 qint64 TotalsBlock::amountSum() const {
     qint64 sum = 0;
-    for (qint64 v : amount) sum += v;
+    for (qint64 v : amount) sum = saturatingAdd(sum, v);
     return sum;
 }
 
@@ -24,13 +24,7 @@ void TrafficTotals::sumOffice() {
     office.clear();
     for (int c = 1; c <= kCabinCount; ++c) {
         const TotalsBlock &b = cabin[c];
-        for (int k = 0; k < kCallTypeCount; ++k) {
-            office.amount[k] += b.amount[k];
-            office.land[k] += b.land[k];
-            office.air[k] += b.air[k];
-            office.seconds[k] += b.seconds[k];
-            office.calls[k] += b.calls[k];
-        }
+        for (int k = 0; k < kCallTypeCount; ++k) office.add(k, b.amount[k], b.land[k], b.air[k], b.seconds[k], b.calls[k]);
     }
 }
 

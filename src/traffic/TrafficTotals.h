@@ -2,6 +2,7 @@
 // Totals of one office while a report reads its traffic: per cabin 1..30 and
 // for the whole office, 45 values in five groups of nine (one per CallTypeSlot).
 #include <array>
+#include <limits>
 #include <QtGlobal>
 
 #include "traffic/CallTypes.h"
@@ -9,6 +10,15 @@
 namespace yarvo {
 
 inline constexpr int kCabinCount = 30;
+
+// a + b held at the 64-bit limits: a damaged file can hold amounts near the
+// largest value, and a total must not wrap to the other sign.
+inline qint64 saturatingAdd(qint64 a, qint64 b) {
+    qint64 r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return r;
+}
 
 struct TotalsBlock {
     // Amounts in hundredths (TRF) or thousandths (TRB); land and air: TRF only.
@@ -18,6 +28,14 @@ struct TotalsBlock {
     bool anyCallAmount() const;  // one of the nine amounts is not zero
     qint64 amountSum() const;
     void clear() { *this = TotalsBlock{}; }
+    // One call, or a whole block's worth when calls is its count; every sum saturates.
+    void add(int slot, qint64 amountIn, qint64 landIn, qint64 airIn, qint64 secondsIn, qint64 callsIn = 1) {
+        amount[slot] = saturatingAdd(amount[slot], amountIn);
+        land[slot] = saturatingAdd(land[slot], landIn);
+        air[slot] = saturatingAdd(air[slot], airIn);
+        seconds[slot] = saturatingAdd(seconds[slot], secondsIn);
+        calls[slot] = saturatingAdd(calls[slot], callsIn);
+    }
 };
 
 struct TrafficTotals {
@@ -27,21 +45,13 @@ struct TrafficTotals {
     void addCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
         addCabinCall(cabinNumber, slot, amount, land, air, seconds);
         TotalsBlock &b = office;
-        b.amount[slot] += amount;
-        b.land[slot] += land;
-        b.air[slot] += air;
-        b.seconds[slot] += seconds;
-        b.calls[slot] += 1;
+        b.add(slot, amount, land, air, seconds);
     }
     // The cabin's share only, for readers that add many calls: office must
     // then be made again by sumOffice() before it is read.
     void addCabinCall(int cabinNumber, int slot, qint64 amount, qint64 land, qint64 air, qint64 seconds) {
         TotalsBlock &b = cabin[cabinNumber];
-        b.amount[slot] += amount;
-        b.land[slot] += land;
-        b.air[slot] += air;
-        b.seconds[slot] += seconds;
-        b.calls[slot] += 1;
+        b.add(slot, amount, land, air, seconds);
     }
     // office as the sum of the cabins.
     void sumOffice();

@@ -13,6 +13,12 @@
 #include <QProcess>
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace yarvo;
 using namespace yarvo::ratetables;
 using namespace yarvo::ratetables::fixture;
@@ -242,6 +248,60 @@ TEST(GridDump, RoundTripAndDeclaredCounts) {
     EXPECT_THROW(readGridDump(env.workingFolder() + "huge.inc", back), FileError);
 }
 
+TEST(GridDump, ASmallFileDeclaringHugeGridsIsRefusedBeforeItsGridsAreMade) {
+    // 133 bytes declaring 100 columns of 100000 rows: refused by its own size,
+    // in a child whose address space cannot hold such grids; a dump whose
+    // blocks declare no more cells than it has lines still reads.
+    test::TempEnv env;
+    QByteArray hostile = "---Grilla Claves---\r\n100\r\n100000\r\n";
+    for (const char *h : {"---Grilla Servicios---", "---Grilla Tarifas---", "---Grilla Bandas---"})
+        hostile += QByteArray(h) + "\r\n1\r\n1\r\n";
+    hostile = hostile.leftJustified(133, '\n');
+    ASSERT_EQ(hostile.size(), 133);
+    env.writeFile("work/hostile.inc", hostile);
+    const QString path = env.workingFolder() + "hostile.inc";
+
+    TableSet set = validSet();
+    const TableSet before = set;
+    // The child's room: what it maps now and 64 MiB more (the grids would need hundreds).
+    long pages = 0;
+    {
+        FILE *f = std::fopen("/proc/self/statm", "r");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fscanf(f, "%ld", &pages), 1);
+        std::fclose(f);
+    }
+    const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(64) << 20);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit rl{room, room};
+        ::setrlimit(RLIMIT_AS, &rl);
+        int code = 3;
+        try {
+            readGridDump(path, set);
+            code = 1;  // read as if sound
+        } catch (const FileError &) {
+            code = set[SGClaves] == before[SGClaves] ? 0 : 2;
+        } catch (...) {
+            code = 4;  // out of memory
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // A block whose cells are all there is read.
+    QStringList lines{"---Grilla Claves---", "3", "4"};
+    for (int i = 0; i < 9; ++i) lines << QString::number(i);
+    env.writeFile("work/sound.inc", (lines.join("\r\n") + "\r\n").toLatin1());
+    EXPECT_THROW(readGridDump(env.workingFolder() + "sound.inc", set), FileError);  // next block missing
+    EXPECT_EQ(set[SGClaves].rowCount(), 4);
+    EXPECT_EQ(set[SGClaves].cell(3, 2), "8");
+}
+
 // ---------------------------------------------------------------- waiting package
 
 namespace {
@@ -325,6 +385,37 @@ TEST(WaitingPackage, DeletedOnlyWhenEveryEntryWasExtracted) {
     const PackageOutcome absent = unpackWaitingPackage(env.workingFolder() + "TABLAS", "tarifas.zip");
     EXPECT_FALSE(absent.found);
     EXPECT_TRUE(absent.message.isEmpty());
+}
+
+TEST(WaitingPackage, ManyEntriesAreExtractedInOnePassOverTheArchive) {
+    test::TempEnv env;
+    const QString folder = env.workingFolder() + "TABLAS/ABC";
+    QDir().mkpath(folder);
+    const QString zip = folder + "/tarifas.zip";
+    QList<std::pair<QString, QByteArray>> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.append(std::pair<QString, QByteArray>(QString("T%1.dat").arg(i, 4, 10, QChar('0')), QByteArray::number(i)));
+    entries.append(std::pair<QString, QByteArray>("../fuera.dat", "X"));
+    pythonZip(zip, entries);
+
+    // Every open of the archive file is one pass of the extractor over it.
+    // (Closes are watched too: identical events in a row would merge into one.)
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(zip).constData(), IN_OPEN | IN_CLOSE), 0);
+    const PackageOutcome r = unpackWaitingPackage(folder, "tarifas.zip");
+    int opens = 0;
+    alignas(inotify_event) char buf[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char *p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+            if (reinterpret_cast<inotify_event *>(p)->mask & IN_OPEN) ++opens;
+    ::close(watch);
+
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(r.failed, QStringList{"../fuera.dat"});
+    EXPECT_TRUE(QFileInfo::exists(zip));
+    for (int i : {0, 150, 299})
+        EXPECT_EQ(env.readFile(QString("work/TABLAS/ABC/T%1.dat").arg(i, 4, 10, QChar('0'))), QByteArray::number(i));
 }
 
 // ---------------------------------------------------------------- acronyms

@@ -126,6 +126,44 @@ TEST(TrafficReportRun, TrbReportTotalsPromotionsAndRepeatedHeads) {
     EXPECT_EQ(todas[30].trimmed(), "1");   // Grat. calls
 }
 
+TEST(TrafficReportRun, TotalsOfHugeDamagedAmountsHoldAtTheLargestValue) {
+    // Units and thousandths that join into more than 19 digits read as the
+    // largest amount; calls that each fit can still add up past it. Either
+    // way the totals stay at the largest amount, never wrapping to negative.
+    const QByteArray largest = "9223372036854775.807";
+    const struct {
+        const char *what;
+        QByteArray calls;
+        const char *localCalls;
+    } cases[] = {
+        {"joined past 19 digits, then 1.000",
+         call(1, 1, 13, 2147483647, 2147483647, 1) + call(1, 1, 13, 1, 0, 1) + call(2, 2, 13, 5, 0, 1), "2"},
+        {"five calls of 2147483647999999.999",
+         call(1, 1, 13, 2147483647, 999999999, 1) + call(1, 1, 13, 2147483647, 999999999, 1) +
+             call(1, 1, 13, 2147483647, 999999999, 1) + call(2, 1, 13, 2147483647, 999999999, 1) +
+             call(2, 1, 13, 2147483647, 999999999, 1) + call(2, 2, 13, 5, 0, 1), "5"},
+    };
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        test::TempEnv env;
+        QDir().mkpath(env.workingFolder() + "Loc12");
+        env.writeFile("work/Loc12/13062003000000.TRB", encodeTrbHeader(1, 2, 3, 4) + tc.calls);
+        ReportCriteria c = criteria(env, TrafficKind::Trb);
+        c.offices = {{"S", "00012", "Kiosco"}};
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        ASSERT_EQ(runTrafficReport(c, env.path("out.txt"), env.programFolder(), sheet, unit).filesListed, 1);
+        const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
+        ASSERT_EQ(t2.size(), 3 + 2 + 1);
+        const QList<QByteArray> todas = t2[5].split(';');
+        ASSERT_EQ(todas[2], " TODAS");
+        EXPECT_EQ(todas[4].trimmed(), largest);   // $ Local
+        EXPECT_EQ(todas[6].trimmed(), tc.localCalls);  // Cant. Local: every call counted
+        EXPECT_EQ(todas[31].trimmed(), largest);  // $ Total, with the 5.000 of another type
+        for (const QByteArray &cell : todas) EXPECT_FALSE(cell.trimmed().startsWith('-')) << cell.constData();
+    }
+}
+
 TEST(TrafficReportRun, DamagedEmptyAndVanishedFilesAreReportedAndSkipped) {
     // A TRF file that is empty or cut inside a record is reported and skipped;
     // a TRB file gives its whole records, an empty one nothing, without a word.
