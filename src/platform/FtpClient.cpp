@@ -123,9 +123,6 @@ struct FtpClient::Impl {
     QElapsedTimer sinceData;
     QString failText;             // set by a callback that stopped the request
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
-    // Time since libcurl last called us inside the current curl_multi_perform
-    // (invalid outside it): long means libcurl sat in a wait of its own.
-    QElapsedTimer sinceCallback;
     QString folder;               // last absolute CWD while connected
     QStringList refusedFolders;   // absolute CWDs refused on this connection
     // An event handler that threw inside a libcurl callback: the request is
@@ -218,8 +215,6 @@ struct FtpClient::Impl {
 
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
         auto *self = static_cast<Impl *>(user);
-        if (self->sinceCallback.isValid())
-            self->sinceCallback.restart();
         if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
             return 0;
         QString text = QString::fromLatin1(data, qsizetype(size));
@@ -260,7 +255,7 @@ struct FtpClient::Impl {
     }
 
     // Waits for the server's reply on the control connection in 50 ms steps,
-    // processing window events in between. For an upload the data socket is
+    // so a stop from another thread is seen at once. For an upload the data socket is
     // watched: the wait goes on while its bytes still move (the server reads
     // slowly) and gives up only after responseTimeoutMs without movement.
     // False when the wait gave up or was aborted.
@@ -318,8 +313,6 @@ struct FtpClient::Impl {
     static size_t onWrite(char *ptr, size_t size, size_t nmemb, void *user) {
         auto *self = static_cast<Impl *>(user);
         const size_t n = size * nmemb;
-        if (self->sinceCallback.isValid())
-            self->sinceCallback.restart();
         self->received += qint64(n);
         if (n > 0)
             self->sinceData.restart();
@@ -346,12 +339,12 @@ struct FtpClient::Impl {
         if (n < 0)
             return CURL_READFUNC_ABORT;
         if (n == 0 && self->dataSocket != CURL_SOCKET_BAD) {
-            // Everything sent lies in the socket buffers now. libcurl would
-            // wait for the server's final reply without letting the windows
-            // work; end the data here and wait for that reply ourselves.
+            // Everything sent lies in the socket buffers now. libcurl's own
+            // wait for the final reply would give up while a slow server
+            // still reads, and sees a stop only once a second: end the data
+            // here and wait for that reply ourselves.
             ::shutdown(self->dataSocket, SHUT_WR);
             const bool replied = self->awaitReply(self->dataSocket);
-            self->sinceCallback.restart();
             if (!replied)
                 return CURL_READFUNC_ABORT;
         }
@@ -366,15 +359,6 @@ struct FtpClient::Impl {
             self->failText = QStringLiteral("Transfer stopped: no data for more than %1 s.").arg(self->timeLimitMs / 1000.0);
             return 1;
         }
-        // Called from inside a wait of libcurl's own (a reply awaited after a
-        // transfer, checked once a second): wait for that reply here in
-        // short steps instead.
-        if (self->sinceCallback.isValid() && self->sinceCallback.elapsed() > 200 && !self->connecting) {
-            if (!self->awaitReply(CURL_SOCKET_BAD))
-                return 1;
-        }
-        if (self->sinceCallback.isValid())
-            self->sinceCallback.restart();
         if (self->kind != Kind::Info) {
             const qint64 now = self->kind == Kind::Upload ? qint64(ulnow) : qint64(dlnow);
             if (now != self->lastReported) {
@@ -535,9 +519,7 @@ struct FtpClient::Impl {
         while (!done) {
             int running = 0;
             inCurl = true;
-            sinceCallback.start();
             curl_multi_perform(multi, &running);
-            sinceCallback.invalidate();
             inCurl = false;
             int left = 0;
             while (CURLMsg *msg = curl_multi_info_read(multi, &left)) {
