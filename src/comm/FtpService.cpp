@@ -49,7 +49,13 @@ void FtpService::restoreHooks() {
     };
     h.workingFolder = [this] { return jobWorkingFolder_.isEmpty() ? session::workingFolder() : jobWorkingFolder_; };
     h.noConnection = [] { return noConnectionChosen(); };
-    h.account = [] { return resolveFtpAccount(); };
+    // The account as the job first reads it: settings saved in the options
+    // meanwhile take effect with the next job, never half way through one.
+    h.account = [this] {
+        if (!jobAccount_)
+            jobAccount_ = resolveFtpAccount();
+        return *jobAccount_;
+    };
     h.dialUp = [] { return standardDialUpStep(); };
     link_->hooks() = std::move(h);
     link_->rewire();
@@ -245,6 +251,7 @@ void FtpService::execute(Job &job, FtpOutcome &outcome) {
     LiveDialSettingsScope dial(job.dial);
     operatorStarted_ = job.request.operatorStarted;
     jobWorkingFolder_ = job.workingFolder;
+    jobAccount_.reset();
     try {
         if (job.request.work)
             job.request.work(*link_);
@@ -264,6 +271,7 @@ void FtpService::execute(Job &job, FtpOutcome &outcome) {
     }
     operatorStarted_ = true;
     jobWorkingFolder_.clear();
+    jobAccount_.reset();
 }
 
 void FtpService::deliver(Job &job, const FtpOutcome &outcome) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "comm/FtpLink.h"
@@ -143,6 +144,7 @@ private:
     // Of the job on the FTP thread (read there only).
     bool operatorStarted_ = true;
     QString jobWorkingFolder_;
+    std::optional<FtpAccount> jobAccount_;
     std::thread thread_;
 };
 

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "comm/FtpService.h"
+#include "core/FtpSettings.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;
@@ -280,6 +281,28 @@ TEST_F(FtpServiceTest, WorkReadsTheOptionsTakenWhenItWasAsked) {
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].kind, ConnectionKind::Other);
     EXPECT_TRUE(seen[0].collectTrf);
+}
+
+TEST_F(FtpServiceTest, FtpSettingsSavedWhileWorkRunsTakeEffectWithTheNextWork) {
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
+    const QString ftpTcp = work(kFtpSettingsFileName);
+    SetFtpSetting(ftpTcp, QStringLiteral("server"), QStringLiteral("first.example"));
+    service->restoreHooks();  // the account as the program reads it
+    QStringList seen;
+    FtpRequest r;
+    r.work = [&](FtpLink &link) {
+        seen << link.account().server;
+        // The operator saves other FTP settings in the options meanwhile.
+        service->askOnWindowThread(
+            [&] { SetFtpSetting(ftpTcp, QStringLiteral("server"), QStringLiteral("second.example")); });
+        seen << link.account().server;
+    };
+    service->submit(std::move(r));
+    FtpRequest next;
+    next.work = [&](FtpLink &link) { seen << link.account().server; };
+    service->submit(std::move(next));
+    settle();
+    EXPECT_EQ(seen, QStringList({"first.example", "first.example", "second.example"}));
 }
 
 TEST_F(FtpServiceTest, ShutdownEndsTheThreadWithTheWorkStopped) {
