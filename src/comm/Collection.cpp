@@ -173,8 +173,8 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
         // Only our own bound drops the connection; a refused LIST is a plain
         // empty listing.
         if (!c.isConnected())
-            result.stopped = QStringLiteral("Listing ") + shown + QStringLiteral(" stopped, nothing taken: ") +
-                             e.message();
+            result.stopped =
+                QStringLiteral("Listado de ") + shown + QStringLiteral(" interrumpido, no se bajó nada: ") + e.message();
     } catch (const std::exception &) {
     }
     return result;
@@ -241,8 +241,9 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
                 else if (now == batch[i].size)
                     same << batch[i];
                 else
-                    link.note(QStringLiteral("delete ") + batch[i].name +
-                              QStringLiteral(" left undone: size %1 on the server, %2 stored; taken again next run")
+                    link.note(QStringLiteral("Borrado de ") + batch[i].name +
+                              QStringLiteral(" omitido: tamaño %1 en el servidor, %2 guardado; "
+                                             "se baja de nuevo en la próxima comprobación")
                                   .arg(now)
                                   .arg(batch[i].size));
             }
@@ -291,24 +292,24 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     try {
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileError(QStringLiteral("Cannot create ") + partial + QStringLiteral(": ") + out.errorString());
+            throw FileError(QStringLiteral("No se puede crear ") + partial + QStringLiteral(": ") + out.errorString());
         c.download(name, out, limit, &after);
         if (!out.flush())
-            throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
+            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") + out.errorString());
         stored = out.pos();
         out.close();
         if (out.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("Cannot write ") + partial + QStringLiteral(": ") + out.errorString());
+            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") + out.errorString());
     } catch (const std::exception &e) {
         removeFile(partial);
-        link.note(QStringLiteral("download ") + name + QStringLiteral(" failed, left on the server: ") +
+        link.note(QStringLiteral("Descarga de ") + name + QStringLiteral(" fallida, queda en el servidor: ") +
                   QString::fromUtf8(e.what()));
         return Take::Failed;
     }
     if (stored != before || after != before) {
         removeFile(partial);
-        link.note(QStringLiteral("download ") + name +
-                  QStringLiteral(" incomplete, left on the server: size %1 before, %2 after, %3 bytes received")
+        link.note(QStringLiteral("Descarga de ") + name +
+                  QStringLiteral(" incompleta, queda en el servidor: tamaño %1 antes, %2 después, %3 bytes recibidos")
                       .arg(before)
                       .arg(after)
                       .arg(stored));
@@ -317,7 +318,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     // An older local copy (a file taken again) is replaced only by the whole new one.
     if (!replaceFile(partial, localPath)) {
         removeFile(partial);
-        link.note(QStringLiteral("download ") + name + QStringLiteral(" not stored, left on the server: ") +
+        link.note(QStringLiteral("Descarga de ") + name + QStringLiteral(" no guardada, queda en el servidor: ") +
                   localPath);
         return Take::Failed;
     }
@@ -378,7 +379,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         // The marked clients stay marked for the next run; the traffic is
         // collected all the same.
         quitQuietly(link.ftp1());
-        noteQuietly(link, QStringLiteral("publication failed, clients left marked: ") + QString::fromUtf8(e.what()));
+        noteQuietly(link, QStringLiteral("Publicación fallida, los clientes siguen marcados: ") + QString::fromUtf8(e.what()));
     }
     link.ConnectFtp(kModeListarBajar);
 
@@ -449,8 +450,8 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                 // A failed dial-up, a settings file that cannot be written
                 // (full disk, a folder in its place): the office waits.
                 quitQuietly(link.ftp1());
-                noteQuietly(link, QStringLiteral("office ") + serverBaseName(office) +
-                          QStringLiteral(" skipped, its traffic left on the server: ") + QString::fromUtf8(e.what()));
+                noteQuietly(link, QStringLiteral("Oficina ") + serverBaseName(office) +
+                          QStringLiteral(" omitida, su tráfico queda en el servidor: ") + QString::fromUtf8(e.what()));
                 offices.insert(office, Office::Skipped);
                 continue;
             }
@@ -469,7 +470,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                 changeToTrafficFolder(link);
             } catch (const std::exception &e) {
                 quitQuietly(c);
-                noteQuietly(link, name + QStringLiteral(" left on the server, no connection: ") + QString::fromUtf8(e.what()));
+                noteQuietly(link, name + QStringLiteral(" queda en el servidor, sin conexión: ") + QString::fromUtf8(e.what()));
                 continue;
             }
         }
@@ -560,7 +561,7 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
     } catch (const std::exception &e) {
         quitQuietly(link.ftp1());
         quitQuietly(link.ftp2());
-        noteQuietly(link, QStringLiteral("collection run ended early: ") + QString::fromUtf8(e.what()));
+        noteQuietly(link, QStringLiteral("Comprobación de archivos terminada antes de tiempo: ") + QString::fromUtf8(e.what()));
     } catch (...) {
         quitQuietly(link.ftp1());
         quitQuietly(link.ftp2());

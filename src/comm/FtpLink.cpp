@@ -82,7 +82,7 @@ void FtpLink::onConnected() {
     const QString path = resolveNoCase(workingFolder(), kFtpLogFile);
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f->errorString()));
+        throw FileError(QStringLiteral("No se puede abrir el archivo \"%1\". %2").arg(path, f->errorString()));
     logFile_ = std::move(f);
     logPath_ = path;
     logOn_ = true;

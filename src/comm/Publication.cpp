@@ -76,7 +76,7 @@ QString rebuildCurrentPackage(FtpLink &link, const CurrentClientRef &current) {
     bool ok = false;
     const int n = current.numberText.trimmed().toInt(&ok);
     if (!ok)
-        throw YarvoError(QStringLiteral("'%1' is not a valid integer value").arg(current.numberText));
+        throw YarvoError(QStringLiteral("'%1' no es un número entero válido").arg(current.numberText));
     const QString folder = clientFolderPath(link.workingFolder(), n);
     removeNoCase(folder, kPackageName);
     buildClientPackage(folder);
@@ -202,7 +202,7 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
         try {
             const ZipExtractResult r = extractZip(tempZip, folder, serverTableMasks());
             for (const QString &refused : r.refused)
-                link.memo(QStringLiteral("refused entry ") + printable(refused) + QStringLiteral(" of ") + finalName);
+                link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") + finalName);
         } catch (const YarvoError &) {
             QFile::remove(tempZip);
             QFile::remove(tempTcp);

@@ -294,7 +294,7 @@ struct FtpClient::Impl {
             if (moving)
                 still.restart();
             else if (still.elapsed() > limit) {
-                failText = QStringLiteral("No bytes moved and no reply from the server for %1 s.").arg(limit / 1000.0);
+                failText = QStringLiteral("Sin datos ni respuesta del servidor durante %1 s.").arg(limit / 1000.0);
                 return false;
             }
         }
@@ -317,7 +317,7 @@ struct FtpClient::Impl {
         if (n > 0)
             self->sinceData.restart();
         if (self->maxBytes >= 0 && self->received > self->maxBytes) {
-            self->failText = QStringLiteral("Transfer stopped: more than %1 bytes.").arg(self->maxBytes);
+            self->failText = QStringLiteral("Transferencia detenida: más de %1 bytes.").arg(self->maxBytes);
             return 0;
         }
         if (self->kind == Kind::List) {
@@ -356,7 +356,7 @@ struct FtpClient::Impl {
         if (self->abortRequested || !self->failText.isEmpty())
             return 1;
         if (self->timeLimitMs >= 0 && self->sinceData.elapsed() > self->timeLimitMs) {
-            self->failText = QStringLiteral("Transfer stopped: no data for more than %1 s.").arg(self->timeLimitMs / 1000.0);
+            self->failText = QStringLiteral("Transferencia detenida: sin datos durante más de %1 s.").arg(self->timeLimitMs / 1000.0);
             return 1;
         }
         if (self->kind != Kind::Info) {
@@ -453,17 +453,17 @@ struct FtpClient::Impl {
 
     void checkUsable() {
         if (cancelled)
-            throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
+            throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
         if (busy)
-            throw FtpError(QStringLiteral("The FTP client is busy."));
+            throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
         if (connecting)
             return;
         if (!connected || !easy)
-            throw FtpError(QStringLiteral("Not connected."));
+            throw FtpError(QStringLiteral("No hay conexión."));
         if (!socketAlive()) {
             teardown();
             markDown();
-            throw FtpError(QStringLiteral("Connection Closed Gracefully."));
+            throw FtpError(QStringLiteral("El servidor cerró la conexión."));
         }
     }
 
@@ -570,7 +570,7 @@ struct FtpClient::Impl {
             markDown();
             if (handlerError)
                 std::rethrow_exception(std::exchange(handlerError, nullptr));
-            throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
+            throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
         }
         if (result != CURLE_OK) {
             FtpError error = errorFor(result);
@@ -582,7 +582,7 @@ struct FtpClient::Impl {
             throw error;
         }
         if (writeFailed)
-            throw FtpError(QStringLiteral("Cannot write the local file."));
+            throw FtpError(QStringLiteral("No se puede escribir el archivo local."));
     }
 
     // Runs quote commands; returns the exchange of each, in order. With
@@ -591,7 +591,7 @@ struct FtpClient::Impl {
     QList<Exchange> commands(const QStringList &cmds, std::exception_ptr *failure = nullptr) {
         for (const QString &c : cmds)
             if (hasLineBreak(c))
-                throw FtpError(QStringLiteral("Invalid name: ") + QString(c).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                throw FtpError(QStringLiteral("Nombre no válido: ") + QString(c).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         QStringList all = cmds;
         const bool restoreType = !imageTypeInForce;
         if (restoreType)
@@ -640,14 +640,14 @@ struct FtpClient::Impl {
 
     static void requireOk(const Exchange &e) {
         if (e.code == 0)
-            throw FtpError(QStringLiteral("No reply to ") + e.command);
+            throw FtpError(QStringLiteral("Sin respuesta a ") + e.command);
         if (e.code >= 400)
             throw FtpError(e.replyText(), 0, e.code);
     }
 
     static void checkName(const QString &name) {
         if (name.isEmpty() || hasLineBreak(name))
-            throw FtpError(QStringLiteral("Invalid name."));
+            throw FtpError(QStringLiteral("Nombre no válido."));
     }
 
     void beginTransfer(qint64 announced) {
@@ -683,20 +683,20 @@ bool FtpClient::isConnected() const {
 
 void FtpClient::connectAndLogin(const QString &host, int port, const QString &user, const QString &password) {
     if (d->cancelled)
-        throw FtpError(QStringLiteral("Operation aborted."), int(CURLE_ABORTED_BY_CALLBACK));
+        throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
     if (d->busy)
-        throw FtpError(QStringLiteral("The FTP client is busy."));
+        throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
     if (isConnected())
-        throw FtpError(QStringLiteral("Already connected."));
+        throw FtpError(QStringLiteral("Ya está conectado."));
     for (QChar c : host) {
         if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':')) ||
             c.unicode() > 127)
-            throw FtpError(QStringLiteral("Invalid server name."));
+            throw FtpError(QStringLiteral("Nombre de servidor no válido."));
     }
     if (host.isEmpty())
-        throw FtpError(QStringLiteral("Invalid server name."));
+        throw FtpError(QStringLiteral("Nombre de servidor no válido."));
     if (hasLineBreak(user) || hasLineBreak(password))
-        throw FtpError(QStringLiteral("Invalid user name or password."));
+        throw FtpError(QStringLiteral("Nombre de usuario o contraseña no válidos."));
     d->teardown();
     d->connected = false;
     d->host = host;
@@ -707,7 +707,7 @@ void FtpClient::connectAndLogin(const QString &host, int port, const QString &us
     d->easy = curl_easy_init();
     if (!d->multi || !d->easy) {
         d->teardown();
-        throw FtpError(QStringLiteral("Cannot start the FTP client."));
+        throw FtpError(QStringLiteral("No se puede iniciar el cliente FTP."));
     }
     // Keep the one control connection between requests.
     curl_multi_setopt(d->multi, CURLMOPT_MAXCONNECTS, 1L);
@@ -749,7 +749,7 @@ void FtpClient::cwd(const QString &folder) {
         if (folder == d->folder)
             return;
         if (d->refusedFolders.contains(folder))
-            throw FtpError(QStringLiteral("550 ") + folder + QStringLiteral(": refused before."), 0, 550);
+            throw FtpError(QStringLiteral("550 ") + folder + QStringLiteral(": rechazada anteriormente."), 0, 550);
     }
     const Exchange e = d->command(QStringLiteral("CWD ") + folder);
     if (absolute && e.code >= 500 && d->refusedFolders.size() < 64)
@@ -833,13 +833,13 @@ void FtpClient::setImageType() {
 void FtpClient::download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes) {
     Impl::checkName(remoteName);
     if (!overwrite && QFileInfo::exists(localPath))
-        throw FtpError(QStringLiteral("File exists: ") + localPath);
+        throw FtpError(QStringLiteral("El archivo ya existe: ") + localPath);
     d->checkUsable();
     // Into a temporary file beside the target: a failed download leaves the
     // old local file as it was.
     QSaveFile out(localPath);
     if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot create ") + localPath + QStringLiteral(": ") + out.errorString());
+        throw FileError(QStringLiteral("No se puede crear ") + localPath + QStringLiteral(": ") + out.errorString());
     try {
         download(remoteName, static_cast<QIODevice &>(out), maxBytes);
     } catch (...) {
@@ -847,7 +847,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
         throw;
     }
     if (!out.commit())
-        throw FileError(QStringLiteral("Cannot write ") + localPath + QStringLiteral(": ") + out.errorString());
+        throw FileError(QStringLiteral("No se puede escribir ") + localPath + QStringLiteral(": ") + out.errorString());
 }
 
 void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes, qint64 *sizeAfter) {
@@ -888,7 +888,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName, bool
     d->checkUsable();
     QFile in(localPath);
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open ") + localPath + QStringLiteral(": ") + in.errorString());
+        throw FileError(QStringLiteral("No se puede abrir ") + localPath + QStringLiteral(": ") + in.errorString());
     d->file = &in;
     d->kind = Kind::Upload;
     d->beginTransfer(in.size());

@@ -9,6 +9,7 @@
 
 #include "comm/Collection.h"
 #include "console/ClientRecord.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
 
@@ -264,7 +265,7 @@ TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
 class OddServerCollectionTest : public CollectionTest {
 protected:
     void startServer() override { server.startOdd(); }
-    QString ftpLog() const { return QString::fromLatin1(readWork("FTP.LOG")); }
+    QString ftpLog() const { return fromCp1252(readWork("FTP.LOG")); }
 };
 
 TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTheRun) {
@@ -290,8 +291,8 @@ TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTh
     for (const QString &bad : {shortSize, cut, endless}) {
         EXPECT_EQ(server.read(trfPath(bad)), records + bad.toLatin1()) << bad.toStdString();
         EXPECT_FALSE(existsWork("LOC12/" + bad.mid(4))) << bad.toStdString();
-        EXPECT_EQ(memo.filter("download " + bad).size(), 1) << memo.join('\n').toStdString();
-        EXPECT_TRUE(ftpLog().contains("download " + bad)) << bad.toStdString();
+        EXPECT_EQ(memo.filter("Descarga de " + bad).size(), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(ftpLog().contains("Descarga de " + bad)) << bad.toStdString();
     }
     EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
     EXPECT_EQ(sentCount("DELE"), 1);
@@ -391,9 +392,9 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         qint64 maxBytes;
         int maxMs;
         const char *why;
-    } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "more than 262144 bytes"},
+    } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "más de 262144 bytes"},
                  {"time", R"({"slow_list": {"pace": 3600, "seconds": 7200}})", qint64(1) << 40, 300,
-                  "no data for more than 0.3 s"}};
+                  "sin datos durante más de 0.3 s"}};
     for (const Case &c : cases) {
         server.setOrders(c.orders);
         memo.clear();
@@ -403,9 +404,9 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         limits.listingMaxMs = c.maxMs;
         ASSERT_TRUE(collectionRun(*link, control, limits)) << c.bound;
         EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF"))) << c.bound;
-        EXPECT_EQ(memo.filter("stopped, nothing taken").size(), 1) << c.bound << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("interrumpido, no se bajó nada").size(), 1) << c.bound << memo.join('\n').toStdString();
         EXPECT_EQ(memo.filter(c.why).size(), 1) << c.bound << memo.join('\n').toStdString();
-        EXPECT_TRUE(ftpLog().contains("stopped, nothing taken")) << c.bound;
+        EXPECT_TRUE(ftpLog().contains("interrumpido, no se bajó nada")) << c.bound;
         EXPECT_EQ(sentCount("RETR") + sentCount("DELE"), 0) << c.bound;
         EXPECT_FALSE(ftp2.isConnected()) << c.bound;
         EXPECT_EQ(saves, &c == cases ? 1 : 2) << c.bound;  // the run still ends as a run does
@@ -425,7 +426,7 @@ TEST_F(OddServerCollectionTest, SlowListingThatKeepsMovingIsTakenWhole) {
 
     ASSERT_TRUE(collectionRun(*link, control, limits));
 
-    EXPECT_TRUE(memo.filter("stopped").isEmpty()) << memo.join('\n').toStdString();
+    EXPECT_TRUE(memo.filter("interrumpido").isEmpty()) << memo.join('\n').toStdString();
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf records");
     EXPECT_FALSE(server.exists(trfPath("001225012003120000.TRF")));
 }
@@ -454,7 +455,7 @@ TEST_F(OddServerCollectionTest, HugeSizeAnswerKeepsTheTrafficCap) {
         ASSERT_TRUE(collectionRun(*link, control, limits)) << size;
 
         EXPECT_FALSE(overran) << size;
-        EXPECT_EQ(memo.filter("more than 1048576 bytes").size(), 1) << size << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("más de 1048576 bytes").size(), 1) << size << memo.join('\n').toStdString();
         EXPECT_EQ(server.read(trfPath(name)), "trf records") << size;
         EXPECT_FALSE(existsWork("LOC12/" + name.mid(4))) << size;
         EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList()) << size;
@@ -506,8 +507,8 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
         EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF")) << c.fault;
         EXPECT_EQ(readWork("LOC13/25012003120000.TRF"), "trf 0013") << c.fault;
         EXPECT_FALSE(server.exists(trfPath("001325012003120000.TRF"))) << c.fault;
-        EXPECT_EQ(memo.filter("office 0012 skipped").size(), 1) << c.fault << memo.join('\n').toStdString();
-        EXPECT_TRUE(ftpLog().contains("office 0012 skipped")) << c.fault;
+        EXPECT_EQ(memo.filter("Oficina 0012 omitida").size(), 1) << c.fault << memo.join('\n').toStdString();
+        EXPECT_TRUE(ftpLog().contains("Oficina 0012 omitida")) << c.fault;
 
         // Once the fault is gone the next run takes the office's traffic.
         if (c.folderInPlace) {
@@ -531,9 +532,9 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
     EXPECT_FALSE(ftp1.isConnected());
     EXPECT_FALSE(ftp2.isConnected());
     EXPECT_TRUE(server.exists(trfPath("001225012003140000.TRF")));
-    EXPECT_EQ(memo.filter("collection run ended early: Error en conexión YarvoDial: busy").size(), 1)
+    EXPECT_EQ(memo.filter("Comprobación de archivos terminada antes de tiempo: Error en conexión YarvoDial: busy").size(), 1)
         << memo.join('\n').toStdString();
-    EXPECT_TRUE(ftpLog().contains("collection run ended early"));
+    EXPECT_TRUE(ftpLog().contains("Comprobación de archivos terminada antes de tiempo"));
 }
 
 // A shop may append to a traffic file right after the check of its download:
@@ -554,13 +555,56 @@ TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsCheckStaysOnTheServer) {
     EXPECT_FALSE(server.exists(trfPath(still)));
     EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), "closed file");
     EXPECT_EQ(sentCount("DELE " + growing), 0);
-    EXPECT_EQ(memo.filter("delete " + growing).size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(memo.filter("Borrado de " + growing).size(), 1) << memo.join('\n').toStdString();
 
     ASSERT_TRUE(collectionRun(*link, control));
 
     EXPECT_FALSE(server.exists(trfPath(growing)));
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "ten calls and one more");
     EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files), QStringList({"25012003120000.TRF", "25012003130000.TRF"}));
+}
+
+// The lines the run writes of its own in the memo and FTP.LOG are Spanish,
+// and FTP.LOG holds them in its single-byte code page.
+TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
+    makeClient(12, 4);
+    makeClient(13, 4);
+    for (const char *office : {"0012", "0013"})
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office), zipOf({{"Telyarvo.tcp", "fresh"}}));
+    // Office 13's settings file cannot be written: a folder in its place.
+    QFile::remove(work("LOC13/Telyarvo.TCP"));
+    ASSERT_TRUE(QDir().mkpath(work("LOC13/Telyarvo.TCP")));
+    const QString lying = "001225012003100000.TRF", endless = "001225012003110000.TRF",
+                  growing = "001225012003120000.TRF";
+    for (const QString &name : {lying, endless, growing, QStringLiteral("001325012003120000.TRF")})
+        server.write(trfPath(name), "ten calls");
+    CollectionLimits limits;
+    limits.listingMaxBytes = 256 * 1024;
+    limits.fileMargin = 64 * 1024;
+
+    server.setOrders(R"({"endless_list": true})");
+    ASSERT_TRUE(collectionRun(*link, control, limits));
+    server.setOrders(QStringLiteral(R"({"size": {"%1": 50}, "endless": ["%2"], "grow_after_check": {"%3": " and one more"}})")
+                         .arg(lying, endless, growing)
+                         .toLatin1());
+    ASSERT_TRUE(collectionRun(*link, control, limits));
+
+    const QStringList log = ftpLog().split("\r\n");
+    const QString whole[] = {
+        "Listado de oficinas\\trf interrumpido, no se bajó nada: Transferencia detenida: más de 262144 bytes.",
+        "Descarga de " + lying + " incompleta, queda en el servidor: tamaño 50 antes, 50 después, 9 bytes recibidos",
+        "Descarga de " + endless + " fallida, queda en el servidor: Transferencia detenida: más de 65545 bytes.",
+        "Borrado de " + growing +
+            " omitido: tamaño 22 en el servidor, 9 guardado; se baja de nuevo en la próxima comprobación",
+    };
+    for (const QString &line : whole) {
+        EXPECT_EQ(memo.count(line), 1) << line.toStdString() << "\n" << memo.join('\n').toStdString();
+        EXPECT_TRUE(log.contains("25/01/2003 12:00:05: " + line)) << line.toStdString();
+    }
+    // The reason after the office's line is the file system's.
+    const QRegularExpression skipped("^(25/01/2003 12:00:05: )?Oficina 0013 omitida, su tráfico queda en el servidor: .");
+    EXPECT_EQ(memo.filter(skipped).size(), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(log.filter(skipped).size(), 1);
 }
 
 }  // namespace

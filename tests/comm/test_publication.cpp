@@ -310,8 +310,8 @@ TEST_F(FixedFoldersPublicationTest, ServerTablesReplaceTheFolderAndHostileEntrie
     EXPECT_FALSE(existsWork("evil.TAB"));
     EXPECT_FALSE(QFile::exists(env.root() + "evil.TAB"));
     EXPECT_FALSE(QFile::exists("/tmp/abs.TAB"));
-    EXPECT_TRUE(memo.contains("refused entry ../evil.TAB of 0007Tarifas.zip"));
-    EXPECT_TRUE(memo.contains("refused entry /tmp/abs.TAB of 0007Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("Entrada rechazada ../evil.TAB de 0007Tarifas.zip"));
+    EXPECT_TRUE(memo.contains("Entrada rechazada /tmp/abs.TAB de 0007Tarifas.zip"));
     // "Upload" alone keeps the folder's own settings file.
     EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), "local settings");
 
