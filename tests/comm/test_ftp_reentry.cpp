@@ -129,6 +129,16 @@ protected:
         main->PageControl1->setCurrentWidget(main->TabSheet2);
         main->BEditar->click();
     }
+    // Client 12 with its tables and the shop's package, shown and in edit
+    // on the settings page once the package has been read.
+    void editClient12() {
+        makeClient(12);
+        writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
+        serverPackage(12, "25.000");
+        main->SpeedButton1Click();
+        clickEditOnSettingsPage();
+        ASSERT_TRUE(test::waitForFtpWork());
+    }
     QStringList memo() const { return main->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
     std::unique_ptr<TFMain> main;
@@ -272,12 +282,7 @@ TEST_F(FtpReentryTest, TableUpdateDuringAnotherUpdatesUploadIsPublishedToo) {
 // inside the first), the new edit waits for the upload and starts from what
 // the shop now holds, and the second save is published after the first.
 TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
-    makeClient(12);
-    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
-    serverPackage(12, "25.000");
-    main->SpeedButton1Click();
-    clickEditOnSettingsPage();
-    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_NO_FATAL_FAILURE(editClient12());
     ASSERT_FALSE(main->BNuevo->isHidden());
     EXPECT_EQ(amountOf(12), "25.000") << "the edit takes the shop's settings";
 
@@ -313,12 +318,7 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
 // A save under "Sin conexión" waits with its package; the next "Editar",
 // with the connection back, keeps it and says so.
 TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdit) {
-    makeClient(12);
-    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
-    serverPackage(12, "25.000");
-    main->SpeedButton1Click();
-    clickEditOnSettingsPage();
-    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_NO_FATAL_FAILURE(editClient12());
     offline = true;
     main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("6");
     main->BNuevo->click();

@@ -54,50 +54,47 @@ void updateTablesOf(TFMain *main) {
     ftpService().submit(std::move(r));
 }
 
+// One client's package fetched on the FTP thread (connected first); then
+// gets its result on the window thread, nullopt once the error is shown.
+template <typename Result>
+quint64 fetchForClient(TFMain *main, int office, Result initial, std::function<void(std::optional<Result>)> then,
+                       std::function<Result(FtpLink &, int)> fetch) {
+    auto result = std::make_shared<Result>(initial);
+    FtpRequest r;
+    r.kind = FtpWork::Fetch;
+    r.work = [office, result, fetch](FtpLink &link) {
+        link.ConnectFtp(kModeBajarSubir);
+        *result = fetch(link, office);
+    };
+    r.context = main;
+    r.done = [then, result](const FtpOutcome &o) {
+        if (o.cancelled) return;
+        if (o.exception) {
+            yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+            return then(std::nullopt);
+        }
+        then(*result);
+    };
+    return ftpService().submit(std::move(r));
+}
+
 }  // namespace
 
 void installCommServices(yarvo::ui::MainWindowServices &services) {
     // The FTP steps of editing and saving a client.
     auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
     services.fetchClientPackage = [officeOf](TFMain *main, std::function<void(std::optional<EditFetch>)> then) {
-        const int office = officeOf(main);
-        auto result = std::make_shared<EditFetch>(EditFetch::MayPublish);
-        FtpRequest r;
-        r.kind = FtpWork::Fetch;
-        r.work = [office, result](FtpLink &link) {
-            link.ConnectFtp(kModeBajarSubir);
-            *result = refreshSettingsFromServer(link, officeText(office), clientFolderPath(office));
-        };
-        r.context = main;
-        r.done = [then, result](const FtpOutcome &o) {
-            if (o.cancelled) return;
-            if (o.exception) {
-                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
-                return then(std::nullopt);
-            }
-            then(*result);
-        };
-        return ftpService().submit(std::move(r));
+        return fetchForClient<EditFetch>(main, officeOf(main), EditFetch::MayPublish, std::move(then),
+                                         [](FtpLink &link, int office) {
+                                             return refreshSettingsFromServer(link, officeText(office),
+                                                                              clientFolderPath(office));
+                                         });
     };
     services.fetchServerTables = [officeOf](TFMain *main, std::function<void(std::optional<ServerFetch>)> then) {
-        const int office = officeOf(main);
-        auto result = std::make_shared<ServerFetch>(ServerFetch::Failed);
-        FtpRequest r;
-        r.kind = FtpWork::Fetch;
-        r.work = [office, result](FtpLink &link) {
-            link.ConnectFtp(kModeBajarSubir);
-            *result = fetchPackageToTemporal(link, officeText(office));
-        };
-        r.context = main;
-        r.done = [then, result](const FtpOutcome &o) {
-            if (o.cancelled) return;
-            if (o.exception) {
-                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
-                return then(std::nullopt);
-            }
-            then(*result);
-        };
-        return ftpService().submit(std::move(r));
+        return fetchForClient<ServerFetch>(main, officeOf(main), ServerFetch::Failed, std::move(then),
+                                           [](FtpLink &link, int office) {
+                                               return fetchPackageToTemporal(link, officeText(office));
+                                           });
     };
     services.publishClient = [](TFMain *main, const QString &mode) {
         const CurrentClientRef current{main->txtCliente->text(), main->CurrentClient.Office};
