@@ -33,7 +33,7 @@ QString storedSetting(const QString &key, int office) {
 
 void removeNoCase(const QString &folder, const QString &name) {
     const QString path = resolveNoCase(folder, name);
-    if (QFileInfo(path).isFile() && !QFile::remove(path))
+    if (QFileInfo(path).isFile() && !eraseFile(path))
         throw FileError(QStringLiteral("No se puede borrar %1").arg(path));
 }
 
@@ -55,10 +55,9 @@ void replaceTableFiles(const QString &workingFolder, const QString &clientFolder
             copied.insert(QFileInfo(resolveNoCase(clientFolder, name)).fileName());
         }
     }
-    for (const QString &name : listNoCase(clientFolder, QStringLiteral("*"))) {
-        if (!kKinds.contains(upperSuffix(name)) || copied.contains(name)) continue;
-        removeNoCase(clientFolder, name);
-    }
+    for (const QString &other : kKinds)
+        for (const QString &name : listNoCase(clientFolder, QStringLiteral("*.") + other))
+            if (!copied.contains(name)) removeNoCase(clientFolder, name);
 }
 
 }  // namespace
