@@ -135,7 +135,9 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
 
     // A package left by an earlier run that did not upload it is not the
     // server's: only a package fetched now may replace the settings file.
-    removeNoCase(folder, kPackage);
+    // Every spelling goes; the folder's names, read here while it is at
+    // rest, then follow the replication's own changes without a new listing.
+    for (const QString &stale : listNoCase(folder, kPackage)) removeNoCase(folder, stale);
     const ServerFetch fetch = hooks.fetchPackage ? hooks.fetchPackage(office, nnnn, folder) : ServerFetch::Absent;
     const QString fetched = resolveNoCase(folder, kPackage);
     // The rebuilt package replaces the server's: it must carry the settings

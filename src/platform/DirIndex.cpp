@@ -361,13 +361,14 @@ QString find(const QString &folder, const QString &name) {
     return l ? findIn(*l, name) : QString();
 }
 
-QStringList names(const QString &folder, bool folders) {
+QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep) {
     const QString key = keyOf(folder);
     std::lock_guard lock(g_mutex);
     const Listing *l = current(key);
     if (!l) return {};
     QStringList out;
     for (const Entry &e : l->entries) {
+        if (keep && !keep(e.name)) continue;
         const bool isFolder = e.kind == Kind::Link ? QFileInfo(joined(key, e.name)).isDir() : e.kind == Kind::Folder;
         if (isFolder == folders) out << e.name;
     }

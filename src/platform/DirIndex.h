@@ -27,8 +27,9 @@ QString find(const QString &folder, const QString &name);
 
 // Entry names of folder, sorted by name (code-point order): its sub-folders
 // when folders is true, every other entry otherwise. Symbolic links count as
-// what they point to. Empty when folder does not exist.
-QStringList names(const QString &folder, bool folders);
+// what they point to. Only names keep accepts, when given. Empty when folder
+// does not exist.
+QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep = {});
 
 // The program's own change of one entry: op makes it (a single create,
 // rename or removal) and returns whether it happened, which these return.

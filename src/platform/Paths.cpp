@@ -48,18 +48,18 @@ bool existsNoCase(const QString &folder, const QString &name) {
 }
 
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
-    QStringList names = dirindex::names(folder, folders);
-    if (mask == QLatin1String("*")) return names;
-    // "*.TAB": a plain extension, the common mask, needs no pattern.
+    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
+    // "*.TAB", the common mask, and plain names need no pattern.
     const QStringView ext = QStringView(mask).mid(1);
-    if (mask.startsWith(QLatin1String("*.")) && !ext.contains('*') && !ext.contains('?') && !ext.contains('[')) {
-        names.removeIf([ext](const QString &e) { return !e.endsWith(ext, Qt::CaseInsensitive); });
-        return names;
-    }
+    const auto plain = [](QStringView s) { return !s.contains('*') && !s.contains('?') && !s.contains('['); };
+    if (mask.startsWith(QLatin1String("*.")) && plain(ext))
+        return dirindex::names(folder, folders, [ext](const QString &e) { return e.endsWith(ext, Qt::CaseInsensitive); });
+    if (plain(mask))
+        return dirindex::names(folder, folders,
+                               [&mask](const QString &e) { return e.compare(mask, Qt::CaseInsensitive) == 0; });
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
                                 QRegularExpression::CaseInsensitiveOption);
-    names.removeIf([&re](const QString &e) { return !re.match(e).hasMatch(); });
-    return names;
+    return dirindex::names(folder, folders, [&re](const QString &e) { return re.match(e).hasMatch(); });
 }
 
 QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep) {
