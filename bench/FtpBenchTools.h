@@ -53,12 +53,15 @@ inline int timeWaitCount() {
     return n;
 }
 
-// Waits, at most 90 s, until the connections of the previous phase have
+// Waits, at most 90 s (or $BENCH_QUIET_WAIT_S: a machine shared with other
+// work may never be quiet), until the connections of the previous phase have
 // left TIME-WAIT, so every timed phase starts from the same state.
 inline void waitForQuietNetwork() {
+    const QByteArray bound = qgetenv("BENCH_QUIET_WAIT_S");
+    const qint64 limitMs = (bound.isEmpty() ? 90 : bound.toLongLong()) * 1000;
     QElapsedTimer t;
     t.start();
-    while (timeWaitCount() > 200 && t.elapsed() < 90000)
+    while (timeWaitCount() > 200 && t.elapsed() < limitMs)
         QThread::msleep(500);
 }
 

@@ -1,5 +1,6 @@
 // The collection run against `wget -m` on a loopback FTP server (pyftpdlib):
-// N offices x F traffic files of 4,400 bytes, each office with its package.
+// N offices x F traffic files of 4,400 bytes, each office with its package
+// and H older traffic files already in its client folder (its history).
 // Rounds alternate between the two; medians are printed, with the FTP
 // commands per collected file counted from the server's command log. Each
 // timed phase waits for the connections of the one before to clear. Run by
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -49,6 +51,11 @@ QString trafficName(int office, int file) {
                                               .arg(file % 3600 / 60 * 100 + file % 60, 4, 10, QLatin1Char('0'));
 }
 
+// Where the run stores a file: the client folder, the name without the office.
+QString localPath(const QString &work, int office, int file) {
+    return work + clientFolderName(office) + QLatin1Char('/') + trafficName(office, file).mid(4);
+}
+
 void fillFolder(const QString &folder, int offices, int files) {
     QDir().mkpath(folder);
     for (int o = 1; o <= offices; ++o)
@@ -59,6 +66,29 @@ void fillFolder(const QString &folder, int offices, int files) {
         }
 }
 
+// Years of earlier traffic in a client folder: empty files, names that the
+// run's own never meet.
+void fillHistory(const QString &folder, int files) {
+    for (int k = 0; k < files; ++k)
+        QFile(folder + QStringLiteral("%1%2%3.TRF")
+                           .arg(k % 28 + 1, 2, 10, QLatin1Char('0'))
+                           .arg(k / 28 % 12 + 1, 2, 10, QLatin1Char('0'))
+                           .arg(2000 + k / 336, 4, 10, QLatin1Char('0')) +
+              QStringLiteral("120000"))
+            .open(QIODevice::WriteOnly);
+}
+
+// The largest resident size this process has had, in MB.
+double peakMegabytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -66,6 +96,7 @@ int main(int argc, char **argv) {
     const int offices = argc > 1 ? std::atoi(argv[1]) : 200;
     const int files = argc > 2 ? std::atoi(argv[2]) : 5;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int history = argc > 4 ? std::atoi(argv[4]) : 0;
     const int total = offices * files;
 
     QTemporaryDir dir;
@@ -91,6 +122,7 @@ int main(int argc, char **argv) {
         rec.TableCode = 4;
         writeClientRecord(folder, rec);
         writeFileAtomic(folder + "Telyarvo.TCP", "old");
+        fillHistory(folder, history);
         server.write("oficinas/tablas/" + comm::serverBaseName(o) + "Tarifas.zip", package);
     }
     // The same tree for wget, which leaves the server's files in place.
@@ -132,7 +164,8 @@ int main(int argc, char **argv) {
         leftOnServer = int(server.entries("oficinas/trf").size());
         stored = 0;
         for (int o = 1; o <= offices; ++o)
-            stored += int(QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
+            for (int f = 0; f < files; ++f)
+                stored += QFileInfo::exists(localPath(work, o, f));
 
         // The run's FTP commands alone, with nothing done locally: the floor
         // this server sets for them.
@@ -184,14 +217,16 @@ int main(int argc, char **argv) {
         wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
         wgetFiles = int(QDir(target + "/mirror").entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
         QDir(target).removeRecursively();
+        // The files taken go; the history stays.
         for (int o = 1; o <= offices; ++o)
-            for (const QString &n : QDir(work + clientFolderName(o)).entryList({QStringLiteral("*.TRF")}, QDir::Files))
-                QFile::remove(work + clientFolderName(o) + QLatin1Char('/') + n);
+            for (int f = 0; f < files; ++f)
+                QFile::remove(localPath(work, o, f));
     }
 
     const double a = median(ours), b = median(wget);
-    std::printf("collection of %d offices x %d files (%d files of 4400 bytes), %d rounds, medians\n", offices, files,
-                total, rounds);
+    std::printf("collection of %d offices x %d files (%d files of 4400 bytes), %d older files per client folder, %d "
+                "rounds, medians\n",
+                offices, files, total, history, rounds);
     std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
                 "collectionRun", a, a * 1000 / total, median(commandsPerFile), median(serverOurs) * 1000 / total,
                 median(clientOurs) * 1000 / total);
@@ -199,7 +234,7 @@ int main(int argc, char **argv) {
                 b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
     std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone",
                 median(bare), median(bare) * 1000 / total, median(serverBare) * 1000 / total);
-    std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d\n", a / b, stored,
-                leftOnServer, wgetFiles);
+    std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB\n",
+                a / b, stored, leftOnServer, wgetFiles, peakMegabytes());
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;
 }

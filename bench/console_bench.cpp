@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -60,6 +61,14 @@ void respell(const QString &work, int clients, const QString &from, const QStrin
 }
 
 double msSince(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// This process's CPU time in ms: what the work itself costs, whatever the
+// disk's flushes wait for on a busy machine.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 }  // namespace
 
@@ -106,15 +115,18 @@ int main(int argc, char **argv) {
         auto *m = new TFMain;
         std::printf("first client shown (%s): %.1f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
 
-        std::vector<double> perStep;
+        std::vector<double> perStep, cpuPerStep;
         for (int i = 0; i < steps && i + 1 < clients; ++i) {
             t.restart();
+            const double cpu = cpuMs();
             m->SpeedButton4->click();
             perStep.push_back(msSince(t));
+            cpuPerStep.push_back(cpuMs() - cpu);
         }
         const Figures next = figures(perStep);
-        std::printf("next: %zu steps, now at %s; median %.2f ms, p95 %.2f ms, max %.2f ms\n", perStep.size(),
-                    qPrintable(m->txtCliente->text()), next.median, next.p95, next.max);
+        std::printf("next: %zu steps, now at %s; median %.2f ms, p95 %.2f ms, max %.2f ms, CPU median %.2f ms\n",
+                    perStep.size(), qPrintable(m->txtCliente->text()), next.median, next.p95, next.max,
+                    figures(cpuPerStep).median);
         t.restart();
         m->SpeedButton2->click();
         std::printf("last (%s): %.2f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
@@ -140,17 +152,23 @@ int main(int argc, char **argv) {
                 QDir().mkpath(work + "TABLAS/BENCH");
                 yarvo::writeFileAtomic(work + "TABLAS/BENCH/01012024.TBL", QByteArray(200, 'x'));
             }
-            std::vector<double> perClient;
+            std::vector<double> perClient, cpuPerClient;
+            const quint64 listingsBefore = yarvo::dirindex::listingsRead();
             for (int i = 0; i < replicated && i < clients; ++i) {
                 const int office = clients - i * (clients / replicated > 0 ? clients / replicated : 1);
                 if (office < 1) break;
                 t.restart();
+                const double cpu = cpuMs();
                 yarvo::replicateToClient(office, request, {});
                 perClient.push_back(msSince(t));
+                cpuPerClient.push_back(cpuMs() - cpu);
             }
             const Figures f = figures(perClient);
-            std::printf("replication per client, %s TABLAS: %zu clients, median %.2f ms, max %.2f ms\n",
-                        withTablas ? "with" : "without", perClient.size(), f.median, f.max);
+            std::printf("replication per client, %s TABLAS: %zu clients, median %.2f ms, max %.2f ms, CPU median "
+                        "%.2f ms, %.1f folder listings read per client\n",
+                        withTablas ? "with" : "without", perClient.size(), f.median, f.max,
+                        figures(cpuPerClient).median,
+                        double(yarvo::dirindex::listingsRead() - listingsBefore) / double(std::max<size_t>(1, perClient.size())));
         }
         QDir(work + "TABLAS").removeRecursively();
     }

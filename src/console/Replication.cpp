@@ -33,7 +33,7 @@ QString storedSetting(const QString &key, int office) {
 
 void removeNoCase(const QString &folder, const QString &name) {
     const QString path = resolveNoCase(folder, name);
-    if (QFileInfo(path).isFile() && !QFile::remove(path))
+    if (QFileInfo(path).isFile() && !eraseFile(path))
         throw FileError(QStringLiteral("No se puede borrar %1").arg(path));
 }
 
@@ -55,10 +55,9 @@ void replaceTableFiles(const QString &workingFolder, const QString &clientFolder
             copied.insert(QFileInfo(resolveNoCase(clientFolder, name)).fileName());
         }
     }
-    for (const QString &name : listNoCase(clientFolder, QStringLiteral("*"))) {
-        if (!kKinds.contains(upperSuffix(name)) || copied.contains(name)) continue;
-        removeNoCase(clientFolder, name);
-    }
+    for (const QString &other : kKinds)
+        for (const QString &name : listNoCase(clientFolder, QStringLiteral("*.") + other))
+            if (!copied.contains(name)) removeNoCase(clientFolder, name);
 }
 
 }  // namespace
@@ -136,7 +135,9 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
 
     // A package left by an earlier run that did not upload it is not the
     // server's: only a package fetched now may replace the settings file.
-    removeNoCase(folder, kPackage);
+    // Every spelling goes; the folder's names, read here while it is at
+    // rest, then follow the replication's own changes without a new listing.
+    for (const QString &stale : listNoCase(folder, kPackage)) removeNoCase(folder, stale);
     const ServerFetch fetch = hooks.fetchPackage ? hooks.fetchPackage(office, nnnn, folder) : ServerFetch::Absent;
     const QString fetched = resolveNoCase(folder, kPackage);
     // The rebuilt package replaces the server's: it must carry the settings

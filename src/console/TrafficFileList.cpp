@@ -3,8 +3,8 @@
 #include "console/ClientFolders.h"
 #include "console/TrafficFileName.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 
-#include <QDir>
 
 namespace yarvo {
 namespace {
@@ -21,7 +21,14 @@ bool isListedTrafficName(const QString &name) {
 
 TrafficKeys listTrafficKeys(const QString &clientFolder) {
     TrafficKeys keys;
-    const QStringList names = QDir(clientFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    // Years of history make thousands of names: only those of the traffic
+    // name's length and form become strings.
+    const QStringList names = listFileNames(clientFolder, [](QByteArrayView raw) {
+        if (raw.size() != 18 || raw[14] != '.') return false;
+        for (int i = 0; i < 14; ++i)
+            if (raw[i] < '0' || raw[i] > '9') return false;
+        return true;
+    });
     for (const QString &name : names) {
         if (!isListedTrafficName(name)) continue;
         if (isTrafficFileOfKind(name, QStringLiteral("TRF"))) keys.trf << trafficKey(name);

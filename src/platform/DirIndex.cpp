@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <utility>
 #include <vector>
@@ -21,37 +22,72 @@ struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
     qint64 mtimeNs = 0;
-    bool operator==(const Stamp &o) const { return dev == o.dev && ino == o.ino && mtimeNs == o.mtimeNs; }
+    qint64 size = 0;
+    bool operator==(const Stamp &o) const {
+        return dev == o.dev && ino == o.ino && mtimeNs == o.mtimeNs && size == o.size;
+    }
+};
+
+struct Entry {
+    QString name;
+    Kind kind;
 };
 
 struct Listing {
     Stamp stamp;
-    // False while the folder's last change lies within a timestamp tick of
-    // the moment this listing was read: read it again at the next use.
+    // False until a change after this listing could no longer keep its
+    // stamp: every use reads it again until then.
     bool trusted = false;
-    QHash<QString, QStringList> byFold;  // folded name -> real names, sorted
-    QHash<QString, Kind> kinds;          // real name -> what it is
-    std::vector<std::pair<QString, Kind>> sorted;  // built on demand
-    bool sortedValid = false;
+    qint64 seenAt = 0;             // steady clock when this stamp was first seen
+    std::vector<Entry> entries;    // sorted by name
+    QHash<size_t, QString> byFold;  // hash of a folded name -> its names, in name order, joined by "/"
     quint64 lastUse = 0;
 };
 
-// Enough for the working folder, its acronym folders and the client folders
-// in recent use; the least recently used go first.
+// The names of every kept listing together: a few MB. The working folder of
+// 9,999 clients fits with room for the client folders in recent use.
+constexpr qsizetype kMaxNames = 60000;
 constexpr qsizetype kMaxFolders = 1024;
+// A name with at most this many spellings is found by trying them all.
+constexpr int kMaxSpellings = 16;
 constexpr qint64 kNs = 1000000000LL;
 
 std::mutex g_mutex;
 QHash<QString, Listing> g_listings;
+qsizetype g_names = 0;
 quint64 g_useClock = 0;
 quint64 g_listingsRead = 0;
+std::function<qint64()> g_testClock;
 
 QString keyOf(const QString &folder) { return folder.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(folder); }
 
-qint64 nowNs() {
+qint64 readClock(clockid_t id) {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(id, &ts);
     return qint64(ts.tv_sec) * kNs + ts.tv_nsec;
+}
+qint64 steadyNs() { return g_testClock ? g_testClock() : readClock(CLOCK_MONOTONIC); }
+
+// File systems with whole-second times wait two seconds; the others stamp
+// with the kernel's coarse clock, a few milliseconds.
+qint64 tickMargin(const Stamp &s) { return s.mtimeNs % kNs != 0 ? kNs / 10 : 2 * kNs; }
+
+// Times stamped by another machine's clock: a file server, a user-space file system.
+bool stampedElsewhere(const QByteArray &path) {
+    struct statfs fs{};
+    if (::statfs(path.constData(), &fs) != 0) return true;
+    switch (quint32(fs.f_type)) {
+    case 0x6969u:      // NFS
+    case 0x517Bu:      // SMB
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case 0x65735546u:  // FUSE
+    case 0x01021997u:  // 9P
+    case 0x00C36400u:  // Ceph
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool statFolder(const QString &key, Stamp *s) {
@@ -60,6 +96,7 @@ bool statFolder(const QString &key, Stamp *s) {
     s->dev = st.st_dev;
     s->ino = st.st_ino;
     s->mtimeNs = qint64(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
+    s->size = st.st_size;
     return true;
 }
 
@@ -71,32 +108,60 @@ Kind kindOfPath(const QByteArray &path) {
     return Kind::File;
 }
 
+size_t foldHash(const QString &name) { return qHash(name.toCaseFolded()); }
+
+bool byName(const Entry &e, const QString &name) { return e.name < name; }
+
+void addFold(Listing &l, const QString &name) {
+    QString &group = l.byFold[foldHash(name)];
+    if (group.isEmpty()) {
+        group = name;
+        return;
+    }
+    QStringList names = group.split('/');
+    names.insert(std::lower_bound(names.begin(), names.end(), name), name);
+    group = names.join('/');
+}
+
+void removeFold(Listing &l, const QString &name) {
+    const auto it = l.byFold.find(foldHash(name));
+    if (it == l.byFold.end()) return;
+    QStringList names = it->split('/');
+    names.removeAll(name);
+    if (names.isEmpty()) l.byFold.erase(it);
+    else *it = names.join('/');
+}
+
 void addName(Listing &l, const QString &name, Kind kind) {
-    const auto known = l.kinds.constFind(name);
-    if (known != l.kinds.cend() && *known == kind) return;
-    QStringList &group = l.byFold[name.toCaseFolded()];
-    if (!group.contains(name)) group.insert(std::lower_bound(group.begin(), group.end(), name), name);
-    l.kinds.insert(name, kind);
-    l.sortedValid = false;
+    const auto at = std::lower_bound(l.entries.begin(), l.entries.end(), name, byName);
+    if (at != l.entries.end() && at->name == name) {
+        at->kind = kind;
+        return;
+    }
+    l.entries.insert(at, Entry{name, kind});
+    addFold(l, name);
+    ++g_names;
 }
 
 void removeName(Listing &l, const QString &name) {
-    const auto it = l.byFold.find(name.toCaseFolded());
-    if (it != l.byFold.end()) {
-        it->removeAll(name);
-        if (it->isEmpty()) l.byFold.erase(it);
-    }
-    l.kinds.remove(name);
-    l.sortedValid = false;
+    const auto at = std::lower_bound(l.entries.begin(), l.entries.end(), name, byName);
+    if (at == l.entries.end() || at->name != name) return;
+    l.entries.erase(at);
+    removeFold(l, name);
+    --g_names;
+}
+
+void forget(QHash<QString, Listing>::iterator it) {
+    g_names -= qsizetype(it->entries.size());
+    g_listings.erase(it);
 }
 
 bool readListing(const QString &key, const Stamp &stamp, Listing &out) {
-    const qint64 started = nowNs();
+    const qint64 started = readClock(CLOCK_REALTIME);
     const QByteArray base = QFile::encodeName(key) + '/';
     DIR *d = ::opendir(base.constData());
     if (!d) return false;
-    Listing fresh;
-    fresh.stamp = stamp;
+    std::vector<Entry> entries;
     while (const dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -107,51 +172,132 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out) {
         case DT_UNKNOWN: kind = kindOfPath(base + n); break;
         default: break;
         }
-        addName(fresh, QFile::decodeName(n), kind);
+        entries.push_back(Entry{QFile::decodeName(n), kind});
     }
     ::closedir(d);
-    // File systems with whole-second times get a margin of two seconds; the
-    // others stamp with the kernel's coarse clock, a few milliseconds.
-    const qint64 margin = stamp.mtimeNs % kNs != 0 ? kNs / 10 : 2 * kNs;
-    fresh.trusted = started - stamp.mtimeNs >= margin;
-    fresh.lastUse = out.lastUse;
-    out = std::move(fresh);
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    g_names += qsizetype(entries.size()) - qsizetype(out.entries.size());
+    out.entries = std::move(entries);
+    out.byFold.clear();
+    out.byFold.reserve(qsizetype(out.entries.size()));
+    for (const Entry &e : out.entries) addFold(out, e.name);
+    out.stamp = stamp;
+    // This machine's clock stamped the folder, and its last change lies a
+    // tick before this listing: any later change gets a later time.
+    out.trusted = started - stamp.mtimeNs >= tickMargin(stamp) && !stampedElsewhere(base);
     ++g_listingsRead;
     return true;
 }
 
-void evictIfFull() {
-    if (g_listings.size() < kMaxFolders) return;
-    std::vector<quint64> uses;
-    uses.reserve(size_t(g_listings.size()));
-    for (const Listing &l : std::as_const(g_listings)) uses.push_back(l.lastUse);
-    const auto cut = uses.begin() + uses.size() / 4;
-    std::nth_element(uses.begin(), cut, uses.end());
-    const quint64 limit = *cut;
-    g_listings.removeIf([limit](const auto &it) { return it.value().lastUse <= limit; });
+// Drops the least recently used listings, never keep's, until the names
+// and folders kept are well within their bounds.
+void evictIfFull(const QString &keep) {
+    if (g_names <= kMaxNames && g_listings.size() <= kMaxFolders) return;
+    std::vector<std::pair<quint64, QString>> byUse;
+    byUse.reserve(size_t(g_listings.size()));
+    for (auto it = g_listings.cbegin(); it != g_listings.cend(); ++it)
+        if (it.key() != keep) byUse.emplace_back(it->lastUse, it.key());
+    std::sort(byUse.begin(), byUse.end());
+    for (const auto &[use, key] : byUse) {
+        if (g_names <= kMaxNames * 3 / 4 && g_listings.size() <= kMaxFolders * 3 / 4) break;
+        forget(g_listings.find(key));
+    }
 }
 
 // The up-to-date listing of a folder; nullptr when it is no folder. The
 // caller holds g_mutex.
 Listing *current(const QString &key) {
     Stamp s;
+    auto it = g_listings.find(key);
     if (!statFolder(key, &s)) {
-        g_listings.remove(key);
+        if (it != g_listings.end()) forget(it);
         return nullptr;
     }
-    auto it = g_listings.find(key);
     if (it == g_listings.end() || !(it->stamp == s) || !it->trusted) {
-        if (it == g_listings.end()) {
-            evictIfFull();
-            it = g_listings.insert(key, Listing{});
-        }
+        const qint64 now = steadyNs();
+        // Seen with this stamp a tick ago and still the same: whatever
+        // changed within that tick is in the listing read now, and every
+        // change after it gets a new time.
+        const bool same = it != g_listings.end() && it->stamp == s;
+        const qint64 seenAt = same ? it->seenAt : now;
+        if (it == g_listings.end()) it = g_listings.insert(key, Listing{});
         if (!readListing(key, s, *it)) {
-            g_listings.erase(it);
+            forget(it);
             return nullptr;
         }
+        it->seenAt = seenAt;
+        if (same && now - seenAt >= tickMargin(s)) it->trusted = true;
+        it->lastUse = ++g_useClock;
+        evictIfFull(key);
+        it = g_listings.find(key);
     }
     it->lastUse = ++g_useClock;
     return &*it;
+}
+
+// A kept listing that is trusted and still matches the folder, else nullptr.
+// The caller holds g_mutex.
+Listing *trustedListing(const QString &key) {
+    const auto it = g_listings.find(key);
+    if (it == g_listings.end() || !it->trusted) return nullptr;
+    Stamp s;
+    if (!statFolder(key, &s) || !(s == it->stamp)) return nullptr;
+    it->lastUse = ++g_useClock;
+    return &*it;
+}
+
+// Every spelling that case folding makes equal to name, when name is plain
+// ASCII with so few letters that trying them costs less than a listing.
+// Besides the ASCII letters only the Kelvin sign folds to "k" and the long
+// s to "s".
+bool spellingsOf(const QString &name, QStringList *out) {
+    std::vector<QString> choices;
+    choices.reserve(size_t(name.size()));
+    int count = 1;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 128 || u == '/') return false;
+        QString alts(c);
+        if (c.isLetter()) {
+            alts = QString(c.toLower()) + c.toUpper();
+            if (u == 'k' || u == 'K') alts += QChar(0x212A);
+            if (u == 's' || u == 'S') alts += QChar(0x017F);
+            count *= int(alts.size());
+            if (count > kMaxSpellings) return false;
+        }
+        choices.push_back(alts);
+    }
+    out->clear();
+    out->append(QString());
+    for (const QString &alts : choices) {
+        QStringList next;
+        for (const QString &start : std::as_const(*out))
+            for (const QChar c : alts) next.append(start + c);
+        *out = next;
+    }
+    return true;
+}
+
+// Of spellings (skip known missing), the first by name that exists in the folder.
+QString firstExisting(const QString &key, const QStringList &spellings, const QString &skip) {
+    QString found;
+    const QString base = key + '/';
+    for (const QString &s : spellings) {
+        struct stat st{};
+        if (s != skip && (found.isEmpty() || s < found) && ::lstat(QFile::encodeName(base + s).constData(), &st) == 0) found = s;
+    }
+    return found;
+}
+
+QString findIn(const Listing &l, const QString &name) {
+    const auto it = l.byFold.constFind(foldHash(name));
+    if (it == l.byFold.cend()) return {};
+    const QString folded = name.toCaseFolded();
+    for (const QString &real : it->split('/'))
+        if (real == name) return name;
+    for (const QString &real : it->split('/'))
+        if (real.toCaseFolded() == folded) return real;
+    return {};
 }
 
 std::pair<QString, QString> split(const QString &path) {
@@ -159,6 +305,44 @@ std::pair<QString, QString> split(const QString &path) {
     const qsizetype slash = clean.lastIndexOf('/');
     if (slash < 0) return {QStringLiteral("."), clean};
     return {slash == 0 ? QStringLiteral("/") : clean.left(slash), clean.mid(slash + 1)};
+}
+
+QString joined(const QString &folder, const QString &name) {
+    return folder == QLatin1String("/") ? folder + name : folder + '/' + name;
+}
+
+// The note* work; the caller holds g_mutex.
+void addNoted(const QString &folder, const QString &name) {
+    const auto it = g_listings.find(folder);
+    if (it == g_listings.end()) return;
+    addName(*it, name, kindOfPath(QFile::encodeName(joined(folder, name))));
+}
+
+void removeNoted(const QString &folder, const QString &name) {
+    const auto it = g_listings.find(folder);
+    if (it != g_listings.end()) removeName(*it, name);
+    // A removed folder takes the listings of everything beneath it along.
+    const QString gone = joined(folder, name);
+    for (auto e = g_listings.begin(); e != g_listings.end();) {
+        if (e.key() == gone || e.key().startsWith(gone + '/')) {
+            g_names -= qsizetype(e->entries.size());
+            e = g_listings.erase(e);
+        } else {
+            ++e;
+        }
+    }
+}
+
+// Whether folder's kept listing is trusted and matches the folder right now.
+bool inStep(const QString &folder) { return trustedListing(folder) != nullptr; }
+
+// After the program's own change: the folder's new stamp is the listing's.
+void adopt(const QString &folder) {
+    const auto it = g_listings.find(folder);
+    if (it == g_listings.end()) return;
+    Stamp s;
+    if (statFolder(folder, &s)) it->stamp = s;
+    else forget(it);
 }
 
 }  // namespace
@@ -170,53 +354,76 @@ QString find(const QString &folder, const QString &name) {
     struct stat st{};
     if (::lstat(QFile::encodeName(key + '/' + name).constData(), &st) == 0) return name;
     std::lock_guard lock(g_mutex);
+    if (const Listing *l = trustedListing(key)) return findIn(*l, name);
+    QStringList spellings;
+    if (spellingsOf(name, &spellings)) return firstExisting(key, spellings, name);
     const Listing *l = current(key);
-    if (!l) return {};
-    const auto it = l->byFold.constFind(name.toCaseFolded());
-    if (it == l->byFold.cend() || it->isEmpty()) return {};
-    return it->contains(name) ? name : it->first();
+    return l ? findIn(*l, name) : QString();
 }
 
-QStringList names(const QString &folder, bool folders) {
+QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep) {
     const QString key = keyOf(folder);
     std::lock_guard lock(g_mutex);
-    Listing *l = current(key);
+    const Listing *l = current(key);
     if (!l) return {};
-    if (!l->sortedValid) {
-        l->sorted.clear();
-        l->sorted.reserve(size_t(l->kinds.size()));
-        for (auto it = l->kinds.cbegin(); it != l->kinds.cend(); ++it) l->sorted.emplace_back(it.key(), it.value());
-        std::sort(l->sorted.begin(), l->sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        l->sortedValid = true;
-    }
     QStringList out;
-    for (const auto &[name, kind] : l->sorted) {
-        const bool isFolder = kind == Kind::Link ? QFileInfo(key + '/' + name).isDir() : kind == Kind::Folder;
-        if (isFolder == folders) out << name;
+    for (const Entry &e : l->entries) {
+        if (keep && !keep(e.name)) continue;
+        const bool isFolder = e.kind == Kind::Link ? QFileInfo(joined(key, e.name)).isDir() : e.kind == Kind::Folder;
+        if (isFolder == folders) out << e.name;
     }
     return out;
+}
+
+bool created(const QString &path, const std::function<bool()> &op) {
+    const auto [folder, name] = split(path);
+    std::lock_guard lock(g_mutex);
+    const bool step = !name.isEmpty() && inStep(folder);
+    if (!op()) return false;
+    if (name.isEmpty()) return true;
+    addNoted(folder, name);
+    if (step) adopt(folder);
+    return true;
+}
+
+bool removed(const QString &path, const std::function<bool()> &op) {
+    const auto [folder, name] = split(path);
+    std::lock_guard lock(g_mutex);
+    const bool step = !name.isEmpty() && inStep(folder);
+    if (!op()) return false;
+    if (name.isEmpty()) return true;
+    removeNoted(folder, name);
+    if (step) adopt(folder);
+    return true;
+}
+
+bool renamed(const QString &from, const QString &to, const std::function<bool()> &op) {
+    const auto [fromFolder, fromName] = split(from);
+    const auto [toFolder, toName] = split(to);
+    std::lock_guard lock(g_mutex);
+    const bool fromStep = !fromName.isEmpty() && inStep(fromFolder);
+    const bool toStep = toFolder == fromFolder ? fromStep : !toName.isEmpty() && inStep(toFolder);
+    if (!op()) return false;
+    if (fromName.isEmpty() || toName.isEmpty()) return true;
+    removeNoted(fromFolder, fromName);
+    addNoted(toFolder, toName);
+    if (fromStep) adopt(fromFolder);
+    if (toStep && toFolder != fromFolder) adopt(toFolder);
+    return true;
 }
 
 void noteCreated(const QString &path) {
     const auto [folder, name] = split(path);
     if (name.isEmpty()) return;
     std::lock_guard lock(g_mutex);
-    const auto it = g_listings.find(folder);
-    if (it == g_listings.end()) return;
-    addName(*it, name, kindOfPath(QFile::encodeName(folder + '/' + name)));
+    addNoted(folder, name);
 }
 
 void noteRemoved(const QString &path) {
     const auto [folder, name] = split(path);
     if (name.isEmpty()) return;
     std::lock_guard lock(g_mutex);
-    const auto it = g_listings.find(folder);
-    if (it != g_listings.end()) removeName(*it, name);
-    // A removed folder takes the listings of everything beneath it along.
-    const QString gone = folder == QLatin1String("/") ? folder + name : folder + '/' + name;
-    g_listings.removeIf([&gone](const auto &e) {
-        return e.key() == gone || e.key().startsWith(gone + '/');
-    });
+    removeNoted(folder, name);
 }
 
 void noteRenamed(const QString &from, const QString &to) {
@@ -229,9 +436,20 @@ quint64 listingsRead() {
     return g_listingsRead;
 }
 
+quint64 namesKept() {
+    std::lock_guard lock(g_mutex);
+    return quint64(g_names);
+}
+
 void clear() {
     std::lock_guard lock(g_mutex);
     g_listings.clear();
+    g_names = 0;
+}
+
+void setClockForTests(std::function<qint64()> steadyNs) {
+    std::lock_guard lock(g_mutex);
+    g_testClock = std::move(steadyNs);
 }
 
 }  // namespace yarvo::dirindex

@@ -2,14 +2,21 @@
 // Folder listings kept in memory, so that finding a name without regard to
 // case costs a hash lookup instead of a listing of the folder.
 //
-// A folder is listed once and its listing kept (folded name -> real names).
-// Every use stats the folder: a listing is read again when the folder's
-// modification time, inode or device changed, and also while that time lies
-// so close to the moment the listing was read that a later change in the same
-// timestamp tick could go unnoticed. The program's own creates, renames and
-// deletes are noted at once (note*), whatever the timestamps say.
+// A name with few letters ("LOC0012", "25012003100000.TRF") is found by
+// trying its few spellings, with no listing at all. Other lookups and the
+// name lists read a folder once and keep its listing. Every use stats the
+// folder: a listing is read again when the folder's modification time,
+// inode, device or size changed. A listing is trusted (used without reading
+// it again) only once a later change could not keep that stamp: the stamp
+// was seen unchanged over a full timestamp tick, or, on a local file system,
+// the folder's last change lies a tick before the listing by this machine's
+// clock. Until then every use reads it again. The program's own creates,
+// renames and removals (the *ed functions below, or the note* ones) keep a
+// listing up to date without reading it again. At most a fixed number of
+// names is kept, whatever the number and size of the folders used.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace yarvo::dirindex {
 
@@ -20,17 +27,32 @@ QString find(const QString &folder, const QString &name);
 
 // Entry names of folder, sorted by name (code-point order): its sub-folders
 // when folders is true, every other entry otherwise. Symbolic links count as
-// what they point to. Empty when folder does not exist.
-QStringList names(const QString &folder, bool folders);
+// what they point to. Only names keep accepts, when given. Empty when folder
+// does not exist.
+QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep = {});
 
-// The program created (or replaced) path, removed it, or renamed it.
+// The program's own change of one entry: op makes it (a single create,
+// rename or removal) and returns whether it happened, which these return.
+// A trusted listing of the folder stays trusted through it: only what op
+// does lies between the looks at the folder before and after.
+bool created(const QString &path, const std::function<bool()> &op);
+bool removed(const QString &path, const std::function<bool()> &op);
+bool renamed(const QString &from, const QString &to, const std::function<bool()> &op);
+
+// The program created (or replaced) path, removed it, or renamed it, some
+// time before: the names are noted, the folder is looked at again.
 void noteCreated(const QString &path);
 void noteRemoved(const QString &path);
 void noteRenamed(const QString &from, const QString &to);
 
 // How many folder listings have been read so far (tests and benches).
 quint64 listingsRead();
+// How many names the kept listings hold together.
+quint64 namesKept();
 // Forgets every kept listing.
 void clear();
+// Tests: the steady clock (nanoseconds) that tells when a stamp has stood
+// for a tick; empty restores the system's.
+void setClockForTests(std::function<qint64()> steadyNs);
 
 }  // namespace yarvo::dirindex

@@ -80,11 +80,16 @@ AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target
     const mode_t createMode = mode == FileMode::OwnerOnly ? 0600 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
         const QByteArray name = temporaryNameFor(target_);
-        fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        int err = 0;
+        dirindex::created(QFile::decodeName(name), [&] {
+            fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+            err = errno;
+            return fd_ >= 0;
+        });
         if (fd_ >= 0) {
             temp_ = QFile::decodeName(name);
-        } else if (errno != EEXIST || attempt > 100) {
-            throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path_, systemReason(errno)));
+        } else if (err != EEXIST || attempt > 100) {
+            throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path_, systemReason(err)));
         }
     }
     const mode_t finalMode = mode == FileMode::OwnerOnly ? 0600 : hadOld ? (old.st_mode & 07777) : 0;
@@ -96,7 +101,8 @@ AtomicFile::~AtomicFile() { abort(); }
 void AtomicFile::abort() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
+    if (!temp_.isEmpty())
+        dirindex::removed(temp_, [this] { return ::unlink(QFile::encodeName(temp_).constData()) == 0; });
     temp_.clear();
 }
 
@@ -126,10 +132,15 @@ void AtomicFile::sync() {
 
 void AtomicFile::commit() {
     sync();
-    if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
-        fail(QStringLiteral("No se puede reemplazar %1: %2"), errno);
+    int err = 0;
+    if (!dirindex::renamed(temp_, target_, [&] {
+            const bool done =
+                ::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) == 0;
+            err = errno;
+            return done;
+        }))
+        fail(QStringLiteral("No se puede reemplazar %1: %2"), err);
     temp_.clear();
-    dirindex::noteCreated(path_);
     // Make the rename itself durable; a folder that cannot be synced is no error.
     const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
@@ -235,9 +246,14 @@ void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode)
 }
 
 void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, FileMode mode) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
-                          mode == FileMode::OwnerOnly ? 0600 : 0666);
-    if (fd < 0) throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, systemReason(errno)));
+    int fd = -1, openError = 0;
+    dirindex::created(path, [&] {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                    mode == FileMode::OwnerOnly ? 0600 : 0666);
+        openError = errno;
+        return fd >= 0;
+    });
+    if (fd < 0) throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, systemReason(openError)));
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
@@ -265,7 +281,6 @@ void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, Fi
     }
     if (::close(fd) != 0 && !err) err = errno;
     if (err) throw writeError(path, err);
-    dirindex::noteCreated(path);
 }
 
 void appendToFile(const QString &path, const QByteArray &data) { writeInPlace(path, -1, data); }
@@ -305,10 +320,25 @@ bool syncFileSystemOf(const QString &path) {
 }
 
 bool replaceFile(const QString &from, const QString &to) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return false;
-    dirindex::noteRenamed(from, to);
-    return true;
+    int err = 0;
+    const bool done = dirindex::renamed(from, to, [&] {
+        const bool ok = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        err = errno;
+        return ok;
+    });
+    errno = err;
+    return done;
+}
+
+bool eraseFile(const QString &path) {
+    int err = 0;
+    const bool done = dirindex::removed(path, [&] {
+        const bool ok = ::unlink(QFile::encodeName(path).constData()) == 0;
+        err = errno;
+        return ok;
+    });
+    errno = err;
+    return done;
 }
 
 void appendTextLine(const QString &path, const QString &line) {

@@ -86,6 +86,8 @@ void writeTextLinesAtomic(const QString &path, const QStringList &lines, FileMod
 void appendTextLine(const QString &path, const QString &line);
 // Writes every file of the file system holding path to disk; false on failure.
 bool syncFileSystemOf(const QString &path);
+// Removes the file (or symbolic link) at path; false with errno set when it failed.
+bool eraseFile(const QString &path);
 // Renames from over to in one step (an old file at to is replaced only by
 // the whole new one). False with errno set when it failed.
 bool replaceFile(const QString &from, const QString &to);

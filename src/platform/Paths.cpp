@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace yarvo {
 namespace {
@@ -46,12 +48,36 @@ bool existsNoCase(const QString &folder, const QString &name) {
 }
 
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
-    QStringList names = dirindex::names(folder, folders);
-    if (mask == QLatin1String("*")) return names;
+    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
+    // "*.TAB", the common mask, and plain names need no pattern.
+    const QStringView ext = QStringView(mask).mid(1);
+    const auto plain = [](QStringView s) { return !s.contains('*') && !s.contains('?') && !s.contains('['); };
+    if (mask.startsWith(QLatin1String("*.")) && plain(ext))
+        return dirindex::names(folder, folders, [ext](const QString &e) { return e.endsWith(ext, Qt::CaseInsensitive); });
+    if (plain(mask))
+        return dirindex::names(folder, folders,
+                               [&mask](const QString &e) { return e.compare(mask, Qt::CaseInsensitive) == 0; });
     const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
                                 QRegularExpression::CaseInsensitiveOption);
-    names.removeIf([&re](const QString &e) { return !re.match(e).hasMatch(); });
-    return names;
+    return dirindex::names(folder, folders, [&re](const QString &e) { return re.match(e).hasMatch(); });
+}
+
+QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep) {
+    QStringList out;
+    const QByteArray base = QFile::encodeName(withTrailingSlash(folder));
+    DIR *d = ::opendir(base.constData());
+    if (!d) return out;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArrayView name(e->d_name);
+        if (e->d_type == DT_DIR || name == "." || name == ".." || !keep(name)) continue;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            if (::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        }
+        out << QFile::decodeName(name.toByteArray());
+    }
+    ::closedir(d);
+    return out;
 }
 
 void setProgramFolderForTests(const QString &folder) { g_programFolderOverride = folder; }

@@ -3,6 +3,7 @@
 // Linux does not: every open, exists, copy and delete goes through resolveNoCase.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace yarvo {
 
@@ -16,6 +17,11 @@ bool existsNoCase(const QString &folder, const QString &name);
 // name (folders instead when folders is true). Names are found through the
 // kept listings of platform/DirIndex.h.
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
+// Names of folder's entries that are no folders (a symbolic link counts as
+// what it points to), read from the folder itself, unsorted and not kept:
+// only those whose bytes keep accepts become names. Empty when folder cannot
+// be read.
+QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep);
 
 // "\" becomes "/" and a final "/" is added when missing.
 QString normalizeFolder(const QString &folder);

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace yarvo;
@@ -34,13 +35,19 @@ TEST(TrafficFileList, NewestDateAndHistoryInTimeOrder) {
     for (const char *n : {"01022024103000.TRF", "15012024080000.DAZ", "31122023235959.trf", "15012024080000.TRF",
                           "01032024000000.TRB", "0102202410300A.TRF", "notes.txt"})
         env.writeFile(QString("work/LOC07/") + n, "");
+    // A folder with a traffic file's name is no traffic file; a link to a file is.
+    QDir().mkpath(env.root() + "work/LOC07/02022024000000.TRF");
+    QDir().mkpath(env.root() + "work/LOC07/linked");
+    ASSERT_TRUE(QFile::link(env.root() + "work/LOC07/linked", env.root() + "work/LOC07/03022024000000.DAZ"));
+    ASSERT_TRUE(QFile::link(env.root() + "work/LOC07/notes.txt", env.root() + "work/LOC07/20012024000000.Daz"));
     EXPECT_EQ(ListTrafficFiles("7", "Ultimo"), "01/02/2024 10:30:00");
     EXPECT_EQ(ListTrafficFiles("0007", "Ultimo"), "01/02/2024 10:30:00");
     HistoryCapture h;
     EXPECT_EQ(ListTrafficFiles("0007", "Todo"), "");
     EXPECT_EQ(h.title, "Cliente = 0007");
     EXPECT_EQ(h.rows, QStringList({"31/12/2023 23:59:59   [TRF]", "15/01/2024 08:00:00   [DAW]",
-                                   "15/01/2024 08:00:00   [TRF]", "01/02/2024 10:30:00   [TRF]"}));
+                                   "15/01/2024 08:00:00   [TRF]", "20/01/2024 00:00:00   [DAW]",
+                                   "01/02/2024 10:30:00   [TRF]"}));
 }
 
 TEST(TrafficFileList, ArchiveNewerThanTrafficAndEmptyCases) {

@@ -44,6 +44,13 @@ void createBehind(const QString &path) {
     ::close(fd);
 }
 
+timespec anHourAhead() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += 3600;
+    return t;
+}
+
 struct DirIndexTest : ::testing::Test {
     test::TempEnv env;
     QString folder;
@@ -52,7 +59,10 @@ struct DirIndexTest : ::testing::Test {
         folder = env.root() + "f";
         QDir().mkpath(folder);
     }
-    void TearDown() override { dirindex::clear(); }
+    void TearDown() override {
+        dirindex::clear();
+        dirindex::setClockForTests({});
+    }
     void make(const QStringList &files, const QStringList &folders = {}) {
         for (const QString &f : files) createBehind(folder + '/' + f);
         for (const QString &d : folders) QDir(folder).mkdir(d);
@@ -89,8 +99,9 @@ TEST_F(DirIndexTest, AMissingNameCostsNoListing) {
     for (int n = 1; n <= 500; ++n) many << "loc" + QString::number(n).rightJustified(2, '0');
     make({}, many);
     setFolderTime(folder, anHourAgo());
-    EXPECT_EQ(dirindex::find(folder, "LOC05"), "loc05");
+    EXPECT_EQ(listNoCase(folder, "*", true).size(), 500);
     const quint64 read = dirindex::listingsRead();
+    EXPECT_EQ(dirindex::find(folder, "LOC05"), "loc05");
     for (int n = 501; n <= 9999; ++n) EXPECT_TRUE(dirindex::find(folder, "LOC" + QString::number(n)).isEmpty());
     for (int n = 10; n <= 500; ++n) EXPECT_FALSE(dirindex::find(folder, "LOC" + QString::number(n)).isEmpty());
     EXPECT_EQ(listNoCase(folder, "*", true).size(), 500);
@@ -179,4 +190,99 @@ TEST_F(DirIndexTest, TheProgramsOwnChangesAreSeenAtOnce) {
     sameTick();
     EXPECT_EQ(dirindex::find(folder, "SUB"), "");
     EXPECT_EQ(listNoCase(folder, "*", true), QStringList{"Nueva"});
+}
+
+// Only the ASCII letters, the Kelvin sign and the long s fold into ASCII: the
+// spellings tried for a short ASCII name are all its spellings.
+TEST(DirIndexSpellings, NothingElseFoldsIntoAscii) {
+    for (char32_t c = 128; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const char32_t folded = QChar::toCaseFolded(c);
+        if (folded < 128) EXPECT_TRUE(c == 0x212A || c == 0x017F) << std::hex << quint32(c);
+    }
+}
+
+TEST_F(DirIndexTest, ShortNamesAreFoundByTheirSpellingsWithoutAListing) {
+    make({"25012003100000.trf", "25012003100001.Trf", "25012003100001.TRF", QString::fromUtf8("\u212A1.T"),
+          QString::fromUtf8("\u017F2.d")},
+         {"loc07", "Loc12", "LOC12"});
+    const quint64 read = dirindex::listingsRead();
+    const struct { QString asked, found; } cases[] = {
+        {"25012003100000.TRF", "25012003100000.trf"}, {"25012003100000.trf", "25012003100000.trf"},
+        {"25012003100001.tRF", "25012003100001.TRF"},  // two spellings: the first by name
+        {"LOC07", "loc07"}, {"lOc12", "LOC12"}, {"Loc12", "Loc12"}, {"LOC13", ""},
+        {"k1.t", QString::fromUtf8("\u212A1.T")}, {"S2.D", QString::fromUtf8("\u017F2.d")},
+        {"25012003100002.TRF", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(dirindex::find(folder, c.asked), c.found) << qPrintable(c.asked);
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    // A file made behind the program's back right after is found at once.
+    createBehind(folder + "/25012003100002.tRf");
+    EXPECT_EQ(dirindex::find(folder, "25012003100002.TRF"), "25012003100002.tRf");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+}
+
+TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
+    qint64 clock = 1000 * 1000000000LL;
+    dirindex::setClockForTests([&clock] { return clock; });
+    make({"Telyarvo.tcp"});
+    const timespec ahead = anHourAhead();
+    setFolderTime(folder, ahead);
+    // Not yet known to be at rest: every use reads the folder again, and a
+    // change that keeps the stamp (the same tick) is still seen.
+    EXPECT_EQ(dirindex::find(folder, "CONFIGURACION.NEW"), "");
+    createBehind(folder + "/Configuracion.new");
+    setFolderTime(folder, ahead);
+    EXPECT_EQ(dirindex::find(folder, "CONFIGURACION.NEW"), "Configuracion.new");
+    clock += 5 * 1000000000LL;
+    EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "");
+    // Trusted now: lookups and lists cost no listing, however many.
+    const quint64 read = dirindex::listingsRead();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(dirindex::find(folder, "TELYARVO.TCP"), "Telyarvo.tcp");
+        EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "");
+        EXPECT_EQ(listNoCase(folder, "*").size(), 2);
+    }
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    // Another process's change gets this machine's time: seen.
+    createBehind(folder + "/upload_tablas");
+    EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "upload_tablas");
+}
+
+TEST_F(DirIndexTest, TheProgramsOwnWritesKeepATrustedListing) {
+    make({"DATO.TCP"});
+    setFolderTime(folder, anHourAgo());
+    EXPECT_EQ(dirindex::find(folder, "telyarvo.tcp"), "");
+    const quint64 read = dirindex::listingsRead();
+    writeFileAtomic(folder + "/Telyarvo.TCP", "s");
+    appendToFile(folder + "/Log.dat", "x");
+    writeFileAtomic(folder + "/tarifas.zip", "z");
+    ASSERT_TRUE(replaceFile(folder + "/tarifas.zip", folder + "/Tarifas.ZIP"));
+    ASSERT_TRUE(eraseFile(folder + "/Log.dat"));
+    EXPECT_FALSE(eraseFile(folder + "/Log.dat"));
+    EXPECT_EQ(dirindex::find(folder, "telyarvo.tcp"), "Telyarvo.TCP");
+    EXPECT_EQ(dirindex::find(folder, "TARIFAS.zip"), "Tarifas.ZIP");
+    EXPECT_EQ(dirindex::find(folder, "log.DAT"), "");
+    EXPECT_EQ(listNoCase(folder, "*"), (QStringList{"DATO.TCP", "Tarifas.ZIP", "Telyarvo.TCP"}));
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    // A change by another process after them is seen.
+    createBehind(folder + "/configuracion");
+    EXPECT_EQ(dirindex::find(folder, "CONFIGURACION"), "configuracion");
+}
+
+TEST_F(DirIndexTest, TheNamesKeptStayBoundedHoweverManyFoldersAreListed) {
+    const timespec old = anHourAgo();
+    for (int f = 0; f < 14; ++f) {
+        const QString sub = folder + QStringLiteral("/c%1").arg(f);
+        QDir().mkpath(sub);
+        for (int k = 0; k < 5000; ++k) createBehind(sub + QStringLiteral("/%1.TRF").arg(k, 14, 10, QLatin1Char('0')));
+        setFolderTime(sub, old);
+        EXPECT_EQ(dirindex::find(sub, "Telyarvo.TCP"), "");
+        EXPECT_LE(dirindex::namesKept(), 60000u);
+    }
+    // The folder in use stays kept.
+    const quint64 read = dirindex::listingsRead();
+    EXPECT_EQ(dirindex::find(folder + "/c13", "00000000004999.trf"), "00000000004999.TRF");
+    EXPECT_EQ(dirindex::find(folder + "/c13", "DATO.TCP"), "");
+    EXPECT_EQ(dirindex::listingsRead(), read);
 }
