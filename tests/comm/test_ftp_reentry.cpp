@@ -17,6 +17,7 @@
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
+#include "comm/ui/CommWindows.h"
 #include "console/ClientRecord.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
@@ -65,6 +66,8 @@ protected:
     void TearDown() override {
         release();
         test::resetFtpWork();
+        delete FZip;
+        delete FAZip;
         main.reset();
         yarvo::ui::setExceptionHandler({});
         yarvo::ui::setMainWindowServices({});
@@ -161,7 +164,16 @@ bool eventually(const std::function<bool()> &cond) {
 
 // A collection held in its listing, and each thing the operator can do then.
 TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
-    enum class Action { ChangeOfUser, CloseTheWindow, Salir, TimerAgain, EditAnotherClient, Desconectar };
+    enum class Action {
+        ChangeOfUser,
+        CloseTheWindow,
+        Salir,
+        TimerAgain,
+        EditAnotherClient,
+        UpdateTables,
+        CloseTheUpgradeWindow,
+        Desconectar,
+    };
     struct Case {
         const char *what;
         Action action;
@@ -172,6 +184,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         {"Salir", Action::Salir, true},
         {"the collection timer again", Action::TimerAgain, false},
         {"Editar on another client", Action::EditAnotherClient, false},
+        {"Actualizar", Action::UpdateTables, false},
+        {"the upgrade window closed with a new set", Action::CloseTheUpgradeWindow, false},
         {"Desconectar", Action::Desconectar, true},
     };
     makeClient(12);
@@ -218,6 +232,15 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             clickEditOnSettingsPage();
             EXPECT_EQ(main->BEditar->text(), "Cancelar");
             break;
+        case Action::UpdateTables:
+            writeWork("TABLAS/CENTRO/01012003.TAB", "new tables");
+            main->Actualizar1Click();
+            break;
+        case Action::CloseTheUpgradeWindow:
+            writeWork("UPGRADES/25032004.upg", "upgrade");
+            comm::ui::createUpgradeBuilderWindow();
+            FZip->FormClose();  // what closing the window runs
+            break;
         case Action::Desconectar:
             main->Desconectar1Click();
             break;
@@ -236,6 +259,17 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         } else {
             EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
             EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls");
+        }
+        if (c.action == Action::UpdateTables) {
+            // Carried out after the collection, not dropped.
+            writeFileAtomic(work("published.zip"), server.read("oficinas/tablas/0014Tarifas.zip"));
+            EXPECT_EQ(readZipEntry(work("published.zip"), "01012003.TAB"), "new tables");
+            EXPECT_FALSE(existsWork("LOC14/Upload_Tablas"));
+        }
+        if (c.action == Action::CloseTheUpgradeWindow) {
+            EXPECT_EQ(server.read("oficinas/upg/25032004.upg"), "upgrade");
+            EXPECT_TRUE(server.exists("oficinas/upg/UPG.TXT"));
+            EXPECT_FALSE(existsWork("UPGRADES/Upload_Upg"));
         }
         if (c.action == Action::EditAnotherClient) {
             // The edit's fetch ran after the collection, not inside it.
