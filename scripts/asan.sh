@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
+JOBS="${JOBS:-$(nproc)}"  # parallel build and test jobs
 bash scripts/deps.sh
 
 # Reports go to files, one per process, so none is lost inside a child.
@@ -21,10 +22,10 @@ export UBSAN_OPTIONS="log_path=$LOGS/ubsan:print_stacktrace=1:halt_on_error=1"
 # The test programs run once at build time to list their tests, so the
 # options above hold for the build too.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYARVO_SANITIZE=address,undefined
-cmake --build build-asan --parallel "$(nproc)"
+cmake --build build-asan --parallel "$JOBS"
 
 status=0
-(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900) || status=1
+(cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$JOBS" --timeout 900) || status=1
 
 if compgen -G "$LOGS/*" > /dev/null; then
   echo "Sanitizer reports:" >&2
