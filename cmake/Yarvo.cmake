@@ -78,3 +78,16 @@ function(yarvo_test_suite name dir)
     endforeach()
   endif()
 endfunction()
+
+# Sanitizers for every target (libraries, tests, program, benches), e.g.
+# -DYARVO_SANITIZE=address,undefined or -DYARVO_SANITIZE=thread. Undefined
+# behaviour aborts instead of printing and going on, so a finding fails its test.
+set(YARVO_SANITIZE "" CACHE STRING "Sanitizers to build with (-fsanitize=...), empty for none")
+if(YARVO_SANITIZE)
+  add_compile_options(-fsanitize=${YARVO_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${YARVO_SANITIZE})
+  if(YARVO_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+    add_link_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()

@@ -4,6 +4,7 @@
 #include "core/UserFile.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,10 @@ protected:
     void TearDown() override {
         delete ui::currentMainWindow();
         ui::setCurrentMainWindow(nullptr);
+        // A login's splash ends itself after its two seconds; a case ends sooner.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFSplash *>(w)) delete w;
+        FSplash = nullptr;
         ui::setEndProgramHook({});
         ui::setExceptionHandler({});
         TFUsuarios::setScreenSizeSourceForTests({});
