@@ -24,8 +24,9 @@ bool startDetached(const QString &program, const QStringList &args) {
 
 void startFollowed(const QString &program, const QStringList &args, QObject *context,
                    std::function<void(const ProgramEnd &)> done) {
-    // Owned by no window: closing one must not kill a browser's launcher.
-    auto *p = new QProcess;
+    // Owned by the application, not a window: closing one must not kill a
+    // browser's launcher, and one still running at the end is released.
+    auto *p = new QProcess(QCoreApplication::instance());
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->setInputChannelMode(QProcess::ForwardedInputChannel);
     QObject::connect(p, &QProcess::errorOccurred, context, [done](QProcess::ProcessError e) {
