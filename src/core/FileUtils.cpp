@@ -36,7 +36,8 @@ void DelTree(const QString &folder) {
         } else if (e.permissions() & QFileDevice::WriteOwner) {
             QFile::remove(e.absoluteFilePath());
         }
-        // A read-only file stays, as it would on the original platform.
+        // A file without write permission is left in place: read-only is
+        // how an operator keeps a file from being cleared.
         if (const QFileInfo left(e.absoluteFilePath()); !left.exists() && !left.isSymLink()) dirindex::noteRemoved(left.filePath());
     }
 }

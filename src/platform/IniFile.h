@@ -1,5 +1,5 @@
 #pragma once
-// INI files as the original wrote them: plain "key=value" lines under
+// INI files as the installations already hold them: plain "key=value" lines under
 // "[Section]" headers, section and key names matched without regard to case,
 // values kept byte for byte (no escapes, no list splitting), Windows-1252.
 // A rewrite keeps every line it does not change (comments ";" or "#", blank
