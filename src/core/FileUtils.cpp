@@ -36,8 +36,7 @@ void DelTree(const QString &folder) {
         } else if (e.permissions() & QFileDevice::WriteOwner) {
             QFile::remove(e.absoluteFilePath());
         }
-        // A file without write permission is left in place: read-only is
-        // how an operator keeps a file from being cleared.
+        // A read-only file is never removed: it stays, and so does its folder.
         if (const QFileInfo left(e.absoluteFilePath()); !left.exists() && !left.isSymLink()) dirindex::noteRemoved(left.filePath());
     }
 }
