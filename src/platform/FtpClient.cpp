@@ -629,6 +629,18 @@ struct FtpClient::Impl {
 
     Exchange command(const QString &cmd) { return commands({cmd}).first(); }
 
+    // One command per name, sent in one go; a failed request leaves the
+    // names it did not reach without a reply (code 0).
+    QList<Exchange> eachName(const QString &verb, const QStringList &names) {
+        QStringList cmds;
+        for (const QString &name : names) {
+            checkName(name);
+            cmds << verb + name;
+        }
+        std::exception_ptr failure;
+        return commands(cmds, &failure);
+    }
+
     // The size a SIZE exchange answered; -1 for any other answer.
     static qint64 sizeOf(const Exchange &e) {
         if (e.code != 213 || e.lines.isEmpty())
@@ -771,14 +783,8 @@ qint64 FtpClient::size(const QString &name) {
 }
 
 QList<qint64> FtpClient::sizes(const QStringList &names) {
-    QStringList cmds;
-    for (const QString &name : names) {
-        Impl::checkName(name);
-        cmds << QStringLiteral("SIZE ") + name;
-    }
-    std::exception_ptr failure;
     QList<qint64> result;
-    for (const Exchange &e : d->commands(cmds, &failure))
+    for (const Exchange &e : d->eachName(QStringLiteral("SIZE "), names))
         result << (e.code == 0 ? kNoSizeReply : Impl::sizeOf(e));
     return result;
 }
@@ -797,14 +803,8 @@ void FtpClient::rename(const QString &from, const QString &to) {
 }
 
 QList<int> FtpClient::deleteNames(const QStringList &names) {
-    QStringList cmds;
-    for (const QString &name : names) {
-        Impl::checkName(name);
-        cmds << QStringLiteral("DELE ") + name;
-    }
-    std::exception_ptr failure;
     QList<int> codes;
-    for (const Exchange &e : d->commands(cmds, &failure))
+    for (const Exchange &e : d->eachName(QStringLiteral("DELE "), names))
         codes << e.code;
     return codes;
 }

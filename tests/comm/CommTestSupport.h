@@ -10,11 +10,23 @@
 #include <memory>
 
 #include "comm/FtpLink.h"
+#include "comm/ui/CommServices.h"
+#include "console/ui/MainWindowServices.h"
+#include "core/Session.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
+
+// A user with every right, and the main window's FTP commands going through
+// the program's own communication services (window tests of the FTP work).
+inline void useCommServices() {
+    session::setUserRights(QStringLiteral("123456") + QString(18, QLatin1Char(' ')));
+    yarvo::ui::MainWindowServices services;
+    comm::ui::installCommServices(services);
+    yarvo::ui::setMainWindowServices(services);
+}
 
 class CommTest : public ::testing::Test {
 protected:

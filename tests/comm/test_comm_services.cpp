@@ -27,10 +27,7 @@ class CommServicesTest : public CommTest {
 protected:
     void SetUp() override {
         CommTest::SetUp();
-        session::setUserRights("123456" + QString(18, ' '));
-        yarvo::ui::MainWindowServices services;
-        comm::ui::installCommServices(services);
-        yarvo::ui::setMainWindowServices(services);
+        test::useCommServices();
         setSaveConnectionSettingsAction([this] { ++saves; });
         setLiveDialSettingsProvider([] {
             DialSettings s;

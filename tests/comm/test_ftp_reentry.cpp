@@ -42,10 +42,7 @@ protected:
     void startServer() override { server.startOdd("{}"); }
     void SetUp() override {
         CommTest::SetUp();
-        session::setUserRights("123456" + QString(18, ' '));
-        yarvo::ui::MainWindowServices services;
-        comm::ui::installCommServices(services);
-        yarvo::ui::setMainWindowServices(services);
+        test::useCommServices();
         setSaveConnectionSettingsAction([] {});
         setLiveDialSettingsProvider([this] {
             DialSettings s;

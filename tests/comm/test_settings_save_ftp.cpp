@@ -33,10 +33,7 @@ class SettingsSaveFtpTest : public CommTest {
 protected:
     void SetUp() override {
         CommTest::SetUp();
-        session::setUserRights("123456" + QString(18, ' '));
-        yarvo::ui::MainWindowServices services;
-        comm::ui::installCommServices(services);
-        yarvo::ui::setMainWindowServices(services);
+        test::useCommServices();
         setLiveDialSettingsProvider([] {
             DialSettings s;
             s.kind = ConnectionKind::Other;  // a connection is chosen

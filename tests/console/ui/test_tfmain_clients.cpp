@@ -412,6 +412,20 @@ struct TrashOnOtherDisk : ClientsConsole {
         if (backFails) setTrashRestoreHookForTests([this] { held.makeReadOnly(); });
         return true;
     }
+    // Client 25 shown, its folder held (see hold), then renumbered to 30 on
+    // the general page; before: the folder's files as the save found them.
+    void renumber25To30(bool backFails, TFMain **main, QMap<QString, QByteArray> *before) {
+        TFMain *m = *main = open();
+        QApplication::setActiveWindow(m);
+        click(m->SpeedButton4);
+        ASSERT_EQ(m->txtCliente->text(), "0025");
+        *before = test::treeContents(work("LOC25"));  // showing the client made its Telyarvo.TCP
+        ASSERT_TRUE(hold("LOC25", backFails)) << held.error().toStdString();
+        click(m->BEditar);
+        retype(m->txtCliente, "30");
+        retype(m->txtFax, "11-22");
+        click(m->BNuevo);
+    }
     QString trashCopy(const QString &folder) const { return QDir::cleanPath(env.path("xdg/Trash/files/") + folder); }
     bool ok = false;
     test::Mount trashDisk, held;
@@ -425,17 +439,9 @@ struct TrashOnOtherDisk : ClientsConsole {
 TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
     TrashOnOtherDisk c;
     SKIP_WITHOUT_MOUNTS(c);
-    TFMain *m = c.open();
-    QApplication::setActiveWindow(m);
-    click(m->SpeedButton4);
-    ASSERT_EQ(m->txtCliente->text(), "0025");
-    const auto before = test::treeContents(c.work("LOC25"));  // showing the client made its Telyarvo.TCP
-    ASSERT_TRUE(c.hold("LOC25", false)) << c.held.error().toStdString();
-
-    click(m->BEditar);
-    retype(m->txtCliente, "30");
-    retype(m->txtFax, "11-22");
-    click(m->BNuevo);
+    TFMain *m = nullptr;
+    QMap<QString, QByteArray> before;
+    ASSERT_NO_FATAL_FAILURE(c.renumber25To30(false, &m, &before));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
@@ -452,17 +458,9 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
 TEST(MainWindowClients, RenumberingWhenTheOldFolderCanNeitherGoNorComeBackKeepsTheNewOne) {
     TrashOnOtherDisk c;
     SKIP_WITHOUT_MOUNTS(c);
-    TFMain *m = c.open();
-    QApplication::setActiveWindow(m);
-    click(m->SpeedButton4);
-    ASSERT_EQ(m->txtCliente->text(), "0025");
-    const auto before = test::treeContents(c.work("LOC25"));  // showing the client made its Telyarvo.TCP
-    ASSERT_TRUE(c.hold("LOC25", true)) << c.held.error().toStdString();
-
-    click(m->BEditar);
-    retype(m->txtCliente, "30");
-    retype(m->txtFax, "11-22");
-    click(m->BNuevo);
+    TFMain *m = nullptr;
+    QMap<QString, QByteArray> before;
+    ASSERT_NO_FATAL_FAILURE(c.renumber25To30(true, &m, &before));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
