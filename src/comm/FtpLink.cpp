@@ -179,14 +179,23 @@ void FtpLink::reconnect(int index) {
 void FtpLink::note(const QString &line) {
     memo(line);
     // Written also when the failure has just closed the log with the last
-    // connection: the log is where the reason is looked for.
-    if (logOn_ || logPath_.isEmpty()) {
+    // connection: the log is where the reason is looked for. It goes to the
+    // log of the folder the work runs for, never to one an earlier job
+    // opened. A line the log cannot take (a full disk) stays in the memo:
+    // it must not fail the work that reports it, nor leave the log marked
+    // open so that every later connection fails on it.
+    try {
+        if (logOn_) {
+            onProtocolLine(line);
+            return;
+        }
+        logPath_ = resolveNoCase(workingFolder(), kFtpLogFile);
+        logOn_ = true;
         onProtocolLine(line);
-        return;
+    } catch (const std::exception &) {
     }
-    logOn_ = true;
-    onProtocolLine(line);
-    logOn_ = false;
+    if (!logFile_)
+        logOn_ = false;
 }
 
 void FtpLink::login(int index) {

@@ -89,8 +89,9 @@ public:
     // middle of a run, whatever the other client's state; same set-up and
     // guards ("Sin conexión", dial-up) as ConnectFtp.
     void reconnect(int index);
-    // A line for the memo that also goes to the protocol log while it is on
-    // (why a step was left undone).
+    // A line for the memo that also goes to the protocol log of the working
+    // folder (why a step was left undone). Never throws: a line the log
+    // cannot take stays in the memo.
     void note(const QString &line);
 
     // "Desconectar": sets AbortRequested, aborts a running transfer, quits

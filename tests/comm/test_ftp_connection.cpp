@@ -193,6 +193,25 @@ TEST_F(ConnectFtpTest, UnwritableProtocolLogFailsTheCollectionClientsConnect) {
     EXPECT_FALSE(indicator.timerOn);
 }
 
+// Why a step was left undone goes to the log of the folder the work runs
+// for, also with no connection open; a log that cannot take it (a full
+// disk, a folder in its place) loses the line to the memo alone, and the
+// connections after it work.
+TEST_F(ConnectFtpTest, NotesGoToTheWorkingFoldersLogAndAnUnwritableOneFailsNothing) {
+    link->note("first reason");
+    EXPECT_TRUE(readWork("FTP.LOG").contains("first reason"));
+    EXPECT_FALSE(link->protocolLogOn());
+
+    QFile::remove(work("FTP.LOG"));
+    QDir().mkpath(work("FTP.LOG"));
+    EXPECT_NO_THROW(link->note("second reason"));
+    EXPECT_EQ(memo.mid(memo.size() - 1), QStringList({"second reason"}));
+    EXPECT_FALSE(link->protocolLogOn());
+    link->ConnectFtp(kModeBajarSubir);
+    EXPECT_TRUE(ftp1.isConnected());
+    EXPECT_NO_THROW(ftp1.pwd());
+}
+
 TEST_F(ConnectFtpTest, ProgressFollowsIdFtp1AndDesconectarAbortsAfterATransfer) {
     link->ConnectFtp(kModeBajarSubir);
     // Both clients log in before any transfer: the test server would take an

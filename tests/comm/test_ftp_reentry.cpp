@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,6 +23,7 @@
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
 #include "core/ClientSettings.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
@@ -65,6 +67,7 @@ protected:
         test::resetFtpWork();
         delete FZip;
         delete FAZip;
+        delete FReplicar;
         main.reset();
         yarvo::ui::setExceptionHandler({});
         yarvo::ui::setMainWindowServices({});
@@ -170,6 +173,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         UpdateTables,
         CloseTheUpgradeWindow,
         Desconectar,
+        DeleteAClient,
+        RenumberAClient,
     };
     struct Case {
         const char *what;
@@ -184,11 +189,14 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         {"Actualizar", Action::UpdateTables, false},
         {"the upgrade window closed with a new set", Action::CloseTheUpgradeWindow, false},
         {"Desconectar", Action::Desconectar, true},
+        {"Eliminar on another client, and from the server", Action::DeleteAClient, false},
+        {"another client renumbered", Action::RenumberAClient, false},
     };
     makeClient(12);
-    makeClient(14);
+    qputenv("XDG_DATA_HOME", env.path("xdg").toUtf8());  // the trash of a deleted client
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        makeClient(14);
         QFile::remove(work("LOC12/25012003120000.TRF"));
         serverPackage(12, "25.000");
         serverPackage(14, "44.000");
@@ -196,6 +204,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         server.write("oficinas/trf/001225012003120000.TRF", "calls");
         hold(R"({"hold_list": 0.05})");
         if (!main) openMain();
+        main->MemoFtp->clear();  // "Listing" below is this row's
         main->Timer2->setInterval(60000);
         main->Timer2Timer();
         ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
@@ -241,11 +250,43 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         case Action::Desconectar:
             main->Desconectar1Click();
             break;
+        case Action::DeleteAClient:
+            main->SpeedButton1Click();
+            main->SpeedButton4Click();
+            ASSERT_EQ(main->CurrentClient.Office, "0014");
+            main->PageControl1->setCurrentWidget(main->TabSheet1);
+            dialogs.answer(true);  // delete the client
+            dialogs.answer(true);  // and from the server
+            main->bEliminar->click();
+            EXPECT_EQ(dialogs.asked.size(), 2u);
+            dialogs.asked.clear();
+            EXPECT_FALSE(existsWork("LOC14"));
+            break;
+        case Action::RenumberAClient:
+            main->SpeedButton1Click();
+            main->SpeedButton4Click();
+            ASSERT_EQ(main->CurrentClient.Office, "0014");
+            main->PageControl1->setCurrentWidget(main->TabSheet1);
+            main->BEditar->click();
+            main->txtCliente->setText("16");
+            main->BNuevo->click();  // "Grabar": the renaming on the server waits
+            EXPECT_EQ(readClientRecord(work("LOC16")).Office, "0016");
+            EXPECT_TRUE(server.exists("oficinas/tablas/0014Tarifas.zip"));
+            break;
         }
         yarvo::ui::setEndProgramHook({});
         yarvo::ui::resetEndRequest();
         release();
         ASSERT_TRUE(test::waitForFtpWork());
+        if (c.action == Action::RenumberAClient) {
+            EXPECT_TRUE(server.exists("oficinas/tablas/0016Tarifas.zip"));
+            EXPECT_FALSE(server.exists("oficinas/tablas/0014Tarifas.zip"));
+            EXPECT_TRUE(memo().contains("Rename 0014Tarifas.zip to 0016Tarifas.zip")) << memo().join('\n').toStdString();
+        }
+        if (c.action == Action::DeleteAClient) {
+            EXPECT_FALSE(server.exists("oficinas/tablas/0014Tarifas.zip"));
+            EXPECT_TRUE(memo().contains("Delete 0014Tarifas.zip")) << memo().join('\n').toStdString();
+        }
         EXPECT_FALSE(comm::collectionRunning());
         EXPECT_FALSE(QFileInfo::exists(work("LOC12/.25012003120000.TRF.part")));
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -284,6 +325,114 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls");
             EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
         }
+    }
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// A replication held while the server confirms its upload, and each thing
+// the operator can do then. A stop leaves the shop's package as it was and
+// the rebuilt one in the client folder (the next replication rebuilds it);
+// whatever is asked meanwhile runs after the replication.
+TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
+    enum class Action { CloseItsWindowThenChangeOfUser, CloseItsWindow, Desconectar, Salir, ReplicarAgain, UpdateTables };
+    struct Case {
+        const char *what;
+        Action action;
+        bool stopped;  // the shop keeps its package
+    } cases[] = {
+        {"its window closed, then a change of user", Action::CloseItsWindowThenChangeOfUser, true},
+        {"its window closed", Action::CloseItsWindow, false},
+        {"Desconectar", Action::Desconectar, true},
+        {"its window closed, then Salir", Action::Salir, true},
+        {"Replicar again", Action::ReplicarAgain, false},
+        {"Actualizar", Action::UpdateTables, false},
+    };
+    makeClient(12);
+    makeClient(14);
+    writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!main) openMain();
+        serverPackage(12, "25.000");
+        SetClientSetting(QStringLiteral("dias sin telesupervision"), QStringLiteral("1"), QStringLiteral("0012"));
+        const QByteArray shops = server.read("oficinas/tablas/0012Tarifas.zip");
+        QFile::remove(server.path("oficinas/tablas/0012"));  // what a stopped row left
+        main->SpeedButton1Click();
+        main->SpeedButton4Click();  // client 14 shown: 12 is listed for replication
+        ASSERT_EQ(main->CurrentClient.Office, "0014");
+        main->PageControl1->setCurrentWidget(main->TabSheet2);
+        main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("9");
+        TFReplicar *w = createReplicationWindow();
+        w->show();
+        auto *items = w->findChild<QListWidget *>("CheckListBox1");
+        auto *clients = w->findChild<QListWidget *>("CheckListBox2");
+        ASSERT_EQ(clients->count(), 1);
+        items->item(ReplDaysWithoutTelesupervision)->setCheckState(Qt::Checked);
+        clients->item(0)->setCheckState(Qt::Checked);
+        hold(R"({"hold_upload_reply": true})");
+        w->findChild<QToolButton *>("SpeedButton3")->click();
+        ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+
+        int ended = 0;
+        yarvo::ui::setEndProgramHook([&ended] { ++ended; });
+        switch (c.action) {
+        case Action::CloseItsWindowThenChangeOfUser:
+            w->close();
+            EXPECT_TRUE(main->isEnabled());
+            main->Desconectar1Click();
+            main.release()->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            openMain();
+            break;
+        case Action::CloseItsWindow:
+            w->close();
+            EXPECT_TRUE(main->isEnabled());
+            break;
+        case Action::Desconectar:
+            main->Desconectar1Click();
+            break;
+        case Action::Salir:
+            EXPECT_FALSE(main->isEnabled()) << "the main window waits for the replication window";
+            w->close();
+            main->SpeedButton7->click();
+            EXPECT_EQ(ended, 1);
+            break;
+        case Action::ReplicarAgain:
+            EXPECT_FALSE(w->findChild<QToolButton *>("SpeedButton3")->isEnabled());
+            w->SpeedButton3Click();
+            break;
+        case Action::UpdateTables:
+            w->close();
+            writeWork("TABLAS/CENTRO/01012003.TAB", "new tables");
+            main->Actualizar1Click();
+            break;
+        }
+        yarvo::ui::setEndProgramHook({});
+        yarvo::ui::resetEndRequest();
+        release();
+        ASSERT_TRUE(test::waitForFtpWork());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString();
+        QString days;
+        GetClientSetting(QStringLiteral("dias sin telesupervision"), 12, days);
+        EXPECT_EQ(days, "9") << "the client folder holds the replicated settings";
+        if (c.stopped) {
+            EXPECT_EQ(server.read("oficinas/tablas/0012Tarifas.zip"), shops);
+            EXPECT_TRUE(existsWork("LOC12/tarifas.zip")) << "the rebuilt package stays for the next replication";
+        } else {
+            EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "9");
+            EXPECT_FALSE(existsWork("LOC12/tarifas.zip"));
+            EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
+        }
+        if (c.action == Action::UpdateTables) {
+            // Published after the replication, on top of what it published.
+            writeFileAtomic(work("published.zip"), server.read("oficinas/tablas/0012Tarifas.zip"));
+            EXPECT_EQ(readZipEntry(work("published.zip"), "01012003.TAB"), "new tables");
+            EXPECT_FALSE(existsWork("LOC12/Upload_Tablas"));
+        }
+        EXPECT_TRUE(main->isEnabled());
+        delete FReplicar;
+        QFile::remove(work("LOC12/tarifas.zip"));
     }
 }
 

@@ -224,7 +224,8 @@ void TFReplicar::SpeedButton3Click() {
         running_ = false;
         SpeedButton3->setEnabled(true);
         if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
-        if (!skipped->isEmpty()) ui::showMessage(replicationSkippedMessage(*skipped), this);
+        // Whoever stopped the run knows it stopped: no box for what it left.
+        if (!skipped->isEmpty() && !o.cancelled) ui::showMessage(replicationSkippedMessage(*skipped), this);
         close();
     };
     running_ = true;
