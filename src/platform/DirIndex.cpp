@@ -35,6 +35,9 @@ struct Entry {
 
 struct Listing {
     Stamp stamp;
+    // False when the listing leaves out the names with few spellings, which
+    // find() tries one by one: a client folder's years of traffic files.
+    bool complete = true;
     // False until a change after this listing could no longer keep its
     // stamp: every use reads it again until then.
     bool trusted = false;
@@ -156,7 +159,26 @@ void forget(QHash<QString, Listing>::iterator it) {
     g_listings.erase(it);
 }
 
-bool readListing(const QString &key, const Stamp &stamp, Listing &out) {
+// How many spellings of an ASCII name case folding makes equal (the Kelvin
+// sign folds to "k", the long s to "s"); 0 for any other name.
+int spellingCount(QByteArrayView name) {
+    int count = 1;
+    for (const char ch : name) {
+        const uchar u = uchar(ch);
+        if (u >= 128 || u == '/') return 0;
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
+            count *= (u == 'k' || u == 'K' || u == 's' || u == 'S') ? 3 : 2;
+            if (count > kMaxSpellings) return kMaxSpellings + 1;
+        }
+    }
+    return count;
+}
+bool fewSpellings(QByteArrayView name) {
+    const int n = spellingCount(name);
+    return n > 0 && n <= kMaxSpellings;
+}
+
+bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool complete) {
     const qint64 started = readClock(CLOCK_REALTIME);
     const QByteArray base = QFile::encodeName(key) + '/';
     DIR *d = ::opendir(base.constData());
@@ -165,6 +187,7 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out) {
     while (const dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (!complete && fewSpellings(QByteArrayView(n))) continue;
         Kind kind = Kind::File;
         switch (e->d_type) {
         case DT_DIR: kind = Kind::Folder; break;
@@ -182,6 +205,7 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out) {
     out.byFold.reserve(qsizetype(out.entries.size()));
     for (const Entry &e : out.entries) addFold(out, e.name);
     out.stamp = stamp;
+    out.complete = complete;
     // This machine's clock stamped the folder, and its last change lies a
     // tick before this listing: any later change gets a later time.
     out.trusted = started - stamp.mtimeNs >= tickMargin(stamp) && !stampedElsewhere(base);
@@ -204,16 +228,16 @@ void evictIfFull(const QString &keep) {
     }
 }
 
-// The up-to-date listing of a folder; nullptr when it is no folder. The
-// caller holds g_mutex.
-Listing *current(const QString &key) {
+// The up-to-date listing of a folder, with every name when complete; nullptr
+// when it is no folder. The caller holds g_mutex.
+Listing *current(const QString &key, bool complete) {
     Stamp s;
     auto it = g_listings.find(key);
     if (!statFolder(key, &s)) {
         if (it != g_listings.end()) forget(it);
         return nullptr;
     }
-    if (it == g_listings.end() || !(it->stamp == s) || !it->trusted) {
+    if (it == g_listings.end() || !(it->stamp == s) || !it->trusted || (complete && !it->complete)) {
         const qint64 now = steadyNs();
         // Seen with this stamp a tick ago and still the same: whatever
         // changed within that tick is in the listing read now, and every
@@ -221,7 +245,7 @@ Listing *current(const QString &key) {
         const bool same = it != g_listings.end() && it->stamp == s;
         const qint64 seenAt = same ? it->seenAt : now;
         if (it == g_listings.end()) it = g_listings.insert(key, Listing{});
-        if (!readListing(key, s, *it)) {
+        if (!readListing(key, s, *it, complete)) {
             forget(it);
             return nullptr;
         }
@@ -251,19 +275,16 @@ Listing *trustedListing(const QString &key) {
 // Besides the ASCII letters only the Kelvin sign folds to "k" and the long
 // s to "s".
 bool spellingsOf(const QString &name, QStringList *out) {
+    if (!fewSpellings(QFile::encodeName(name))) return false;
     std::vector<QString> choices;
     choices.reserve(size_t(name.size()));
-    int count = 1;
     for (const QChar c : name) {
         const char16_t u = c.unicode();
-        if (u >= 128 || u == '/') return false;
         QString alts(c);
         if (c.isLetter()) {
             alts = QString(c.toLower()) + c.toUpper();
             if (u == 'k' || u == 'K') alts += QChar(0x212A);
             if (u == 's' || u == 'S') alts += QChar(0x017F);
-            count *= int(alts.size());
-            if (count > kMaxSpellings) return false;
         }
         choices.push_back(alts);
     }
@@ -315,6 +336,7 @@ QString joined(const QString &folder, const QString &name) {
 void addNoted(const QString &folder, const QString &name) {
     const auto it = g_listings.find(folder);
     if (it == g_listings.end()) return;
+    if (!it->complete && fewSpellings(QFile::encodeName(name))) return;
     addName(*it, name, kindOfPath(QFile::encodeName(joined(folder, name))));
 }
 
@@ -354,17 +376,20 @@ QString find(const QString &folder, const QString &name) {
     struct stat st{};
     if (::lstat(QFile::encodeName(key + '/' + name).constData(), &st) == 0) return name;
     std::lock_guard lock(g_mutex);
-    if (const Listing *l = trustedListing(key)) return findIn(*l, name);
     QStringList spellings;
-    if (spellingsOf(name, &spellings)) return firstExisting(key, spellings, name);
-    const Listing *l = current(key);
+    const bool few = spellingsOf(name, &spellings);
+    if (const Listing *l = trustedListing(key); l && (l->complete || !few)) return findIn(*l, name);
+    if (few) return firstExisting(key, spellings, name);
+    // Only the names with many spellings are kept for this: a folder's years
+    // of traffic files cost neither memory nor time here.
+    const Listing *l = current(key, false);
     return l ? findIn(*l, name) : QString();
 }
 
 QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep) {
     const QString key = keyOf(folder);
     std::lock_guard lock(g_mutex);
-    const Listing *l = current(key);
+    const Listing *l = current(key, true);
     if (!l) return {};
     QStringList out;
     for (const Entry &e : l->entries) {

@@ -3,8 +3,10 @@
 // case costs a hash lookup instead of a listing of the folder.
 //
 // A name with few letters ("LOC0012", "25012003100000.TRF") is found by
-// trying its few spellings, with no listing at all. Other lookups and the
-// name lists read a folder once and keep its listing. Every use stats the
+// trying its few spellings, with no listing at all. Other lookups read a
+// folder once and keep the names that have many spellings (a client
+// folder's years of traffic files are left out); the name lists read and
+// keep every name. Every use stats the
 // folder: a listing is read again when the folder's modification time,
 // inode, device or size changed. A listing is trusted (used without reading
 // it again) only once a later change could not keep that stamp: the stamp

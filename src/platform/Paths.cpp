@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -47,37 +48,83 @@ bool existsNoCase(const QString &folder, const QString &name) {
     return !real.isEmpty() && QFileInfo::exists(withTrailingSlash(folder) + real);
 }
 
-QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
-    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
-    // "*.TAB", the common mask, and plain names need no pattern.
-    const QStringView ext = QStringView(mask).mid(1);
-    const auto plain = [](QStringView s) { return !s.contains('*') && !s.contains('?') && !s.contains('['); };
-    if (mask.startsWith(QLatin1String("*.")) && plain(ext))
-        return dirindex::names(folder, folders, [ext](const QString &e) { return e.endsWith(ext, Qt::CaseInsensitive); });
-    if (plain(mask))
-        return dirindex::names(folder, folders,
-                               [&mask](const QString &e) { return e.compare(mask, Qt::CaseInsensitive) == 0; });
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                QRegularExpression::CaseInsensitiveOption);
-    return dirindex::names(folder, folders, [&re](const QString &e) { return re.match(e).hasMatch(); });
+namespace {
+
+bool hasHighByte(QByteArrayView b) {
+    for (const char c : b)
+        if (uchar(c) >= 0x80) return true;
+    return false;
 }
 
-QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep) {
+bool asciiEqualNoCase(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// One read of folder: the names of its files (of its sub-folders when
+// folders is true; a symbolic link counts as what it points to) whose
+// bytes keep accepts, unsorted. Only those become strings.
+QStringList readNames(const QString &folder, bool folders, const std::function<bool(QByteArrayView)> &keep) {
     QStringList out;
     const QByteArray base = QFile::encodeName(withTrailingSlash(folder));
     DIR *d = ::opendir(base.constData());
     if (!d) return out;
     while (const dirent *e = ::readdir(d)) {
         const QByteArrayView name(e->d_name);
-        if (e->d_type == DT_DIR || name == "." || name == ".." || !keep(name)) continue;
+        if (name == "." || name == ".." || !keep(name)) continue;
+        bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st{};
-            if (::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            isFolder = ::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         }
-        out << QFile::decodeName(name.toByteArray());
+        if (isFolder == folders) out << QFile::decodeName(name.toByteArray());
     }
     ::closedir(d);
     return out;
+}
+
+}  // namespace
+
+QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
+    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
+    // A mask is matched on one fresh read of the folder, nothing kept: a
+    // client folder's years of traffic files cost a pass over their bytes,
+    // never a string each. "*.TAB", the common mask, and plain names need no
+    // pattern; a name with bytes beyond ASCII is compared as text (case
+    // folding makes a few of those equal to ASCII letters).
+    const auto plain = [](QStringView s) { return !s.contains('*') && !s.contains('?') && !s.contains('['); };
+    std::function<bool(QByteArrayView)> keep;
+    const QStringView ext = QStringView(mask).mid(1);
+    if (mask.startsWith(QLatin1String("*.")) && plain(ext)) {
+        const QByteArray bytes = ext.toUtf8();
+        const bool ascii = !hasHighByte(bytes);
+        keep = [ext, bytes, ascii](QByteArrayView n) {
+            if (!ascii || hasHighByte(n)) return QFile::decodeName(n.toByteArray()).endsWith(ext, Qt::CaseInsensitive);
+            return n.size() >= bytes.size() && asciiEqualNoCase(n.last(bytes.size()), bytes);
+        };
+    } else if (plain(mask)) {
+        const QByteArray bytes = mask.toUtf8();
+        const bool ascii = !hasHighByte(bytes);
+        keep = [&mask, bytes, ascii](QByteArrayView n) {
+            if (!ascii || hasHighByte(n)) return QFile::decodeName(n.toByteArray()).compare(mask, Qt::CaseInsensitive) == 0;
+            return asciiEqualNoCase(n, bytes);
+        };
+    } else {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
+                                    QRegularExpression::CaseInsensitiveOption);
+        keep = [re](QByteArrayView n) { return re.match(QFile::decodeName(n.toByteArray())).hasMatch(); };
+    }
+    QStringList out = readNames(folder, folders, keep);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep) {
+    return readNames(folder, false, keep);
 }
 
 void setProgramFolderForTests(const QString &folder) { g_programFolderOverride = folder; }

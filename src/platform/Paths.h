@@ -14,8 +14,8 @@ QString resolveNoCase(const QString &folder, const QString &name);
 QString resolvePathNoCase(const QString &folder, const QString &relative);
 bool existsNoCase(const QString &folder, const QString &name);
 // Files of folder whose names match a mask such as "*.TAB" ignoring case, sorted by
-// name (folders instead when folders is true). Names are found through the
-// kept listings of platform/DirIndex.h.
+// name (folders instead when folders is true). "*" takes the kept listing of
+// platform/DirIndex.h; any other mask reads the folder afresh, keeping nothing.
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
 // Names of folder's entries that are no folders (a symbolic link counts as
 // what it points to), read from the folder itself, unsorted and not kept:

@@ -122,6 +122,7 @@ TEST_F(DirIndexTest, ChangesBehindTheProgramsBackAreSeen) {
     // folder's time moved.
     setFolderTime(folder, anHourAgo());
     EXPECT_EQ(listNoCase(folder, "*.txt"), QStringList{"Nuevo.TXT"});
+    EXPECT_EQ(dirindex::find(folder, "NUEVO.txt"), "Nuevo.TXT");
     const quint64 read = dirindex::listingsRead();
     EXPECT_EQ(dirindex::find(folder, "OTRO.TXT"), "");
     EXPECT_EQ(dirindex::listingsRead(), read);
@@ -222,6 +223,33 @@ TEST_F(DirIndexTest, ShortNamesAreFoundByTheirSpellingsWithoutAListing) {
     EXPECT_EQ(dirindex::listingsRead(), read);
 }
 
+// Years of traffic files in a client folder: a lookup of a long name keeps
+// only the long names, and masks read the folder afresh, every spelling.
+TEST_F(DirIndexTest, AFoldersHistoryIsNeitherKeptNorConvertedForALookup) {
+    QStringList files = {"DATO.TCP", "Upload_Tablas", QString::fromUtf8("x.\u212AEY")};
+    for (int k = 0; k < 3000; ++k) files << QStringLiteral("2501%1.TRF").arg(k, 10, 10, QLatin1Char('0'));
+    make(files);
+    setFolderTime(folder, anHourAgo());
+    EXPECT_EQ(dirindex::find(folder, "upload_tablas"), "Upload_Tablas");
+    EXPECT_EQ(dirindex::find(folder, "TELYARVO.TCP"), "");
+    EXPECT_LE(dirindex::namesKept(), 3u);
+    const quint64 read = dirindex::listingsRead();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "Upload_Tablas");
+        EXPECT_EQ(dirindex::find(folder, "25010000000007.trf"), "25010000000007.TRF");
+    }
+    EXPECT_EQ(dirindex::listingsRead(), read);
+
+    createBehind(folder + "/02012003.TAB");
+    createBehind(folder + "/01012003.tab");
+    EXPECT_EQ(listNoCase(folder, "*.Tab"), (QStringList{"01012003.tab", "02012003.TAB"}));
+    EXPECT_EQ(listNoCase(folder, "upload_TABLAS"), QStringList{"Upload_Tablas"});
+    EXPECT_EQ(listNoCase(folder, "*.trf").size(), 3000);
+    EXPECT_EQ(listNoCase(folder, "*.key"), QStringList{QString::fromUtf8("x.\u212AEY")});
+    EXPECT_EQ(listNoCase(folder, "0?012003.TAB"), (QStringList{"01012003.tab", "02012003.TAB"}));
+    EXPECT_EQ(listNoCase(folder, "*").size(), 3005);
+}
+
 TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
     qint64 clock = 1000 * 1000000000LL;
     dirindex::setClockForTests([&clock] { return clock; });
@@ -236,6 +264,7 @@ TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
     EXPECT_EQ(dirindex::find(folder, "CONFIGURACION.NEW"), "Configuracion.new");
     clock += 5 * 1000000000LL;
     EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "");
+    EXPECT_EQ(listNoCase(folder, "*").size(), 2);
     // Trusted now: lookups and lists cost no listing, however many.
     const quint64 read = dirindex::listingsRead();
     for (int i = 0; i < 200; ++i) {
@@ -252,6 +281,7 @@ TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
 TEST_F(DirIndexTest, TheProgramsOwnWritesKeepATrustedListing) {
     make({"DATO.TCP"});
     setFolderTime(folder, anHourAgo());
+    EXPECT_EQ(listNoCase(folder, "*"), QStringList{"DATO.TCP"});
     EXPECT_EQ(dirindex::find(folder, "telyarvo.tcp"), "");
     const quint64 read = dirindex::listingsRead();
     writeFileAtomic(folder + "/Telyarvo.TCP", "s");
@@ -277,7 +307,7 @@ TEST_F(DirIndexTest, TheNamesKeptStayBoundedHoweverManyFoldersAreListed) {
         QDir().mkpath(sub);
         for (int k = 0; k < 5000; ++k) createBehind(sub + QStringLiteral("/%1.TRF").arg(k, 14, 10, QLatin1Char('0')));
         setFolderTime(sub, old);
-        EXPECT_EQ(dirindex::find(sub, "Telyarvo.TCP"), "");
+        EXPECT_EQ(listNoCase(sub, "*").size(), 5000);
         EXPECT_LE(dirindex::namesKept(), 60000u);
     }
     // The folder in use stays kept.
