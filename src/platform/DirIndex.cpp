@@ -244,8 +244,11 @@ Listing *current(const QString &key, bool complete) {
         // change after it gets a new time.
         const bool same = it != g_listings.end() && it->stamp == s;
         const qint64 seenAt = same ? it->seenAt : now;
+        // A folder once listed whole stays whole (the working folder): a
+        // lookup between two lists must not cost each list a new reading.
+        const bool whole = complete || (it != g_listings.end() && it->complete);
         if (it == g_listings.end()) it = g_listings.insert(key, Listing{});
-        if (!readListing(key, s, *it, complete)) {
+        if (!readListing(key, s, *it, whole)) {
             forget(it);
             return nullptr;
         }

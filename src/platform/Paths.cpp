@@ -123,6 +123,12 @@ QStringList listNoCase(const QString &folder, const QString &mask, bool folders)
     return out;
 }
 
+QStringList readSubfolders(const QString &folder) {
+    QStringList out = readNames(folder, true, [](QByteArrayView) { return true; });
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QStringList listFileNames(const QString &folder, const std::function<bool(QByteArrayView)> &keep) {
     return readNames(folder, false, keep);
 }

@@ -17,6 +17,9 @@ bool existsNoCase(const QString &folder, const QString &name);
 // name (folders instead when folders is true). "*" takes the kept listing of
 // platform/DirIndex.h; any other mask reads the folder afresh, keeping nothing.
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
+// Sub-folders of folder (a symbolic link counts as what it points to),
+// sorted by name, read from the folder itself and not kept.
+QStringList readSubfolders(const QString &folder);
 // Names of folder's entries that are no folders (a symbolic link counts as
 // what it points to), read from the folder itself, unsorted and not kept:
 // only those whose bytes keep accepts become names. Empty when folder cannot

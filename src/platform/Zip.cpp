@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 #include <zip.h>
@@ -231,6 +232,7 @@ struct ZipWriter::Impl {
     zip_source_t *buffer = nullptr;
     zip_t *za = nullptr;
     QSet<QString> names;  // added entry names, lower case
+    QHash<QString, QStringList> subfolders;  // read once per archive, whatever the number of masks
     int count = 0;
     bool finished = false;
 
@@ -277,7 +279,9 @@ struct ZipWriter::Impl {
             ++added;
         }
         if (recurse) {
-            for (const QString &sub : listNoCase(folder, QStringLiteral("*"), true)) {
+            if (!subfolders.contains(folder)) subfolders.insert(folder, readSubfolders(folder));
+            const QStringList subs = subfolders.value(folder);  // a copy: the walk below adds to the cache
+            for (const QString &sub : subs) {
                 const QString full = withTrailingSlash(folder) + sub;
                 if (QFileInfo(full).isSymLink()) continue;  // no loops, nothing from outside
                 added += addFolder(full, prefix + sub + '/', mask, true);
