@@ -351,8 +351,7 @@ QString serverBaseName(int office) { return QString::number(office).rightJustifi
 void buildClientPackage(const QString &clientFolder) {
     const QString folder = withTrailingSlash(clientFolder);
     ZipWriter zip(resolveNoCase(folder, kPackageName), folder);
-    for (const QString &mask : packageMasks())
-        zip.addMask(mask, true);
+    zip.addMasks(packageMasks(), true);
     // Reading a setting no longer creates the file, yet the shop has always
     // received one: a client without its own gets the defaults a new file
     // would hold, built here, the client folder left as it is.

@@ -389,6 +389,37 @@ QString find(const QString &folder, const QString &name) {
     return l ? findIn(*l, name) : QString();
 }
 
+QStringList findAll(const QString &folder, const QString &name, bool folders) {
+    if (name.isEmpty()) return {};
+    const QString key = keyOf(folder);
+    QStringList candidates;
+    {
+        std::lock_guard lock(g_mutex);
+        QStringList spellings;
+        const bool few = spellingsOf(name, &spellings);
+        const Listing *l = trustedListing(key);
+        if (!(l && (l->complete || !few)) && !few) l = current(key, false);
+        if (l && (l->complete || !few)) {
+            const auto it = l->byFold.constFind(foldHash(name));
+            const QString folded = name.toCaseFolded();
+            if (it != l->byFold.cend())
+                for (const QString &real : it->split('/'))
+                    if (real.toCaseFolded() == folded) candidates << real;
+        } else if (few) {
+            const QString base = key + '/';
+            for (const QString &s : spellings) {
+                struct stat st{};
+                if (::lstat(QFile::encodeName(base + s).constData(), &st) == 0) candidates << s;
+            }
+        }
+    }
+    QStringList out;
+    for (const QString &c : std::as_const(candidates))
+        if (QFileInfo(joined(key, c)).isDir() == folders) out << c;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep) {
     const QString key = keyOf(folder);
     std::lock_guard lock(g_mutex);

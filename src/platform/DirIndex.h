@@ -27,6 +27,11 @@ namespace yarvo::dirindex {
 // order. Empty when there is none or folder does not exist.
 QString find(const QString &folder, const QString &name);
 
+// Every entry of folder whose name equals name without regard to case,
+// sorted by name: its sub-folders when folders is true, every other entry
+// otherwise. Found as find() finds one, with no listing of its own.
+QStringList findAll(const QString &folder, const QString &name, bool folders);
+
 // Entry names of folder, sorted by name (code-point order): its sub-folders
 // when folders is true, every other entry otherwise. Symbolic links count as
 // what they point to. Only names keep accepts, when given. Empty when folder

@@ -65,8 +65,26 @@ bool asciiEqualNoCase(QByteArrayView a, QByteArrayView b) {
     return true;
 }
 
-// One read of folder: the names of its files (of its sub-folders when
-// folders is true; a symbolic link counts as what it points to) whose
+// One read of folder: each entry's bytes, and whether it is a folder (a
+// symbolic link counts as what it points to; one is asked only then).
+void readEntries(const QString &folder, const std::function<void(QByteArrayView, bool isFolder)> &visit) {
+    const QByteArray base = QFile::encodeName(withTrailingSlash(folder));
+    DIR *d = ::opendir(base.constData());
+    if (!d) return;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArrayView name(e->d_name);
+        if (name == "." || name == "..") continue;
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st{};
+            isFolder = ::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        visit(name, isFolder);
+    }
+    ::closedir(d);
+}
+
+// The names of folder's files (its sub-folders when folders is true) whose
 // bytes keep accepts, unsorted. Only those become strings.
 QStringList readNames(const QString &folder, bool folders, const std::function<bool(QByteArrayView)> &keep) {
     QStringList out;
@@ -89,37 +107,78 @@ QStringList readNames(const QString &folder, bool folders, const std::function<b
 
 }  // namespace
 
-QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
-    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
-    // A mask is matched on one fresh read of the folder, nothing kept: a
-    // client folder's years of traffic files cost a pass over their bytes,
-    // never a string each. "*.TAB", the common mask, and plain names need no
-    // pattern; a name with bytes beyond ASCII is compared as text (case
-    // folding makes a few of those equal to ASCII letters).
+namespace {
+
+// Which names a mask takes, on the bytes of a folder entry: "*.TAB", the
+// common mask, needs no pattern; a name with bytes beyond ASCII is compared
+// as text (case folding makes a few of those equal to ASCII letters).
+std::function<bool(QByteArrayView)> maskFilter(const QString &mask) {
+    if (mask == QLatin1String("*")) return [](QByteArrayView) { return true; };
     const auto plain = [](QStringView s) { return !s.contains('*') && !s.contains('?') && !s.contains('['); };
-    std::function<bool(QByteArrayView)> keep;
-    const QStringView ext = QStringView(mask).mid(1);
+    const QString ext = mask.mid(1);
     if (mask.startsWith(QLatin1String("*.")) && plain(ext)) {
         const QByteArray bytes = ext.toUtf8();
         const bool ascii = !hasHighByte(bytes);
-        keep = [ext, bytes, ascii](QByteArrayView n) {
+        return [ext, bytes, ascii](QByteArrayView n) {
             if (!ascii || hasHighByte(n)) return QFile::decodeName(n.toByteArray()).endsWith(ext, Qt::CaseInsensitive);
             return n.size() >= bytes.size() && asciiEqualNoCase(n.last(bytes.size()), bytes);
         };
-    } else if (plain(mask)) {
+    }
+    if (plain(mask)) {
         const QByteArray bytes = mask.toUtf8();
         const bool ascii = !hasHighByte(bytes);
-        keep = [&mask, bytes, ascii](QByteArrayView n) {
+        return [mask, bytes, ascii](QByteArrayView n) {
             if (!ascii || hasHighByte(n)) return QFile::decodeName(n.toByteArray()).compare(mask, Qt::CaseInsensitive) == 0;
             return asciiEqualNoCase(n, bytes);
         };
-    } else {
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
-                                    QRegularExpression::CaseInsensitiveOption);
-        keep = [re](QByteArrayView n) { return re.match(QFile::decodeName(n.toByteArray())).hasMatch(); };
     }
-    QStringList out = readNames(folder, folders, keep);
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask),
+                                QRegularExpression::CaseInsensitiveOption);
+    return [re](QByteArrayView n) { return re.match(QFile::decodeName(n.toByteArray())).hasMatch(); };
+}
+
+bool isPlainName(const QString &mask) {
+    return !mask.contains('*') && !mask.contains('?') && !mask.contains('[');
+}
+
+}  // namespace
+
+QStringList listNoCase(const QString &folder, const QString &mask, bool folders) {
+    if (mask == QLatin1String("*")) return dirindex::names(folder, folders);
+    // Every spelling of one name, found as a lookup finds one.
+    if (isPlainName(mask)) return dirindex::findAll(folder, mask, folders);
+    // Any other mask is matched on one fresh read of the folder, nothing
+    // kept: a client folder's years of traffic files cost a pass over their
+    // bytes, never a string each.
+    QStringList out = readNames(folder, folders, maskFilter(mask));
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<QStringList> listNoCaseEach(const QString &folder, const QStringList &masks, QStringList *subfolders) {
+    std::vector<std::function<bool(QByteArrayView)>> filters;
+    for (const QString &m : masks) filters.push_back(maskFilter(m));
+    QStringList matched;
+    readEntries(folder, [&](QByteArrayView n, bool isFolder) {
+        if (isFolder) {
+            if (subfolders) *subfolders << QFile::decodeName(n.toByteArray());
+            return;
+        }
+        for (const auto &f : filters)
+            if (f(n)) {
+                matched << QFile::decodeName(n.toByteArray());
+                return;
+            }
+    });
+    if (subfolders) std::sort(subfolders->begin(), subfolders->end());
+    // The few names taken, each into the list of every mask it matches.
+    std::vector<QStringList> out(size_t(masks.size()));
+    for (const QString &name : matched) {
+        const QByteArray bytes = QFile::encodeName(name);
+        for (size_t i = 0; i < filters.size(); ++i)
+            if (filters[i](bytes)) out[i] << name;
+    }
+    for (QStringList &l : out) std::sort(l.begin(), l.end());
     return out;
 }
 

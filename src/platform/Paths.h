@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace yarvo {
 
@@ -17,6 +18,11 @@ bool existsNoCase(const QString &folder, const QString &name);
 // name (folders instead when folders is true). "*" takes the kept listing of
 // platform/DirIndex.h; any other mask reads the folder afresh, keeping nothing.
 QStringList listNoCase(const QString &folder, const QString &mask, bool folders = false);
+// For each of masks, the files of folder that match it (as listNoCase
+// lists them), from one read of the folder, which also gives its
+// sub-folders, sorted, when subfolders is given.
+std::vector<QStringList> listNoCaseEach(const QString &folder, const QStringList &masks,
+                                        QStringList *subfolders = nullptr);
 // Sub-folders of folder (a symbolic link counts as what it points to),
 // sorted by name, read from the folder itself and not kept.
 QStringList readSubfolders(const QString &folder);

@@ -233,6 +233,21 @@ struct ZipWriter::Impl {
     zip_t *za = nullptr;
     QSet<QString> names;  // added entry names, lower case
     QHash<QString, QStringList> subfolders;  // read once per archive, whatever the number of masks
+    // addMasks' masks, and the files of each folder that match them: one
+    // read of a folder serves them all.
+    QStringList scanMasks;
+    QHash<QString, std::vector<QStringList>> scanned;
+
+    QStringList filesMatching(const QString &folder, const QString &mask) {
+        const qsizetype i = scanMasks.indexOf(mask);
+        if (i < 0) return listNoCase(folder, mask);
+        if (!scanned.contains(folder)) {
+            QStringList subs;
+            scanned.insert(folder, listNoCaseEach(folder, scanMasks, &subs));
+            subfolders.insert(folder, subs);
+        }
+        return scanned.value(folder)[size_t(i)];
+    }
     int count = 0;
     bool finished = false;
 
@@ -269,7 +284,7 @@ struct ZipWriter::Impl {
     int addFolder(const QString &folder, const QString &prefix, const QString &mask, bool recurse) {
         int added = 0;
         const QString archiveAbs = QFileInfo(archivePath).absoluteFilePath();
-        for (const QString &name : listNoCase(folder, mask)) {
+        for (const QString &name : filesMatching(folder, mask)) {
             if (isOwnTemporaryName(name)) continue;  // an unfinished write, never published
             const QString full = withTrailingSlash(folder) + name;
             if (QFileInfo(full).absoluteFilePath() == archiveAbs) continue;
@@ -324,6 +339,16 @@ int ZipWriter::addMask(const QString &mask, bool includeSubfolders) {
     if (!QFileInfo(d->baseFolder).isDir())
         d->fail(QStringLiteral("no existe la carpeta %1").arg(d->baseFolder));
     return d->addFolder(d->baseFolder, QString(), mask, includeSubfolders);
+}
+
+int ZipWriter::addMasks(const QStringList &masks, bool includeSubfolders) {
+    d->scanMasks = masks;
+    d->scanned.clear();
+    int added = 0;
+    for (const QString &m : masks) added += addMask(m, includeSubfolders);
+    d->scanMasks.clear();
+    d->scanned.clear();
+    return added;
 }
 
 void ZipWriter::addFile(const QString &relativeName) {
@@ -397,7 +422,7 @@ void ZipWriter::commit() {
 
 int createZip(const QString &archivePath, const QString &baseFolder, const QStringList &masks, bool includeSubfolders) {
     ZipWriter w(archivePath, baseFolder);
-    for (const QString &m : masks) w.addMask(m, includeSubfolders);
+    w.addMasks(masks, includeSubfolders);
     w.commit();
     return w.entryCount();
 }

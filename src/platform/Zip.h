@@ -53,6 +53,8 @@ public:
     // its path relative to the base folder ("SUB/FILE.EXE"). Returns how many
     // files were added. The archive being written is never added to itself.
     int addMask(const QString &mask, bool includeSubfolders = false);
+    // addMask for each of masks in turn, each folder read once for all of them.
+    int addMasks(const QStringList &masks, bool includeSubfolders = false);
     // Adds one file of the base folder under its relative name.
     void addFile(const QString &relativeName);
     // Adds bytes under an entry name, dated now unless modified is given.
