@@ -1,6 +1,7 @@
 // The main window offscreen: browsing with real clicks, showing a client and
 // the record-button states.
 #include "console/ConsoleRules.h"
+#include "core/CollectionOptions.h"
 #include "console/ClientRecord.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"

@@ -7,6 +7,7 @@
 
 #include "console/ActivityLog.h"
 #include "console/ConsoleRules.h"
+#include "core/CollectionOptions.h"
 #include "console/ui/SettingsPage.h"
 #include "core/Installation.h"
 #include "core/ModificationLog.h"
