@@ -2,7 +2,7 @@
 // the record-button states.
 #include "console/ConsoleRules.h"
 #include "core/CollectionOptions.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"

@@ -5,7 +5,7 @@
 
 #include <QFocusEvent>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/ConsoleRules.h"
 #include "core/CollectionOptions.h"
 #include "console/ui/SettingsPage.h"
