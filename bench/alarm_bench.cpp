@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "console/ClientRecord.h"
-#include "console/TrafficFileName.h"
+#include "clients/ClientRecord.h"
+#include "clients/TrafficFileName.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Files.h"

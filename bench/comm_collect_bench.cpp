@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "FtpBenchTools.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "comm/Collection.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
 #include "comm/Publication.h"
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
 #include "core/Session.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"

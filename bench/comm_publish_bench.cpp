@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "FtpBenchTools.h"
+#include "clients/ClientFolders.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
 #include "comm/Publication.h"
-#include "console/ClientFolders.h"
 #include "core/Session.h"
 #include "platform/Files.h"
 

@@ -4,8 +4,8 @@
 // each "next" step, the replication window's client list, and replication's
 // work on one client with and without a "TABLAS" folder (no FTP).
 // Run by hand: bench/console_bench.sh.
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "console/Replication.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"

@@ -29,7 +29,7 @@
 #include <map>
 #include <vector>
 
-#include "console/TrafficFileName.h"
+#include "clients/TrafficFileName.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"

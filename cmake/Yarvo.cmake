@@ -1,17 +1,22 @@
 # Each logic folder is one static library of the .cpp files beneath it
-# (its ui/ folder excluded); each ui/ folder is one more library.
+# (its ui/ folder excluded); each ui/ folder is one more library. After the
+# folder come the libraries it uses: PUBLIC ones its headers include, PRIVATE
+# ones only its .cpp files use (so they stay out of its users' sight). Every
+# logic library's headers use Qt Core, every window library's Qt Widgets.
 function(yarvo_logic_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/${dir}/ui/")
-  yarvo_make_library(yarvo_${name} "${srcs}" ${ARGN})
+  yarvo_make_library(yarvo_${name} "${srcs}" Qt6::Core ${ARGN})
 endfunction()
 
 function(yarvo_ui_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
-  yarvo_make_library(yarvo_${name} "${srcs}" ${ARGN} Qt6::Widgets)
+  yarvo_make_library(yarvo_${name} "${srcs}" Qt6::Widgets ${ARGN})
 endfunction()
 
 function(yarvo_make_library target srcs)
+  cmake_parse_arguments(LIB "" "" "PUBLIC;PRIVATE" ${ARGN})
+  set(public ${LIB_UNPARSED_ARGUMENTS} ${LIB_PUBLIC})
   set(has_cpp FALSE)
   foreach(s IN LISTS srcs)
     if(s MATCHES "\\.cpp$")
@@ -21,12 +26,12 @@ function(yarvo_make_library target srcs)
   if(has_cpp)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${target} PUBLIC ${ARGN})
+    target_link_libraries(${target} PUBLIC ${public} PRIVATE ${LIB_PRIVATE})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${target} INTERFACE ${ARGN})
+    target_link_libraries(${target} INTERFACE ${public})
   endif()
 endfunction()
 

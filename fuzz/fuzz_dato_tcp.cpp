@@ -1,6 +1,6 @@
 // DATO.TCP: the 1040-byte client record, decoded and written back.
 #include "FuzzSupport.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "platform/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -1,8 +1,8 @@
 // The equipment configuration image ("CONFIGURACION", received from a
 // controller): normalised, shown on the pages, migrated and merged.
 #include "FuzzSupport.h"
+#include "clients/EquipmentConfigImage.h"
 #include "console/equipment/EquipmentCodec.h"
-#include "console/equipment/EquipmentConfigImage.h"
 #include "platform/Errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

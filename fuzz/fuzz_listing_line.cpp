@@ -2,8 +2,8 @@
 // listing line parse, the traffic name rule, the name's key and time, and the
 // entries of a ".DAZ" archive a client folder may receive.
 #include "FuzzSupport.h"
+#include "clients/TrafficFileName.h"
 #include "comm/Collection.h"
-#include "console/TrafficFileName.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace yarvo;

@@ -2,8 +2,8 @@
 
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "core/ClientSettings.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFBrowser.h"

@@ -9,9 +9,9 @@
 
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
-#include "console/TrafficFileName.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
+#include "clients/TrafficFileName.h"
 #include "core/DialSettings.h"
 #include "core/Installation.h"
 #include "core/FileUtils.h"

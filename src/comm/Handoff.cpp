@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
+#include "clients/ClientFolders.h"
 #include "comm/TableUpdate.h"
-#include "console/ActivityLog.h"
-#include "console/ClientFolders.h"
+#include "core/ActivityLog.h"
 #include "core/FileUtils.h"
 #include "core/Installation.h"
 #include "platform/Errors.h"

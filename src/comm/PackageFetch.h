@@ -4,8 +4,8 @@
 // the save with fixed folders takes the client's tables from it, and
 // replication takes the settings file before it rebuilds the package.
 // A package that could not be fetched or read is never published over.
+#include "clients/PackageFetchResult.h"
 #include "comm/FtpLink.h"
-#include "console/settings/ClientSettingsPage.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"

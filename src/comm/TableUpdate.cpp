@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "comm/Publication.h"
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "console/ClientSearch.h"
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 
 namespace yarvo {

@@ -1,7 +1,7 @@
 #pragma once
 // The client search: sixteen fields of the client record, the key filter of
 // the search text, and the scan over the client folders.
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 
 #include <QChar>
 #include <QString>

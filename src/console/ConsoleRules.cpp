@@ -2,7 +2,6 @@
 
 namespace yarvo {
 namespace {
-std::function<CollectionOptions()> g_collectionSource;
 bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
@@ -81,18 +80,6 @@ QString commentFromMemo(const QString &memo) {
 
 QString modifiedText(const QString &modified, const QString &user) {
     return user.isEmpty() ? modified : modified + QStringLiteral(" [") + user + ']';
-}
-
-void setCollectionOptionsSource(std::function<CollectionOptions()> source) { g_collectionSource = std::move(source); }
-
-CollectionOptions collectionOptions() { return g_collectionSource ? g_collectionSource() : CollectionOptions{}; }
-
-std::optional<int> collectionIntervalMs(const CollectionOptions &o) {
-    if (!o.periodic) return std::nullopt;
-    bool ok = false;
-    const int minutes = o.minutes.trimmed().toInt(&ok);
-    if (!ok || minutes < 1 || minutes > 1440) return std::nullopt;
-    return minutes * 60000;
 }
 
 }  // namespace yarvo

@@ -1,12 +1,10 @@
 #pragma once
 // Small rules of the console's pages: key filters, the contacts text, the
-// "Modificado" text and the collection timer's interval.
+// "Modificado" text.
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
-#include <optional>
 #include <utility>
 
 namespace yarvo {
@@ -47,16 +45,5 @@ inline bool commentFits(const QString &memo) { return commentLength(memo) <= kCo
 
 // "Modificado": Modified + " [" + User + "]", or Modified alone without a user.
 QString modifiedText(const QString &modified, const QString &user);
-
-// The options window's periodic download check, read live by the main window.
-struct CollectionOptions {
-    bool periodic = false;  // "Comprobar archivos a  bajar cada :"
-    QString minutes;        // the minutes field as typed
-};
-void setCollectionOptionsSource(std::function<CollectionOptions()> source);
-CollectionOptions collectionOptions();  // "off" when no source is installed
-// Interval of the collection timer, or nullopt when it must stay off: check
-// unticked, or minutes not a whole number in 1..1440.
-std::optional<int> collectionIntervalMs(const CollectionOptions &o);
 
 }  // namespace yarvo

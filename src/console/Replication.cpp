@@ -1,7 +1,7 @@
 #include "console/Replication.h"
 
-#include "console/ActivityLog.h"
-#include "console/ClientFolders.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/equipment/EquipmentFiles.h"
 #include "core/ClientSettings.h"

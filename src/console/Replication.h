@@ -3,7 +3,7 @@
 // list, the twelve items written into each target's settings file, record
 // and table files, and the rebuilt package. The FTP fetch and upload of the
 // package are the window's, given as callbacks.
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/settings/ClientSettingsPage.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "ratetables/AcronymLibrary.h"
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "core/FileUtils.h"
-#include "console/ClientRecord.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "console/TrafficFileName.h"
+#include "clients/TrafficFileName.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

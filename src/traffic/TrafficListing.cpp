@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "console/TrafficFileName.h"
+#include "clients/TrafficFileName.h"
 #include "platform/Cp1252.h"
 #include "traffic/TrafficFiles.h"
 #include "traffic/TrafficNumbers.h"

@@ -9,17 +9,17 @@
 #include <cstring>
 #include <map>
 
-#include "console/TrafficFileName.h"
+#include "clients/ClientFolders.h"
+#include "clients/TrafficFileName.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "traffic/BiffSheetWriter.h"
-#include "console/ClientFolders.h"
 #include "traffic/TrafficFiles.h"
-#include "traffic/TrfFile.h"
 #include "traffic/TrbFile.h"
+#include "traffic/TrfFile.h"
 
 namespace yarvo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/Wiring.h"
 #include "comm/FtpTestServer.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"

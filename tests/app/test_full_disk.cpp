@@ -4,7 +4,7 @@
 // file size limit, see support/ChildProcess.h).
 #include <gtest/gtest.h>
 
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "core/ActivityLog.h"
 #include "core/DialSettings.h"
 #include "core/FtpSettings.h"

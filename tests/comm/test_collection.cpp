@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "comm/Collection.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"

@@ -10,8 +10,8 @@
 
 #include "comm/Handoff.h"
 #include "comm/ui/CommServices.h"
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"

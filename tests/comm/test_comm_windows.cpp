@@ -10,8 +10,8 @@
 
 #include "comm/FtpSettingsExport.h"
 #include "comm/ui/CommWindows.h"
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "core/UserFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dialogs.h"

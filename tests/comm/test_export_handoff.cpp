@@ -9,7 +9,7 @@
 
 #include "comm/FtpSettingsExport.h"
 #include "comm/Handoff.h"
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "core/FtpSettings.h"
 #include "core/UserFile.h"
 #include "platform/Errors.h"

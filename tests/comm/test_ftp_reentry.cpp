@@ -19,7 +19,7 @@
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"

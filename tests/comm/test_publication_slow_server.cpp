@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 
 #include "comm/Publication.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 
 using namespace yarvo;
 using namespace yarvo::comm;

@@ -14,7 +14,7 @@
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"

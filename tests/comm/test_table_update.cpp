@@ -2,7 +2,7 @@
 #include "comm/CommTestSupport.h"
 
 #include "comm/TableUpdate.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;

@@ -3,7 +3,7 @@
 #include "comm/CommTestSupport.h"
 
 #include "comm/Upgrades.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;

@@ -1,4 +1,4 @@
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

@@ -1,4 +1,4 @@
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "console/ClientSearch.h"
 #include "console/Replication.h"
 #include "platform/Files.h"

@@ -1,5 +1,5 @@
 // Client search rules and the general page's save helpers.
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ClientSave.h"
 #include "console/ClientSearch.h"
 #include "platform/Errors.h"

@@ -1,4 +1,5 @@
 #include "console/ConsoleRules.h"
+#include "core/CollectionOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Settings replication without windows: items, record codes, table files,
 // the fetched package and the rebuilt one.
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "console/Replication.h"
 #include "core/ClientSettings.h"
 #include "platform/Errors.h"

@@ -1,7 +1,8 @@
 // The main window offscreen: browsing with real clicks, showing a client and
 // the record-button states.
 #include "console/ConsoleRules.h"
-#include "console/ClientRecord.h"
+#include "core/CollectionOptions.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"

@@ -2,8 +2,8 @@
 // connection settings save and load.
 #include <gtest/gtest.h>
 
-#include "console/ActivityLog.h"
-#include "console/ConsoleRules.h"
+#include "core/ActivityLog.h"
+#include "core/CollectionOptions.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
 #include "core/UserFile.h"

@@ -5,7 +5,7 @@
 // above it. Standard dialogs speak Spanish.
 #include <gtest/gtest.h>
 
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/MainWindowServices.h"
 #include "windows/XWindows.h"
 

@@ -1,7 +1,7 @@
 #include "comm/serial/CallScript.h"
 
+#include "clients/CarrierTable.h"
 #include "comm/serial/SerialWire.h"
-#include "console/equipment/CarrierTable.h"
 #include "core/FileUtils.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

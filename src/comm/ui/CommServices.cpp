@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "comm/Collection.h"
 #include "comm/FtpService.h"
 #include "comm/Handoff.h"
@@ -16,8 +18,6 @@
 #include "comm/Publication.h"
 #include "comm/TableUpdate.h"
 #include "comm/ui/CommWindows.h"
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/DialSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The equipment pages' texts <-> the configuration image bytes.
-#include "console/equipment/EquipmentConfigImage.h"
+#include "clients/EquipmentConfigImage.h"
 #include "console/equipment/EquipmentPageValues.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // carrier list, the configuration image read (and rewritten in the current
 // layout) and CONFIGURACION.NEW written with the client's table files and
 // firmware images.
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 #include "console/equipment/EquipmentPageValues.h"
 #include "core/Installation.h"
 

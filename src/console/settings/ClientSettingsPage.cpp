@@ -1,6 +1,6 @@
 #include "console/settings/ClientSettingsPage.h"
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

@@ -2,6 +2,8 @@
 // The client settings page without its widgets: loading the page and the
 // before-snapshot from a client's Telyarvo.TCP and ANI.TXT, reading the page
 // into a snapshot, the activity-log texts of what changed, and the save.
+#include "clients/PackageFetchResult.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -30,21 +32,6 @@ struct SettingsSnapshot {
     bool synchronize = false;
     QString acronym;       // at most 20
     qint32 tableCode = 0;  // 1..6
-};
-
-// A fetch of a client's package from the FTP server.
-enum class ServerFetch {
-    Fetched,  // the package is here
-    Absent,   // the server has none (or an empty one): nothing there to keep
-    Failed,   // the fetch failed or the package could not be read
-};
-
-// What "Editar" on the settings page leaves for its save: a package that
-// could not be read must not be published over.
-enum class EditFetch {
-    MayPublish,   // read, or nothing to read: the save publishes as usual
-    SaveLocally,  // unread: the save writes the client folder and publishes nothing
-    SaveRefused,  // fixed folders: only "Cancelar" ends the edit
 };
 
 // What a save of the settings page says when it publishes nothing now

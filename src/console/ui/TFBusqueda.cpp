@@ -1,6 +1,6 @@
 #include "console/ui/TFBusqueda.h"
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/ClientSearch.h"
 #include "console/ui/TFMain.h"

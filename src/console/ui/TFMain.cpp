@@ -5,8 +5,9 @@
 
 #include <QFocusEvent>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/ConsoleRules.h"
+#include "core/CollectionOptions.h"
 #include "console/ui/SettingsPage.h"
 #include "core/Installation.h"
 #include "core/ModificationLog.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The client console: toolbar, the three record pages, the record panel and
 // the browse bar. Created after every login and destroyed at the next one.
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpService.h"
 #include "console/settings/ClientSettingsPage.h"

@@ -2,8 +2,8 @@
 #include "console/ui/TFMain.h"
 
 #include "comm/FtpLink.h"
-#include "console/ActivityLog.h"
-#include "console/ClientFolders.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/ui/SettingsPage.h"
 #include "core/FileUtils.h"

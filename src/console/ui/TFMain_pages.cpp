@@ -2,7 +2,7 @@
 // building them, showing the client on them, and their edit and save.
 #include "console/ui/TFMain.h"
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "console/ConsoleRules.h"
 #include "console/equipment/EquipmentFiles.h"
 #include "console/settings/ClientSettingsPage.h"

@@ -3,9 +3,9 @@
 
 #include "console/ui/MainWindowServices.h"
 
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 #include "console/ConsoleRules.h"
-#include "console/TrafficFileList.h"
+#include "clients/TrafficFileList.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFBusqueda.h"

@@ -1,7 +1,7 @@
 #include "core/ui/TFConfiguracion.h"
 
 #include "core/ActivityLog.h"
-#include "console/ConsoleRules.h"
+#include "core/CollectionOptions.h"
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
-#include "console/TrafficFileList.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
+#include "clients/TrafficFileList.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"

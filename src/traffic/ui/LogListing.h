@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 
 namespace yarvo::traffic {
 

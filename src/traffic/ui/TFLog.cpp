@@ -15,7 +15,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"

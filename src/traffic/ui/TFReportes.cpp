@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "console/ClientRecord.h"
-#include "console/TrafficFileList.h"
+#include "clients/ClientRecord.h"
+#include "clients/TrafficFileList.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"

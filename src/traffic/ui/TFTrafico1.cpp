@@ -22,8 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/Session.h"
 #include "platform/IniFile.h"

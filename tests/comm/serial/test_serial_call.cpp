@@ -1,9 +1,9 @@
 // Whole supervision calls against our controller simulator on a pseudo-terminal.
 #include "comm/serial/SerialCall.h"
 #include "comm/serial/SerialWire.h"
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 #include "console/equipment/EquipmentCodec.h"
-#include "console/equipment/EquipmentConfigImage.h"
+#include "clients/EquipmentConfigImage.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"

@@ -1,7 +1,7 @@
 // The bytes of the call line and the call script the controller follows.
 #include "comm/serial/CallScript.h"
 #include "comm/serial/SerialWire.h"
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 // The merge of the image received from the controller with the prepared one.
 #include "EquipmentTestHelpers.h"
 
-#include "console/equipment/EquipmentConfigImage.h"
+#include "clients/EquipmentConfigImage.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // save and show round trip, messages.
 #include "EquipmentTestHelpers.h"
 
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 #include "console/equipment/EquipmentInputRules.h"
 #include "console/ui/EquipmentPages.h"
 #include "platform/ui/Dialogs.h"

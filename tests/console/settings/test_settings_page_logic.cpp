@@ -1,7 +1,7 @@
 // The client settings page's rules: loading, snapshots, log texts and the save.
 #include <gtest/gtest.h>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/settings/ClientSettingsPage.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"

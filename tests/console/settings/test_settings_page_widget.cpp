@@ -1,7 +1,7 @@
 // The client settings page widget offscreen: load, edit, save with the audit box.
 #include <gtest/gtest.h>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/ui/SettingsPage.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"

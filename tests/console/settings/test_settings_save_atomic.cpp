@@ -4,7 +4,7 @@
 // file and says what was saved and what was not.
 #include <gtest/gtest.h>
 
-#include "console/ActivityLog.h"
+#include "core/ActivityLog.h"
 #include "console/settings/ClientSettingsPage.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"

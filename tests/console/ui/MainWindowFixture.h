@@ -1,7 +1,7 @@
 #pragma once
 // What the main-window tests share: a signed-in user with rights 1-6 whose
 // errors are collected, temporary folders, scripted dialogs, and real clicks.
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"

@@ -1,7 +1,7 @@
 // The general page's save, deleting a client, the client search and the
 // settings replication, offscreen with real clicks.
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"

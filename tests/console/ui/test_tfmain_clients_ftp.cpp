@@ -2,8 +2,8 @@
 // FTP server on 127.0.0.1.
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"

@@ -1,7 +1,7 @@
 // The client settings page and the equipment pages inside the main window,
 // offscreen with real clicks: edit, save, reopen.
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
 #include "console/equipment/EquipmentCodec.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/MainWindowServices.h"

@@ -16,9 +16,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "console/ActivityLog.h"
-#include "console/ClientRecord.h"
-#include "console/TrafficFileName.h"
+#include "core/ActivityLog.h"
+#include "clients/ClientRecord.h"
+#include "clients/TrafficFileName.h"
 #include "core/ui/MainWindowLink.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Application.h"

@@ -1,5 +1,5 @@
-#include "console/ClientFolders.h"
-#include "console/ClientRecord.h"
+#include "clients/ClientFolders.h"
+#include "clients/ClientRecord.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"

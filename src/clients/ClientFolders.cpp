@@ -1,4 +1,4 @@
-#include "console/ClientFolders.h"
+#include "clients/ClientFolders.h"
 
 #include "core/Session.h"
 #include "platform/Errors.h"

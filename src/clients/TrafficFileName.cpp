@@ -1,4 +1,4 @@
-#include "console/TrafficFileName.h"
+#include "clients/TrafficFileName.h"
 
 namespace yarvo {
 

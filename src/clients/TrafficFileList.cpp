@@ -1,7 +1,7 @@
-#include "console/TrafficFileList.h"
+#include "clients/TrafficFileList.h"
 
-#include "console/ClientFolders.h"
-#include "console/TrafficFileName.h"
+#include "clients/ClientFolders.h"
+#include "clients/TrafficFileName.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 
 #include "platform/Cp1252.h"
 #include "platform/Files.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Client folders: "LOC" + office number (at least two digits) in the working
 // folder, found without regard to case, and the browse bar's scans over them.
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 
 #include <QString>
 #include <functional>

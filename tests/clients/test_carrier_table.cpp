@@ -1,5 +1,5 @@
 // The carrier table "DDMMYYYY.TBL": scrambling, checksum and carrier names.
-#include "console/equipment/CarrierTable.h"
+#include "clients/CarrierTable.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

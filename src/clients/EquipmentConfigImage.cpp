@@ -1,4 +1,4 @@
-#include "console/equipment/EquipmentConfigImage.h"
+#include "clients/EquipmentConfigImage.h"
 
 #include "platform/Errors.h"
 

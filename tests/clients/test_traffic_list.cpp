@@ -1,4 +1,4 @@
-#include "console/TrafficFileList.h"
+#include "clients/TrafficFileList.h"
 #include "platform/Errors.h"
 #include "support/TestSupport.h"
 

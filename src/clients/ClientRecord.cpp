@@ -1,4 +1,4 @@
-#include "console/ClientRecord.h"
+#include "clients/ClientRecord.h"
 
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"

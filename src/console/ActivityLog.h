@@ -1,2 +1,0 @@
-#pragma once
-#include "core/ActivityLog.h"  // the activity log lives in core
