@@ -18,7 +18,6 @@
 #include "comm/FtpSettingsExport.h"
 #include "comm/Upgrades.h"
 #include "console/ActivityLog.h"
-#include "console/ui/TFMain.h"
 #include "core/FtpSettings.h"
 #include "core/Installation.h"
 #include "core/Session.h"
