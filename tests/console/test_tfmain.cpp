@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "console/ui/MainWindowFixture.h"
 #include "support/FtpWorkWait.h"
 #include "support/Controls.h"
 #include "support/TestSupport.h"
@@ -38,64 +39,35 @@ using namespace yarvo;
 
 namespace {
 
-class ErrorCapture {
-public:
-    ErrorCapture() {
-        ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            } catch (const std::exception &s) {
-                errors << QString::fromStdString(s.what());
-            }
-        });
-    }
-    ~ErrorCapture() { ui::setExceptionHandler({}); }
-    QStringList errors;
-};
+using Console = test::MainWindowFixture;
+using test::click;
 
-struct Console {
-    Console() {
-        session::setUserRights("123456" + QString(18, ' '));
-        session::setStartupParams({"/opt/yarvo/yarvo"});
-    }
-    ~Console() { test::resetFtpWork(); }
-    void client(const QString &folder, int office, const QString &name, const QString &kind, int tableCode = 0) const {
-        ClientRecord r = BlankClientRecord(office);
-        r.Denomination = name;
-        r.EquipmentKind = kind;
-        r.TableCode = tableCode;
-        r.Modified = "05/03/2024";
-        r.User = "MAESTRA" + QString(13, ' ');
-        r.Contacts = "Ana=4555-1*Luis=15-6677*=*=*";
-        env.writeFile("work/" + folder + "/DATO.TCP", encodeClientRecord(r));
-    }
-    TFMain *open() {
-        window = std::make_unique<TFMain>();
-        window->setWindowTitle("MAESTRA" + QString(17, ' '));
-        return window.get();
-    }
-    test::TempEnv env;
-    ErrorCapture errors;
-    std::unique_ptr<TFMain> window;
-};
-
-void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+// A client record in work/<folder>, the folder spelled as given.
+void writeClientIn(const Console &c, const QString &folder, int office, const QString &name, const QString &kind,
+                   int tableCode = 0) {
+    ClientRecord r = BlankClientRecord(office);
+    r.Denomination = name;
+    r.EquipmentKind = kind;
+    r.TableCode = tableCode;
+    r.Modified = "05/03/2024";
+    r.User = "MAESTRA" + QString(13, ' ');
+    r.Contacts = "Ana=4555-1*Luis=15-6677*=*=*";
+    c.env.writeFile("work/" + folder + "/DATO.TCP", encodeClientRecord(r));
+}
 
 }  // namespace
 
 TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     Console c;
-    c.client("loc03", 3, "Tres", "0");
-    c.client("LOC12", 12, "Doce", "1", 3);
+    writeClientIn(c, "loc03", 3, "Tres", "0");
+    writeClientIn(c, "LOC12", 12, "Doce", "1", 3);
     c.env.writeFile("work/LOC12/01022024103000.TRF", "");
     c.env.writeFile("work/LOC12/15012024080000.DAZ", "");
     c.env.writeFile("work/LOC20/DATO.TCP", QByteArray(300, 'x'));  // damaged
-    c.client("Loc150", 150, "Ciento cincuenta", "");
+    writeClientIn(c, "Loc150", 150, "Ciento cincuenta", "");
     QDir().mkpath(c.env.workingFolder() + "LOC7");  // not a client folder
 
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     EXPECT_EQ(FMain, m);
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0003");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtDenominacion")->text(), "Tres");
@@ -106,7 +78,7 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtReporte")->text().isEmpty());
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2));
-    EXPECT_TRUE(c.errors.errors.isEmpty());
+    EXPECT_TRUE(c.errors.isEmpty());
 
     click(test::control<QToolButton>(m, "SpeedButton4"));
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0012");
@@ -120,8 +92,8 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     // The damaged client is reported and stepped over.
     click(test::control<QToolButton>(m, "SpeedButton4"));
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0150");
-    ASSERT_EQ(c.errors.errors.size(), 1);
-    EXPECT_TRUE(c.errors.errors[0].contains("LOC20")) << c.errors.errors[0].toStdString();
+    ASSERT_EQ(c.errors.size(), 1);
+    EXPECT_TRUE(c.errors[0].contains("LOC20")) << c.errors[0].toStdString();
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1)) << "an empty kind shows the settings tab";
 
     click(test::control<QToolButton>(m, "SpeedButton4"));
@@ -139,8 +111,8 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
 
 TEST(MainWindow, RecordButtonsFollowBrowsingAndEditing) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
-    TFMain *m = c.open();
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
+    TFMain *m = c.openWindow();
     EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Nuevo");
     EXPECT_FALSE(test::control<QPushButton>(m, "bEliminar")->isHidden());
     EXPECT_TRUE(test::control<QPushButton>(m, "BOrden")->isHidden());
@@ -192,9 +164,9 @@ TEST(MainWindow, RecordButtonsFollowBrowsingAndEditing) {
 
 TEST(MainWindow, RightSixGatesTheRecordPanel) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
     session::setUserRights("12345" + QString(19, ' '));
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     EXPECT_FALSE(test::control<QWidget>(m, "Panel4")->isEnabled());
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     EXPECT_FALSE(test::control<QWidget>(m, "Panel4")->isEnabled());
@@ -202,20 +174,20 @@ TEST(MainWindow, RightSixGatesTheRecordPanel) {
 
 TEST(MainWindow, NoClientFolderHidesBothConfigurationTabs) {
     Console c;
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtCliente")->text().isEmpty());
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2));
     click(test::control<QToolButton>(m, "SpeedButton4"));
     click(test::control<QToolButton>(m, "SpeedButton2"));
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtCliente")->text().isEmpty());
-    EXPECT_TRUE(c.errors.errors.isEmpty());
+    EXPECT_TRUE(c.errors.isEmpty());
 }
 
 TEST(MainWindow, WindowRulesAndCollectionTimer) {
     Console c;
     setCollectionOptionsSource([] { return CollectionOptions{true, "5"}; });
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
     EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 300000);
     // 800 x 600 outside, its frame included.
@@ -236,8 +208,8 @@ TEST(MainWindow, WindowRulesAndCollectionTimer) {
 
 TEST(MainWindow, KeyFiltersWhileEditing) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
-    TFMain *m = c.open();
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
+    TFMain *m = c.openWindow();
     QApplication::setActiveWindow(m);
     click(test::control<QPushButton>(m, "BEditar"));
     test::control<QLineEdit>(m, "txtFax")->setFocus();
@@ -252,15 +224,14 @@ TEST(MainWindow, KeyFiltersWhileEditing) {
 
 TEST(MainWindow, EmailOpensAnEncodedMailto) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
     // The desktop's opener is one of the test's own: it writes what it is given.
     const QString bin = c.env.path("bin/");
     c.env.writeFile("bin/xdg-open", ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + bin + "args\"\n").toUtf8());
     QFile::setPermissions(bin + "xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.toUtf8() + ":" + path);
-    ui::DialogScript dialogs;
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     test::control<QLineEdit>(m, "txtEmail")->setText("");
     click(test::control<QPushButton>(m, "BEmail"));
     test::control<QLineEdit>(m, "txtEmail")->setText("ana@example.com?bcc=x@evil.example&body=hi");
@@ -276,15 +247,15 @@ TEST(MainWindow, EmailOpensAnEncodedMailto) {
     EXPECT_EQ(u.scheme(), "mailto");
     EXPECT_TRUE(u.query().isEmpty()) << u.toString().toStdString();
     EXPECT_EQ(u.path(), "ana@example.com?bcc=x@evil.example&body=hi");
-    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(c.dialogs.asked.empty());
 }
 
 TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
     c.env.writeFile("prog/Help/castellano.htm",
                     "<html><body><h1>Ayuda</h1><a name=\"CLIENTES\"></a><h2>Clientes</h2></body></html>");
-    TFMain *m = c.open();
+    TFMain *m = c.openWindow();
     int ended = 0;
     ui::setEndProgramHook([&ended] { ++ended; });
     click(test::control<QToolButton>(m, "SpeedButton7"));
@@ -312,10 +283,10 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
 
 TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
     Console c;
-    c.client("LOC03", 3, "Tres", "1");
-    c.client("LOC05", 5, "Cinco", "");
-    c.client("LOC07", 7, "Siete", "2");
-    TFMain *m = c.open();
+    writeClientIn(c, "LOC03", 3, "Tres", "1");
+    writeClientIn(c, "LOC05", 5, "Cinco", "");
+    writeClientIn(c, "LOC07", 7, "Siete", "2");
+    TFMain *m = c.openWindow();
     QApplication::setActiveWindow(m);
     const struct { QAbstractButton *button; const char *office; int kind; } steps[] = {
         {nullptr, "0003", 1},           {test::control<QToolButton>(m, "SpeedButton4"), "0005", -1}, {test::control<QToolButton>(m, "SpeedButton4"), "0007", 2},
@@ -330,15 +301,15 @@ TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
     click(test::control<QToolButton>(m, "SpeedButton3"));
     click(test::control<QPushButton>(m, "BEditar"));
     click(test::control<QPushButton>(m, "BNuevo"));
-    EXPECT_TRUE(c.errors.errors.isEmpty()) << c.errors.errors.join('\n').toStdString();
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_EQ(readClientRecord(c.env.workingFolder() + "LOC05").EquipmentKind, "");
     EXPECT_EQ(test::control<QComboBox>(m, "cbEquipo")->currentIndex(), -1);
 }
 
 TEST(MainWindow, CommentTakesOnlyWhatTheRecordKeeps) {
     Console c;
-    c.client("LOC05", 5, "Cinco", "0");
-    TFMain *m = c.open();
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
+    TFMain *m = c.openWindow();
     QApplication::setActiveWindow(m);
     click(test::control<QPushButton>(m, "BEditar"));
     QPlainTextEdit *memo = test::control<QPlainTextEdit>(m, "MComentarios");
@@ -371,8 +342,46 @@ TEST(MainWindow, CommentTakesOnlyWhatTheRecordKeeps) {
     EXPECT_TRUE(memo->toPlainText().startsWith("z\ndos\n"));
 
     click(test::control<QPushButton>(m, "BNuevo"));
-    EXPECT_TRUE(c.errors.errors.isEmpty()) << c.errors.errors.join('\n').toStdString();
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     const ClientRecord r = readClientRecord(c.env.workingFolder() + "LOC05");
     EXPECT_EQ(r.Comment, "z\r\ndos\r\n" + QString(243, 'x') + "\r\n") << "saved whole, nothing cut";
     EXPECT_EQ(r.Comment.size(), 253);
+}
+
+TEST(MainWindow, EditStateFollowsEachEditAndIsAnnounced) {
+    Console c;
+    writeClientIn(c, "LOC05", 5, "Cinco", "0");
+    TFMain *m = c.openWindow();
+    QApplication::setActiveWindow(m);
+    QStringList heard;
+    QObject::connect(m, &TFMain::editStarted, m, [&] { heard << "started"; });
+    QObject::connect(m, &TFMain::editEnded, m, [&] { heard << "ended"; });
+    auto *pages = test::control<QTabWidget>(m, "PageControl1");
+    auto *nuevo = test::control<QPushButton>(m, "BNuevo");
+    auto *editar = test::control<QPushButton>(m, "BEditar");
+    EXPECT_EQ(m->editState(), TFMain::EditState::Browsing);
+
+    click(editar);
+    EXPECT_EQ(m->editState(), TFMain::EditState::EditingGeneral);
+    click(editar);  // "Cancelar"
+    EXPECT_EQ(m->editState(), TFMain::EditState::Browsing);
+
+    pages->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    click(editar);
+    EXPECT_EQ(m->editState(), TFMain::EditState::EditingSettings);
+    EXPECT_TRUE(m->isEditing());
+    click(editar);
+    EXPECT_FALSE(m->isEditing());
+
+    // "Nuevo", a number, "Grabar": the save ends the edit.
+    pages->setCurrentWidget(test::control<QWidget>(m, "TabSheet1"));
+    click(nuevo);
+    EXPECT_EQ(m->editState(), TFMain::EditState::EditingGeneral);
+    EXPECT_EQ(m->operation(), TFMain::Operation::NewClient);
+    QTest::keyClicks(test::control<QLineEdit>(m, "txtCliente"), "9");
+    click(nuevo);
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_EQ(m->currentOffice(), "0009");
+    EXPECT_EQ(m->editState(), TFMain::EditState::Browsing);
+    EXPECT_EQ(heard, QStringList({"started", "ended", "started", "ended", "started", "ended"}));
 }
