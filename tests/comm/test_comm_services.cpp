@@ -160,7 +160,7 @@ TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
     writeClientRecord(work("LOC07"), rec);
     test::control<QToolButton>(main, "SpeedButton1")->click();
     ASSERT_EQ(main->currentClient().Acronym, QStringLiteral("CENTRO"));
-    QComboBox *equipmentAcronym = main->findChild<QComboBox *>(QStringLiteral("cbAcronimo"));
+    QComboBox *equipmentAcronym = test::control<QComboBox>(main, "cbAcronimo");
     ASSERT_NE(equipmentAcronym, nullptr);
     EXPECT_EQ(equipmentAcronym->currentText(), QStringLiteral("CENTRO"));
 
@@ -170,7 +170,7 @@ TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
     EXPECT_EQ(readClientRecord(work("LOC07")).Acronym, QString());
     EXPECT_EQ(main->currentClient().Acronym, QString());
     EXPECT_EQ(equipmentAcronym->currentText(), QString());
-    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CBTabla"))->currentText(), QString());
+    EXPECT_EQ(test::control<QComboBox>(main, "CBTabla")->currentText(), QString());
 }
 
 TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {

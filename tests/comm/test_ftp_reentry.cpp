@@ -362,16 +362,16 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         test::control<QToolButton>(main, "SpeedButton4")->click();  // client 14 shown: 12 is listed for replication
         ASSERT_EQ(main->currentClient().Office, "0014");
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
-        test::control<SettingsPage>(main, "SettingsPage")->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("9");
+        test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("9");
         TFReplicar *w = createReplicationWindow();
         w->show();
-        auto *items = w->findChild<QListWidget *>("CheckListBox1");
-        auto *clients = w->findChild<QListWidget *>("CheckListBox2");
+        auto *items = test::control<QListWidget>(w, "CheckListBox1");
+        auto *clients = test::control<QListWidget>(w, "CheckListBox2");
         ASSERT_EQ(clients->count(), 1);
         items->item(ReplDaysWithoutTelesupervision)->setCheckState(Qt::Checked);
         clients->item(0)->setCheckState(Qt::Checked);
         hold(R"({"hold_upload_reply": true})");
-        w->findChild<QToolButton *>("SpeedButton3")->click();
+        test::control<QToolButton>(w, "SpeedButton3")->click();
         ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
 
         int ended = 0;
@@ -399,7 +399,7 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
             EXPECT_EQ(ended, 1);
             break;
         case Action::ReplicarAgain:
-            EXPECT_FALSE(w->findChild<QToolButton *>("SpeedButton3")->isEnabled());
+            EXPECT_FALSE(test::control<QToolButton>(w, "SpeedButton3")->isEnabled());
             test::control<QToolButton>(w, "SpeedButton3")->click();
             break;
         case Action::UpdateTables:
@@ -468,7 +468,7 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
     EXPECT_EQ(amountOf(12), "25.000") << "the edit takes the shop's settings";
 
     hold(R"({"hold_upload_reply": true})");
-    test::control<SettingsPage>(main, "SettingsPage")->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("3");
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("3");
     test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
     EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "no second Grabar while the first is on its way";
     ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
@@ -484,7 +484,7 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
     EXPECT_EQ(days, "3") << "the new edit starts from the first save, as published";
     EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "3");
 
-    test::control<SettingsPage>(main, "SettingsPage")->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("4");
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("4");
     test::control<QPushButton>(main, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -501,7 +501,7 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
 TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdit) {
     ASSERT_NO_FATAL_FAILURE(editClient12());
     offline = true;
-    test::control<SettingsPage>(main, "SettingsPage")->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("6");
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("6");
     test::control<QPushButton>(main, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_TRUE(existsWork("LOC12/Upload")) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString() << errors.join('\n').toStdString();
