@@ -273,7 +273,7 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     TFBrowser *b = helpWindow();
     b->Timer1->setInterval(10);
     QTimer::singleShot(300, b, [b] { b->close(); });
-    m->YarvonetAyuda1Click();
+    test::control<QAction>(m, "YarvonetAyuda1")->trigger();
     EXPECT_TRUE(m->browserUrl().endsWith("Help/castellano.htm#CLIENTES")) << m->browserUrl().toStdString();
     EXPECT_EQ(b->WebBrowser1->source().fragment(), "CLIENTES");
     EXPECT_TRUE(b->WebBrowser1->toPlainText().contains("Clientes"));

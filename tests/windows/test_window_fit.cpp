@@ -257,7 +257,7 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     if (tables) tables->close();
 
     // A change of user builds a new main window: it fits as the first did.
-    main->BChangeClick();
+    test::control<QToolButton>(main, "BChange")->click();
     settle();
     main = signIn(login);
     ASSERT_NE(main, nullptr);
@@ -346,7 +346,7 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     test::control<QAction>(main, "AB2")->trigger();
     expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");
     if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
-    main->BChangeClick();
+    test::control<QToolButton>(main, "BChange")->click();
     expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
     FUsuarios->BCancelarClick();
 }

@@ -347,13 +347,12 @@ void TFMain::buildGeneralPage() {
     auto *grid = new QGridLayout(body);
     for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, 1);
 
-    auto addressGroup = [&](const QString &title, const char *suffix, QLineEdit *&dir, QLineEdit *&loc,
-                            QLineEdit *&jur, QLineEdit *&cp, int cpLimit) {
+    auto addressGroup = [&](const QString &title, const char *suffix, Form::Address &a, int cpLimit) {
         auto *g = new QGroupBox(title, body);
         auto *gl = new QGridLayout(g);
         const QString captions[4] = {QString::fromUtf8("Dirección :"), QStringLiteral("Localidad :"),
                                      QString::fromUtf8("Jurisdicción :"), QStringLiteral("C.P. :")};
-        QLineEdit **fields[4] = {&dir, &loc, &jur, &cp};
+        QLineEdit **fields[4] = {&a.street, &a.locality, &a.jurisdiction, &a.postcode};
         const char *names[4] = {"txtDireccion", "txtLocalidad", "txtJuridiccion", "txtCP"};
         for (int k = 0; k < 4; ++k) {
             *fields[k] = lineEdit(g, names[k], k == 3 ? cpLimit : 50);
@@ -363,10 +362,10 @@ void TFMain::buildGeneralPage() {
         }
         gl->setColumnStretch(0, 1);
         gl->setColumnStretch(1, 2);
-        return g;
+        a.group = g;
     };
-    ui_->mainAddress.group = addressGroup(QStringLiteral("Principal"), "1", ui_->mainAddress.street, ui_->mainAddress.locality, ui_->mainAddress.jurisdiction, ui_->mainAddress.postcode, 20);
-    ui_->otherAddress.group = addressGroup(QStringLiteral("Alternativa"), "2", ui_->otherAddress.street, ui_->otherAddress.locality, ui_->otherAddress.jurisdiction, ui_->otherAddress.postcode, 20);
+    addressGroup(QStringLiteral("Principal"), "1", ui_->mainAddress, 20);
+    addressGroup(QStringLiteral("Alternativa"), "2", ui_->otherAddress, 20);
     ui_->mainAddress.group->setObjectName(QStringLiteral("GroupPrincipal"));
     ui_->otherAddress.group->setObjectName(QStringLiteral("GroupAlternativa"));
     grid->addWidget(ui_->mainAddress.group, 0, 0, 1, 3);

@@ -80,13 +80,10 @@ public:
     // The call's new firmware: the client's record is edited and saved again.
     void resaveClient();
 
-    // ---- Handlers that other windows and the start-up run ----
-    void FormActivate();
-    void FormShow();
+    // ---- Handlers that others run: the error handler's "Desconectar" and
+    // one collection run (the collection timer's) ----
     void Desconectar1Click();
     void Timer2Timer();
-    void BChangeClick();        // "Usuario"
-    void YarvonetAyuda1Click();
 
 signals:
     // After mostrar has filled the general page and the header strips: the
@@ -142,6 +139,10 @@ private:
     void ver_acronimo();
 
     // ---- Handlers ----
+    void FormActivate();
+    void FormShow();
+    void BChangeClick();        // "Usuario"
+    void YarvonetAyuda1Click();
     void FormKeyPress(QObject *target, QChar key, bool &discard);
     void SpeedButton1Click();  // first
     void SpeedButton2Click();  // last

@@ -97,6 +97,11 @@ struct TFMain::Form {
     QTimer *collectionTimer = nullptr;   // "Timer2"
     QTimer *blinkTimer = nullptr;        // "Timer3": the connection indicator
 
-    HeaderStrip &general() { return headers[0]; }
     QLineEdit *officeField() const { return headers[0].office; }  // "txtCliente"
+    // The general page's fields an edit opens for typing.
+    std::array<QLineEdit *, 12> typedFields() const {
+        return {headers[0].office, headers[0].denomination, mainAddress.street, mainAddress.locality,
+                mainAddress.jurisdiction, mainAddress.postcode, otherAddress.street, otherAddress.locality,
+                otherAddress.jurisdiction, otherAddress.postcode, fax, email};
+    }
 };

@@ -155,7 +155,8 @@ void TFMain::ListBox2Click() {
     if (operation_ == Operation::AcronymTables) {
         // The list stays until a table command hides it or it loses the focus.
         SelectedAcronym = chosen;
-        ui_->tableKindMenu->popup(mapToGlobal(QPoint(ui_->acronymList->x(), ui_->acronymList->y() + ui_->optionsButton->height() + 20)));
+        const QWidget *list = ui_->acronymList;
+        ui_->tableKindMenu->popup(mapToGlobal(QPoint(list->x(), list->y() + ui_->optionsButton->height() + 20)));
         ver_acronimo();
         return;
     }

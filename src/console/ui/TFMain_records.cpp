@@ -93,9 +93,11 @@ bool TFMain::settingsPageActive() const { return ui_->pages->currentWidget() == 
 // ---------------------------------------------------------------- showing
 
 void TFMain::Limpiar() {
-    for (QLineEdit *e : {ui_->headers[0].reported, ui_->officeField(), ui_->headers[0].modified, ui_->headers[0].denomination, ui_->mainAddress.street, ui_->mainAddress.locality,
-                         ui_->mainAddress.jurisdiction, ui_->mainAddress.postcode, ui_->otherAddress.street, ui_->otherAddress.locality, ui_->otherAddress.jurisdiction, ui_->otherAddress.postcode, ui_->fax,
-                         ui_->email})
+    const Form &f = *ui_;
+    const Form::HeaderStrip &h = f.headers[0];
+    for (QLineEdit *e : {h.reported, h.office, h.modified, h.denomination, f.mainAddress.street, f.mainAddress.locality,
+                         f.mainAddress.jurisdiction, f.mainAddress.postcode, f.otherAddress.street,
+                         f.otherAddress.locality, f.otherAddress.jurisdiction, f.otherAddress.postcode, f.fax, f.email})
         e->clear();
     ui_->comments->clear();
     for (int r = 0; r < kContactRows; ++r)
@@ -106,11 +108,12 @@ void TFMain::mostrar() {
     const ClientRecord &rec = CurrentClient;
     Limpiar();
     const QString reported = ListTrafficFiles(rec.Office, QStringLiteral("Ultimo"));
-    for (QLineEdit *e : {ui_->headers[0].reported, ui_->headers[1].reported, ui_->headers[2].reported}) e->setText(reported);
-    for (QLineEdit *e : {ui_->officeField(), ui_->headers[1].office, ui_->headers[2].office}) e->setText(rec.Office);
-    for (QLineEdit *e : {ui_->headers[0].denomination, ui_->headers[1].denomination, ui_->headers[2].denomination}) e->setText(rec.Denomination);
+    const auto &strips = ui_->headers;
+    for (const Form::HeaderStrip &h : strips) h.reported->setText(reported);
+    for (const Form::HeaderStrip &h : strips) h.office->setText(rec.Office);
+    for (const Form::HeaderStrip &h : strips) h.denomination->setText(rec.Denomination);
     const QString modified = modifiedText(rec.Modified, rec.User);
-    for (QLineEdit *e : {ui_->headers[0].modified, ui_->headers[1].modified, ui_->headers[2].modified}) e->setText(modified);
+    for (const Form::HeaderStrip &h : strips) h.modified->setText(modified);
     ui_->mainAddress.street->setText(rec.Address1);
     ui_->mainAddress.locality->setText(rec.Locality1);
     ui_->mainAddress.jurisdiction->setText(rec.Jurisdiction1);
@@ -296,17 +299,15 @@ void TFMain::syncOfficeInEdit() {
 
 void TFMain::SetClientFieldsReadOnly(bool readOnly) {
     const QColor colour = palette().color(readOnly ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
-    QList<QWidget *> coloured = {ui_->officeField(), ui_->headers[0].denomination, ui_->mainAddress.street, ui_->mainAddress.locality, ui_->mainAddress.jurisdiction, ui_->mainAddress.postcode,
-                                 ui_->otherAddress.street, ui_->otherAddress.locality, ui_->otherAddress.jurisdiction, ui_->otherAddress.postcode, ui_->fax, ui_->email,
-                                 ui_->comments, ui_->contacts, ui_->equipmentKind};
+    const auto typed = ui_->typedFields();
+    QList<QWidget *> coloured(typed.begin(), typed.end());
+    coloured << ui_->comments << ui_->contacts << ui_->equipmentKind;
     for (QWidget *w : coloured) {
         QPalette p = w->palette();
         p.setColor(QPalette::Text, colour);
         w->setPalette(p);
     }
-    for (QLineEdit *e : {ui_->officeField(), ui_->headers[0].denomination, ui_->mainAddress.street, ui_->mainAddress.locality, ui_->mainAddress.jurisdiction, ui_->mainAddress.postcode,
-                         ui_->otherAddress.street, ui_->otherAddress.locality, ui_->otherAddress.jurisdiction, ui_->otherAddress.postcode, ui_->fax, ui_->email})
-        e->setReadOnly(readOnly);
+    for (QLineEdit *e : typed) e->setReadOnly(readOnly);
     ui_->comments->setReadOnly(readOnly);
     ui_->browseBar->setEnabled(readOnly);
     for (QWidget *w : {static_cast<QWidget *>(ui_->userButton), static_cast<QWidget *>(ui_->optionsButton),
