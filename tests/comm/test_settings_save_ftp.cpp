@@ -119,7 +119,7 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
         }
         dialogs.asked.clear();
         TFMain *m = open();
-        ASSERT_EQ(test::control<SettingsPage>(m, "SettingsPage")->CBConexion->currentText(), "FTP");
+        ASSERT_EQ(test::control<QComboBox>(m, "CBConexion")->currentText(), "FTP");
 
         if (c.serverDownAtEdit) server.stop();
         test::control<QPushButton>(m, "BEditar")->click();
@@ -132,7 +132,7 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
         ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << c.what << ": the operator may still save locally";
         EXPECT_EQ(setting("Saldo"), "111.000") << c.what;
 
-        test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision->setText("3");
+        test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
         test::control<QPushButton>(m, "BNuevo")->click();
         ASSERT_TRUE(test::waitForFtpWork());
         EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar") << c.what;
@@ -194,7 +194,7 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
         lines << line;
         if (line.startsWith("Sent: QUIT") && QFile::exists(hidden)) QFile::rename(hidden, server.path(remote));
     };
-    test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision->setText("3");
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
     test::control<QPushButton>(m, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(lines.filter(QRegularExpression("^Recv: 550")).isEmpty()) << lines.join('\n').toStdString();
@@ -242,7 +242,7 @@ TEST_F(SettingsSaveFtpTest, SaveWithoutConnectionTellsThePackageWaits) {
         test::control<QPushButton>(m, "BEditar")->click();
         ASSERT_TRUE(test::waitForFtpWork());
         ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << dialogs.texts().join('\n').toStdString();
-        test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision->setText("3");
+        test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
         test::control<QPushButton>(m, "BNuevo")->click();
         ASSERT_TRUE(test::waitForFtpWork());
 

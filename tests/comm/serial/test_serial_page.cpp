@@ -59,7 +59,7 @@ struct PageFixture {
         main = std::make_unique<TFMain>();
         main->setWindowTitle("MAESTRA" + QString(17, ' '));
         main->show();
-        page = test::control<EquipmentPages>(main, "EquipmentPages")->SerialPage1;
+        page = test::control<SerialPage>(main, "SerialPage");
         page->waitHook = [](int) {};
         page->CBCom->setCurrentText("2");
         // The watchdog's timer runs, but it fires when the test says so
@@ -85,7 +85,7 @@ struct PageFixture {
     // The equipment pages with the serial page in front, as the operator reaches it.
     void openSerialPage() {
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet3"));
-        test::control<EquipmentPages>(main, "EquipmentPages")->PageControl2->setCurrentWidget(test::control<EquipmentPages>(main, "EquipmentPages")->TabSheet9);
+        test::control<QTabWidget>(main, "PageControl2")->setCurrentWidget(test::control<QWidget>(main, "TabSheet9"));
     }
     test::TempEnv env;
     test::ControllerSim sim;
@@ -111,8 +111,8 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_FALSE(f.page->Button1->isEnabled());
     EXPECT_FALSE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
     EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
-    EXPECT_FALSE(test::control<EquipmentPages>(f.main, "EquipmentPages")->PageControl2->isTabVisible(
-        test::control<EquipmentPages>(f.main, "EquipmentPages")->PageControl2->indexOf(test::control<EquipmentPages>(f.main, "EquipmentPages")->TabSheet4)));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl2")->isTabVisible(
+        test::control<QTabWidget>(f.main, "PageControl2")->indexOf(test::control<QWidget>(f.main, "TabSheet4"))));
     EXPECT_TRUE(f.page->Timer4->isActive());
     EXPECT_EQ(f.page->Timer4->interval(), 100);
     EXPECT_TRUE(f.page->Timer5->isActive());

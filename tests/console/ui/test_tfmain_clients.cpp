@@ -300,7 +300,7 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     EXPECT_EQ(w->CheckListBox2->item(0)->text(),
               "0002|" + QString("Destino dos").leftJustified(50) + "|" + QString("Calle 2").leftJustified(50));
 
-    test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision->setText("9");
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
     w->CheckListBox1->item(2)->setCheckState(Qt::Checked);  // "Días sin telesupervisión"
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);

@@ -80,7 +80,7 @@ TEST(MainWindowClientsFtp, RenumberingRenamesTheServerFiles) {
     c.server.write("oficinas/tablas/0025Tarifas.zip", "pkg");
     c.server.write("oficinas/upg/0025.upg", "upg");
     TFMain *m = c.open();
-    ASSERT_EQ(test::control<SettingsPage>(m, "SettingsPage")->CBConexion->currentText(), "FTP");
+    ASSERT_EQ(test::control<QComboBox>(m, "CBConexion")->currentText(), "FTP");
     click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_TRUE(test::waitForFtpWork());
     test::control<QLineEdit>(m, "txtCliente")->setText("30");
@@ -150,7 +150,7 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 2);
-    test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision->setText("9");
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
     w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
     click(w->SpeedButton3);
@@ -205,7 +205,7 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 3);
-    test::control<SettingsPage>(m, "SettingsPage")->edtDecimal->setText("50.000");
+    test::control<QLineEdit>(m, "edtDecimal")->setText("50.000");
     w->CheckListBox1->item(ReplAmount)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);  // 0003

@@ -284,7 +284,7 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     fetchAllowed = true;
     click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
-    retype(test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision, "3");
+    retype(test::control<QLineEdit>(m, "edtDiasSinTelesupervision"), "3");
     click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_EQ(tablesAtPublication, QStringList({"NUEVA.TBL"})) << "the server's tables replace the old ones";
@@ -299,7 +299,7 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     serverPackage = "not a zip";
     tablesAtPublication = {"none"};
     click(test::control<QPushButton>(m, "BEditar"));
-    retype(test::control<SettingsPage>(m, "SettingsPage")->edtDiasSinTelesupervision, "4");
+    retype(test::control<QLineEdit>(m, "edtDiasSinTelesupervision"), "4");
     click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_TRUE(c.dialogs.texts().contains("Proceso abortado [seguridad insuficiente]"));
     EXPECT_EQ(tablesAtPublication, QStringList({"none"}));
