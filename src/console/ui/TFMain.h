@@ -7,7 +7,6 @@
 #include "comm/FtpService.h"
 #include "console/settings/ClientSettingsPage.h"
 #include "console/Replication.h"
-#include "platform/FtpClient.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +30,7 @@ public:
     // client, what a pick in the acronym list does, a change of user.
     enum class Operation { None, NewClient, EditClient, RenameAcronym, DeleteAcronym, AcronymTables, ChangeOfUser };
 
-    // ---- What the other windows and the tests ask of the main window ----
+    // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
     bool isEditing() const { return editState_ != EditState::Browsing; }
     Operation operation() const { return operation_; }
