@@ -113,23 +113,26 @@ int main(int argc, char **argv) {
 
         t.restart();
         auto *m = new TFMain;
-        std::printf("first client shown (%s): %.1f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
+        // The browse buttons "SpeedButton4" (next) and "SpeedButton2" (last).
+        auto *nextButton = m->findChild<QToolButton *>("SpeedButton4");
+        auto *lastButton = m->findChild<QToolButton *>("SpeedButton2");
+        std::printf("first client shown (%s): %.1f ms\n", qPrintable(m->currentOffice()), msSince(t));
 
         std::vector<double> perStep, cpuPerStep;
         for (int i = 0; i < steps && i + 1 < clients; ++i) {
             t.restart();
             const double cpu = cpuMs();
-            m->SpeedButton4->click();
+            nextButton->click();
             perStep.push_back(msSince(t));
             cpuPerStep.push_back(cpuMs() - cpu);
         }
         const Figures next = figures(perStep);
         std::printf("next: %zu steps, now at %s; median %.2f ms, p95 %.2f ms, max %.2f ms, CPU median %.2f ms\n",
-                    perStep.size(), qPrintable(m->txtCliente->text()), next.median, next.p95, next.max,
+                    perStep.size(), qPrintable(m->currentOffice()), next.median, next.p95, next.max,
                     figures(cpuPerStep).median);
         t.restart();
-        m->SpeedButton2->click();
-        std::printf("last (%s): %.2f ms\n", qPrintable(m->txtCliente->text()), msSince(t));
+        lastButton->click();
+        std::printf("last (%s): %.2f ms\n", qPrintable(m->currentOffice()), msSince(t));
         delete m;
 
         t.restart();

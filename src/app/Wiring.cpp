@@ -36,9 +36,11 @@ TFMain *asMain(QWidget *w) { return qobject_cast<TFMain *>(w); }
 void installWiring() {
     ui::MainWindowLink link;
     link.create = []() -> QWidget * { return new TFMain; };
-    link.mode = [](QWidget *w) { return asMain(w) ? asMain(w)->MainWindowMode : QString(); };
-    link.setMode = [](QWidget *w, const QString &m) {
-        if (TFMain *main = asMain(w)) main->MainWindowMode = m;
+    link.changingUser = [](QWidget *w) {
+        return asMain(w) && asMain(w)->operation() == TFMain::Operation::ChangeOfUser;
+    };
+    link.beginChangeOfUser = [](QWidget *w) {
+        if (TFMain *main = asMain(w)) main->setOperation(TFMain::Operation::ChangeOfUser);
     };
     link.disconnect = [](QWidget *w) {
         if (TFMain *main = asMain(w)) main->Desconectar1Click();
@@ -46,24 +48,24 @@ void installWiring() {
     ui::setMainWindowLink(link);
 
     ratetables::ui::setTableWindowHooks({
-        [] { return FMain ? FMain->SelectedAcronym : QString(); },
+        [] { return FMain ? FMain->selectedAcronym() : QString(); },
         [](const QString &url) {
             TFBrowser::setFallbackUrl(url);
-            if (FMain) FMain->BrowserUrl = url;
+            if (FMain) FMain->setBrowserUrl(url);
             helpWindow()->exec();
         },
     });
 
     ui::MainWindowServices services;
     services.openTableWindow = [](TFMain *main, const QString &kind) {
-        ratetables::ui::openTableWindow(main, main->TableWindowCounter, tableKind(kind));
+        ratetables::ui::openTableWindow(main, main->tableWindowCounter(), tableKind(kind));
     };
     services.createAcronym = [](TFMain *main) { ratetables::ui::crearAcronimo(main); };
     services.renameAcronym = [](TFMain *main, const QString &acronym) {
-        ratetables::ui::renombrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
+        ratetables::ui::renombrarAcronimo(main, acronym, [main] { main->refreshAcronyms(); });
     };
     services.deleteAcronym = [](TFMain *main, const QString &acronym) {
-        ratetables::ui::borrarAcronimo(main, acronym, [main] { main->ver_acronimo(); });
+        ratetables::ui::borrarAcronimo(main, acronym, [main] { main->refreshAcronyms(); });
     };
     comm::ui::installCommServices(services);
     traffic::ui::installTrafficServices(services);

@@ -15,6 +15,7 @@
 #include "platform/Zip.h"
 #include "platform/ui/Dialogs.h"
 #include "support/FtpWorkWait.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     QTest::mouseClick(login.BAceptar, Qt::LeftButton);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
-    ASSERT_EQ(main->txtCliente->text().toInt(), 12);
+    ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
 
     comm::FtpAccount account;
     account.layout = FtpLayout::UserFolder;
@@ -82,25 +83,25 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     account.user = test::FtpTestServer::kUser;
     account.password = test::FtpTestServer::kPassword;
     account.carpeta = "oficinas\\";
-    main->Ftp->hooks().account = [account] { return account; };
+    comm::ftpService().link().hooks().account = [account] { return account; };
     // Bounds only a hung server reaches: on a busy machine a reply can take
     // seconds.
     FtpOptions patient;
     patient.connectTimeoutMs = 60000;
     patient.responseTimeoutMs = 60000;
-    main->IdFTP1->setOptions(patient);
+    comm::ftpService().client(0).setOptions(patient);
 
-    main->PageControl1->setCurrentWidget(main->TabSheet2);
-    QTest::mouseClick(main->BEditar, Qt::LeftButton);
+    test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
+    QTest::mouseClick(test::control<QPushButton>(main, "BEditar"), Qt::LeftButton);
     ASSERT_TRUE(test::waitForFtpWork());
     QString retries;
     ASSERT_TRUE(GetClientSetting("Cantidad_Reintento", 12, retries));
     EXPECT_EQ(retries, "7");
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC12/Tarifas.zip"));
-    ASSERT_TRUE(main->BNuevo->isVisible());
+    ASSERT_TRUE(test::control<QPushButton>(main, "BNuevo")->isVisible());
 
     const QByteArray before = server.read("oficinas/tablas/0012Tarifas.zip");
-    QTest::mouseClick(main->BNuevo, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(main, "BNuevo"), Qt::LeftButton);
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC12/Upload")) << dialogs.texts().join('\n').toStdString();
     const QByteArray after = server.read("oficinas/tablas/0012Tarifas.zip");
@@ -118,7 +119,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     EXPECT_TRUE(names.contains("Telyarvo.tcp", Qt::CaseInsensitive)) << names.join(',').toStdString();
     EXPECT_EQ(QProcess::execute("unzip", {"-tq", copy}), 0);
     // The status memo tells the steps and never the password.
-    const QString memo = main->MemoFtp->toPlainText();
+    const QString memo = test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText();
     EXPECT_TRUE(memo.contains("download 0012Tarifas.zip")) << memo.toStdString();
     EXPECT_FALSE(memo.contains(test::FtpTestServer::kPassword));
     EXPECT_EQ(ended, 0);

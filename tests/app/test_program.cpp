@@ -16,6 +16,7 @@
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TrafficWindows.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -70,11 +71,11 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(FMain, main);
     EXPECT_EQ(main->windowTitle(), "MAESTRA" + QString(17, ' '));
-    EXPECT_EQ(main->txtCliente->text().toInt(), 1);
+    EXPECT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 1);
     // Change of user: "Usuario" then "Cancelar" returns to the same window.
-    QTest::mouseClick(main->BChange, Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(main, "BChange"), Qt::LeftButton);
     EXPECT_FALSE(main->isEnabled());
-    EXPECT_EQ(main->MainWindowMode, "Cambio de usuario");
+    EXPECT_EQ(main->operation(), TFMain::Operation::ChangeOfUser);
     QTest::mouseClick(login.BCancelar, Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(ui::currentMainWindow(), main);
@@ -90,18 +91,18 @@ TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     QTest::mouseClick(login.BAceptar, Qt::LeftButton);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
-    main->Ver1Click();
-    ASSERT_EQ(main->ListBox2->count(), 1);
-    main->ListBox2->setCurrentRow(0);
-    main->ListBox2Click();
-    EXPECT_EQ(main->SelectedAcronym, "ABC");
-    main->AB2Click();
-    main->COS1Click();
-    EXPECT_EQ(main->TableWindowCounter, 2);
+    test::control<QAction>(main, "Ver1")->trigger();
+    ASSERT_EQ(test::control<QListWidget>(main, "ListBox2")->count(), 1);
+    test::control<QListWidget>(main, "ListBox2")->setCurrentRow(0);
+    emit test::control<QListWidget>(main, "ListBox2")->itemClicked(test::control<QListWidget>(main, "ListBox2")->currentItem());
+    EXPECT_EQ(main->selectedAcronym(), "ABC");
+    test::control<QAction>(main, "AB2")->trigger();
+    test::control<QAction>(main, "COS1")->trigger();
+    EXPECT_EQ(main->tableWindowCounter(), 2);
     QStringList captions;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->windowTitle().startsWith("Tabla ")) captions << w->windowTitle();
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Tabla 1", "Tabla 2"}));
-    EXPECT_FALSE(main->ListBox2->isVisible());
+    EXPECT_FALSE(test::control<QListWidget>(main, "ListBox2")->isVisible());
 }

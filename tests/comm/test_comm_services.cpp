@@ -1,9 +1,13 @@
 // The main window's communication commands through the installed services:
 // the collection timer, the table update and the "*.TBL" hand-off.
+#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
 #include "support/FtpWorkWait.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -36,7 +40,7 @@ protected:
             return s;
         });
         main = std::make_unique<TFMain>();
-        comm::FtpHooks &h = main->Ftp->hooks();
+        comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
         h.noConnection = [] { return false; };
         h.dialUp = [] { return true; };
@@ -76,40 +80,40 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
 
     // While client 12 is edited only its files wait; the periodic run takes
     // the others and switches its timer on again.
-    main->Timer2->setInterval(60000);
-    main->Timer2->start();
-    main->txtCliente->setText("12");
-    main->BEditar->setText("Cancelar");
+    test::control<QTimer>(main, "Timer2")->setInterval(60000);
+    test::control<QTimer>(main, "Timer2")->start();
+    test::control<QLineEdit>(main, "txtCliente")->setText("12");
+    test::control<QPushButton>(main, "BEditar")->setText("Cancelar");
     comm::ftpService().setOfficeInEdit(12);  // as an edit's start sets it
     main->Timer2Timer();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(server.exists("oficinas/trf/001225012003120000.TRF"));
     EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
     EXPECT_EQ(readWork("LOC14/25012003120000.TRF"), "other office");
-    EXPECT_TRUE(main->Timer2->isActive());
+    EXPECT_TRUE(test::control<QTimer>(main, "Timer2")->isActive());
     EXPECT_EQ(saves, 0);
-    main->BEditar->setText("Editar");
+    test::control<QPushButton>(main, "BEditar")->setText("Editar");
     comm::ftpService().setOfficeInEdit(0);
 
     // The one-off run presses "Guardar Configuración".
-    main->Timer2->setInterval(1000);
-    main->Timer2->start();
+    test::control<QTimer>(main, "Timer2")->setInterval(1000);
+    test::control<QTimer>(main, "Timer2")->start();
     main->Timer2Timer();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "first");
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings");
     EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
     EXPECT_EQ(saves, 1);
-    EXPECT_FALSE(main->Timer2->isActive());
+    EXPECT_FALSE(test::control<QTimer>(main, "Timer2")->isActive());
 
     // A periodic run switches its timer on again.
     server.write("oficinas/trf/001225012003130000.TRF", "second");
-    main->Timer2->setInterval(60000);
-    main->Timer2->start();
+    test::control<QTimer>(main, "Timer2")->setInterval(60000);
+    test::control<QTimer>(main, "Timer2")->start();
     main->Timer2Timer();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC12/25012003130000.TRF"), "second");
-    EXPECT_TRUE(main->Timer2->isActive());
+    EXPECT_TRUE(test::control<QTimer>(main, "Timer2")->isActive());
     EXPECT_EQ(saves, 1);
 }
 
@@ -126,8 +130,15 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
     writeWork("TABLAS/CENTRO/01012003.TBL", "old");
     makeClient(5, 6, "CENTRO");
 
-    main->SelectedAcronym = "CENTRO";
-    main->BL2Click();
+    // "Tabla" > "Ver" and the acronym picked in the list.
+    test::control<QAction>(main, "Ver1")->trigger();
+    QListWidget *acronyms = test::control<QListWidget>(main, "ListBox2");
+    const QList<QListWidgetItem *> picked = acronyms->findItems("CENTRO", Qt::MatchExactly);
+    ASSERT_EQ(picked.size(), 1);
+    acronyms->setCurrentItem(picked[0]);
+    emit acronyms->itemClicked(picked[0]);
+    ASSERT_EQ(main->selectedAcronym(), "CENTRO");
+    test::control<QAction>(main, "BL2")->trigger();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC05/02022004.TBL"), "new\n");
     // The client has no settings file: the package carries the defaults.
@@ -147,19 +158,19 @@ TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
     rec.Acronym = QStringLiteral("CENTRO");
     QDir().mkpath(work("LOC07"));
     writeClientRecord(work("LOC07"), rec);
-    main->SpeedButton1Click();
-    ASSERT_EQ(main->CurrentClient.Acronym, QStringLiteral("CENTRO"));
-    QComboBox *equipmentAcronym = main->findChild<QComboBox *>(QStringLiteral("cbAcronimo"));
+    test::control<QToolButton>(main, "SpeedButton1")->click();
+    ASSERT_EQ(main->currentClient().Acronym, QStringLiteral("CENTRO"));
+    QComboBox *equipmentAcronym = test::control<QComboBox>(main, "cbAcronimo");
     ASSERT_NE(equipmentAcronym, nullptr);
     EXPECT_EQ(equipmentAcronym->currentText(), QStringLiteral("CENTRO"));
 
     QDir(work("TABLAS/CENTRO")).removeRecursively();
-    main->Actualizar1Click();
+    test::control<QAction>(main, "Actualizar1")->trigger();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readClientRecord(work("LOC07")).Acronym, QString());
-    EXPECT_EQ(main->CurrentClient.Acronym, QString());
+    EXPECT_EQ(main->currentClient().Acronym, QString());
     EXPECT_EQ(equipmentAcronym->currentText(), QString());
-    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CBTabla"))->currentText(), QString());
+    EXPECT_EQ(test::control<QComboBox>(main, "CBTabla")->currentText(), QString());
 }
 
 TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {
@@ -173,17 +184,17 @@ TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {
                   "while [ ! -f end ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
     QFile::setPermissions(telesup + "pmain.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     makeClient(7, 4);
-    main->txtCliente->setText("0007");
+    test::control<QLineEdit>(main, "txtCliente")->setText("0007");
 
     yarvo::ui::DialogScript script;
     bool secondAsked = false;
     // Handled while the central waits for the program.
     QTimer::singleShot(0, main.get(), [&] {
-        main->DAW1Click();
+        test::control<QAction>(main, "DAW1")->trigger();
         secondAsked = true;
         env.writeFile("telesup/end", "");
     });
-    main->DAW1Click();
+    test::control<QAction>(main, "DAW1")->trigger();
     ASSERT_TRUE(secondAsked);
     EXPECT_EQ(script.texts(), QStringList{comm::kHandOffBusyMessage});
     EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);

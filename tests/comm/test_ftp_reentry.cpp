@@ -2,6 +2,7 @@
 // holds in the middle of that work: nothing runs inside the work, nothing is
 // freed under it, every request asked for is carried out or told, and the
 // client folders, the markers and the server end as the operator expects.
+#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
 #include "support/FtpWorkWait.h"
 
@@ -77,11 +78,11 @@ protected:
     }
     void openMain() {
         main = std::make_unique<TFMain>();
-        comm::FtpHooks &h = main->Ftp->hooks();
+        comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
         h.noConnection = [this] { return offline; };
         h.dialUp = [] { return true; };
-        main->Timer2->stop();
+        test::control<QTimer>(main, "Timer2")->stop();
     }
     // Client of office n served through FTP (*.TAB), its acronym CENTRO.
     void makeClient(int office) {
@@ -129,8 +130,8 @@ protected:
                              "hold_upload_reply": true})");
     }
     void clickEditOnSettingsPage() {
-        main->PageControl1->setCurrentWidget(main->TabSheet2);
-        main->BEditar->click();
+        test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
+        test::control<QPushButton>(main, "BEditar")->click();
     }
     // Client 12 with its tables and the shop's package, shown and in edit
     // on the settings page once the package has been read.
@@ -138,11 +139,11 @@ protected:
         makeClient(12);
         writeWork("TABLAS/CENTRO/01012003.TAB", "tables");
         serverPackage(12, "25.000");
-        main->SpeedButton1Click();
+        test::control<QToolButton>(main, "SpeedButton1")->click();
         clickEditOnSettingsPage();
         ASSERT_TRUE(test::waitForFtpWork());
     }
-    QStringList memo() const { return main->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QStringList memo() const { return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
     std::unique_ptr<TFMain> main;
     bool offline = false;
@@ -204,8 +205,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         server.write("oficinas/trf/001225012003120000.TRF", "calls");
         hold(R"({"hold_list": 0.05})");
         if (!main) openMain();
-        main->MemoFtp->clear();  // "Listing" below is this row's
-        main->Timer2->setInterval(60000);
+        test::control<QPlainTextEdit>(main, "MemoFtp")->clear();  // "Listing" below is this row's
+        test::control<QTimer>(main, "Timer2")->setInterval(60000);
         main->Timer2Timer();
         ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
 
@@ -224,7 +225,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             main.reset();
             break;
         case Action::Salir:
-            main->SpeedButton7->click();
+            test::control<QToolButton>(main, "SpeedButton7")->click();
             EXPECT_EQ(ended, 1);
             break;
         case Action::TimerAgain:
@@ -232,15 +233,15 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             main->Timer2Timer();
             break;
         case Action::EditAnotherClient:
-            main->SpeedButton1Click();
-            main->SpeedButton4Click();  // next: client 14
-            ASSERT_EQ(main->CurrentClient.Office, "0014");
+            test::control<QToolButton>(main, "SpeedButton1")->click();
+            test::control<QToolButton>(main, "SpeedButton4")->click();  // next: client 14
+            ASSERT_EQ(main->currentClient().Office, "0014");
             clickEditOnSettingsPage();
-            EXPECT_EQ(main->BEditar->text(), "Cancelar");
+            EXPECT_EQ(test::control<QPushButton>(main, "BEditar")->text(), "Cancelar");
             break;
         case Action::UpdateTables:
             writeWork("TABLAS/CENTRO/01012003.TAB", "new tables");
-            main->Actualizar1Click();
+            test::control<QAction>(main, "Actualizar1")->trigger();
             break;
         case Action::CloseTheUpgradeWindow:
             writeWork("UPGRADES/25032004.upg", "upgrade");
@@ -251,25 +252,25 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             main->Desconectar1Click();
             break;
         case Action::DeleteAClient:
-            main->SpeedButton1Click();
-            main->SpeedButton4Click();
-            ASSERT_EQ(main->CurrentClient.Office, "0014");
-            main->PageControl1->setCurrentWidget(main->TabSheet1);
+            test::control<QToolButton>(main, "SpeedButton1")->click();
+            test::control<QToolButton>(main, "SpeedButton4")->click();
+            ASSERT_EQ(main->currentClient().Office, "0014");
+            test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
             dialogs.answer(true);  // delete the client
             dialogs.answer(true);  // and from the server
-            main->bEliminar->click();
+            test::control<QPushButton>(main, "bEliminar")->click();
             EXPECT_EQ(dialogs.asked.size(), 2u);
             dialogs.asked.clear();
             EXPECT_FALSE(existsWork("LOC14"));
             break;
         case Action::RenumberAClient:
-            main->SpeedButton1Click();
-            main->SpeedButton4Click();
-            ASSERT_EQ(main->CurrentClient.Office, "0014");
-            main->PageControl1->setCurrentWidget(main->TabSheet1);
-            main->BEditar->click();
-            main->txtCliente->setText("16");
-            main->BNuevo->click();  // "Grabar": the renaming on the server waits
+            test::control<QToolButton>(main, "SpeedButton1")->click();
+            test::control<QToolButton>(main, "SpeedButton4")->click();
+            ASSERT_EQ(main->currentClient().Office, "0014");
+            test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
+            test::control<QPushButton>(main, "BEditar")->click();
+            test::control<QLineEdit>(main, "txtCliente")->setText("16");
+            test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar": the renaming on the server waits
             EXPECT_EQ(readClientRecord(work("LOC16")).Office, "0016");
             EXPECT_TRUE(server.exists("oficinas/tablas/0014Tarifas.zip"));
             break;
@@ -312,13 +313,13 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         if (c.action == Action::EditAnotherClient) {
             // The edit's fetch ran after the collection, not inside it.
             EXPECT_EQ(amountOf(14), "44.000");
-            EXPECT_FALSE(main->BNuevo->isHidden()) << "the page opens for the save";
-            main->BEditar->click();  // "Cancelar"
+            EXPECT_FALSE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "the page opens for the save";
+            test::control<QPushButton>(main, "BEditar")->click();  // "Cancelar"
             ASSERT_TRUE(test::waitForFtpWork());
         }
         if (main) {
             // The periodic collection goes on, and takes what waited.
-            EXPECT_TRUE(main->Timer2->isActive() || c.action == Action::ChangeOfUser ||
+            EXPECT_TRUE(test::control<QTimer>(main, "Timer2")->isActive() || c.action == Action::ChangeOfUser ||
                         c.action == Action::Salir || c.action == Action::Desconectar);
             main->Timer2Timer();
             ASSERT_TRUE(test::waitForFtpWork());
@@ -357,20 +358,20 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         SetClientSetting(QStringLiteral("dias sin telesupervision"), QStringLiteral("1"), QStringLiteral("0012"));
         const QByteArray shops = server.read("oficinas/tablas/0012Tarifas.zip");
         QFile::remove(server.path("oficinas/tablas/0012"));  // what a stopped row left
-        main->SpeedButton1Click();
-        main->SpeedButton4Click();  // client 14 shown: 12 is listed for replication
-        ASSERT_EQ(main->CurrentClient.Office, "0014");
-        main->PageControl1->setCurrentWidget(main->TabSheet2);
-        main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("9");
+        test::control<QToolButton>(main, "SpeedButton1")->click();
+        test::control<QToolButton>(main, "SpeedButton4")->click();  // client 14 shown: 12 is listed for replication
+        ASSERT_EQ(main->currentClient().Office, "0014");
+        test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
+        test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("9");
         TFReplicar *w = createReplicationWindow();
         w->show();
-        auto *items = w->findChild<QListWidget *>("CheckListBox1");
-        auto *clients = w->findChild<QListWidget *>("CheckListBox2");
+        auto *items = test::control<QListWidget>(w, "CheckListBox1");
+        auto *clients = test::control<QListWidget>(w, "CheckListBox2");
         ASSERT_EQ(clients->count(), 1);
         items->item(ReplDaysWithoutTelesupervision)->setCheckState(Qt::Checked);
         clients->item(0)->setCheckState(Qt::Checked);
         hold(R"({"hold_upload_reply": true})");
-        w->findChild<QToolButton *>("SpeedButton3")->click();
+        test::control<QToolButton>(w, "SpeedButton3")->click();
         ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
 
         int ended = 0;
@@ -394,17 +395,17 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         case Action::Salir:
             EXPECT_FALSE(main->isEnabled()) << "the main window waits for the replication window";
             w->close();
-            main->SpeedButton7->click();
+            test::control<QToolButton>(main, "SpeedButton7")->click();
             EXPECT_EQ(ended, 1);
             break;
         case Action::ReplicarAgain:
-            EXPECT_FALSE(w->findChild<QToolButton *>("SpeedButton3")->isEnabled());
-            w->SpeedButton3Click();
+            EXPECT_FALSE(test::control<QToolButton>(w, "SpeedButton3")->isEnabled());
+            test::control<QToolButton>(w, "SpeedButton3")->click();
             break;
         case Action::UpdateTables:
             w->close();
             writeWork("TABLAS/CENTRO/01012003.TAB", "new tables");
-            main->Actualizar1Click();
+            test::control<QAction>(main, "Actualizar1")->trigger();
             break;
         }
         yarvo::ui::setEndProgramHook({});
@@ -442,11 +443,11 @@ TEST_F(FtpReentryTest, TableUpdateDuringAnotherUpdatesUploadIsPublishedToo) {
     makeClient(12);
     writeWork("TABLAS/CENTRO/01012003.TAB", "first tables");
     hold(R"({"hold_upload_reply": true})");
-    main->Actualizar1Click();
+    test::control<QAction>(main, "Actualizar1")->trigger();
     ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
 
     writeWork("TABLAS/CENTRO/01012003.TAB", "second tables");
-    main->Actualizar1Click();
+    test::control<QAction>(main, "Actualizar1")->trigger();
     release();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -463,28 +464,28 @@ TEST_F(FtpReentryTest, TableUpdateDuringAnotherUpdatesUploadIsPublishedToo) {
 // the shop now holds, and the second save is published after the first.
 TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
     ASSERT_NO_FATAL_FAILURE(editClient12());
-    ASSERT_FALSE(main->BNuevo->isHidden());
+    ASSERT_FALSE(test::control<QPushButton>(main, "BNuevo")->isHidden());
     EXPECT_EQ(amountOf(12), "25.000") << "the edit takes the shop's settings";
 
     hold(R"({"hold_upload_reply": true})");
-    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("3");
-    main->BNuevo->click();  // "Grabar"
-    EXPECT_TRUE(main->BNuevo->isHidden()) << "no second Grabar while the first is on its way";
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("3");
+    test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
+    EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "no second Grabar while the first is on its way";
     ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
 
     clickEditOnSettingsPage();
-    EXPECT_EQ(main->BEditar->text(), "Cancelar");
-    EXPECT_TRUE(main->BNuevo->isHidden()) << "the page opens once the upload has ended";
+    EXPECT_EQ(test::control<QPushButton>(main, "BEditar")->text(), "Cancelar");
+    EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "the page opens once the upload has ended";
     release();
     ASSERT_TRUE(test::waitForFtpWork());
-    ASSERT_FALSE(main->BNuevo->isHidden());
+    ASSERT_FALSE(test::control<QPushButton>(main, "BNuevo")->isHidden());
     QString days;
     GetClientSetting(QStringLiteral("dias sin telesupervision"), 12, days);
     EXPECT_EQ(days, "3") << "the new edit starts from the first save, as published";
     EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "3");
 
-    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("4");
-    main->BNuevo->click();
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("4");
+    test::control<QPushButton>(main, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
@@ -500,8 +501,8 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
 TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdit) {
     ASSERT_NO_FATAL_FAILURE(editClient12());
     offline = true;
-    main->SettingsPage1->findChild<QLineEdit *>("edtDiasSinTelesupervision")->setText("6");
-    main->BNuevo->click();
+    test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("6");
+    test::control<QPushButton>(main, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_TRUE(existsWork("LOC12/Upload")) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString() << errors.join('\n').toStdString();
     ASSERT_TRUE(existsWork("LOC12/tarifas.zip"));
@@ -524,17 +525,17 @@ TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdi
 TEST_F(FtpReentryTest, CancelDuringTheEditsDownloadSaysNothing) {
     makeClient(12);
     serverPackage(12, "25.000");
-    main->SpeedButton1Click();
+    test::control<QToolButton>(main, "SpeedButton1")->click();
     hold(R"({"hold_retr": ["0012Tarifas.zip"]})");
     clickEditOnSettingsPage();
     ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("download"); })) << memo().join('\n').toStdString();
-    main->BEditar->click();  // "Cancelar"
-    EXPECT_EQ(main->BEditar->text(), "Editar");
+    test::control<QPushButton>(main, "BEditar")->click();  // "Cancelar"
+    EXPECT_EQ(test::control<QPushButton>(main, "BEditar")->text(), "Editar");
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(amountOf(12), "111.000") << "the settings stay as they were";
-    EXPECT_TRUE(main->BNuevo->isHidden());
+    EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden());
 }
 
 // The timer's collection publishes a marked client first; a server that
@@ -546,13 +547,13 @@ TEST_F(FtpReentryTest, TimerWorkThatFailsShowsNoBox) {
     serverPackage(12, "25.000");
     writeWork("LOC12/Upload_Tablas", "");
     hold(R"({"refuse_stor": true})");
-    main->Timer2->setInterval(60000);
+    test::control<QTimer>(main, "Timer2")->setInterval(60000);
     main->Timer2Timer();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(existsWork("LOC12/Upload_Tablas"));
-    EXPECT_TRUE(main->Timer2->isActive());
+    EXPECT_TRUE(test::control<QTimer>(main, "Timer2")->isActive());
     const QString log = QString::fromLatin1(readWork("FTP.LOG"));
     EXPECT_TRUE(log.contains("550")) << log.toStdString();
     EXPECT_FALSE(log.contains("inet_ntop")) << "no libcurl internals";

@@ -1,6 +1,7 @@
 // "Editar" and "Grabar" on the client settings page of an FTP client, through
 // the installed services and a real FTP server: nothing is published over a
 // package the program could not read or short of its tables.
+#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
 #include "support/FtpWorkWait.h"
 
@@ -80,12 +81,12 @@ protected:
     }
     TFMain *open() {
         main = std::make_unique<TFMain>();
-        main->IdFTP1->setOptions(quick());
-        comm::FtpHooks &h = main->Ftp->hooks();
+        comm::ftpService().client(0).setOptions(quick());
+        comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
         h.noConnection = [] { return false; };
         h.dialUp = [] { return true; };
-        main->PageControl1->setCurrentWidget(main->TabSheet2);
+        test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
         return main.get();
     }
     QString setting(const QString &key) {
@@ -118,23 +119,23 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
         }
         dialogs.asked.clear();
         TFMain *m = open();
-        ASSERT_EQ(m->SettingsPage1->CBConexion->currentText(), "FTP");
+        ASSERT_EQ(test::control<QComboBox>(m, "CBConexion")->currentText(), "FTP");
 
         if (c.serverDownAtEdit) server.stop();
-        m->BEditar->click();
+        test::control<QPushButton>(m, "BEditar")->click();
         ASSERT_TRUE(test::waitForFtpWork());
         if (c.serverDownAtEdit) {
             server.start();
             account.port = server.port();
         }
         EXPECT_EQ(dialogs.texts(), QStringList{comm::unreadPackageMessage("0012")}) << c.what;
-        ASSERT_FALSE(m->BNuevo->isHidden()) << c.what << ": the operator may still save locally";
+        ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << c.what << ": the operator may still save locally";
         EXPECT_EQ(setting("Saldo"), "111.000") << c.what;
 
-        m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
-        m->BNuevo->click();
+        test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
+        test::control<QPushButton>(m, "BNuevo")->click();
         ASSERT_TRUE(test::waitForFtpWork());
-        EXPECT_EQ(m->BEditar->text(), "Editar") << c.what;
+        EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar") << c.what;
         EXPECT_EQ(setting("dias sin telesupervision"), "3") << c.what;
         EXPECT_EQ(readWork("LOC12/01012026.tab"), "central tables") << c.what;
         EXPECT_EQ(server.read(remote), onServer) << c.what << ": nothing published over it";
@@ -154,17 +155,17 @@ TEST_F(SettingsSaveFtpTest, UserFolderSaveWithTablesMissingPublishesNothing) {
     const QString remote = "oficinas/tablas/0012Tarifas.zip";
     const QByteArray onServer = shopPackage(remote);
     TFMain *m = open();
-    m->BEditar->click();
+    test::control<QPushButton>(m, "BEditar")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(setting("Saldo"), "25.000") << "the shop's settings file was taken";
-    m->BNuevo->click();
+    test::control<QPushButton>(m, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(dialogs.texts(), QStringList{tableCopyFailedMessage({"02012026.tab"}, true)});
     EXPECT_TRUE(dialogs.texts().first().endsWith(QString::fromUtf8("El paquete del cliente no se publicó.")));
     EXPECT_EQ(server.read(remote), onServer);
     EXPECT_FALSE(existsWork("LOC12/Upload"));
-    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
 }
 
 TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadFails) {
@@ -173,28 +174,28 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     const QString remote = "Tablas/0012Tarifas.zip";
     const QByteArray onServer = shopPackage(remote);
     TFMain *m = open();
-    m->BEditar->click();
+    test::control<QPushButton>(m, "BEditar")->click();
     ASSERT_TRUE(test::waitForFtpWork());
-    ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
+    ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(setting("Saldo"), "25.000");
 
     // The save's download is answered 550: the package leaves its place
     // once the size is known and is back when the client gives up.
     const QString hidden = server.path("hidden");
-    auto memo = main->Ftp->hooks().memo;
-    main->Ftp->hooks().memo = [=, this](const QString &line) {
+    auto memo = comm::ftpService().link().hooks().memo;
+    comm::ftpService().link().hooks().memo = [=, this](const QString &line) {
         memo(line);
         if (line == "download 0012") QFile::rename(server.path(remote), hidden);
     };
     QStringList lines;
-    auto protocol = main->IdFTP1->events().protocolLine;
-    main->IdFTP1->events().protocolLine = [=, this, &lines](const QString &line) {
+    auto protocol = comm::ftpService().client(0).events().protocolLine;
+    comm::ftpService().client(0).events().protocolLine = [=, this, &lines](const QString &line) {
         protocol(line);
         lines << line;
         if (line.startsWith("Sent: QUIT") && QFile::exists(hidden)) QFile::rename(hidden, server.path(remote));
     };
-    m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
-    m->BNuevo->click();
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
+    test::control<QPushButton>(m, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(lines.filter(QRegularExpression("^Recv: 550")).isEmpty()) << lines.join('\n').toStdString();
     EXPECT_EQ(server.read(remote), onServer) << "no package of the settings file alone";
@@ -202,12 +203,12 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     EXPECT_TRUE(existsWork("LOC12/Upload")) << "the marker keeps the publication pending";
     EXPECT_EQ(dialogs.texts(), QStringList{publicationPendingMessage("0012")});
     EXPECT_EQ(setting("dias sin telesupervision"), "3");
-    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
 
     // The next batch fetches the shop's tables and publishes the settings with them.
-    main->Ftp->hooks().memo = memo;
-    main->Ftp->AbortRequested = false;  // as "Actualizar" and every collection run clear it
-    comm::subir(*main->Ftp, "");
+    comm::ftpService().link().hooks().memo = memo;
+    comm::ftpService().link().AbortRequested = false;  // as "Actualizar" and every collection run clear it
+    comm::subir(comm::ftpService().link(), "");
     EXPECT_FALSE(existsWork("LOC12/Upload"));
     const QString copy = env.path("published.zip");
     writeFileAtomic(copy, server.read(remote));
@@ -237,22 +238,22 @@ TEST_F(SettingsSaveFtpTest, SaveWithoutConnectionTellsThePackageWaits) {
         setLiveDialSettingsProvider([] { return DialSettings{}; });  // "Sin conexión"
         dialogs.asked.clear();
         TFMain *m = open();
-        m->Ftp->hooks().noConnection = [] { return true; };
-        m->BEditar->click();
+        comm::ftpService().link().hooks().noConnection = [] { return true; };
+        test::control<QPushButton>(m, "BEditar")->click();
         ASSERT_TRUE(test::waitForFtpWork());
-        ASSERT_FALSE(m->BNuevo->isHidden()) << dialogs.texts().join('\n').toStdString();
-        m->SettingsPage1->edtDiasSinTelesupervision->setText("3");
-        m->BNuevo->click();
+        ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << dialogs.texts().join('\n').toStdString();
+        test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
+        test::control<QPushButton>(m, "BNuevo")->click();
         ASSERT_TRUE(test::waitForFtpWork());
 
         const QString waits = QString::fromUtf8("Sin conexión: el paquete 0012Tarifas.zip queda pendiente de publicación.");
         EXPECT_EQ(dialogs.texts(), QStringList{waits});
-        EXPECT_TRUE(m->MemoFtp->toPlainText().split('\n').contains(waits)) << m->MemoFtp->toPlainText().toStdString();
+        EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().split('\n').contains(waits)) << test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().toStdString();
         EXPECT_TRUE(existsWork("LOC12/Upload"));
         EXPECT_EQ(readZipEntry(work("LOC12/tarifas.zip"), "Telyarvo.TCP"), readWork("LOC12/Telyarvo.TCP"));
         EXPECT_EQ(setting("dias sin telesupervision"), "3");
         EXPECT_EQ(server.read(remote), onServer);
-        EXPECT_EQ(m->BEditar->text(), "Editar");
+        EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
         main.reset();
         QFile::remove(work("LOC12/Upload"));
         QFile::remove(work("LOC12/tarifas.zip"));

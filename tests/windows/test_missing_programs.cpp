@@ -1,21 +1,34 @@
 // Commands that hand work to a program of the machine say so when that
 // program is missing, instead of doing nothing.
+#include "support/Controls.h"
 #include "console/ui/MainWindowFixture.h"
 
+#include <QAction>
 #include <QFile>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
 
 using namespace yarvo;
+
+namespace {
+// The commands through their controls: the dial button, the help menu's
+// "Actualización" and the "E-mail" button.
+void dial(TFMain *w) { test::control<QToolButton>(w, "SpeedButton12")->click(); }
+void openUpdatePage(TFMain *w) { test::control<QAction>(w, "Actualizacin1")->trigger(); }
+void sendEmail(TFMain *w) { test::control<QPushButton>(w, "BEmail")->click(); }
+}  // namespace
 
 TEST(MissingPrograms, DialerAndUpdatePageSayWhatIsMissing) {
     struct Case {
         const char *config;
-        void (TFMain::*command)();
+        void (*command)(TFMain *);
         const char *message;
     } cases[] = {
-        {"PhoneDialer=\r\n", &TFMain::SpeedButton12Click, "No hay un marcador telefónico configurado (PhoneDialer en config.ini)."},
-        {"PhoneDialer=/nonexistent/yarvo-dialer --nuevo\r\n", &TFMain::SpeedButton12Click,
+        {"PhoneDialer=\r\n", &dial, "No hay un marcador telefónico configurado (PhoneDialer en config.ini)."},
+        {"PhoneDialer=/nonexistent/yarvo-dialer --nuevo\r\n", &dial,
          "No se pudo iniciar el marcador telefónico \"/nonexistent/yarvo-dialer\"."},
-        {"UpdatePage=\r\n", &TFMain::Actualizacin1Click,
+        {"UpdatePage=\r\n", &openUpdatePage,
          "No hay una página de actualizaciones configurada (UpdatePage en config.ini)."},
     };
     for (const Case &c : cases) {
@@ -23,7 +36,7 @@ TEST(MissingPrograms, DialerAndUpdatePageSayWhatIsMissing) {
         f.env.writeFile("prog/config.ini", QByteArray("[Instalacion]\r\n") + c.config);
         TFMain *w = f.openWindow();
         f.dialogs.asked.clear();
-        (w->*c.command)();
+        c.command(w);
         EXPECT_EQ(f.dialogs.texts(), QStringList{QString::fromUtf8(c.message)}) << c.config;
     }
 }
@@ -59,13 +72,13 @@ TEST(MissingPrograms, UpdatePageAndEmailSayWhenNoProgramTakesThem) {
     struct Case {
         const char *config;
         const char *email;
-        void (TFMain::*command)();
+        void (*command)(TFMain *);
         const char *message;
     } cases[] = {
-        {"UpdatePage=http://ejemplo.com/actualizar\r\n", "", &TFMain::Actualizacin1Click,
+        {"UpdatePage=http://ejemplo.com/actualizar\r\n", "", &openUpdatePage,
          "No se pudo abrir la página de actualizaciones \"http://ejemplo.com/actualizar\": no hay un navegador "
          "disponible (xdg-open terminó con el código 3)."},
-        {"", "ana@ejemplo.com", &TFMain::BEmailClick,
+        {"", "ana@ejemplo.com", &sendEmail,
          "No se pudo abrir un mensaje para \"ana@ejemplo.com\": no hay un programa de correo disponible "
          "(xdg-open terminó con el código 3)."},
     };
@@ -74,9 +87,9 @@ TEST(MissingPrograms, UpdatePageAndEmailSayWhenNoProgramTakesThem) {
         f.env.writeFile("prog/config.ini", QByteArray("[Instalacion]\r\n") + c.config);
         FakeOpener opener(f.env, 3);
         TFMain *w = f.openWindow();
-        w->txtEmail->setText(QString::fromUtf8(c.email));
+        test::control<QLineEdit>(w, "txtEmail")->setText(QString::fromUtf8(c.email));
         f.dialogs.asked.clear();
-        (w->*c.command)();
+        c.command(w);
         EXPECT_EQ(messagesOnceAnswered(f), QStringList{QString::fromUtf8(c.message)}) << c.config;
     }
     // No xdg-open at all: said as well.
@@ -84,9 +97,9 @@ TEST(MissingPrograms, UpdatePageAndEmailSayWhenNoProgramTakesThem) {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", f.env.path("empty").toUtf8());
     TFMain *w = f.openWindow();
-    w->txtEmail->setText("ana@ejemplo.com");
+    test::control<QLineEdit>(w, "txtEmail")->setText("ana@ejemplo.com");
     f.dialogs.asked.clear();
-    w->BEmailClick();
+    test::control<QPushButton>(w, "BEmail")->click();
     const QStringList said = messagesOnceAnswered(f);
     qputenv("PATH", path);
     EXPECT_EQ(said, QStringList{QString::fromUtf8("No se pudo abrir un mensaje para \"ana@ejemplo.com\": no hay un "

@@ -21,6 +21,7 @@
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Dialogs.h"
 #include "ratetables/ui/TfTablas.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
@@ -29,6 +30,7 @@
 #include "traffic/ui/TrafficWindows.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -50,6 +52,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <optional>
 
@@ -245,16 +248,16 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     expectFits(FZip, "TFZip");
     expectFits(FAZip, "TFAZip");
     expectFits(FFiltroTrafico1, "TFFiltroTrafico1");
-    main->RF1Click();
+    test::control<QAction>(main, "RF1")->trigger();
     expectFits(FTrafico1, "TFTrafico1");
     if (FTrafico1) FTrafico1->close();
-    main->AB2Click();
+    test::control<QAction>(main, "AB2")->trigger();
     auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>();
     expectFits(tables, "TfTablas");
     if (tables) tables->close();
 
     // A change of user builds a new main window: it fits as the first did.
-    main->BChangeClick();
+    test::control<QToolButton>(main, "BChange")->click();
     settle();
     main = signIn(login);
     ASSERT_NE(main, nullptr);
@@ -317,22 +320,22 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     auto *main = signIn(login);
     ASSERT_NE(main, nullptr);
 
-    main->Reportes1Click();
+    test::control<QAction>(main, "Reportes1")->trigger();
     expectStaysAbove(FReportes, main, "Reportes");
     FReportes->close();
     ui::mainWindowServices().showLogWindow();
     expectStaysAbove(FLog, main, "Log");
     FLog->close();
-    main->Configuracin1Click();
+    test::control<QAction>(main, "Configuracin1")->trigger();
     expectStaysAbove(FConfiguracion, main, "Opciones");
     FConfiguracion->close();
-    main->SpeedButton5Click();
+    test::control<QToolButton>(main, "SpeedButton5")->click();
     expectStaysAbove(FBusqueda, main, "Buscar");
     FBusqueda->close();
     FReplicar->show();
     expectStaysAbove(FReplicar, main, "Replicar");
     FReplicar->close();
-    main->RF1Click();
+    test::control<QAction>(main, "RF1")->trigger();
     expectStaysAbove(FTrafico1, main, "*.TRF");
     ASSERT_NE(FTrafico1, nullptr);
     FTrafico1->btnConfigurarClick();
@@ -340,10 +343,10 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     FFiltroTrafico1->close();
     FTrafico1->close();
     settle();
-    main->AB2Click();
+    test::control<QAction>(main, "AB2")->trigger();
     expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");
     if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
-    main->BChangeClick();
+    test::control<QToolButton>(main, "BChange")->click();
     expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
     FUsuarios->BCancelarClick();
 }

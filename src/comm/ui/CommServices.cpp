@@ -40,7 +40,7 @@ void updateTablesOf(TFMain *main) {
     // there by then.
     hooks.refreshAcronyms = [guard] {
         QMetaObject::invokeMethod(qApp, [guard] {
-            if (guard) guard->ver_acronimo();
+            if (guard) guard->refreshAcronyms();
         }, Qt::QueuedConnection);
     };
     hooks.showCurrentAgain = [guard] {
@@ -82,7 +82,7 @@ quint64 fetchForClient(TFMain *main, int office, Result initial, std::function<v
 
 void installCommServices(yarvo::ui::MainWindowServices &services) {
     // The FTP steps of editing and saving a client.
-    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->txtCliente->text()); };
+    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->currentOffice()); };
     services.fetchClientPackage = [officeOf](TFMain *main, std::function<void(std::optional<EditFetch>)> then) {
         return fetchForClient<EditFetch>(main, officeOf(main), EditFetch::MayPublish, std::move(then),
                                          [](FtpLink &link, int office) {
@@ -97,7 +97,7 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
                                            });
     };
     services.publishClient = [](TFMain *main, const QString &mode) {
-        const CurrentClientRef current{main->txtCliente->text(), main->CurrentClient.Office};
+        const CurrentClientRef current{main->currentOffice(), main->currentClient().Office};
         FtpRequest r;
         r.kind = FtpWork::Publication;
         r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
@@ -106,7 +106,7 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
     services.collectionTick = [](TFMain *main) {
         QPointer<TFMain> guard(main);
         FtpService &service = ftpService();
-        const int interval = main->Timer2->interval();
+        const int interval = main->collectionInterval();
         CollectionControl control;
         // The client in edit (its save included) keeps its files on the
         // server; every other office is collected.
@@ -129,12 +129,12 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
                 if (interval == 1000)
                     yarvo::ui::runGuarded([] { saveConnectionSettingsNow(); });
                 else
-                    guard->Timer2->start();
+                    guard->setCollectionTimerRunning(true);
             }
             if (o.exception && !o.cancelled && interval == 1000)
                 yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
         };
-        if (service.submit(std::move(r))) main->Timer2->stop();
+        if (service.submit(std::move(r))) main->setCollectionTimerRunning(false);
     };
     services.updateTables = [](TFMain *main) { updateTablesOf(main); };
     services.showUpgrades = [](TFMain *) {
@@ -142,16 +142,16 @@ void installCommServices(yarvo::ui::MainWindowServices &services) {
         createAddToUpgradeWindow();
         createUpgradeBuilderWindow()->exec();
     };
-    services.exportFtpSettings = [](TFMain *main) { exportFtpSettingsCommand(main, main->txtCliente->text()); };
+    services.exportFtpSettings = [](TFMain *main) { exportFtpSettingsCommand(main, main->currentOffice()); };
     services.handOffTraffic = [](TFMain *main) {
         if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
-        handOffClientFolder(session::workingFolder(), main->txtCliente->text());
+        handOffClientFolder(session::workingFolder(), main->currentOffice());
     };
     services.handOffTables = [](TFMain *main) {
         QPointer<TFMain> guard(main);
-        main->ListBox2->hide();
+        main->hideAcronymList();
         if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
-        if (!handOffTableFolder(session::workingFolder(), main->SelectedAcronym)) return;
+        if (!handOffTableFolder(session::workingFolder(), main->selectedAcronym())) return;
         // The main window may have been rebuilt while the program ran.
         if (guard) updateTablesOf(guard);
     };

@@ -17,7 +17,6 @@
 #include "comm/FtpService.h"
 #include "comm/FtpSettingsExport.h"
 #include "comm/Upgrades.h"
-#include "console/ui/TFMain.h"
 #include "core/ActivityLog.h"
 #include "core/FtpSettings.h"
 #include "core/Installation.h"

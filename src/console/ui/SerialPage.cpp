@@ -30,9 +30,14 @@ namespace {
 const QStringList kSpeeds = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",
                              "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
 
-EquipmentPages *equipmentPages() { return FMain ? FMain->EquipmentPages1 : nullptr; }
-
 }  // namespace
+
+// The equipment pages this page sits on.
+EquipmentPages *SerialPage::equipmentPages() const {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *pages = qobject_cast<EquipmentPages *>(w)) return pages;
+    return nullptr;
+}
 
 SerialPage::SerialPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SerialPage"));
@@ -147,7 +152,7 @@ void SerialPage::ClientShown() {
 
 int SerialPage::shownOffice() const {
     bool ok = false;
-    const int office = FMain ? FMain->CurrentClient.Office.trimmed().toInt(&ok) : 0;
+    const int office = FMain ? FMain->currentClient().Office.trimmed().toInt(&ok) : 0;
     return ok ? office : -1;
 }
 
@@ -173,8 +178,8 @@ QString SerialPage::panelText(int panel) const {
 
 QString SerialPage::portText() const { return CBCom->currentText(); }
 QString SerialPage::speedText() const { return cbSeteo->currentText(); }
-QString SerialPage::clientNumberText() const { return FMain ? FMain->txtCliente->text() : QString(); }
-QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->txtCliente2->text() : QString(); }
+QString SerialPage::clientNumberText() const { return FMain ? FMain->currentOffice() : QString(); }
+QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->equipmentOffice() : QString(); }
 
 bool SerialPage::accumulateTraffic() const {
     EquipmentPages *pages = equipmentPages();
@@ -216,13 +221,7 @@ void SerialPage::restartWatchdog() {
 void SerialPage::stopWatchdog() { Timer5->stop(); }
 
 void SerialPage::setOtherTabsShown(bool shown) {
-    if (FMain) {
-        QTabWidget *pages = FMain->PageControl1;
-        pages->setTabVisible(pages->indexOf(FMain->TabSheet1), shown);
-        const bool equipmentShown = pages->isTabVisible(pages->indexOf(FMain->TabSheet3));
-        pages->setTabVisible(pages->indexOf(FMain->TabSheet2), shown && !equipmentShown);
-        FMain->Panel4->setEnabled(shown);
-    }
+    if (FMain) FMain->setOtherPagesShown(shown);
     if (EquipmentPages *e = equipmentPages()) {
         for (QWidget *w : {e->TabSheet4, e->TabSheet5, e->TabSheet6, e->TabSheet7, e->TabSheet8, e->TabSheet10,
                            e->TabSheet11})
@@ -235,17 +234,6 @@ SerialPage::WindowState SerialPage::takeWindowState() const {
     s.taken = true;
     QList<QWidget *> enabled = {Panel1, Button1};
     QList<QTabWidget *> tabWidgets;
-    if (FMain) {
-        s.clientFieldsReadOnly = FMain->txtCliente->isReadOnly();
-        enabled += QList<QWidget *>{FMain->Panel4, FMain->Panel10, FMain->ToolBar1, FMain->BChange, FMain->SpeedButton7,
-                    FMain->SpeedButton8, FMain->SpeedButton9, FMain->SpeedButton10, FMain->SpeedButton11,
-                    FMain->cbEquipo};
-        for (QPushButton *b : {FMain->BNuevo, FMain->BEditar, FMain->bEliminar, FMain->BOrden}) {
-            s.hidden.emplace_back(b, b->isHidden());
-            s.buttonTexts.emplace_back(b, b->text());
-        }
-        tabWidgets << FMain->PageControl1;
-    }
     if (EquipmentPages *e = equipmentPages()) {
         for (QGroupBox *g : e->findChildren<QGroupBox *>()) enabled << g;
         enabled << e->sgConfig;
@@ -259,38 +247,31 @@ SerialPage::WindowState SerialPage::takeWindowState() const {
 
 void SerialPage::lockWindow() {
     before_ = takeWindowState();
+    // The main window notes its own state and keeps the client shown.
+    if (FMain) FMain->holdForSerialCall();
     Panel1->setEnabled(false);
     Button1->setEnabled(false);
     setOtherTabsShown(false);
-    // The call works on the client shown: it must not change under the call.
-    if (FMain) FMain->Panel10->setEnabled(false);
 }
 
 void SerialPage::restoreWindow() {
     if (!before_.taken) return;
     const WindowState s = std::exchange(before_, WindowState{});
-    // First the edit mode as a whole, then each control exactly as it was.
-    if (FMain) FMain->SetClientFieldsReadOnly(s.clientFieldsReadOnly);
+    // The main window first (its edit mode as a whole, then each control),
+    // then this page and the equipment pages exactly as they were.
+    if (FMain) FMain->releaseAfterSerialCall();
     for (const auto &[tabs, index, visible] : s.tabs)
         if (tabs) tabs->setTabVisible(index, visible);
-    for (const auto &[w, hidden] : s.hidden)
-        if (w) w->setHidden(hidden);
-    for (const auto &[w, text] : s.buttonTexts)
-        if (auto *b = qobject_cast<QPushButton *>(w.data())) b->setText(text);
     for (const auto &[w, on] : s.enabled)
         if (w) w->setEnabled(on);
 }
 
 void SerialPage::showClient() {
-    if (FMain) FMain->mostrar();
+    if (FMain) FMain->refreshClient();
 }
 
 void SerialPage::resaveClient() {
-    if (!FMain) return;
-    FMain->Limpiar();
-    FMain->mostrar();
-    FMain->BEditarClick();
-    FMain->BNuevoClick();
+    if (FMain) FMain->resaveClient();
 }
 
 void SerialPage::pause(int ms, std::function<void()> then) {

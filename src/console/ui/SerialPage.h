@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class EquipmentPages;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -80,15 +81,13 @@ protected:
 private:
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
+    EquipmentPages *equipmentPages() const;
     int shownOffice() const;  // -1 when no client is shown
 
     // The window as "Conectar" found it.
     struct WindowState {
         bool taken = false;
-        bool clientFieldsReadOnly = true;
         std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
-        std::vector<std::pair<QPointer<QWidget>, bool>> hidden;
-        std::vector<std::pair<QPointer<QWidget>, QString>> buttonTexts;
         std::vector<std::tuple<QPointer<QTabWidget>, int, bool>> tabs;
     };
     WindowState takeWindowState() const;

@@ -39,7 +39,7 @@ TFBrowser::~TFBrowser() {
     if (FBrowser == this) FBrowser = nullptr;
 }
 
-QString TFBrowser::currentUrl() { return FMain ? FMain->BrowserUrl : g_fallbackUrl; }
+QString TFBrowser::currentUrl() { return FMain ? FMain->browserUrl() : g_fallbackUrl; }
 void TFBrowser::setFallbackUrl(const QString &url) { g_fallbackUrl = url; }
 
 QString TFBrowser::helpPage(const QString &anchor) {

@@ -177,9 +177,8 @@ void TFBusqueda::GBusquedaDblClick() {
     const QString office = item ? item->text() : QString();
     if (!office.isEmpty() && FMain) {
         const QString folder = clientFolderPath(checkedOfficeNumber(office));
-        if (clientRecordExists(folder)) FMain->CurrentClient = readClientRecord(folder);
-        FMain->Limpiar();
-        FMain->mostrar();
+        if (clientRecordExists(folder)) FMain->showClient(readClientRecord(folder));
+        else FMain->refreshClient();
     }
     close();
 }

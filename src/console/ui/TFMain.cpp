@@ -1,5 +1,6 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 #include "platform/ui/ToolButton.h"
 #include "console/ui/MainWindowServices.h"
 
@@ -9,6 +10,7 @@
 #include "console/ConsoleRules.h"
 #include "core/CollectionOptions.h"
 #include "console/ui/SettingsPage.h"
+#include "console/ui/EquipmentPages.h"
 #include "core/Installation.h"
 #include "core/ModificationLog.h"
 #include "core/Session.h"
@@ -31,6 +33,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -113,9 +116,8 @@ private:
 
 TFMain::TFMain(QWidget *parent)
     : QWidget(parent),
+      ui_(std::make_unique<Form>()),
       FtpWork(yarvo::comm::ftpService()),
-      IdFTP1(&FtpWork.client(0)),
-      IdFTP2(&FtpWork.client(1)),
       Ftp(&FtpWork.link()),
       AbortRequested(Ftp->AbortRequested) {
     FMain = this;
@@ -126,10 +128,10 @@ TFMain::TFMain(QWidget *parent)
     // 800 x 600 outside, frame included, so the smallest screen accepted holds it.
     yarvo::ui::keepOnScreen(this, QSize(800, 600));
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, [this] { yarvo::ui::runGuarded([this] { Timer2Timer(); }); });
+    ui_->collectionTimer = new QTimer(this);
+    ui_->collectionTimer->setObjectName(QStringLiteral("Timer2"));
+    ui_->collectionTimer->setInterval(1000);
+    connect(ui_->collectionTimer, &QTimer::timeout, this, [this] { yarvo::ui::runGuarded([this] { Timer2Timer(); }); });
 
     buildToolbar();
     buildPages();
@@ -138,11 +140,11 @@ TFMain::TFMain(QWidget *parent)
     buildBottomBar();
     installFtpHooks();
 
-    ListBox2 = new QListWidget(this);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    ListBox2->hide();
-    ListBox2->installEventFilter(this);
-    connect(ListBox2, &QListWidget::itemClicked, this, [this] { yarvo::ui::runGuarded([this] { ListBox2Click(); }); });
+    ui_->acronymList = new QListWidget(this);
+    ui_->acronymList->setObjectName(QStringLiteral("ListBox2"));
+    ui_->acronymList->hide();
+    ui_->acronymList->installEventFilter(this);
+    connect(ui_->acronymList, &QListWidget::itemClicked, this, [this] { yarvo::ui::runGuarded([this] { ListBox2Click(); }); });
 
     // Every key typed in the window passes the window's own filter first.
     qApp->installEventFilter(this);
@@ -155,10 +157,10 @@ TFMain::TFMain(QWidget *parent)
     yarvo::setModificationLogUser([this] { return windowTitle(); });
     // The options window re-arms the collection timer when its settings are saved.
     yarvo::ui::setOptionsLink({[this](bool on, int intervalMs) {
-                                   Timer2->stop();
+                                   ui_->collectionTimer->stop();
                                    if (!on) return;
-                                   Timer2->setInterval(intervalMs);
-                                   Timer2->start();
+                                   ui_->collectionTimer->setInterval(intervalMs);
+                                   ui_->collectionTimer->start();
                                },
                                [] {
                                    if (const auto &f = yarvo::ui::mainWindowServices().showLogWindow) f();
@@ -170,9 +172,9 @@ TFMain::TFMain(QWidget *parent)
     yarvo::ui::runGuarded([this] { SpeedButton1Click(); });
     // Grid titles of the general page; those of the other pages are set by
     // the pages themselves.
-    GTelefonos->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QString::fromUtf8("Teléfono")});
+    ui_->contacts->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QString::fromUtf8("Teléfono")});
     ++programmaticPageChange_;
-    PageControl1->setCurrentWidget(TabSheet1);
+    ui_->pages->setCurrentWidget(ui_->generalPage);
     --programmaticPageChange_;
     TabSheet1Show();
     // The options' live controls are read afresh for every new main window.
@@ -193,24 +195,24 @@ TFMain::~TFMain() {
 
 void TFMain::ArmCollectionTimer() {
     if (const auto ms = yarvo::collectionIntervalMs(yarvo::collectionOptions())) {
-        Timer2->setInterval(*ms);
-        Timer2->start();
+        ui_->collectionTimer->setInterval(*ms);
+        ui_->collectionTimer->start();
     } else {
-        Timer2->stop();
+        ui_->collectionTimer->stop();
     }
 }
 
 // ---------------------------------------------------------------- building
 
 void TFMain::buildToolbar() {
-    ToolBar1 = new QWidget(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    SpeedButton7 = toolButton(ToolBar1, "SpeedButton7", QStringLiteral("Salir"));
-    BChange = toolButton(ToolBar1, "BChange", QStringLiteral("Usuario"));
-    SpeedButton8 = toolButton(ToolBar1, "SpeedButton8", QStringLiteral("Opciones"));
-    SpeedButton9 = toolButton(ToolBar1, "SpeedButton9", QStringLiteral("Listar"));
-    SpeedButton11 = toolButton(ToolBar1, "SpeedButton11", QStringLiteral("Tarifas"));
-    SpeedButton10 = toolButton(ToolBar1, "SpeedButton10", QStringLiteral("Ayuda"));
+    ui_->toolbar = new QWidget(this);
+    ui_->toolbar->setObjectName(QStringLiteral("ToolBar1"));
+    ui_->exitButton = toolButton(ui_->toolbar, "SpeedButton7", QStringLiteral("Salir"));
+    ui_->userButton = toolButton(ui_->toolbar, "BChange", QStringLiteral("Usuario"));
+    ui_->optionsButton = toolButton(ui_->toolbar, "SpeedButton8", QStringLiteral("Opciones"));
+    ui_->listButton = toolButton(ui_->toolbar, "SpeedButton9", QStringLiteral("Listar"));
+    ui_->tablesButton = toolButton(ui_->toolbar, "SpeedButton11", QStringLiteral("Tarifas"));
+    ui_->helpButton = toolButton(ui_->toolbar, "SpeedButton10", QStringLiteral("Ayuda"));
 
     auto guarded = [this](void (TFMain::*handler)()) {
         return [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); };
@@ -222,116 +224,118 @@ void TFMain::buildToolbar() {
         return a;
     };
 
-    PopupOpciones = new QMenu(this);
-    Configuracin1 = item(PopupOpciones, "Configuracin1", QString::fromUtf8("Configuración"), &TFMain::Configuracin1Click);
-    CrearYarvotcp1 = item(PopupOpciones, "CrearYarvotcp1", QStringLiteral("Crear FTP.TCP"), &TFMain::CrearYarvotcp1Click);
-    Upgrades1 = item(PopupOpciones, "Upgrades1", QStringLiteral("Upgrades"), &TFMain::Upgrades1Click);
+    ui_->optionsMenu = new QMenu(this);
+    ui_->optionsMenu->setObjectName(QStringLiteral("PopupOpciones"));
+    ui_->settingsAction = item(ui_->optionsMenu, "Configuracin1", QString::fromUtf8("Configuración"), &TFMain::Configuracin1Click);
+    ui_->exportFtpAction = item(ui_->optionsMenu, "CrearYarvotcp1", QStringLiteral("Crear FTP.TCP"), &TFMain::CrearYarvotcp1Click);
+    ui_->upgradesAction = item(ui_->optionsMenu, "Upgrades1", QStringLiteral("Upgrades"), &TFMain::Upgrades1Click);
 
-    PopupListar = new QMenu(this);
-    RB1 = item(PopupListar, "RB1", QStringLiteral("*.TRB"), &TFMain::RB1Click);
-    RF1 = item(PopupListar, "RF1", QStringLiteral("*.TRF"), &TFMain::RF1Click);
-    DAW1 = item(PopupListar, "DAW1", QStringLiteral("*.DAW"), &TFMain::DAW1Click);
-    Reportes1 = item(PopupListar, "Reportes1", QStringLiteral("Reportes"), &TFMain::Reportes1Click);
+    ui_->listMenu = new QMenu(this);
+    ui_->listMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    ui_->trbAction = item(ui_->listMenu, "RB1", QStringLiteral("*.TRB"), &TFMain::RB1Click);
+    ui_->trfAction = item(ui_->listMenu, "RF1", QStringLiteral("*.TRF"), &TFMain::RF1Click);
+    ui_->dawAction = item(ui_->listMenu, "DAW1", QStringLiteral("*.DAW"), &TFMain::DAW1Click);
+    ui_->reportsAction = item(ui_->listMenu, "Reportes1", QStringLiteral("Reportes"), &TFMain::Reportes1Click);
     // Once "Listar" has been opened, the fixed-folder layout offers no "Upgrades".
-    connect(PopupListar, &QMenu::aboutToHide, this, [this] {
-        if (yarvo::install::ftpLayout() == yarvo::FtpLayout::FixedFolders) Upgrades1->setVisible(false);
+    connect(ui_->listMenu, &QMenu::aboutToHide, this, [this] {
+        if (yarvo::install::ftpLayout() == yarvo::FtpLayout::FixedFolders) ui_->upgradesAction->setVisible(false);
     });
 
-    PopupTarifas = new QMenu(this);
-    PopupAcronimo = PopupTarifas->addMenu(QString::fromUtf8("Acrónimo"));
-    PopupAcronimo->menuAction()->setObjectName(QStringLiteral("Crearacronimo1"));
-    Crearacronimo1 = PopupAcronimo->menuAction();
-    connect(PopupAcronimo, &QMenu::aboutToShow, this, guarded(&TFMain::Crearacronimo1Click));
-    CrearAcrnimo1 = item(PopupAcronimo, "CrearAcrnimo1", QString::fromUtf8("Crear Acrónimo"), &TFMain::CrearAcrnimo1Click);
-    Renombraracrnimo1 = item(PopupAcronimo, "Renombraracrnimo1", QString::fromUtf8("Renombrar acrónimo"), &TFMain::Renombraracrnimo1Click);
-    Borraracrnimo1 = item(PopupAcronimo, "Borraracrnimo1", QString::fromUtf8("Borrar acrónimo"), &TFMain::Borraracrnimo1Click);
-    PopupTarifas->addSeparator();
-    PopupTabla = PopupTarifas->addMenu(QStringLiteral("Tabla"));
-    Tabla1 = PopupTabla->menuAction();
-    Tabla1->setObjectName(QStringLiteral("Tabla1"));
-    Actualizar1 = item(PopupTabla, "Actualizar1", QStringLiteral("Actualizar"), &TFMain::Actualizar1Click);
-    Ver1 = item(PopupTabla, "Ver1", QStringLiteral("Ver"), &TFMain::Ver1Click);
+    ui_->tablesMenu = new QMenu(this);
+    ui_->tablesMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    ui_->acronymMenu = ui_->tablesMenu->addMenu(QString::fromUtf8("Acrónimo"));
+    ui_->acronymMenu->menuAction()->setObjectName(QStringLiteral("Crearacronimo1"));
+    ui_->acronymAction = ui_->acronymMenu->menuAction();
+    connect(ui_->acronymMenu, &QMenu::aboutToShow, this, guarded(&TFMain::Crearacronimo1Click));
+    ui_->createAcronymAction = item(ui_->acronymMenu, "CrearAcrnimo1", QString::fromUtf8("Crear Acrónimo"), &TFMain::CrearAcrnimo1Click);
+    ui_->renameAcronymAction = item(ui_->acronymMenu, "Renombraracrnimo1", QString::fromUtf8("Renombrar acrónimo"), &TFMain::Renombraracrnimo1Click);
+    ui_->deleteAcronymAction = item(ui_->acronymMenu, "Borraracrnimo1", QString::fromUtf8("Borrar acrónimo"), &TFMain::Borraracrnimo1Click);
+    ui_->tablesMenu->addSeparator();
+    ui_->tableMenu = ui_->tablesMenu->addMenu(QStringLiteral("Tabla"));
+    ui_->tableAction = ui_->tableMenu->menuAction();
+    ui_->tableAction->setObjectName(QStringLiteral("Tabla1"));
+    ui_->updateTablesAction = item(ui_->tableMenu, "Actualizar1", QStringLiteral("Actualizar"), &TFMain::Actualizar1Click);
+    ui_->viewTablesAction = item(ui_->tableMenu, "Ver1", QStringLiteral("Ver"), &TFMain::Ver1Click);
 
-    PopupTipoTabla = new QMenu(this);
-    ZIP2 = item(PopupTipoTabla, "ZIP2", QStringLiteral("*.DAT"), &TFMain::ZIP2Click);
-    AB2 = item(PopupTipoTabla, "AB2", QStringLiteral("*.TAB"), &TFMain::AB2Click);
-    BL2 = item(PopupTipoTabla, "BL2", QStringLiteral("*.TBL"), &TFMain::BL2Click);
-    COS1 = item(PopupTipoTabla, "COS1", QStringLiteral("*.COS"), &TFMain::COS1Click);
+    ui_->tableKindMenu = new QMenu(this);
+    ui_->tableKindMenu->setObjectName(QStringLiteral("PopupMenu3"));
+    ui_->datAction = item(ui_->tableKindMenu, "ZIP2", QStringLiteral("*.DAT"), &TFMain::ZIP2Click);
+    ui_->tabAction = item(ui_->tableKindMenu, "AB2", QStringLiteral("*.TAB"), &TFMain::AB2Click);
+    ui_->tblAction = item(ui_->tableKindMenu, "BL2", QStringLiteral("*.TBL"), &TFMain::BL2Click);
+    ui_->cosAction = item(ui_->tableKindMenu, "COS1", QStringLiteral("*.COS"), &TFMain::COS1Click);
 
-    PopupAyuda = new QMenu(this);
-    YarvonetAyuda1 = item(PopupAyuda, "YarvonetAyuda1", QStringLiteral("Yarvonet - Ayuda"), &TFMain::YarvonetAyuda1Click);
-    Acercade1 = item(PopupAyuda, "Acercade1", QStringLiteral("Acerca de..."), &TFMain::Acercade1Click);
-    PopupAyuda->addSeparator();
-    Actualizacin1 = item(PopupAyuda, "Actualizacin1", QString::fromUtf8("Actualización"), &TFMain::Actualizacin1Click);
-    PopupAyuda->addSeparator();
+    ui_->helpMenu = new QMenu(this);
+    ui_->helpMenu->setObjectName(QStringLiteral("PopupAyuda"));
+    ui_->helpPageAction = item(ui_->helpMenu, "YarvonetAyuda1", QStringLiteral("Yarvonet - Ayuda"), &TFMain::YarvonetAyuda1Click);
+    ui_->aboutAction = item(ui_->helpMenu, "Acercade1", QStringLiteral("Acerca de..."), &TFMain::Acercade1Click);
+    ui_->helpMenu->addSeparator();
+    ui_->updatePageAction = item(ui_->helpMenu, "Actualizacin1", QString::fromUtf8("Actualización"), &TFMain::Actualizacin1Click);
+    ui_->helpMenu->addSeparator();
 
-    connect(SpeedButton7, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton7Click));
-    connect(BChange, &QToolButton::clicked, this, guarded(&TFMain::BChangeClick));
-    connect(SpeedButton8, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton8Click));
-    connect(SpeedButton9, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton9Click));
-    connect(SpeedButton11, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton11Click));
-    connect(SpeedButton10, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton10Click));
+    connect(ui_->exitButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton7Click));
+    connect(ui_->userButton, &QToolButton::clicked, this, guarded(&TFMain::BChangeClick));
+    connect(ui_->optionsButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton8Click));
+    connect(ui_->listButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton9Click));
+    connect(ui_->tablesButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton11Click));
+    connect(ui_->helpButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton10Click));
 }
 
-QWidget *TFMain::buildHeaderStrip(QWidget *page, const QString &suffix, std::array<QLineEdit *, 4> &fields) {
+QWidget *TFMain::buildHeaderStrip(QWidget *page, int index) {
+    const QString suffix = index == 0 ? QString() : QString::number(index);
+    Form::HeaderStrip &h = ui_->headers[index];
     auto *strip = new QWidget(page);
     strip->setObjectName("HeaderStrip" + suffix);
     strip->setFixedHeight(kHeaderHeight);
-    const int i = suffix.isEmpty() ? 0 : suffix.toInt();
     const QString captions[4] = {QString::fromUtf8("Nº Oficina :"), QStringLiteral("Reportado :"),
                                  QString::fromUtf8("Denominación :"), QStringLiteral("Modificado :")};
     const char *names[4] = {"txtCliente", "txtReporte", "txtDenominacion", "txtModificado"};
     const int limits[4] = {4, 32767, 50, 32767};
+    QLineEdit **fields[4] = {&h.office, &h.reported, &h.denomination, &h.modified};
     for (int k = 0; k < 4; ++k) {
-        headerLabels_[i][k] = new QLabel(captions[k], strip);
-        fields[k] = lineEdit(strip, names[k], limits[k]);
-        fields[k]->setObjectName(QString::fromLatin1(names[k]) + suffix);
-        fields[k]->setReadOnly(true);  // only the general page's office field is typed in, while editing
+        h.labels[k] = new QLabel(captions[k], strip);
+        *fields[k] = lineEdit(strip, names[k], limits[k]);
+        (*fields[k])->setObjectName(QString::fromLatin1(names[k]) + suffix);
+        (*fields[k])->setReadOnly(true);  // only the general page's office field is typed in, while editing
     }
     strip->installEventFilter(this);
-    headerStrips_[i] = strip;
-    headerFields_[i] = fields;
+    h.strip = strip;
     return strip;
 }
 
 void TFMain::buildPages() {
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    PageControl1->addTab(TabSheet1, QString::fromUtf8("Información general"));
-    PageControl1->addTab(TabSheet2, QString::fromUtf8("Configuración"));
-    PageControl1->addTab(TabSheet3, QString::fromUtf8("Configuración"));
+    ui_->pages = new QTabWidget(this);
+    ui_->pages->setObjectName(QStringLiteral("PageControl1"));
+    ui_->generalPage = new QWidget;
+    ui_->generalPage->setObjectName(QStringLiteral("TabSheet1"));
+    ui_->settingsTab = new QWidget;
+    ui_->settingsTab->setObjectName(QStringLiteral("TabSheet2"));
+    ui_->equipmentTab = new QWidget;
+    ui_->equipmentTab->setObjectName(QStringLiteral("TabSheet3"));
+    ui_->pages->addTab(ui_->generalPage, QString::fromUtf8("Información general"));
+    ui_->pages->addTab(ui_->settingsTab, QString::fromUtf8("Configuración"));
+    ui_->pages->addTab(ui_->equipmentTab, QString::fromUtf8("Configuración"));
 
-    std::array<QLineEdit *, 4> f0{}, f1{}, f2{};
-    auto *v1 = new QVBoxLayout(TabSheet1);
-    v1->addWidget(buildHeaderStrip(TabSheet1, QString(), f0));
-    txtCliente = f0[0]; txtReporte = f0[1]; txtDenominacion = f0[2]; txtModificado = f0[3];
-    auto *v2 = new QVBoxLayout(TabSheet2);
-    v2->addWidget(buildHeaderStrip(TabSheet2, QStringLiteral("1"), f1));
-    txtCliente1 = f1[0]; txtReporte1 = f1[1]; txtDenominacion1 = f1[2]; txtModificado1 = f1[3];
-    TabSheet2Body = new QWidget;
-    TabSheet2Body->setObjectName(QStringLiteral("TabSheet2Body"));
-    v2->addWidget(yarvo::ui::scrolled(TabSheet2Body, TabSheet2), 1);
-    auto *v3 = new QVBoxLayout(TabSheet3);
-    v3->addWidget(buildHeaderStrip(TabSheet3, QStringLiteral("2"), f2));
-    txtCliente2 = f2[0]; txtReporte2 = f2[1]; txtDenominacion2 = f2[2]; txtModificado2 = f2[3];
-    TabSheet3Body = new QWidget;
-    TabSheet3Body->setObjectName(QStringLiteral("TabSheet3Body"));
-    v3->addWidget(yarvo::ui::scrolled(TabSheet3Body, TabSheet3), 1);
+    auto *v1 = new QVBoxLayout(ui_->generalPage);
+    v1->addWidget(buildHeaderStrip(ui_->generalPage, 0));
+    auto *v2 = new QVBoxLayout(ui_->settingsTab);
+    v2->addWidget(buildHeaderStrip(ui_->settingsTab, 1));
+    ui_->settingsBody = new QWidget;
+    ui_->settingsBody->setObjectName(QStringLiteral("TabSheet2Body"));
+    v2->addWidget(yarvo::ui::scrolled(ui_->settingsBody, ui_->settingsTab), 1);
+    auto *v3 = new QVBoxLayout(ui_->equipmentTab);
+    v3->addWidget(buildHeaderStrip(ui_->equipmentTab, 2));
+    ui_->equipmentBody = new QWidget;
+    ui_->equipmentBody->setObjectName(QStringLiteral("TabSheet3Body"));
+    v3->addWidget(yarvo::ui::scrolled(ui_->equipmentBody, ui_->equipmentTab), 1);
 
     buildGeneralPage();
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
+    connect(ui_->pages, &QTabWidget::currentChanged, this, [this](int) {
         yarvo::ui::runGuarded([this] {
-            QWidget *page = PageControl1->currentWidget();
-            if (page == TabSheet1) TabSheet1Show();
-            else if (page == TabSheet2) TabSheet2Show();
-            else if (page == TabSheet3) TabSheet3Show();
+            QWidget *page = ui_->pages->currentWidget();
+            if (page == ui_->generalPage) TabSheet1Show();
+            else if (page == ui_->settingsTab) TabSheet2Show();
+            else if (page == ui_->equipmentTab) TabSheet3Show();
             if (programmaticPageChange_ == 0) PageControl1Change();
         });
     });
@@ -340,17 +344,16 @@ void TFMain::buildPages() {
 void TFMain::buildGeneralPage() {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("TabSheet1Body"));
-    static_cast<QVBoxLayout *>(TabSheet1->layout())->addWidget(yarvo::ui::scrolled(body, TabSheet1), 1);
+    static_cast<QVBoxLayout *>(ui_->generalPage->layout())->addWidget(yarvo::ui::scrolled(body, ui_->generalPage), 1);
     auto *grid = new QGridLayout(body);
     for (int c = 0; c < 6; ++c) grid->setColumnStretch(c, 1);
 
-    auto addressGroup = [&](const QString &title, const char *suffix, QLineEdit *&dir, QLineEdit *&loc,
-                            QLineEdit *&jur, QLineEdit *&cp, int cpLimit) {
+    auto addressGroup = [&](const QString &title, const char *suffix, Form::Address &a, int cpLimit) {
         auto *g = new QGroupBox(title, body);
         auto *gl = new QGridLayout(g);
         const QString captions[4] = {QString::fromUtf8("Dirección :"), QStringLiteral("Localidad :"),
                                      QString::fromUtf8("Jurisdicción :"), QStringLiteral("C.P. :")};
-        QLineEdit **fields[4] = {&dir, &loc, &jur, &cp};
+        QLineEdit **fields[4] = {&a.street, &a.locality, &a.jurisdiction, &a.postcode};
         const char *names[4] = {"txtDireccion", "txtLocalidad", "txtJuridiccion", "txtCP"};
         for (int k = 0; k < 4; ++k) {
             *fields[k] = lineEdit(g, names[k], k == 3 ? cpLimit : 50);
@@ -360,113 +363,119 @@ void TFMain::buildGeneralPage() {
         }
         gl->setColumnStretch(0, 1);
         gl->setColumnStretch(1, 2);
-        return g;
+        a.group = g;
     };
-    GroupPrincipal = addressGroup(QStringLiteral("Principal"), "1", txtDireccion1, txtLocalidad1, txtJuridiccion1, txtCP1, 20);
-    GroupAlternativa = addressGroup(QStringLiteral("Alternativa"), "2", txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, 20);
-    grid->addWidget(GroupPrincipal, 0, 0, 1, 3);
-    grid->addWidget(GroupAlternativa, 0, 3, 1, 3);
+    addressGroup(QStringLiteral("Principal"), "1", ui_->mainAddress, 20);
+    addressGroup(QStringLiteral("Alternativa"), "2", ui_->otherAddress, 20);
+    ui_->mainAddress.group->setObjectName(QStringLiteral("GroupPrincipal"));
+    ui_->otherAddress.group->setObjectName(QStringLiteral("GroupAlternativa"));
+    grid->addWidget(ui_->mainAddress.group, 0, 0, 1, 3);
+    grid->addWidget(ui_->otherAddress.group, 0, 3, 1, 3);
 
-    txtFax = lineEdit(body, "txtFax", 20);
-    SpeedButton12 = toolButton(body, "SpeedButton12", QStringLiteral("Discar"));
-    txtEmail = lineEdit(body, "txtEmail", 50);
-    BEmail = new QPushButton(QStringLiteral("E-mail"), body);
-    BEmail->setObjectName(QStringLiteral("BEmail"));
-    cbEquipo = new QComboBox(body);
-    cbEquipo->setObjectName(QStringLiteral("cbEquipo"));
-    cbEquipo->addItems({QStringLiteral("P.C."), QStringLiteral("KTR-730"), QStringLiteral("TESSARIN")});
-    cbEquipo->setCurrentIndex(-1);
+    ui_->fax = lineEdit(body, "txtFax", 20);
+    ui_->dialButton = toolButton(body, "SpeedButton12", QStringLiteral("Discar"));
+    ui_->email = lineEdit(body, "txtEmail", 50);
+    ui_->emailButton = new QPushButton(QStringLiteral("E-mail"), body);
+    ui_->emailButton->setObjectName(QStringLiteral("BEmail"));
+    ui_->equipmentKind = new QComboBox(body);
+    ui_->equipmentKind->setObjectName(QStringLiteral("cbEquipo"));
+    ui_->equipmentKind->addItems({QStringLiteral("P.C."), QStringLiteral("KTR-730"), QStringLiteral("TESSARIN")});
+    ui_->equipmentKind->setCurrentIndex(-1);
     grid->addWidget(new QLabel(QStringLiteral("Fax :"), body), 1, 0);
-    grid->addWidget(txtFax, 1, 1);
-    grid->addWidget(SpeedButton12, 1, 2);
+    grid->addWidget(ui_->fax, 1, 1);
+    grid->addWidget(ui_->dialButton, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("E-mail :"), body), 1, 3);
-    grid->addWidget(txtEmail, 1, 4);
-    grid->addWidget(BEmail, 1, 5);
+    grid->addWidget(ui_->email, 1, 4);
+    grid->addWidget(ui_->emailButton, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("Equipo :"), body), 2, 0);
-    grid->addWidget(cbEquipo, 2, 1);
+    grid->addWidget(ui_->equipmentKind, 2, 1);
 
-    GroupContactos = new QGroupBox(QString::fromUtf8("Teléfonos de contactos"), body);
-    auto *cl = new QVBoxLayout(GroupContactos);
-    GTelefonos = new QTableWidget(yarvo::kContactRows, 2, GroupContactos);
-    GTelefonos->setObjectName(QStringLiteral("GTelefonos"));
-    GTelefonos->verticalHeader()->hide();
-    GTelefonos->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cl->addWidget(GTelefonos);
-    GroupComentarios = new QGroupBox(QStringLiteral("Comentarios"), body);
-    auto *ml = new QVBoxLayout(GroupComentarios);
-    MComentarios = new CommentMemo(GroupComentarios);
-    MComentarios->setObjectName(QStringLiteral("MComentarios"));
-    ml->addWidget(MComentarios);
-    grid->addWidget(GroupContactos, 3, 0, 1, 6);
-    grid->addWidget(GroupComentarios, 4, 0, 1, 6);
+    ui_->contactsGroup = new QGroupBox(QString::fromUtf8("Teléfonos de contactos"), body);
+    ui_->contactsGroup->setObjectName(QStringLiteral("GroupContactos"));
+    auto *cl = new QVBoxLayout(ui_->contactsGroup);
+    ui_->contacts = new QTableWidget(yarvo::kContactRows, 2, ui_->contactsGroup);
+    ui_->contacts->setObjectName(QStringLiteral("GTelefonos"));
+    ui_->contacts->verticalHeader()->hide();
+    ui_->contacts->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    cl->addWidget(ui_->contacts);
+    ui_->commentsGroup = new QGroupBox(QStringLiteral("Comentarios"), body);
+    ui_->commentsGroup->setObjectName(QStringLiteral("GroupComentarios"));
+    auto *ml = new QVBoxLayout(ui_->commentsGroup);
+    ui_->comments = new CommentMemo(ui_->commentsGroup);
+    ui_->comments->setObjectName(QStringLiteral("MComentarios"));
+    ml->addWidget(ui_->comments);
+    grid->addWidget(ui_->contactsGroup, 3, 0, 1, 6);
+    grid->addWidget(ui_->commentsGroup, 4, 0, 1, 6);
     grid->setRowStretch(3, 1);
     grid->setRowStretch(4, 1);
 
     auto guarded = [this](void (TFMain::*handler)()) {
         return [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    connect(SpeedButton12, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton12Click));
-    connect(BEmail, &QPushButton::clicked, this, guarded(&TFMain::BEmailClick));
+    connect(ui_->dialButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton12Click));
+    connect(ui_->emailButton, &QPushButton::clicked, this, guarded(&TFMain::BEmailClick));
 }
 
 void TFMain::buildRecordPanel() {
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    ImagePanel4 = new QLabel(this);
-    ImagePanel4->setObjectName(QStringLiteral("ImagePanel4"));
-    ImagePanel4->setAlignment(Qt::AlignCenter);
-    ImagePanel4->setText(QStringLiteral("Yarvo"));
+    ui_->recordPanel = new QWidget(this);
+    ui_->recordPanel->setObjectName(QStringLiteral("Panel4"));
+    ui_->picture = new QLabel(this);
+    ui_->picture->setObjectName(QStringLiteral("ImagePanel4"));
+    ui_->picture->setAlignment(Qt::AlignCenter);
+    ui_->picture->setText(QStringLiteral("Yarvo"));
     auto make = [this](const char *name, const QString &text, void (TFMain::*handler)()) {
-        auto *b = new QPushButton(text, Panel4);
+        auto *b = new QPushButton(text, ui_->recordPanel);
         b->setObjectName(QString::fromLatin1(name));
         connect(b, &QPushButton::clicked, this, [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); });
         return b;
     };
-    BNuevo = make("BNuevo", QStringLiteral("Nuevo"), &TFMain::BNuevoClick);
-    BEditar = make("BEditar", QStringLiteral("Editar"), &TFMain::BEditarClick);
-    bEliminar = make("bEliminar", QStringLiteral("Eliminar"), &TFMain::bEliminarClick);
-    BOrden = make("BOrden", QStringLiteral("Replicar"), &TFMain::BOrdenClick);
+    ui_->newSaveButton = make("BNuevo", QStringLiteral("Nuevo"), &TFMain::BNuevoClick);
+    ui_->editCancelButton = make("BEditar", QStringLiteral("Editar"), &TFMain::BEditarClick);
+    ui_->deleteButton = make("bEliminar", QStringLiteral("Eliminar"), &TFMain::bEliminarClick);
+    ui_->replicateButton = make("BOrden", QStringLiteral("Replicar"), &TFMain::BOrdenClick);
 }
 
 void TFMain::buildBottomBar() {
-    Panel10 = new QWidget(this);
-    Panel10->setObjectName(QStringLiteral("Panel10"));
+    ui_->browseBar = new QWidget(this);
+    ui_->browseBar->setObjectName(QStringLiteral("Panel10"));
     auto guarded = [this](void (TFMain::*handler)()) {
         return [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); };
     };
-    SpeedButton1 = toolButton(Panel10, "SpeedButton1", QStringLiteral("|<"));
-    SpeedButton3 = toolButton(Panel10, "SpeedButton3", QStringLiteral("<"));
-    SpeedButton5 = toolButton(Panel10, "SpeedButton5", QStringLiteral("Buscar"));
-    SpeedButton4 = toolButton(Panel10, "SpeedButton4", QStringLiteral(">"));
-    SpeedButton2 = toolButton(Panel10, "SpeedButton2", QStringLiteral(">|"));
-    connect(SpeedButton1, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton1Click));
-    connect(SpeedButton3, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton3Click));
-    connect(SpeedButton5, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton5Click));
-    connect(SpeedButton4, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton4Click));
-    connect(SpeedButton2, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton2Click));
+    ui_->firstButton = toolButton(ui_->browseBar, "SpeedButton1", QStringLiteral("|<"));
+    ui_->previousButton = toolButton(ui_->browseBar, "SpeedButton3", QStringLiteral("<"));
+    ui_->searchButton = toolButton(ui_->browseBar, "SpeedButton5", QStringLiteral("Buscar"));
+    ui_->nextButton = toolButton(ui_->browseBar, "SpeedButton4", QStringLiteral(">"));
+    ui_->lastButton = toolButton(ui_->browseBar, "SpeedButton2", QStringLiteral(">|"));
+    connect(ui_->firstButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton1Click));
+    connect(ui_->previousButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton3Click));
+    connect(ui_->searchButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton5Click));
+    connect(ui_->nextButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton4Click));
+    connect(ui_->lastButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton2Click));
 
     // The FTP memo, progress and connection indicator stay usable while
     // editing, so they sit beside the browse bar rather than inside it.
-    MemoFtp = new QPlainTextEdit(this);
-    MemoFtp->setObjectName(QStringLiteral("MemoFtp"));
-    MemoFtp->setReadOnly(true);
-    MemoFtp->setMinimumSize(60, 40);  // a few lines are enough in the bottom bar
-    GroupProgress = new QGroupBox(QStringLiteral("progress bar"), this);
-    auto *pl = new QVBoxLayout(GroupProgress);
-    ProgressBar1 = new QProgressBar(GroupProgress);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    pl->addWidget(ProgressBar1);
-    ImageConexion = new QLabel(QStringLiteral("FTP"), this);
-    ImageConexion->setObjectName(QStringLiteral("ImageConexion"));
-    ImageConexion->setAlignment(Qt::AlignCenter);
-    ImageConexion->setContextMenuPolicy(Qt::CustomContextMenu);
-    ImageConexion->hide();
-    PopupConexion = new QMenu(this);
-    Desconectar1 = PopupConexion->addAction(QStringLiteral("Desconectar"));
-    Desconectar1->setObjectName(QStringLiteral("Desconectar1"));
-    connect(Desconectar1, &QAction::triggered, this, guarded(&TFMain::Desconectar1Click));
-    connect(ImageConexion, &QLabel::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupConexion->popup(ImageConexion->mapToGlobal(p)); });
+    ui_->ftpMemo = new QPlainTextEdit(this);
+    ui_->ftpMemo->setObjectName(QStringLiteral("MemoFtp"));
+    ui_->ftpMemo->setReadOnly(true);
+    ui_->ftpMemo->setMinimumSize(60, 40);  // a few lines are enough in the bottom bar
+    ui_->progressGroup = new QGroupBox(QStringLiteral("progress bar"), this);
+    ui_->progressGroup->setObjectName(QStringLiteral("GroupProgress"));
+    auto *pl = new QVBoxLayout(ui_->progressGroup);
+    ui_->progress = new QProgressBar(ui_->progressGroup);
+    ui_->progress->setObjectName(QStringLiteral("ProgressBar1"));
+    pl->addWidget(ui_->progress);
+    ui_->connectionIndicator = new QLabel(QStringLiteral("FTP"), this);
+    ui_->connectionIndicator->setObjectName(QStringLiteral("ImageConexion"));
+    ui_->connectionIndicator->setAlignment(Qt::AlignCenter);
+    ui_->connectionIndicator->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui_->connectionIndicator->hide();
+    ui_->connectionMenu = new QMenu(this);
+    ui_->connectionMenu->setObjectName(QStringLiteral("PopupMenu6"));
+    ui_->disconnectAction = ui_->connectionMenu->addAction(QStringLiteral("Desconectar"));
+    ui_->disconnectAction->setObjectName(QStringLiteral("Desconectar1"));
+    connect(ui_->disconnectAction, &QAction::triggered, this, guarded(&TFMain::Desconectar1Click));
+    connect(ui_->connectionIndicator, &QLabel::customContextMenuRequested, this,
+            [this](const QPoint &p) { ui_->connectionMenu->popup(ui_->connectionIndicator->mapToGlobal(p)); });
 }
 
 // ---------------------------------------------------------------- layout
@@ -475,44 +484,45 @@ void TFMain::LayoutMainForm() {
     const int w = width();
     const int h = height();
     // Toolbar: six buttons of a sixth of the width each.
-    ToolBar1->setGeometry(0, 0, w, kToolbarHeight);
-    QToolButton *tools[6] = {SpeedButton7, BChange, SpeedButton8, SpeedButton9, SpeedButton11, SpeedButton10};
+    ui_->toolbar->setGeometry(0, 0, w, kToolbarHeight);
+    QToolButton *tools[6] = {ui_->exitButton, ui_->userButton, ui_->optionsButton, ui_->listButton, ui_->tablesButton, ui_->helpButton};
     for (int i = 0; i < 6; ++i) tools[i]->setGeometry(i * (w / 6), 0, w / 6, kToolbarHeight);
 
     // Bottom bar: unit of a tenth of the width.
     const int u = w / 10;
     const int barTop = h - kBottomBarHeight;
-    Panel10->setGeometry(0, barTop, 5 * u, kBottomBarHeight);
-    QToolButton *nav[5] = {SpeedButton1, SpeedButton3, SpeedButton5, SpeedButton4, SpeedButton2};
+    ui_->browseBar->setGeometry(0, barTop, 5 * u, kBottomBarHeight);
+    QToolButton *nav[5] = {ui_->firstButton, ui_->previousButton, ui_->searchButton, ui_->nextButton, ui_->lastButton};
     for (int i = 0; i < 5; ++i) nav[i]->setGeometry(i * u, 0, u, kBottomBarHeight);
-    MemoFtp->setGeometry(5 * u, barTop, 2 * u, kBottomBarHeight);
-    GroupProgress->setGeometry(7 * u, barTop, 2 * u, kBottomBarHeight);
-    ImageConexion->setGeometry(9 * u, barTop, u, kBottomBarHeight);
+    ui_->ftpMemo->setGeometry(5 * u, barTop, 2 * u, kBottomBarHeight);
+    ui_->progressGroup->setGeometry(7 * u, barTop, 2 * u, kBottomBarHeight);
+    ui_->connectionIndicator->setGeometry(9 * u, barTop, u, kBottomBarHeight);
 
     // Record panel on the right, its picture above it; buttons a quarter of its height each.
     const int panelWidth = std::max(100, w / 8);
     const int middleTop = kToolbarHeight;
     const int middleHeight = barTop - middleTop;
-    PageControl1->setGeometry(0, middleTop, w - panelWidth, middleHeight);
-    ImagePanel4->setGeometry(w - panelWidth, middleTop, panelWidth, middleHeight / 3);
-    Panel4->setGeometry(w - panelWidth, middleTop + middleHeight / 3, panelWidth, middleHeight - middleHeight / 3);
-    const int ph = Panel4->height();
-    QPushButton *rec[4] = {BNuevo, BEditar, bEliminar, BOrden};
+    ui_->pages->setGeometry(0, middleTop, w - panelWidth, middleHeight);
+    ui_->picture->setGeometry(w - panelWidth, middleTop, panelWidth, middleHeight / 3);
+    ui_->recordPanel->setGeometry(w - panelWidth, middleTop + middleHeight / 3, panelWidth, middleHeight - middleHeight / 3);
+    const int ph = ui_->recordPanel->height();
+    QPushButton *rec[4] = {ui_->newSaveButton, ui_->editCancelButton, ui_->deleteButton, ui_->replicateButton};
     for (int i = 0; i < 4; ++i) rec[i]->setGeometry(0, i * (ph / 4), panelWidth, ph / 4);
 
     // The acronym list sits under "Tarifas".
-    ListBox2->setGeometry(SpeedButton11->x(), kToolbarHeight, SpeedButton11->width(), std::max(120, h / 3));
-    ListBox2->raise();
+    ui_->acronymList->setGeometry(ui_->tablesButton->x(), kToolbarHeight, ui_->tablesButton->width(), std::max(120, h / 3));
+    ui_->acronymList->raise();
 }
 
 void TFMain::layoutHeaderStrip(QWidget *strip) {
     int i = 0;
-    while (i < 3 && headerStrips_[i] != strip) ++i;
+    while (i < 3 && ui_->headers[i].strip != strip) ++i;
     if (i == 3) return;
     const int c = (strip->width() - 20) / 6;
     const int rowH = kHeaderHeight / 2 - 4;
-    const auto &f = headerFields_[i];
-    const auto &l = headerLabels_[i];
+    const Form::HeaderStrip &h = ui_->headers[i];
+    QLineEdit *const f[4] = {h.office, h.reported, h.denomination, h.modified};
+    const auto &l = h.labels;
     l[0]->setGeometry(10, 2, c, rowH);
     f[0]->setGeometry(c + 10, 2, 2 * c, rowH);
     l[1]->setGeometry(10, rowH + 6, c, rowH);
@@ -549,7 +559,7 @@ void TFMain::showEvent(QShowEvent *e) {
 }
 
 void TFMain::FormActivate() {
-    GTelefonos->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QString::fromUtf8("Teléfono")});
+    ui_->contacts->setHorizontalHeaderLabels({QStringLiteral("Nombre"), QString::fromUtf8("Teléfono")});
     hideFixedFolderControls();
 }
 
@@ -560,9 +570,9 @@ void TFMain::FormShow() {
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Resize) {
-        for (QWidget *s : headerStrips_)
-            if (watched == s) layoutHeaderStrip(s);
-    } else if (watched == ListBox2 && event->type() == QEvent::FocusOut) {
+        for (const Form::HeaderStrip &h : ui_->headers)
+            if (watched == h.strip) layoutHeaderStrip(h.strip);
+    } else if (watched == ui_->acronymList && event->type() == QEvent::FocusOut) {
         // The table-kind menu popping up over the list does not take it away.
         if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) ListBox2Exit();
     } else if (event->type() == QEvent::KeyPress) {
@@ -582,4 +592,99 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- what others ask
+
+QString TFMain::currentOffice() const { return ui_->officeField()->text(); }
+
+QString TFMain::equipmentOffice() const { return ui_->headers[2].office->text(); }
+
+void TFMain::showClient(const yarvo::ClientRecord &record) {
+    CurrentClient = record;
+    Limpiar();
+    mostrar();
+}
+
+void TFMain::refreshClient() { mostrar(); }
+
+void TFMain::refreshAcronyms() { ver_acronimo(); }
+
+void TFMain::hideAcronymList() { ui_->acronymList->hide(); }
+
+int TFMain::collectionInterval() const { return ui_->collectionTimer->interval(); }
+
+void TFMain::setCollectionTimerRunning(bool on) {
+    if (on) ui_->collectionTimer->start();
+    else ui_->collectionTimer->stop();
+}
+
+yarvo::ReplicationRequest TFMain::replicationRequest() const {
+    yarvo::ReplicationRequest r;
+    const SettingsPage *page = ui_->settingsPage;
+    r.page = page->pageValues();
+    r.acronym = page->CBTabla->currentText();
+    r.tableKindIndex = page->CBTipoTabla->currentIndex();
+    r.connection = page->CBConexion->currentText();
+    r.today = page->today();
+    return r;
+}
+
+// ---------------------------------------------------------------- a serial call's hold
+
+struct TFMain::HeldState {
+    bool clientFieldsReadOnly = true;
+    EditState editState = EditState::Browsing;
+    std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
+    std::vector<std::pair<QPointer<QPushButton>, bool>> hidden;
+    std::vector<std::pair<QPointer<QPushButton>, QString>> buttonTexts;
+    std::vector<std::pair<int, bool>> tabs;
+};
+
+void TFMain::holdForSerialCall() {
+    auto s = std::make_unique<HeldState>();
+    s->clientFieldsReadOnly = ui_->officeField()->isReadOnly();
+    s->editState = editState_;
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_->recordPanel, ui_->browseBar, ui_->toolbar, ui_->userButton,
+                                                       ui_->exitButton, ui_->optionsButton, ui_->listButton,
+                                                       ui_->helpButton, ui_->tablesButton, ui_->equipmentKind})
+        s->enabled.emplace_back(w, w->isEnabled());
+    for (QPushButton *b : {ui_->newSaveButton, ui_->editCancelButton, ui_->deleteButton, ui_->replicateButton}) {
+        s->hidden.emplace_back(b, b->isHidden());
+        s->buttonTexts.emplace_back(b, b->text());
+    }
+    for (int i = 0; i < ui_->pages->count(); ++i) s->tabs.emplace_back(i, ui_->pages->isTabVisible(i));
+    held_ = std::move(s);
+    // The call works on the client shown: it must not change under the call.
+    ui_->browseBar->setEnabled(false);
+}
+
+void TFMain::releaseAfterSerialCall() {
+    if (!held_) return;
+    const std::unique_ptr<HeldState> s = std::move(held_);
+    // First the edit mode as a whole, then each control exactly as it was.
+    SetClientFieldsReadOnly(s->clientFieldsReadOnly);
+    for (const auto &[index, visible] : s->tabs) ui_->pages->setTabVisible(index, visible);
+    for (const auto &[b, hidden] : s->hidden)
+        if (b) b->setHidden(hidden);
+    for (const auto &[b, text] : s->buttonTexts)
+        if (b) b->setText(text);
+    for (const auto &[w, on] : s->enabled)
+        if (w) w->setEnabled(on);
+    setEditState(s->editState);
+}
+
+void TFMain::setOtherPagesShown(bool shown) {
+    QTabWidget *pages = ui_->pages;
+    pages->setTabVisible(pages->indexOf(ui_->generalPage), shown);
+    const bool equipmentShown = pages->isTabVisible(pages->indexOf(ui_->equipmentTab));
+    pages->setTabVisible(pages->indexOf(ui_->settingsTab), shown && !equipmentShown);
+    ui_->recordPanel->setEnabled(shown);
+}
+
+void TFMain::resaveClient() {
+    Limpiar();
+    mostrar();
+    BEditarClick();
+    BNuevoClick();
 }

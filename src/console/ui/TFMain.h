@@ -6,7 +6,7 @@
 #include "comm/FtpLink.h"
 #include "comm/FtpService.h"
 #include "console/settings/ClientSettingsPage.h"
-#include "platform/FtpClient.h"
+#include "console/Replication.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,22 +14,8 @@
 #include <array>
 #include <memory>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QAction;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
-class QTimer;
 class QToolButton;
-class SettingsPage;
-class EquipmentPages;
 
 class TFMain : public QWidget {
     Q_OBJECT
@@ -37,43 +23,125 @@ public:
     explicit TFMain(QWidget *parent = nullptr);
     ~TFMain() override;
 
+    // Whether a client record is being edited, and on which page. Changed in
+    // one place (setEditState), which tells it with editStateChanged.
+    enum class EditState { Browsing, EditingGeneral, EditingSettings, EditingEquipment };
+    // The operation in progress ("MainWindowMode"): a new or an edited
+    // client, what a pick in the acronym list does, a change of user.
+    enum class Operation { None, NewClient, EditClient, RenameAcronym, DeleteAcronym, AcronymTables, ChangeOfUser };
+
+    // ---- What the other windows ask of the main window ----
+    EditState editState() const { return editState_; }
+    bool isEditing() const { return editState_ != EditState::Browsing; }
+    Operation operation() const { return operation_; }
+    void setOperation(Operation op) { operation_ = op; }
+    // The client shown on the pages, and the office number as its field shows it.
+    const yarvo::ClientRecord &currentClient() const { return CurrentClient; }
+    QString currentOffice() const;
+    QString officeBeforeEdit() const { return OfficeBeforeEdit; }
+    // Shows the given client on every page.
+    void showClient(const yarvo::ClientRecord &record);
+    // Shows the current client again, as it stands in memory (mostrar).
+    void refreshClient();
+    // Reads the shown client's record again from its folder and shows it:
+    // for work that changed records on disk (the table update).
+    void showCurrentAgain();
+    // The acronym lists filled again from the library (ver_acronimo).
+    void refreshAcronyms();
+    QString selectedAcronym() const { return SelectedAcronym; }
+    // The page the help window opens.
+    QString browserUrl() const { return BrowserUrl; }
+    void setBrowserUrl(const QString &url) { BrowserUrl = url; }
+    // The rate-table editor windows opened so far: each new one takes the next number.
+    int &tableWindowCounter() { return TableWindowCounter; }
+    // The FTP work's abort flag, which publication obeys.
+    bool abortRequested() const { return AbortRequested; }
+    // The settings page as shown, for a replication to other clients.
+    yarvo::ReplicationRequest replicationRequest() const;
+    // Hides the acronym list (a table command took it).
+    void hideAcronymList();
+    // (Re)arms the collection timer from the options window's live values;
+    // invalid minutes leave it off.
+    void ArmCollectionTimer();
+    // The collection timer: one run stops it, its end starts it again.
+    int collectionInterval() const;
+    void setCollectionTimerRunning(bool on);
+
+    // A serial call holds the window: the call's client must not change and
+    // no other page may be reached. holdForSerialCall notes the window as it
+    // is, releaseAfterSerialCall puts it back exactly so.
+    void holdForSerialCall();
+    void releaseAfterSerialCall();
+    // The pages other than the equipment pages, and the record panel.
+    void setOtherPagesShown(bool shown);
+    // The equipment pages' office field.
+    QString equipmentOffice() const;
+    // The call's new firmware: the client's record is edited and saved again.
+    void resaveClient();
+
+    // ---- Handlers that others run: the error handler's "Desconectar" and
+    // one collection run (the collection timer's) ----
+    void Desconectar1Click();
+    void Timer2Timer();
+
+signals:
+    // After mostrar has filled the general page and the header strips: the
+    // client settings page and the equipment pages show CurrentClient.
+    void clientShown();
+    // SetClientFieldsReadOnly: the other pages follow.
+    void clientFieldsReadOnlyChanged(bool readOnly);
+    // The edit state changed; editStarted and editEnded follow it.
+    void editStateChanged(TFMain::EditState state);
+    void editStarted();
+    void editEnded();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
     // ---- The program's FTP work, which outlives this window ----
     yarvo::comm::FtpService &FtpWork;
-    yarvo::FtpClient *IdFTP1;  // interactive transfers and publication
-    yarvo::FtpClient *IdFTP2;  // the collection's listing and downloads
     yarvo::comm::FtpLink *Ftp;
+    std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
 
-    // ---- State read and written by the other parts of the console ----
+    // ---- State ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
-    yarvo::ClientRecord ScanRecord;     // scans over client folders
-    yarvo::ClientRecord ReportRecord;   // the traffic report's office list
-    QString MainWindowMode;             // "Nuevo", "Editar", "ren", "borrar", "tabla", "trf_daw", "Cambio de usuario"
     QString OfficeBeforeEdit;
     QString BrowserUrl;                 // page the help window opens
-    QString TrafficMode;                // "TRF" or "TRB"
     QString SelectedAcronym;
     int TableWindowCounter = 0;         // editor windows opened by the table commands
     QStringList Acronyms;               // the acronym lists' content (upper case)
-    std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     bool ShowSerialSpeedSelector = false;  // "+P"/"+VP": the serial page's speed selector
+    EditState editState_ = EditState::Browsing;
+    Operation operation_ = Operation::None;
+    // The operation as the general page's edit began: the collection run
+    // may start other work while the operator types.
+    Operation generalEditMode_ = Operation::None;
+    // What a serial call found when it took hold of the window.
+    struct HeldState;
+    std::unique_ptr<HeldState> held_;
 
     // ---- Routines ----
     void Limpiar();
     void mostrar();
-    // Reads the shown client's record again from its folder and shows it:
-    // for work that changed records on disk (the table update).
-    void showCurrentAgain();
     void botones(int code);
+    void setEditState(EditState state);
     void SetClientFieldsReadOnly(bool readOnly);
     void LayoutMainForm();
     void ver_acronimo();
-    // (Re)arms the collection timer from the options window's live values;
-    // invalid minutes leave it off.
-    void ArmCollectionTimer();
 
     // ---- Handlers ----
     void FormActivate();
     void FormShow();
+    void BChangeClick();        // "Usuario"
+    void YarvonetAyuda1Click();
     void FormKeyPress(QObject *target, QChar key, bool &discard);
     void SpeedButton1Click();  // first
     void SpeedButton2Click();  // last
@@ -90,12 +158,9 @@ public:
     void TabSheet2Show();
     void TabSheet3Show();
     void PageControl1Change();
-    void Timer2Timer();
-    void Desconectar1Click();
     void Timer3Timer();                 // blinks the connection indicator
     // Toolbar and menus.
     void SpeedButton7Click();   // "Salir"
-    void BChangeClick();        // "Usuario"
     void SpeedButton8Click();   // "Opciones"
     void SpeedButton9Click();   // "Listar"
     void SpeedButton11Click();  // "Tarifas"
@@ -120,80 +185,12 @@ public:
     void AB2Click();
     void BL2Click();
     void COS1Click();
-    void YarvonetAyuda1Click();
     void Acercade1Click();
     void Actualizacin1Click();
 
-    // ---- Controls ----
-    // Toolbar.
-    QWidget *ToolBar1;
-    QToolButton *SpeedButton7, *BChange, *SpeedButton8, *SpeedButton9, *SpeedButton11, *SpeedButton10;
-    QMenu *PopupOpciones, *PopupListar, *PopupTarifas, *PopupAyuda, *PopupTabla, *PopupAcronimo, *PopupTipoTabla;
-    QAction *Configuracin1, *CrearYarvotcp1, *Upgrades1;
-    QAction *RB1, *RF1, *DAW1, *Reportes1;
-    QAction *Crearacronimo1, *CrearAcrnimo1, *Renombraracrnimo1, *Borraracrnimo1, *Tabla1, *Actualizar1, *Ver1;
-    QAction *ZIP2, *AB2, *BL2, *COS1;
-    QAction *YarvonetAyuda1, *Acercade1, *Actualizacin1;
-    // Pages.
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-    // Header strips (general page, client settings "1", equipment "2").
-    QLineEdit *txtCliente, *txtReporte, *txtDenominacion, *txtModificado;
-    QLineEdit *txtCliente1, *txtReporte1, *txtDenominacion1, *txtModificado1;
-    QLineEdit *txtCliente2, *txtReporte2, *txtDenominacion2, *txtModificado2;
-    // Empty areas below the header strips that the client settings page and
-    // the equipment pages fill.
-    QWidget *TabSheet2Body, *TabSheet3Body;
-    // The client settings page (TabSheet2) and the equipment pages (TabSheet3).
-    SettingsPage *SettingsPage1 = nullptr;
-    EquipmentPages *EquipmentPages1 = nullptr;
-    // General page.
-    QGroupBox *GroupPrincipal, *GroupAlternativa, *GroupContactos, *GroupComentarios;
-    QLineEdit *txtDireccion1, *txtLocalidad1, *txtJuridiccion1, *txtCP1;
-    QLineEdit *txtDireccion2, *txtLocalidad2, *txtJuridiccion2, *txtCP2;
-    QLineEdit *txtFax, *txtEmail;
-    QToolButton *SpeedButton12;
-    QPushButton *BEmail;
-    QComboBox *cbEquipo;
-    QTableWidget *GTelefonos;
-    QPlainTextEdit *MComentarios;
-    // Record panel.
-    QWidget *Panel4;
-    QLabel *ImagePanel4;
-    QPushButton *BNuevo, *BEditar, *bEliminar, *BOrden;
-    // Bottom bar.
-    QWidget *Panel10;
-    QToolButton *SpeedButton1, *SpeedButton3, *SpeedButton5, *SpeedButton4, *SpeedButton2;
-    QPlainTextEdit *MemoFtp;
-    QGroupBox *GroupProgress;
-    QProgressBar *ProgressBar1;
-    QLabel *ImageConexion;
-    QMenu *PopupConexion;
-    QAction *Desconectar1;
-    // Acronym list.
-    QListWidget *ListBox2;
-    // Collection timer.
-    QTimer *Timer2;
-    QTimer *Timer3;
-
-signals:
-    // After mostrar has filled the general page and the header strips: the
-    // client settings page and the equipment pages show CurrentClient.
-    void clientShown();
-    // SetClientFieldsReadOnly: the other pages follow.
-    void clientFieldsReadOnlyChanged(bool readOnly);
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
-    void resizeEvent(QResizeEvent *e) override;
-    void changeEvent(QEvent *e) override;
-    void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void buildToolbar();
     void buildPages();
-    QWidget *buildHeaderStrip(QWidget *page, const QString &suffix, std::array<QLineEdit *, 4> &fields);
+    QWidget *buildHeaderStrip(QWidget *page, int index);
     void buildGeneralPage();
     void buildRecordPanel();
     void buildBottomBar();
@@ -205,6 +202,10 @@ private:
     void setTabShown(QWidget *page, bool shown);
     bool tabShown(QWidget *page) const;
     bool settingsPageActive() const;
+    // The record buttons each page offers while browsing, and those that save
+    // or cancel an edit.
+    void showRecordButtons(bool nuevo, bool eliminar, bool orden);
+    void showSaveCancelButtons();
     // The client pages (TFMain_pages.cpp).
     void buildClientPages();
     void showClientPages();
@@ -228,17 +229,11 @@ private:
     void renameOnServer(const QString &oldOffice, const QString &newOffice);
     void deleteOnServer(const QString &office);
 
-    std::array<QWidget *, 3> headerStrips_{};
-    std::array<std::array<QLineEdit *, 4>, 3> headerFields_{};
-    std::array<std::array<QLabel *, 4>, 3> headerLabels_{};
     int programmaticPageChange_ = 0;
     bool shown_ = false;
     qint64 progressScale_ = 1;
     // The connection indicator as the FTP work last set it; Timer3 blinks it.
     yarvo::comm::ConnectionIndicator indicator_;
-    // "Nuevo" or "Editar" as the general page's edit began: the collection
-    // run may change MainWindowMode while the operator types.
-    QString generalEditMode_;
     // Each edit's number, and the FTP request of its package fetch (0: none).
     quint64 editSerial_ = 0;
     quint64 editFetch_ = 0;

@@ -1,5 +1,6 @@
 // The general page's save (new and renumbered clients) and deleting a client.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 
 #include "comm/FtpLink.h"
 #include "core/ActivityLog.h"
@@ -53,30 +54,30 @@ struct EnableAgain {
 
 // "Grabar" on the general page.
 void TFMain::saveGeneralPage() {
-    const QString text = padOfficeText(txtCliente->text());
-    txtCliente->setText(text);
+    const QString text = padOfficeText(ui_->officeField()->text());
+    ui_->officeField()->setText(text);
     if (text == QLatin1String("0000")) {
-        txtCliente->clear();
-        txtCliente->setFocus();
+        ui_->officeField()->clear();
+        ui_->officeField()->setFocus();
         return;
     }
     const int office = checkedOfficeNumber(text);
     const QString folder = clientFolderPath(office);
-    const QString mode = generalEditMode_;
-    const bool isNew = mode == QLatin1String("Nuevo") || (mode == QLatin1String("Editar") && text != OfficeBeforeEdit);
+    const Operation mode = generalEditMode_;
+    const bool isNew = mode == Operation::NewClient || (mode == Operation::EditClient && text != OfficeBeforeEdit);
     if (isNew && QFileInfo(folder).isDir()) {
-        txtCliente->clear();
-        txtCliente->setFocus();
+        ui_->officeField()->clear();
+        ui_->officeField()->setFocus();
         return;
     }
-    const bool renumber = mode == QLatin1String("Editar") && text != CurrentClient.Office;
+    const bool renumber = mode == Operation::EditClient && text != CurrentClient.Office;
     const FtpLayout layout = install::ftpLayout();
     if (layout == FtpLayout::FixedFolders && renumber) {
         botones(1);
         ui::showMessage(QStringLiteral("El Número de cliente solo puede ser modicado por\r\n") +
                             GetFtpSetting(QStringLiteral("denominacion")),
                         this);
-        txtCliente->setText(CurrentClient.Office);
+        ui_->officeField()->setText(CurrentClient.Office);
         return;
     }
     if (isNew && !QDir().mkpath(folder))
@@ -100,9 +101,9 @@ void TFMain::saveGeneralPage() {
 
     ClientRecord rec = recordFromGeneralPage();
     rec.Office = text;
-    rec.Acronym = SettingsPage1->CBTabla->currentText();
-    rec.TableCode = tableCodeFrom(SettingsPage1->CBTipoTabla->currentIndex(),
-                                  SettingsPage1->CBConexion->currentIndex(), CurrentClient.TableCode);
+    rec.Acronym = ui_->settingsPage->CBTabla->currentText();
+    rec.TableCode = tableCodeFrom(ui_->settingsPage->CBTipoTabla->currentIndex(),
+                                  ui_->settingsPage->CBConexion->currentIndex(), CurrentClient.TableCode);
     try {
         writeClientRecord(folder, rec);
     } catch (...) {
@@ -140,14 +141,14 @@ void TFMain::saveGeneralPage() {
     CurrentClient = rec;
     Limpiar();
     mostrar();
-    AppendLogEntry(text, QStringLiteral("C"), generalSaveLogText(mode == QLatin1String("Nuevo"), text, oldOffice));
+    AppendLogEntry(text, QStringLiteral("C"), generalSaveLogText(mode == Operation::NewClient, text, oldOffice));
 }
 
 // The renumbered client's package, upgrade and configuration take the new
 // number on the server, after the FTP work asked for before. Failures end
 // one rename each and never the save.
 void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
-    const bool ftp = SettingsPage1->CBConexion->currentText() == kFtp;
+    const bool ftp = ui_->settingsPage->CBConexion->currentText() == kFtp;
     if (!ftp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
@@ -179,9 +180,9 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
 // "Eliminar": the client shown goes to the trash, and from the server when
 // the operator asks.
 void TFMain::bEliminarClick() {
-    const QString text = txtCliente->text();
+    const QString text = ui_->officeField()->text();
     if (text.isEmpty()) return;
-    if (PageControl1->currentWidget() != TabSheet1 || !session::hasRight('2')) return;
+    if (ui_->pages->currentWidget() != ui_->generalPage || !session::hasRight('2')) return;
     const int office = checkedOfficeNumber(text);
     const QString folder = clientFolderPath(office);
     if (!clientRecordExists(folder)) return;
@@ -219,7 +220,7 @@ void TFMain::bEliminarClick() {
 }
 
 void TFMain::deleteOnServer(const QString &nnnn) {
-    if (SettingsPage1->CBConexion->currentText() != kFtp) return;
+    if (ui_->settingsPage->CBConexion->currentText() != kFtp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
     r.work = [nnnn](comm::FtpLink &link) {

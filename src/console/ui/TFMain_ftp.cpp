@@ -2,6 +2,7 @@
 // the blinking connection indicator, the options window's protocol list and
 // "Desconectar".
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 
 #include "core/ui/TFConfiguracion.h"
 #include "platform/ui/Application.h"
@@ -18,15 +19,15 @@
 using namespace yarvo;
 
 void TFMain::installFtpHooks() {
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, [this] { ui::runGuarded([this] { Timer3Timer(); }); });
+    ui_->blinkTimer = new QTimer(this);
+    ui_->blinkTimer->setObjectName(QStringLiteral("Timer3"));
+    ui_->blinkTimer->setInterval(1000);
+    connect(ui_->blinkTimer, &QTimer::timeout, this, [this] { ui::runGuarded([this] { Timer3Timer(); }); });
 
     // The FTP work runs on its own thread and outlives this window: what it
     // shows arrives here queued, and stops arriving once the window is gone.
     comm::FtpService *w = &FtpWork;
-    connect(w, &comm::FtpService::memoLine, this, [this](const QString &line) { MemoFtp->appendPlainText(line); });
+    connect(w, &comm::FtpService::memoLine, this, [this](const QString &line) { ui_->ftpMemo->appendPlainText(line); });
     connect(w, &comm::FtpService::protocolLine, this, [](const QString &line) {
         if (FConfiguracion) FConfiguracion->addFtpLogLine(line);
     });
@@ -34,10 +35,10 @@ void TFMain::installFtpHooks() {
     connect(w, &comm::FtpService::progressMaximum, this, [this](qint64 max) {
         progressScale_ = 1;
         while (max / progressScale_ > 0x7FFFFFFF) progressScale_ *= 1024;
-        ProgressBar1->setMaximum(int(qMax<qint64>(1, max / progressScale_)));
+        ui_->progress->setMaximum(int(qMax<qint64>(1, max / progressScale_)));
     });
     connect(w, &comm::FtpService::progressPosition, this, [this](qint64 pos) {
-        ProgressBar1->setValue(int(qBound<qint64>(qint64(0), pos / progressScale_, qint64(ProgressBar1->maximum()))));
+        ui_->progress->setValue(int(qBound<qint64>(qint64(0), pos / progressScale_, qint64(ui_->progress->maximum()))));
     });
     connect(w, &comm::FtpService::indicatorChanged, this, [this](bool timerOn, bool a, bool b) {
         indicator_.timerOn = timerOn;
@@ -58,13 +59,13 @@ void TFMain::installFtpHooks() {
 
 void TFMain::showIndicator() {
     if (indicator_.timerOn) {
-        if (!Timer3->isActive()) Timer3->start();
+        if (!ui_->blinkTimer->isActive()) ui_->blinkTimer->start();
     } else {
-        Timer3->stop();
+        ui_->blinkTimer->stop();
     }
     // One picture stands for the two images: each swap changes its look.
-    ImageConexion->setVisible(indicator_.aVisible || indicator_.bVisible);
-    ImageConexion->setStyleSheet(indicator_.aVisible ? QStringLiteral("background:#2e7d32;color:white;")
+    ui_->connectionIndicator->setVisible(indicator_.aVisible || indicator_.bVisible);
+    ui_->connectionIndicator->setStyleSheet(indicator_.aVisible ? QStringLiteral("background:#2e7d32;color:white;")
                                                      : QStringLiteral("background:#a5d6a7;color:black;"));
 }
 
@@ -79,6 +80,6 @@ void TFMain::Desconectar1Click() {
     FtpWork.disconnectAll();
     indicator_.stopAndHide();
     showIndicator();
-    Panel4->setEnabled(true);
-    if (BEditar->text() == QLatin1String("Cancelar")) BEditar->click();
+    ui_->recordPanel->setEnabled(true);
+    if (isEditing()) ui_->editCancelButton->click();
 }

@@ -1,6 +1,7 @@
 // Toolbar, menus, the acronym list, help and the general page's e-mail and
 // dial buttons.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 #include "console/ui/TFReplicar.h"
 
 #include "console/AcronymList.h"
@@ -59,24 +60,24 @@ void TFMain::SpeedButton7Click() {
 // "Usuario": the login window, for a change of user.
 void TFMain::BChangeClick() {
     setEnabled(false);
-    MainWindowMode = QStringLiteral("Cambio de usuario");
+    setOperation(Operation::ChangeOfUser);
     ui::showLoginForChangeOfUser();
 }
 
-void TFMain::SpeedButton8Click() { popupUnder(SpeedButton8, PopupOpciones); }
+void TFMain::SpeedButton8Click() { popupUnder(ui_->optionsButton, ui_->optionsMenu); }
 
 void TFMain::SpeedButton9Click() {
     if (!session::hasRight('3')) return;
-    popupUnder(SpeedButton9, PopupListar);  // closing it may hide "Upgrades" (fixed folders)
+    popupUnder(ui_->listButton, ui_->listMenu);  // closing it may hide "Upgrades" (fixed folders)
 }
 
 void TFMain::SpeedButton11Click() {
     if (install::ftpLayout() == FtpLayout::FixedFolders) return;
-    if (ListBox2->isVisible()) ListBox2->hide();
-    if (session::hasRight('4')) popupUnder(SpeedButton11, PopupTarifas);
+    if (ui_->acronymList->isVisible()) ui_->acronymList->hide();
+    if (session::hasRight('4')) popupUnder(ui_->tablesButton, ui_->tablesMenu);
 }
 
-void TFMain::SpeedButton10Click() { popupUnder(SpeedButton10, PopupAyuda); }
+void TFMain::SpeedButton10Click() { popupUnder(ui_->helpButton, ui_->helpMenu); }
 
 // Items whose work belongs to the options, communication, rate-table and
 // report windows; each is connected here when its window exists.
@@ -91,18 +92,18 @@ void TFMain::Upgrades1Click() {
     if (const auto &f = ui::mainWindowServices().showUpgrades) f(this);
 }
 void TFMain::RB1Click() {
-    if (txtCliente->text().isEmpty()) return;
+    if (ui_->officeField()->text().isEmpty()) return;
     if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRB"));
 }
 void TFMain::RF1Click() {
-    if (txtCliente->text().isEmpty()) return;
+    if (ui_->officeField()->text().isEmpty()) return;
     if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRF"));
 }
 void TFMain::DAW1Click() {
     if (const auto &f = ui::mainWindowServices().handOffTraffic) f(this);
 }
 void TFMain::Reportes1Click() {
-    if (txtCliente->text().isEmpty()) return;
+    if (ui_->officeField()->text().isEmpty()) return;
     if (const auto &f = ui::mainWindowServices().showAlarmReports) f(this);
 }
 void TFMain::Crearacronimo1Click() { ver_acronimo(); }
@@ -110,26 +111,26 @@ void TFMain::CrearAcrnimo1Click() {
     if (const auto &create = ui::mainWindowServices().createAcronym) create(this);
 }
 void TFMain::Renombraracrnimo1Click() {
-    ListBox2->show();
-    ListBox2->raise();
-    ListBox2->setFocus();
-    MainWindowMode = QStringLiteral("ren");
+    ui_->acronymList->show();
+    ui_->acronymList->raise();
+    ui_->acronymList->setFocus();
+    setOperation(Operation::RenameAcronym);
 }
 void TFMain::Borraracrnimo1Click() {
-    ListBox2->show();
-    ListBox2->raise();
-    ListBox2->setFocus();
-    MainWindowMode = QStringLiteral("borrar");
+    ui_->acronymList->show();
+    ui_->acronymList->raise();
+    ui_->acronymList->setFocus();
+    setOperation(Operation::DeleteAcronym);
 }
 
 void TFMain::openTableCommand(const QString &kind) {
     if (const auto &open = ui::mainWindowServices().openTableWindow) open(this, kind);
-    ListBox2->hide();
+    ui_->acronymList->hide();
 }
 void TFMain::ZIP2Click() { openTableCommand(QStringLiteral("DAT")); }
 void TFMain::AB2Click() { openTableCommand(QStringLiteral("TAB")); }
 void TFMain::BL2Click() {
-    ListBox2->hide();
+    ui_->acronymList->hide();
     if (const auto &f = ui::mainWindowServices().handOffTables) f(this);
 }
 void TFMain::COS1Click() { openTableCommand(QStringLiteral("COS")); }
@@ -140,50 +141,51 @@ void TFMain::Actualizar1Click() {
 }
 
 void TFMain::Ver1Click() {
-    ListBox2->show();
-    ListBox2->raise();
-    MainWindowMode = QStringLiteral("tabla");
+    ui_->acronymList->show();
+    ui_->acronymList->raise();
+    setOperation(Operation::AcronymTables);
     ver_acronimo();
-    ListBox2->setFocus();
+    ui_->acronymList->setFocus();
 }
 
 void TFMain::ListBox2Click() {
-    QListWidgetItem *item = ListBox2->currentItem();
+    QListWidgetItem *item = ui_->acronymList->currentItem();
     if (!item) return;
     const QString chosen = item->text();
-    if (MainWindowMode == QLatin1String("tabla")) {
+    if (operation_ == Operation::AcronymTables) {
         // The list stays until a table command hides it or it loses the focus.
         SelectedAcronym = chosen;
-        PopupTipoTabla->popup(mapToGlobal(QPoint(ListBox2->x(), ListBox2->y() + SpeedButton8->height() + 20)));
+        const QWidget *list = ui_->acronymList;
+        ui_->tableKindMenu->popup(mapToGlobal(QPoint(list->x(), list->y() + ui_->optionsButton->height() + 20)));
         ver_acronimo();
         return;
     }
-    ListBox2->hide();
-    if (MainWindowMode == QLatin1String("ren")) {
+    ui_->acronymList->hide();
+    if (operation_ == Operation::RenameAcronym) {
         if (const auto &rename = ui::mainWindowServices().renameAcronym) rename(this, chosen);
-    } else if (MainWindowMode == QLatin1String("borrar")) {
+    } else if (operation_ == Operation::DeleteAcronym) {
         if (const auto &remove = ui::mainWindowServices().deleteAcronym) remove(this, chosen);
     }
 }
 
-void TFMain::ListBox2Exit() { ListBox2->hide(); }
+void TFMain::ListBox2Exit() { ui_->acronymList->hide(); }
 
 void TFMain::ver_acronimo() {
     Acronyms = listAcronyms(session::workingFolder());
-    ListBox2->clear();
-    ListBox2->addItems(Acronyms);
+    ui_->acronymList->clear();
+    ui_->acronymList->addItems(Acronyms);
     fillAcronymCombos();
     // mostrar puts the client's acronym back as the combos' text.
     mostrar();
 }
 
 void TFMain::BOrdenClick() {
-    if (txtCliente->text().isEmpty() || !settingsPageActive() || !session::hasRight('6')) return;
+    if (ui_->officeField()->text().isEmpty() || !settingsPageActive() || !session::hasRight('6')) return;
     if (FReplicar) FReplicar->show();
 }
 
 void TFMain::BEmailClick() {
-    const QString address = txtEmail->text();
+    const QString address = ui_->email->text();
     if (address.isEmpty()) return;
     // QUrl percent-encodes the address: it cannot add headers or arguments to the mailto.
     QUrl url;

@@ -1,6 +1,7 @@
 // The client settings page and the equipment pages inside the main window:
 // building them, showing the client on them, and their edit and save.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 
 #include "clients/ClientFolders.h"
 #include "console/ConsoleRules.h"
@@ -41,7 +42,6 @@ namespace {
 
 const QString kConnectionFtp = QStringLiteral("FTP");
 const QString kUploadMarker = QStringLiteral("Upload");
-const QString kCancelar = QStringLiteral("Cancelar");
 
 QString upperSuffix(const QString &name) { return QFileInfo(name).suffix().toUpper(); }
 
@@ -94,24 +94,24 @@ void setComboText(QComboBox *combo, const QString &text) {
 // ---------------------------------------------------------------- building
 
 void TFMain::buildClientPages() {
-    SettingsPage1 = new SettingsPage(TabSheet2Body);
-    auto *l2 = new QVBoxLayout(TabSheet2Body);
+    ui_->settingsPage = new SettingsPage(ui_->settingsBody);
+    auto *l2 = new QVBoxLayout(ui_->settingsBody);
     l2->setContentsMargins(0, 0, 0, 0);
-    l2->addWidget(SettingsPage1);
+    l2->addWidget(ui_->settingsPage);
 
-    EquipmentPages1 = new EquipmentPages(TabSheet3Body);
-    auto *l3 = new QVBoxLayout(TabSheet3Body);
+    ui_->equipmentPages = new EquipmentPages(ui_->equipmentBody);
+    auto *l3 = new QVBoxLayout(ui_->equipmentBody);
     l3->setContentsMargins(0, 0, 0, 0);
-    l3->addWidget(EquipmentPages1);
+    l3->addWidget(ui_->equipmentPages);
 
     // Leaving the equipment pages takes the re-dialer's carrier picker away.
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        if (PageControl1->currentWidget() != TabSheet3) EquipmentPages1->hideCarrierPicker();
+    connect(ui_->pages, &QTabWidget::currentChanged, this, [this](int) {
+        if (ui_->pages->currentWidget() != ui_->equipmentTab) ui_->equipmentPages->hideCarrierPicker();
     });
 }
 
 void TFMain::fillAcronymCombos() {
-    for (QComboBox *combo : {SettingsPage1->CBTabla, EquipmentPages1->cbAcronimo}) {
+    for (QComboBox *combo : {ui_->settingsPage->CBTabla, ui_->equipmentPages->cbAcronimo}) {
         combo->clear();
         combo->addItems(Acronyms);
     }
@@ -119,9 +119,9 @@ void TFMain::fillAcronymCombos() {
 
 void TFMain::hideFixedFolderControls() {
     if (install::ftpLayout() != FtpLayout::FixedFolders) return;
-    for (QWidget *w : std::initializer_list<QWidget *>{SettingsPage1->lblTipoConexion, SettingsPage1->lblTipoTabla,
-                                                       SettingsPage1->CBTabla, SettingsPage1->CBTipoTabla,
-                                                       SettingsPage1->CBConexion})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_->settingsPage->lblTipoConexion, ui_->settingsPage->lblTipoTabla,
+                                                       ui_->settingsPage->CBTabla, ui_->settingsPage->CBTipoTabla,
+                                                       ui_->settingsPage->CBConexion})
         w->hide();
 }
 
@@ -131,17 +131,17 @@ void TFMain::hideFixedFolderControls() {
 // client settings page, then the carrier lists and the equipment pages.
 void TFMain::showClientPages() {
     const ClientRecord &rec = CurrentClient;
-    setComboText(SettingsPage1->CBTabla, rec.Acronym);
-    setComboText(EquipmentPages1->cbAcronimo, rec.Acronym);
+    setComboText(ui_->settingsPage->CBTabla, rec.Acronym);
+    setComboText(ui_->equipmentPages->cbAcronimo, rec.Acronym);
     if (rec.TableCode >= 1 && rec.TableCode <= 6) {
-        SettingsPage1->CBTipoTabla->setCurrentIndex((rec.TableCode - 1) % 3);
-        SettingsPage1->CBConexion->setCurrentIndex(rec.TableCode <= 3 ? 1 : 0);
+        ui_->settingsPage->CBTipoTabla->setCurrentIndex((rec.TableCode - 1) % 3);
+        ui_->settingsPage->CBConexion->setCurrentIndex(rec.TableCode <= 3 ? 1 : 0);
     }
-    SettingsPage1->LoadClientSettings(rec.Office, QStringLiteral("Pantalla"));
+    ui_->settingsPage->LoadClientSettings(rec.Office, QStringLiteral("Pantalla"));
     const int office = officeNumberFromText(rec.Office);
     // A carrier table that fails its check has already been reported and the
     // pages cleared; nothing follows in the show.
-    EquipmentPages1->showClient(clientFolderPath(office), office, rec.EquipmentKind);
+    ui_->equipmentPages->showClient(clientFolderPath(office), office, rec.EquipmentKind);
 }
 
 // ---------------------------------------------------------------- editing
@@ -150,16 +150,16 @@ void TFMain::showClientPages() {
 // buttons entered editing. False when the edit stops before the page is
 // loaded (a client folder without its record).
 bool TFMain::beginPagesEdit(QWidget *page) {
-    const int office = officeNumberFromText(txtCliente->text());
-    SettingsPage1->PackageAtEdit = EditFetch::MayPublish;
-    if (page == TabSheet2) {
+    const int office = officeNumberFromText(ui_->officeField()->text());
+    ui_->settingsPage->PackageAtEdit = EditFetch::MayPublish;
+    if (page == ui_->settingsTab) {
         if (!clientRecordExists(clientFolderPath(office))) return false;
-        MainWindowMode = QStringLiteral("Editar");
-        Panel10->setEnabled(false);
-        setComboText(SettingsPage1->CBTabla, CurrentClient.Acronym);
-        SettingsPage1->Panel8->setEnabled(false);
-        BNuevo->hide();
-        if (SettingsPage1->CBConexion->currentText() == kConnectionFtp && !noConnectionChosen()) {
+        setOperation(Operation::EditClient);
+        ui_->browseBar->setEnabled(false);
+        setComboText(ui_->settingsPage->CBTabla, CurrentClient.Acronym);
+        ui_->settingsPage->Panel8->setEnabled(false);
+        ui_->newSaveButton->hide();
+        if (ui_->settingsPage->CBConexion->currentText() == kConnectionFtp && !noConnectionChosen()) {
             if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) {
                 // The page opens for typing once the server's package has
                 // been read; an edit ended meanwhile drops what it brings.
@@ -170,7 +170,7 @@ bool TFMain::beginPagesEdit(QWidget *page) {
                     if (edit != editSerial_) return;
                     editFetch_ = 0;
                     if (!result) return;  // reported; only "Cancelar" is left
-                    SettingsPage1->PackageAtEdit = *result;
+                    ui_->settingsPage->PackageAtEdit = *result;
                     openPagesForEdit(office, *result == EditFetch::SaveRefused);
                     Limpiar();
                     mostrar();
@@ -185,10 +185,10 @@ bool TFMain::beginPagesEdit(QWidget *page) {
 }
 
 void TFMain::openPagesForEdit(int office, bool saveRefused) {
-    SettingsPage1->LoadClientSettings(QString::number(office), QStringLiteral("Pantalla"));
-    SettingsPage1->TakeBeforeSnapshot();
-    SettingsPage1->Panel8->setEnabled(true);
-    if (BEditar->text() == kCancelar && !saveRefused) BNuevo->show();
+    ui_->settingsPage->LoadClientSettings(QString::number(office), QStringLiteral("Pantalla"));
+    ui_->settingsPage->TakeBeforeSnapshot();
+    ui_->settingsPage->Panel8->setEnabled(true);
+    if (isEditing() && !saveRefused) ui_->newSaveButton->show();
 }
 
 void TFMain::endEditFtpWork() {
@@ -200,30 +200,30 @@ void TFMain::endEditFtpWork() {
 
 ClientRecord TFMain::recordFromGeneralPage() const {
     ClientRecord r = CurrentClient;
-    r.Office = txtCliente->text().left(4);
-    r.Denomination = txtDenominacion->text();
+    r.Office = ui_->officeField()->text().left(4);
+    r.Denomination = ui_->headers[0].denomination->text();
     ContactRows rows;
     for (int i = 0; i < kContactRows; ++i) {
-        const QTableWidgetItem *name = GTelefonos->item(i, 0);
-        const QTableWidgetItem *phone = GTelefonos->item(i, 1);
+        const QTableWidgetItem *name = ui_->contacts->item(i, 0);
+        const QTableWidgetItem *phone = ui_->contacts->item(i, 1);
         rows[i] = {name ? name->text() : QString(), phone ? phone->text() : QString()};
     }
     r.Contacts = formatContacts(rows);
-    r.Fax = txtFax->text();
-    r.Email = txtEmail->text();
-    r.Address1 = txtDireccion1->text();
-    r.Locality1 = txtLocalidad1->text();
-    r.Jurisdiction1 = txtJuridiccion1->text();
-    r.Postcode1 = txtCP1->text();
-    r.Address2 = txtDireccion2->text();
-    r.Locality2 = txtLocalidad2->text();
-    r.Jurisdiction2 = txtJuridiccion2->text();
-    r.Postcode2 = txtCP2->text();
-    r.Comment = commentFromMemo(MComentarios->toPlainText());
+    r.Fax = ui_->fax->text();
+    r.Email = ui_->email->text();
+    r.Address1 = ui_->mainAddress.street->text();
+    r.Locality1 = ui_->mainAddress.locality->text();
+    r.Jurisdiction1 = ui_->mainAddress.jurisdiction->text();
+    r.Postcode1 = ui_->mainAddress.postcode->text();
+    r.Address2 = ui_->otherAddress.street->text();
+    r.Locality2 = ui_->otherAddress.locality->text();
+    r.Jurisdiction2 = ui_->otherAddress.jurisdiction->text();
+    r.Postcode2 = ui_->otherAddress.postcode->text();
+    r.Comment = commentFromMemo(ui_->comments->toPlainText());
     r.Modified = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     r.User = windowTitle().left(20);
     // No selection keeps the kind the record held.
-    if (cbEquipo->currentIndex() >= 0) r.EquipmentKind = QString::number(cbEquipo->currentIndex());
+    if (ui_->equipmentKind->currentIndex() >= 0) r.EquipmentKind = QString::number(ui_->equipmentKind->currentIndex());
     return r;
 }
 
@@ -249,8 +249,8 @@ bool acceptAcronym(const QString &acronym, QWidget *parent) {
 
 // "Grabar" on the client settings page.
 void TFMain::saveSettingsPage() {
-    SettingsPage *page = SettingsPage1;
-    const QString officeText = txtCliente->text();
+    SettingsPage *page = ui_->settingsPage;
+    const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
     const QString acronym = page->CBTabla->currentText();
     if (!acceptAcronym(acronym, this)) return;
@@ -268,16 +268,16 @@ void TFMain::saveSettingsPage() {
             // The save goes on once the server's tables are here; the page
             // and the record buttons wait for them.
             const quint64 edit = editSerial_;
-            Panel4->setEnabled(false);
+            ui_->recordPanel->setEnabled(false);
             page->Panel8->setEnabled(false);
             const quint64 id = fetch(this, [this, edit](std::optional<ServerFetch> result) {
-                Panel4->setEnabled(true);
-                SettingsPage1->Panel8->setEnabled(true);
+                ui_->recordPanel->setEnabled(true);
+                ui_->settingsPage->Panel8->setEnabled(true);
                 if (edit != editSerial_ || !result) return;
                 ui::runGuarded([&] { finishSettingsSave(*result); });
             });
             if (id) return;
-            Panel4->setEnabled(true);
+            ui_->recordPanel->setEnabled(true);
             page->Panel8->setEnabled(true);
         }
     }
@@ -286,8 +286,8 @@ void TFMain::saveSettingsPage() {
 
 // The save's steps once the server's tables are known.
 void TFMain::finishSettingsSave(ServerFetch serverTables) {
-    SettingsPage *page = SettingsPage1;
-    const QString officeText = txtCliente->text();
+    SettingsPage *page = ui_->settingsPage;
+    const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
     const QString acronym = page->CBTabla->currentText();
     const FtpLayout layout = install::ftpLayout();
@@ -307,7 +307,7 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
             } catch (const YarvoError &) {
                 QFile::remove(package);
                 ui::showMessage(QStringLiteral("Proceso abortado [seguridad insuficiente]"), this);
-                BEditar->click();
+                ui_->editCancelButton->click();
                 return;
             }
             QFile::remove(package);
@@ -342,24 +342,25 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
 
 // "Grabar" on the equipment pages.
 void TFMain::saveEquipmentPages() {
-    const QString officeText = txtCliente->text();
+    const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
-    const QString acronym = EquipmentPages1->cbAcronimo->currentText();
+    const QString acronym = ui_->equipmentPages->cbAcronimo->currentText();
     if (!acceptAcronym(acronym, this)) return;
-    (void)snapshotFromPage(SettingsPage1->pageValues(), acronym, 3);
+    (void)snapshotFromPage(ui_->settingsPage->pageValues(), acronym, 3);
 
-    if (!EquipmentPages1->save(session::workingFolder(), clientFolderPath(office), office,
-                               SettingsPage1->CBTipoTabla->currentIndex(), install::ftpLayout()))
+    if (!ui_->equipmentPages->save(session::workingFolder(), clientFolderPath(office), office,
+                               ui_->settingsPage->CBTipoTabla->currentIndex(), install::ftpLayout()))
         return;
-    SettingsPage1->SaveClientSettings(officeText, true, acronym);
+    ui_->settingsPage->SaveClientSettings(officeText, true, acronym);
 
-    BNuevo->hide();
-    BNuevo->setText(QStringLiteral("Nuevo"));
-    BOrden->setEnabled(true);
-    BOrden->hide();
-    BEditar->setText(QStringLiteral("Editar"));
-    setTabShown(TabSheet1, true);
-    if (!tabShown(TabSheet3)) setTabShown(TabSheet2, true);
+    ui_->newSaveButton->hide();
+    ui_->newSaveButton->setText(QStringLiteral("Nuevo"));
+    ui_->replicateButton->setEnabled(true);
+    ui_->replicateButton->hide();
+    ui_->editCancelButton->setText(QStringLiteral("Editar"));
+    setEditState(EditState::Browsing);
+    setTabShown(ui_->generalPage, true);
+    if (!tabShown(ui_->equipmentTab)) setTabShown(ui_->settingsTab, true);
     SetClientFieldsReadOnly(true);
     rewriteClientRecord(acronym, 3);
 }

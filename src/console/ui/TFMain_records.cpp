@@ -1,5 +1,6 @@
 // Browsing, showing a client and the record-button states.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFMainForm.h"
 
 #include "console/ui/MainWindowServices.h"
 
@@ -38,98 +39,114 @@ QString memoFromComment(QString comment) {
     return comment;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------- record buttons
+
 // The record buttons each page offers; editing needs right 6.
-void showRecordButtons(TFMain &w, bool nuevo, bool eliminar, bool orden) {
+void TFMain::showRecordButtons(bool nuevo, bool eliminar, bool orden) {
     if (nuevo) {
-        w.BNuevo->setText(QStringLiteral("Nuevo"));
-        w.BNuevo->show();
+        ui_->newSaveButton->setText(QStringLiteral("Nuevo"));
+        ui_->newSaveButton->show();
     } else {
-        w.BNuevo->hide();
+        ui_->newSaveButton->hide();
     }
-    w.BEditar->setText(QStringLiteral("Editar"));
-    w.BEditar->show();
-    w.bEliminar->setVisible(eliminar);
-    w.BOrden->setVisible(orden);
-    w.Panel4->setEnabled(session::hasRight('6'));
+    ui_->editCancelButton->setText(QStringLiteral("Editar"));
+    ui_->editCancelButton->show();
+    ui_->deleteButton->setVisible(eliminar);
+    ui_->replicateButton->setVisible(orden);
+    ui_->recordPanel->setEnabled(session::hasRight('6'));
+    setEditState(EditState::Browsing);
 }
 
 // While a record is edited the two buttons save or cancel it.
-void showSaveCancelButtons(TFMain &w) {
-    w.BNuevo->setText(QStringLiteral("Grabar"));
-    w.BEditar->setText(QStringLiteral("Cancelar"));
-    w.bEliminar->hide();
-    w.BOrden->hide();
+void TFMain::showSaveCancelButtons() {
+    ui_->newSaveButton->setText(QStringLiteral("Grabar"));
+    ui_->editCancelButton->setText(QStringLiteral("Cancelar"));
+    ui_->deleteButton->hide();
+    ui_->replicateButton->hide();
 }
-}  // namespace
+
+void TFMain::setEditState(EditState state) {
+    if (state == editState_) return;
+    const bool wasEditing = isEditing();
+    editState_ = state;
+    emit editStateChanged(state);
+    if (isEditing() && !wasEditing) emit editStarted();
+    if (!isEditing() && wasEditing) emit editEnded();
+}
 
 // ---------------------------------------------------------------- tabs
 
 void TFMain::setTabShown(QWidget *page, bool shown) {
-    const int index = PageControl1->indexOf(page);
-    if (PageControl1->isTabVisible(index) == shown) return;
+    const int index = ui_->pages->indexOf(page);
+    if (ui_->pages->isTabVisible(index) == shown) return;
     ++programmaticPageChange_;
-    PageControl1->setTabVisible(index, shown);
+    ui_->pages->setTabVisible(index, shown);
     --programmaticPageChange_;
 }
 
-bool TFMain::tabShown(QWidget *page) const { return PageControl1->isTabVisible(PageControl1->indexOf(page)); }
+bool TFMain::tabShown(QWidget *page) const { return ui_->pages->isTabVisible(ui_->pages->indexOf(page)); }
 
-bool TFMain::settingsPageActive() const { return PageControl1->currentWidget() == TabSheet2; }
+bool TFMain::settingsPageActive() const { return ui_->pages->currentWidget() == ui_->settingsTab; }
 
 // ---------------------------------------------------------------- showing
 
 void TFMain::Limpiar() {
-    for (QLineEdit *e : {txtReporte, txtCliente, txtModificado, txtDenominacion, txtDireccion1, txtLocalidad1,
-                         txtJuridiccion1, txtCP1, txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax,
-                         txtEmail})
+    const Form &f = *ui_;
+    const Form::HeaderStrip &h = f.headers[0];
+    for (QLineEdit *e : {h.reported, h.office, h.modified, h.denomination, f.mainAddress.street, f.mainAddress.locality,
+                         f.mainAddress.jurisdiction, f.mainAddress.postcode, f.otherAddress.street,
+                         f.otherAddress.locality, f.otherAddress.jurisdiction, f.otherAddress.postcode, f.fax, f.email})
         e->clear();
-    MComentarios->clear();
+    ui_->comments->clear();
     for (int r = 0; r < kContactRows; ++r)
-        for (int c = 0; c < 2; ++c) setCell(GTelefonos, r, c, QString());
+        for (int c = 0; c < 2; ++c) setCell(ui_->contacts, r, c, QString());
 }
 
 void TFMain::mostrar() {
     const ClientRecord &rec = CurrentClient;
     Limpiar();
     const QString reported = ListTrafficFiles(rec.Office, QStringLiteral("Ultimo"));
-    for (QLineEdit *e : {txtReporte, txtReporte1, txtReporte2}) e->setText(reported);
-    for (QLineEdit *e : {txtCliente, txtCliente1, txtCliente2}) e->setText(rec.Office);
-    for (QLineEdit *e : {txtDenominacion, txtDenominacion1, txtDenominacion2}) e->setText(rec.Denomination);
+    const auto &strips = ui_->headers;
+    for (const Form::HeaderStrip &h : strips) h.reported->setText(reported);
+    for (const Form::HeaderStrip &h : strips) h.office->setText(rec.Office);
+    for (const Form::HeaderStrip &h : strips) h.denomination->setText(rec.Denomination);
     const QString modified = modifiedText(rec.Modified, rec.User);
-    for (QLineEdit *e : {txtModificado, txtModificado1, txtModificado2}) e->setText(modified);
-    txtDireccion1->setText(rec.Address1);
-    txtLocalidad1->setText(rec.Locality1);
-    txtJuridiccion1->setText(rec.Jurisdiction1);
-    txtCP1->setText(rec.Postcode1);
-    txtDireccion2->setText(rec.Address2);
-    txtLocalidad2->setText(rec.Locality2);
-    txtJuridiccion2->setText(rec.Jurisdiction2);
-    txtCP2->setText(rec.Postcode2);
-    txtFax->setText(rec.Fax);
-    txtEmail->setText(rec.Email);
+    for (const Form::HeaderStrip &h : strips) h.modified->setText(modified);
+    ui_->mainAddress.street->setText(rec.Address1);
+    ui_->mainAddress.locality->setText(rec.Locality1);
+    ui_->mainAddress.jurisdiction->setText(rec.Jurisdiction1);
+    ui_->mainAddress.postcode->setText(rec.Postcode1);
+    ui_->otherAddress.street->setText(rec.Address2);
+    ui_->otherAddress.locality->setText(rec.Locality2);
+    ui_->otherAddress.jurisdiction->setText(rec.Jurisdiction2);
+    ui_->otherAddress.postcode->setText(rec.Postcode2);
+    ui_->fax->setText(rec.Fax);
+    ui_->email->setText(rec.Email);
 
     bool isNumber = false;
     const int kind = rec.EquipmentKind.toInt(&isNumber);
     if (isNumber) {
-        cbEquipo->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : -1);
+        ui_->equipmentKind->setCurrentIndex(kind >= 0 && kind <= 2 ? kind : -1);
         // Both tabs hidden (general page being edited, or no client): they stay so.
-        if (tabShown(TabSheet2) || tabShown(TabSheet3)) {
-            setTabShown(TabSheet2, kind == 0);
-            setTabShown(TabSheet3, kind != 0);
+        if (tabShown(ui_->settingsTab) || tabShown(ui_->equipmentTab)) {
+            setTabShown(ui_->settingsTab, kind == 0);
+            setTabShown(ui_->equipmentTab, kind != 0);
         }
     } else {
         // A record that names no equipment shows none, never the kind of
         // the client shown before.
-        cbEquipo->setCurrentIndex(-1);
-        setTabShown(TabSheet2, true);
-        setTabShown(TabSheet3, false);
+        ui_->equipmentKind->setCurrentIndex(-1);
+        setTabShown(ui_->settingsTab, true);
+        setTabShown(ui_->equipmentTab, false);
     }
-    MComentarios->clear();
-    MComentarios->setPlainText(memoFromComment(rec.Comment));
+    ui_->comments->clear();
+    ui_->comments->setPlainText(memoFromComment(rec.Comment));
     const ContactRows rows = parseContacts(rec.Contacts);
     for (int r = 0; r < kContactRows; ++r) {
-        setCell(GTelefonos, r, 0, rows[r].first);
-        setCell(GTelefonos, r, 1, rows[r].second);
+        setCell(ui_->contacts, r, 0, rows[r].first);
+        setCell(ui_->contacts, r, 1, rows[r].second);
     }
     // Without an office there is nothing for the other pages to load.
     if (rec.Office.isEmpty()) return;
@@ -153,17 +170,17 @@ void TFMain::showCurrentAgain() {
 
 void TFMain::browse(BrowseStep step) {
     std::optional<int> shown;
-    if (!txtCliente->text().isEmpty()) shown = txtCliente->text().toInt();
+    if (!ui_->officeField()->text().isEmpty()) shown = ui_->officeField()->text().toInt();
     if (step == BrowseStep::First) Limpiar();
     const BrowseResult r = browseClients(session::workingFolder(), step, shown);
     if (r.office != 0) {
         CurrentClient = r.record;
         Limpiar();
         mostrar();
-    } else if (step == BrowseStep::First && txtCliente->text().isEmpty()) {
-        cbEquipo->setCurrentIndex(-1);  // no client left: no equipment shown
-        setTabShown(TabSheet2, false);
-        setTabShown(TabSheet3, false);
+    } else if (step == BrowseStep::First && ui_->officeField()->text().isEmpty()) {
+        ui_->equipmentKind->setCurrentIndex(-1);  // no client left: no equipment shown
+        setTabShown(ui_->settingsTab, false);
+        setTabShown(ui_->equipmentTab, false);
     }
     if (!r.skipped.empty()) {
         QStringList lines;
@@ -182,11 +199,11 @@ void TFMain::SpeedButton5Click() {
 
 // ---------------------------------------------------------------- record buttons
 
-void TFMain::TabSheet1Show() { showRecordButtons(*this, true, true, false); }
+void TFMain::TabSheet1Show() { showRecordButtons(true, true, false); }
 
-void TFMain::TabSheet2Show() { showRecordButtons(*this, false, false, true); }
+void TFMain::TabSheet2Show() { showRecordButtons(false, false, true); }
 
-void TFMain::TabSheet3Show() { showRecordButtons(*this, false, false, false); }
+void TFMain::TabSheet3Show() { showRecordButtons(false, false, false); }
 
 void TFMain::PageControl1Change() {
     Limpiar();
@@ -198,64 +215,71 @@ void TFMain::botones(int code) {
         TFMain *m;
         ~Sync() { m->syncOfficeInEdit(); }
     } sync{this};
-    QWidget *page = PageControl1->currentWidget();
+    QWidget *page = ui_->pages->currentWidget();
     const bool known = code == 1 || code == 2;
-    if (page == TabSheet1 && known) {
-        if (!bEliminar->isHidden()) {
-            showSaveCancelButtons(*this);
-            setTabShown(TabSheet2, false);
-            setTabShown(TabSheet3, false);
+    const bool browsing = editState_ == EditState::Browsing;
+    if (page == ui_->generalPage && known) {
+        if (browsing) {
+            showSaveCancelButtons();
+            setEditState(EditState::EditingGeneral);
+            setTabShown(ui_->settingsTab, false);
+            setTabShown(ui_->equipmentTab, false);
             SetClientFieldsReadOnly(false);
         } else {
-            BNuevo->setText(QStringLiteral("Nuevo"));
-            BEditar->setText(QStringLiteral("Editar"));
-            bEliminar->show();
-            BOrden->hide();
-            if (!tabShown(TabSheet3)) setTabShown(TabSheet2, true);
-            setTabShown(TabSheet3, true);
+            ui_->newSaveButton->setText(QStringLiteral("Nuevo"));
+            ui_->editCancelButton->setText(QStringLiteral("Editar"));
+            ui_->deleteButton->show();
+            ui_->replicateButton->hide();
+            setEditState(EditState::Browsing);
+            if (!tabShown(ui_->equipmentTab)) setTabShown(ui_->settingsTab, true);
+            setTabShown(ui_->equipmentTab, true);
             SetClientFieldsReadOnly(true);
         }
         return;
     }
-    if (page == TabSheet2) {
-        if (code == 2 && !BOrden->isHidden()) {
-            showSaveCancelButtons(*this);
-            BNuevo->show();
-            setTabShown(TabSheet1, false);
-            setTabShown(TabSheet3, false);
+    if (page == ui_->settingsTab) {
+        if (code == 2 && browsing) {
+            showSaveCancelButtons();
+            ui_->newSaveButton->show();
+            setEditState(EditState::EditingSettings);
+            setTabShown(ui_->generalPage, false);
+            setTabShown(ui_->equipmentTab, false);
             SetClientFieldsReadOnly(false);
             return;
         }
-        if (known && bEliminar->isHidden()) {
-            BEditar->setText(QStringLiteral("Editar"));
-            BEditar->show();
-            bEliminar->hide();
-            BOrden->show();
-            setTabShown(TabSheet1, true);
-            setTabShown(TabSheet3, true);
+        if (known) {
+            ui_->editCancelButton->setText(QStringLiteral("Editar"));
+            ui_->editCancelButton->show();
+            ui_->deleteButton->hide();
+            ui_->replicateButton->show();
+            setEditState(EditState::Browsing);
+            setTabShown(ui_->generalPage, true);
+            setTabShown(ui_->equipmentTab, true);
             SetClientFieldsReadOnly(true);
-            BNuevo->hide();
+            ui_->newSaveButton->hide();
             // The edit's connections close once the work it asked for (the
             // save's publication) has ended; nothing running is stopped.
             endEditFtpWork();
             FtpWork.quitWhenIdle();
-            Panel4->setEnabled(true);
+            ui_->recordPanel->setEnabled(true);
             return;
         }
     }
-    if (page == TabSheet3 && code == 2) {
-        if (BNuevo->isHidden()) {
-            showSaveCancelButtons(*this);
-            BNuevo->show();
-            setTabShown(TabSheet1, false);
+    if (page == ui_->equipmentTab && code == 2) {
+        if (browsing) {
+            showSaveCancelButtons();
+            ui_->newSaveButton->show();
+            setEditState(EditState::EditingEquipment);
+            setTabShown(ui_->generalPage, false);
             SetClientFieldsReadOnly(false);
         } else {
-            BNuevo->hide();
-            BEditar->setText(QStringLiteral("Editar"));
-            bEliminar->hide();
-            BOrden->hide();
-            setTabShown(TabSheet1, true);
-            if (!tabShown(TabSheet3)) setTabShown(TabSheet2, true);
+            ui_->newSaveButton->hide();
+            ui_->editCancelButton->setText(QStringLiteral("Editar"));
+            ui_->deleteButton->hide();
+            ui_->replicateButton->hide();
+            setEditState(EditState::Browsing);
+            setTabShown(ui_->generalPage, true);
+            if (!tabShown(ui_->equipmentTab)) setTabShown(ui_->settingsTab, true);
             SetClientFieldsReadOnly(true);
         }
         return;
@@ -266,8 +290,8 @@ void TFMain::botones(int code) {
 
 void TFMain::syncOfficeInEdit() {
     int office = 0;
-    if (BEditar->text() == QLatin1String("Cancelar")) {
-        const int n = txtCliente->text().trimmed().toInt();
+    if (isEditing()) {
+        const int n = ui_->officeField()->text().trimmed().toInt();
         office = n > 0 ? n : -1;
     }
     FtpWork.setOfficeInEdit(office);
@@ -275,74 +299,71 @@ void TFMain::syncOfficeInEdit() {
 
 void TFMain::SetClientFieldsReadOnly(bool readOnly) {
     const QColor colour = palette().color(readOnly ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
-    QList<QWidget *> coloured = {txtCliente, txtDenominacion, txtDireccion1, txtLocalidad1, txtJuridiccion1, txtCP1,
-                                 txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax, txtEmail,
-                                 MComentarios, GTelefonos, cbEquipo};
+    const auto typed = ui_->typedFields();
+    QList<QWidget *> coloured(typed.begin(), typed.end());
+    coloured << ui_->comments << ui_->contacts << ui_->equipmentKind;
     for (QWidget *w : coloured) {
         QPalette p = w->palette();
         p.setColor(QPalette::Text, colour);
         w->setPalette(p);
     }
-    for (QLineEdit *e : {txtCliente, txtDenominacion, txtDireccion1, txtLocalidad1, txtJuridiccion1, txtCP1,
-                         txtDireccion2, txtLocalidad2, txtJuridiccion2, txtCP2, txtFax, txtEmail})
-        e->setReadOnly(readOnly);
-    MComentarios->setReadOnly(readOnly);
-    Panel10->setEnabled(readOnly);
-    for (QWidget *w : {static_cast<QWidget *>(BChange), static_cast<QWidget *>(SpeedButton8),
-                       static_cast<QWidget *>(SpeedButton9), static_cast<QWidget *>(SpeedButton11)})
+    for (QLineEdit *e : typed) e->setReadOnly(readOnly);
+    ui_->comments->setReadOnly(readOnly);
+    ui_->browseBar->setEnabled(readOnly);
+    for (QWidget *w : {static_cast<QWidget *>(ui_->userButton), static_cast<QWidget *>(ui_->optionsButton),
+                       static_cast<QWidget *>(ui_->listButton), static_cast<QWidget *>(ui_->tablesButton)})
         w->setEnabled(readOnly);
-    cbEquipo->setEnabled(!readOnly);
-    SettingsPage1->SetFieldsReadOnly(readOnly);
-    EquipmentPages1->setReadOnly(readOnly);
+    ui_->equipmentKind->setEnabled(!readOnly);
+    ui_->settingsPage->SetFieldsReadOnly(readOnly);
+    ui_->equipmentPages->setReadOnly(readOnly);
     emit clientFieldsReadOnlyChanged(readOnly);
 }
 
 // The record button "Nuevo"/"Grabar": on the general page it starts a new
 // client or ends its edit; on the client pages it saves them.
 void TFMain::BNuevoClick() {
-    QWidget *page = PageControl1->currentWidget();
-    if (!session::hasRight(page == TabSheet1 ? '2' : '5')) return;
+    QWidget *page = ui_->pages->currentWidget();
+    if (!session::hasRight(page == ui_->generalPage ? '2' : '5')) return;
     AbortRequested = false;
-    if (page == TabSheet2) {
+    if (page == ui_->settingsTab) {
         saveSettingsPage();
         return;
     }
-    if (page == TabSheet3) {
+    if (page == ui_->equipmentTab) {
         saveEquipmentPages();
         return;
     }
-    if (!bEliminar->isHidden()) {
-        MainWindowMode = QStringLiteral("Nuevo");
-        generalEditMode_ = MainWindowMode;
+    if (!isEditing()) {
+        setOperation(Operation::NewClient);
+        generalEditMode_ = operation_;
         Limpiar();
         botones(1);
-        txtCliente->setFocus();
+        ui_->officeField()->setFocus();
         return;
     }
     saveGeneralPage();
 }
 
 void TFMain::BEditarClick() {
-    QWidget *page = PageControl1->currentWidget();
-    const bool browsing = !bEliminar->isHidden() || (page == TabSheet2 && !BOrden->isHidden()) ||
-                          (page == TabSheet3 && BNuevo->isHidden());
-    if (txtCliente->text().isEmpty() && browsing) return;
-    if (page == TabSheet1 && !session::hasRight('2')) return;
-    if (page != TabSheet1) {
-        if (txtCliente->text().isEmpty()) return;
+    QWidget *page = ui_->pages->currentWidget();
+    const bool browsing = !isEditing();
+    if (ui_->officeField()->text().isEmpty() && browsing) return;
+    if (page == ui_->generalPage && !session::hasRight('2')) return;
+    if (page != ui_->generalPage) {
+        if (ui_->officeField()->text().isEmpty()) return;
         ver_acronimo();
         if (!session::hasRight('6')) return;
     }
-    OfficeBeforeEdit = txtCliente->text();
+    OfficeBeforeEdit = ui_->officeField()->text();
     AbortRequested = false;
-    if (page == TabSheet1 && !bEliminar->isHidden()) {
-        MainWindowMode = QStringLiteral("Editar");
-        generalEditMode_ = MainWindowMode;
+    if (page == ui_->generalPage && !isEditing()) {
+        setOperation(Operation::EditClient);
+        generalEditMode_ = operation_;
     }
     botones(2);
     // An edit that begins on a client page loads the settings page and takes
     // the snapshot the save compares with; "Cancelar" only shows the files again.
-    if (browsing && page != TabSheet1 && !beginPagesEdit(page)) return;
+    if (browsing && page != ui_->generalPage && !beginPagesEdit(page)) return;
     syncOfficeInEdit();
     Limpiar();
     mostrar();
@@ -359,15 +380,15 @@ void TFMain::FormKeyPress(QObject *target, QChar key, bool &discard) {
     auto *w = qobject_cast<QWidget *>(target);
     if (!w) return;
     const QString name = w->objectName();
-    if (w == txtCliente || name == QLatin1String("txtCliente1")) {
+    if (w == ui_->officeField() || name == QLatin1String("txtCliente1")) {
         discard = !acceptOfficeKey(key);
-    } else if (w == txtFax) {
+    } else if (w == ui_->fax) {
         discard = !acceptFaxKey(key);
-    } else if (w == GTelefonos || GTelefonos->isAncestorOf(w)) {
-        switch (contactsGridKey(GTelefonos->currentColumn(), key)) {
+    } else if (w == ui_->contacts || ui_->contacts->isAncestorOf(w)) {
+        switch (contactsGridKey(ui_->contacts->currentColumn(), key)) {
         case GridKey::ClearCell:
             if (auto *e = qobject_cast<QLineEdit *>(w)) e->clear();
-            else setCell(GTelefonos, GTelefonos->currentRow(), GTelefonos->currentColumn(), QString());
+            else setCell(ui_->contacts, ui_->contacts->currentRow(), ui_->contacts->currentColumn(), QString());
             discard = true;
             break;
         case GridKey::Discard: discard = true; break;

@@ -139,7 +139,7 @@ void TFReplicar::FormShow() {
 
 void TFReplicar::FormActivate() {
     CheckListBox2->clear();
-    const QString current = FMain ? FMain->CurrentClient.Office : QString();
+    const QString current = FMain ? FMain->currentClient().Office : QString();
     for (const ReplicationClient &c : listReplicationClients(session::workingFolder(), current)) {
         auto *item = new QListWidgetItem(c.line, CheckListBox2);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -196,12 +196,9 @@ void TFReplicar::SpeedButton3Click() {
     for (int i = 0; i < kReplicationItems && i < CheckListBox1->count(); ++i)
         r.items[i] = CheckListBox1->item(i)->checkState() == Qt::Checked;
     if (FMain) {
-        SettingsPage *page = FMain->SettingsPage1;
-        r.page = page->pageValues();
-        r.acronym = page->CBTabla->currentText();
-        r.tableKindIndex = page->CBTipoTabla->currentIndex();
-        r.connection = page->CBConexion->currentText();
-        r.today = page->today();
+        const std::array<bool, kReplicationItems> items = r.items;
+        r = FMain->replicationRequest();
+        r.items = items;
     } else {
         r.today = QDate::currentDate();
     }

@@ -11,9 +11,10 @@ namespace yarvo::ui {
 struct MainWindowLink {
     // Builds a fresh main window (it shows itself maximised while created).
     std::function<QWidget *()> create;
-    // The main window's MainWindowMode text, and setting it.
-    std::function<QString(QWidget *)> mode;
-    std::function<void(QWidget *, const QString &)> setMode;
+    // Whether the main window waits for a change of user ("Usuario"), and
+    // setting it so.
+    std::function<bool(QWidget *)> changingUser;
+    std::function<void(QWidget *)> beginChangeOfUser;
     // Runs the main window's "Desconectar" (drops both FTP connections).
     std::function<void(QWidget *)> disconnect;
 };

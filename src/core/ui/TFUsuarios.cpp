@@ -190,7 +190,7 @@ void TFUsuarios::BCancelarClick() {
         return;
     }
     const auto &link = ui::mainWindowLink();
-    if (link.mode && link.mode(main) == QStringLiteral("Cambio de usuario")) {
+    if (link.changingUser && link.changingUser(main)) {
         main->setEnabled(true);
         hide();
     }
@@ -213,7 +213,7 @@ void showLoginForChangeOfUser() {
     if (QWidget *main = currentMainWindow()) {
         main->setEnabled(false);
         const auto &link = mainWindowLink();
-        if (link.setMode) link.setMode(main, QStringLiteral("Cambio de usuario"));
+        if (link.beginChangeOfUser) link.beginChangeOfUser(main);
     }
     if (FUsuarios) {
         keepAbove(FUsuarios, currentMainWindow());  // the disabled main window never comes over it

@@ -178,9 +178,7 @@ void TFReportes::ToolButton4Click() {
     } else {
         const QString path = existingClientFolder(officeNumberFromText(office));
         if (!path.isEmpty() && clientRecordExists(path) && FMain) {
-            FMain->CurrentClient = readClientRecord(path);
-            FMain->Limpiar();
-            FMain->mostrar();
+            FMain->showClient(readClientRecord(path));
         }
     }
     ToolButton3->setEnabled(true);

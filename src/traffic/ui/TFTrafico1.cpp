@@ -24,7 +24,6 @@
 
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
-#include "console/ui/TFMain.h"
 #include "core/Session.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -291,7 +290,6 @@ void TFTrafico1::mostrar_lista() {
     forEachClientWithRecord(session::workingFolder(), [&](int office, const QString &folder) {
         if (sbTrafico->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
         const ClientRecord rec = readClientRecord(folder);
-        if (FMain) FMain->ReportRecord = rec;
         ++row;
         if (row > 1) StringGridClientes->setRowCount(row);
         setOfficeCell(row, 0, QString());

@@ -13,7 +13,6 @@ void installTrafficServices(yarvo::ui::MainWindowServices &services) {
     services.showTrafficReport = [](TFMain *main, const QString &mode) {
         if (!FTrafico1) {
             // A window keeps the mode it was created with.
-            if (main) main->TrafficMode = mode;
             FTrafico1 = new TFTrafico1(mode);
             yarvo::ui::keepAbove(FTrafico1, main);  // opened from the main window, it stays above it
             FTrafico1->show();

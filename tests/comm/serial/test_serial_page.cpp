@@ -9,6 +9,7 @@
 #include "platform/SerialPort.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 #include "ControllerSim.h"
 
@@ -58,7 +59,7 @@ struct PageFixture {
         main = std::make_unique<TFMain>();
         main->setWindowTitle("MAESTRA" + QString(17, ' '));
         main->show();
-        page = main->EquipmentPages1->SerialPage1;
+        page = test::control<SerialPage>(main, "SerialPage");
         page->waitHook = [](int) {};
         page->CBCom->setCurrentText("2");
         // The watchdog's timer runs, but it fires when the test says so
@@ -83,8 +84,8 @@ struct PageFixture {
     }
     // The equipment pages with the serial page in front, as the operator reaches it.
     void openSerialPage() {
-        main->PageControl1->setCurrentWidget(main->TabSheet3);
-        main->EquipmentPages1->PageControl2->setCurrentWidget(main->EquipmentPages1->TabSheet9);
+        test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet3"));
+        test::control<QTabWidget>(main, "PageControl2")->setCurrentWidget(test::control<QWidget>(main, "TabSheet9"));
     }
     test::TempEnv env;
     test::ControllerSim sim;
@@ -99,7 +100,7 @@ struct PageFixture {
 TEST(SerialPageWindow, CallFromConectarToQuit) {
     PageFixture f;
     ASSERT_TRUE(f.page);
-    EXPECT_EQ(f.main->txtCliente->text(), "0007");
+    EXPECT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0007");
     EXPECT_EQ(f.page->CBCom->count(), 8);
     EXPECT_FALSE(f.page->cbSeteo->isHidden());  // "+P"
     EXPECT_EQ(f.page->cbSeteo->currentText(), "9600");
@@ -108,10 +109,10 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     QTest::mouseClick(f.page->Button1, Qt::LeftButton);
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     EXPECT_FALSE(f.page->Button1->isEnabled());
-    EXPECT_FALSE(f.main->Panel4->isEnabled());
-    EXPECT_FALSE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet1)));
-    EXPECT_FALSE(f.main->EquipmentPages1->PageControl2->isTabVisible(
-        f.main->EquipmentPages1->PageControl2->indexOf(f.main->EquipmentPages1->TabSheet4)));
+    EXPECT_FALSE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl2")->isTabVisible(
+        test::control<QTabWidget>(f.main, "PageControl2")->indexOf(test::control<QWidget>(f.main, "TabSheet4"))));
     EXPECT_TRUE(f.page->Timer4->isActive());
     EXPECT_EQ(f.page->Timer4->interval(), 100);
     EXPECT_TRUE(f.page->Timer5->isActive());
@@ -124,9 +125,9 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     f.sim.write(commandFrame("QUIT"));
     EXPECT_EQ(f.awaitBytes(2).toHex(), AckPair.toHex());
     EXPECT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
-    EXPECT_TRUE(f.main->Panel4->isEnabled());
-    EXPECT_TRUE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet1)));
-    EXPECT_FALSE(f.main->PageControl1->isTabVisible(f.main->PageControl1->indexOf(f.main->TabSheet2)));
+    EXPECT_TRUE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
+    EXPECT_TRUE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet2"))));
     EXPECT_FALSE(f.page->Timer4->isActive());
     EXPECT_FALSE(f.page->Timer5->isActive());
     EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8(" supervisón terminada con exito!!")));
@@ -141,21 +142,21 @@ namespace {
 // navigation, toolbar and whether the fields take typing.
 QStringList windowState(PageFixture &f) {
     TFMain &m = *f.main;
-    EquipmentPages &e = *m.EquipmentPages1;
+    EquipmentPages &e = *test::control<EquipmentPages>(&m, "EquipmentPages");
     QStringList out;
-    for (QWidget *page : {m.TabSheet1, m.TabSheet2, m.TabSheet3})
-        out << page->objectName() + (m.PageControl1->isTabVisible(m.PageControl1->indexOf(page)) ? " shown" : " hidden");
+    for (QWidget *page : {test::control<QWidget>(&m, "TabSheet1"), test::control<QWidget>(&m, "TabSheet2"), test::control<QWidget>(&m, "TabSheet3")})
+        out << page->objectName() + (test::control<QTabWidget>(&m, "PageControl1")->isTabVisible(test::control<QTabWidget>(&m, "PageControl1")->indexOf(page)) ? " shown" : " hidden");
     for (int i = 0; i < e.PageControl2->count(); ++i)
         out << e.PageControl2->widget(i)->objectName() + (e.PageControl2->isTabVisible(i) ? " shown" : " hidden");
-    for (QPushButton *b : {m.BNuevo, m.BEditar, m.bEliminar, m.BOrden})
+    for (QPushButton *b : {test::control<QPushButton>(&m, "BNuevo"), test::control<QPushButton>(&m, "BEditar"), test::control<QPushButton>(&m, "bEliminar"), test::control<QPushButton>(&m, "BOrden")})
         out << b->objectName() + " '" + b->text() + (b->isHidden() ? "' hidden" : "' shown");
-    for (QWidget *w : {static_cast<QWidget *>(m.Panel4), static_cast<QWidget *>(m.Panel10),
-                       static_cast<QWidget *>(m.SpeedButton3), static_cast<QWidget *>(m.BChange),
-                       static_cast<QWidget *>(m.SpeedButton8), static_cast<QWidget *>(e.GroupBox4),
+    for (QWidget *w : {static_cast<QWidget *>(test::control<QWidget>(&m, "Panel4")), static_cast<QWidget *>(test::control<QWidget>(&m, "Panel10")),
+                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")), static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
+                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")), static_cast<QWidget *>(e.GroupBox4),
                        static_cast<QWidget *>(e.GroupBox9), static_cast<QWidget *>(f.page->Panel1),
                        static_cast<QWidget *>(f.page->Button1)})
         out << w->objectName() + (w->isEnabled() ? " enabled" : " disabled");
-    out << QStringLiteral("txtCliente ") + (m.txtCliente->isReadOnly() ? "read-only" : "editable");
+    out << QStringLiteral("txtCliente ") + (test::control<QLineEdit>(&m, "txtCliente")->isReadOnly() ? "read-only" : "editable");
     return out;
 }
 
@@ -188,15 +189,15 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
         PageFixture f;
         f.openSerialPage();
         if (c.editing) {
-            f.main->BEditarClick();
-            ASSERT_EQ(f.main->BNuevo->text(), "Grabar");
-            ASSERT_EQ(f.main->BEditar->text(), "Cancelar");
+            test::control<QPushButton>(f.main, "BEditar")->click();
+            ASSERT_EQ(test::control<QPushButton>(f.main, "BNuevo")->text(), "Grabar");
+            ASSERT_EQ(test::control<QPushButton>(f.main, "BEditar")->text(), "Cancelar");
         }
         const QStringList before = windowState(f);
 
         f.page->Button1Click();
         ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
-        EXPECT_FALSE(f.main->Panel10->isEnabled());  // the call's client cannot change under it
+        EXPECT_FALSE(test::control<QWidget>(f.main, "Panel10")->isEnabled());  // the call's client cannot change under it
         if (c.timeOut) {
             f.page->Timer5Timer();
             EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());
@@ -204,8 +205,8 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
             endByTenBadLogins(f);
         }
         EXPECT_EQ(windowState(f), before);
-        EXPECT_EQ(f.main->SpeedButton3->isEnabled(), !c.editing);
-        EXPECT_EQ(f.main->BNuevo->text(), c.editing ? "Grabar" : "Nuevo");
+        EXPECT_EQ(test::control<QToolButton>(f.main, "SpeedButton3")->isEnabled(), !c.editing);
+        EXPECT_EQ(test::control<QPushButton>(f.main, "BNuevo")->text(), c.editing ? "Grabar" : "Nuevo");
         EXPECT_FALSE(f.page->Timer4->isActive());
         EXPECT_FALSE(f.page->Timer5->isActive());
         EXPECT_FALSE(ComIsOpen(2));
@@ -225,11 +226,11 @@ TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
     const QString timeOut = QString::fromUtf8(" Error: Abortando conexión (Time Out)");
     ASSERT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
 
-    f.main->mostrar();  // the same client again keeps its log
+    f.main->refreshClient();  // the same client again keeps its log
     EXPECT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
 
-    QTest::mouseClick(f.main->SpeedButton4, Qt::LeftButton);  // ">"
-    ASSERT_EQ(f.main->txtCliente->text(), "0009");
+    QTest::mouseClick(test::control<QToolButton>(f.main, "SpeedButton4"), Qt::LeftButton);  // ">"
+    ASSERT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0009");
     EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
     EXPECT_EQ(f.page->panelText(5), "0");
 
@@ -238,8 +239,8 @@ TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
     f.page->Timer5Timer();
     f.awaitBytes(10);
     EXPECT_EQ(f.page->MM1->toPlainText().count(timeOut), 1);
-    QTest::mouseClick(f.main->SpeedButton3, Qt::LeftButton);  // "<"
-    ASSERT_EQ(f.main->txtCliente->text(), "0007");
+    QTest::mouseClick(test::control<QToolButton>(f.main, "SpeedButton3"), Qt::LeftButton);  // "<"
+    ASSERT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0007");
     EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
 }
 
@@ -251,7 +252,7 @@ TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
     EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());
     EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
     EXPECT_TRUE(f.page->Button1->isEnabled());
-    EXPECT_TRUE(f.main->txtCliente->isReadOnly());
+    EXPECT_TRUE(test::control<QLineEdit>(f.main, "txtCliente")->isReadOnly());
     EXPECT_FALSE(f.page->Timer4->isActive());
     EXPECT_FALSE(f.page->Timer5->isActive());
     EXPECT_FALSE(ComIsOpen(2));

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,8 @@ struct MainWindowFixture {
                 std::rethrow_exception(e);
             } catch (const YarvoError &y) {
                 errors << y.message();
+            } catch (const std::exception &s) {
+                errors << QString::fromStdString(s.what());
             }
         });
     }

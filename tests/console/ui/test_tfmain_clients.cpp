@@ -17,6 +17,7 @@
 #include "support/Mounts.h"
 #include "support/QtPrinters.h"
 #include "support/FtpWorkWait.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -72,33 +73,33 @@ TEST(MainWindowClients, NewClientSavedFromTheGeneralPage) {
     ClientsConsole c;
     c.client(3, "Existente");
     TFMain *m = c.open();
-    ASSERT_EQ(m->txtCliente->text(), "0003");
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0003");
     QApplication::setActiveWindow(m);
 
     // A number whose folder exists is refused silently; "0000" too.
     for (const QString typed : {QString("3"), QString("0")}) {
-        click(m->BNuevo);
-        ASSERT_EQ(m->BNuevo->text(), "Grabar");
-        retype(m->txtCliente, typed);
-        click(m->BNuevo);
-        EXPECT_EQ(m->txtCliente->text(), "") << typed.toStdString();
-        EXPECT_EQ(m->BNuevo->text(), "Grabar") << "editing goes on";
-        click(m->BEditar);  // Cancelar
+        click(test::control<QPushButton>(m, "BNuevo"));
+        ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+        retype(test::control<QLineEdit>(m, "txtCliente"), typed);
+        click(test::control<QPushButton>(m, "BNuevo"));
+        EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "") << typed.toStdString();
+        EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar") << "editing goes on";
+        click(test::control<QPushButton>(m, "BEditar"));  // Cancelar
     }
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC00")));
 
-    click(m->BNuevo);
-    retype(m->txtCliente, "7");
-    retype(m->txtDenominacion, "Casa Lopez");
-    retype(m->txtDireccion1, "Mitre 100");
-    m->GTelefonos->item(0, 0)->setText("Juan");
-    m->GTelefonos->item(0, 1)->setText("4555-1234");
-    m->MComentarios->setPlainText("linea uno\nlinea dos");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BNuevo"));
+    retype(test::control<QLineEdit>(m, "txtCliente"), "7");
+    retype(test::control<QLineEdit>(m, "txtDenominacion"), "Casa Lopez");
+    retype(test::control<QLineEdit>(m, "txtDireccion1"), "Mitre 100");
+    test::control<QTableWidget>(m, "GTelefonos")->item(0, 0)->setText("Juan");
+    test::control<QTableWidget>(m, "GTelefonos")->item(0, 1)->setText("4555-1234");
+    test::control<QPlainTextEdit>(m, "MComentarios")->setPlainText("linea uno\nlinea dos");
+    click(test::control<QPushButton>(m, "BNuevo"));
 
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
-    EXPECT_EQ(m->BNuevo->text(), "Nuevo");
-    EXPECT_EQ(m->txtCliente->text(), "0007");
+    EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Nuevo");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0007");
     const ClientRecord r = readClientRecord(c.work("LOC07"));
     EXPECT_EQ(r.Office, "0007");
     EXPECT_EQ(r.Denomination, "Casa Lopez");
@@ -109,7 +110,7 @@ TEST(MainWindowClients, NewClientSavedFromTheGeneralPage) {
     EXPECT_EQ(r.User, "MAESTRA" + QString(13, ' '));
     EXPECT_EQ(r.TableCode, 1) << "the settings page's kind and connection of the client shown before";
     EXPECT_EQ(r.EquipmentKind, "0");
-    EXPECT_EQ(m->CurrentClient.Office, "0007");
+    EXPECT_EQ(m->currentClient().Office, "0007");
 
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 1u);
@@ -126,20 +127,20 @@ TEST(MainWindowClients, RenumberedClientMovesItsFolder) {
     c.env.writeFile("work/LOC25/sub/nota.txt", "n");
     TFMain *m = c.open();
     QApplication::setActiveWindow(m);
-    ASSERT_EQ(m->txtCliente->text(), "0025");
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
 
     // An edit that keeps the number.
-    click(m->BEditar);
-    retype(m->txtFax, "11-22");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    retype(test::control<QLineEdit>(m, "txtFax"), "11-22");
+    click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "11-22");
 
-    click(m->BEditar);
-    retype(m->txtCliente, "30");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    retype(test::control<QLineEdit>(m, "txtCliente"), "30");
+    click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 
-    EXPECT_EQ(m->txtCliente->text(), "0030");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0030");
     const ClientRecord r = readClientRecord(c.work("LOC30"));
     EXPECT_EQ(r.Office, "0030");
     EXPECT_EQ(r.Fax, "11-22");
@@ -148,7 +149,7 @@ TEST(MainWindowClients, RenumberedClientMovesItsFolder) {
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC25"))) << "the old folder went to the trash";
     EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/LOC25/DATO.TCP"));
     EXPECT_TRUE(trashFolder().startsWith(c.env.path("xdg")));
-    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty()) << "a MODEM client touches no server";
+    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty()) << "a MODEM client touches no server";
 
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 2u);
@@ -163,13 +164,13 @@ TEST(MainWindowClients, RenumberingRefusedWithFixedFolders) {
     c.client(25, "Veinticinco");
     TFMain *m = c.open();
     QApplication::setActiveWindow(m);
-    click(m->BEditar);
-    retype(m->txtCliente, "30");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    retype(test::control<QLineEdit>(m, "txtCliente"), "30");
+    click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_TRUE(c.dialogs.asked[0].text.startsWith("El Número de cliente solo puede ser modicado por\r\n"));
-    EXPECT_EQ(m->txtCliente->text(), "0025");
-    EXPECT_EQ(m->BNuevo->text(), "Nuevo");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
+    EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Nuevo");
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC25/DATO.TCP")));
     EXPECT_TRUE(c.log().empty());
 }
@@ -180,33 +181,33 @@ TEST(MainWindowClients, DeletingAClientAsksFirst) {
     c.client(9, "Nueve");
     TFMain *m = c.open();
     QApplication::setActiveWindow(m);
-    ASSERT_EQ(m->txtCliente->text(), "0004");
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
 
     // Other pages: nothing.
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
-    m->bEliminarClick();
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    test::control<QPushButton>(m, "bEliminar")->click();
     EXPECT_TRUE(c.dialogs.asked.empty());
-    m->PageControl1->setCurrentWidget(m->TabSheet1);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet1"));
     // Without the right "2": nothing either.
     session::setUserRights("1 3456" + QString(18, ' '));
-    m->bEliminarClick();
+    test::control<QPushButton>(m, "bEliminar")->click();
     EXPECT_TRUE(c.dialogs.asked.empty());
     session::setUserRights("123456" + QString(18, ' '));
 
     c.dialogs.answer(false);
-    click(m->bEliminar);
+    click(test::control<QPushButton>(m, "bEliminar"));
     ASSERT_EQ(c.dialogs.texts(), QStringList({"Esta realmente seguro de eliminar el cliente 0004"}));
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC04/DATO.TCP")));
     EXPECT_TRUE(m->isEnabled());
     EXPECT_TRUE(c.log().empty());
 
     c.dialogs.answer(true);
-    click(m->bEliminar);
+    click(test::control<QPushButton>(m, "bEliminar"));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_EQ(c.dialogs.asked.size(), 2u) << "a MODEM client is not asked about the server";
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
     EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/LOC04/DATO.TCP"));
-    EXPECT_EQ(m->txtCliente->text(), "0009") << "the first client left is shown";
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0009") << "the first client left is shown";
     EXPECT_TRUE(m->isEnabled());
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 1u);
@@ -222,12 +223,12 @@ TEST(MainWindowClients, DeletingAnFtpClientWithoutConnection) {
     QApplication::setActiveWindow(m);
     c.dialogs.answer(true);
     c.dialogs.answer(true);
-    click(m->bEliminar);
+    click(test::control<QPushButton>(m, "bEliminar"));
     EXPECT_EQ(c.dialogs.texts(), QStringList({"Esta realmente seguro de eliminar el cliente 0004",
                                               "desea eliminar el cliente en FTP"}));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
-    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty()) << "\"Sin conexión\": no server step";
-    EXPECT_TRUE(m->txtCliente->text().isEmpty()) << "no client left";
+    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty()) << "\"Sin conexión\": no server step";
+    EXPECT_TRUE(test::control<QLineEdit>(m, "txtCliente")->text().isEmpty()) << "no client left";
 }
 
 TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
@@ -238,7 +239,7 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     c.client(14, QString::fromUtf8("CASA ÑANDU"));
     TFMain *m = c.open();
     TFBusqueda *s = createSearchWindow();
-    click(m->SpeedButton5);
+    click(test::control<QToolButton>(m, "SpeedButton5"));
     ASSERT_TRUE(s->isVisible());
     EXPECT_FALSE(m->isEnabled());
 
@@ -272,8 +273,8 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     s->GBusquedaDblClick();
     EXPECT_FALSE(s->isVisible());
     EXPECT_TRUE(m->isEnabled());
-    EXPECT_EQ(m->CurrentClient.Office, "0012");
-    EXPECT_EQ(m->txtDenominacion->text(), "CASABLANCA");
+    EXPECT_EQ(m->currentClient().Office, "0012");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtDenominacion")->text(), "CASABLANCA");
 }
 
 TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
@@ -289,17 +290,17 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     createZip(c.work("LOC03/tarifas.zip"), c.env.path("old"), {"*"});
 
     TFMain *m = c.open();
-    ASSERT_EQ(m->txtCliente->text(), "0001");
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0001");
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFReplicar *w = createReplicationWindow();
-    click(m->BOrden);
+    click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(m->isEnabled());
     ASSERT_EQ(w->CheckListBox2->count(), 3) << "the current client is not listed";
     EXPECT_EQ(w->CheckListBox2->item(0)->text(),
               "0002|" + QString("Destino dos").leftJustified(50) + "|" + QString("Calle 2").leftJustified(50));
 
-    m->SettingsPage1->edtDiasSinTelesupervision->setText("9");
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
     w->CheckListBox1->item(2)->setCheckState(Qt::Checked);  // "Días sin telesupervisión"
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);
@@ -316,7 +317,7 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     // The package rebuilt in each folder stays there without a connection.
     EXPECT_EQ(zipEntryNames(c.work("LOC02/tarifas.zip")), QStringList({"VIEJO.TAB", "Telyarvo.TCP"}));
     EXPECT_TRUE(zipHasEntry(c.work("LOC03/tarifas.zip"), "Telyarvo.tcp"));
-    EXPECT_TRUE(m->MemoFtp->toPlainText().isEmpty());
+    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty());
 
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 2u);
@@ -337,10 +338,10 @@ TEST(MainWindowClients, DeletingWhenTheTrashFailsKeepsTheClient) {
     c.env.writeFile("xdg/Trash", "not a folder");
     TFMain *m = c.open();
     QApplication::setActiveWindow(m);
-    ASSERT_EQ(m->txtCliente->text(), "0004");
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
 
     c.dialogs.answer(true);
-    click(m->bEliminar);
+    click(test::control<QPushButton>(m, "bEliminar"));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 2u) << c.dialogs.texts().join('|').toStdString();
     EXPECT_EQ(c.dialogs.asked[0].text, "Esta realmente seguro de eliminar el cliente 0004");
@@ -349,7 +350,7 @@ TEST(MainWindowClients, DeletingWhenTheTrashFailsKeepsTheClient) {
                                            QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04")).toStdString());
     EXPECT_EQ(c.env.readFile("work/LOC04/DATO.TCP").size(), 1040);
     EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client that stays";
-    EXPECT_EQ(m->txtCliente->text(), "0004");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
     EXPECT_TRUE(m->isEnabled());
 }
 
@@ -360,12 +361,12 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
     c.env.writeFile("xdg/Trash", "not a folder");
     TFMain *m = c.open();
     QApplication::setActiveWindow(m);
-    ASSERT_EQ(m->txtCliente->text(), "0025");
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
 
-    click(m->BEditar);
-    retype(m->txtCliente, "30");
-    retype(m->txtFax, "11-22");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    retype(test::control<QLineEdit>(m, "txtCliente"), "30");
+    retype(test::control<QLineEdit>(m, "txtFax"), "11-22");
+    click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
@@ -376,14 +377,14 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Office, "0025");
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "");
     EXPECT_EQ(c.env.readFile("work/LOC25/NOTAS.TXT"), "notas");
-    EXPECT_EQ(m->txtCliente->text(), "0025");
-    EXPECT_EQ(m->CurrentClient.Office, "0025");
-    EXPECT_EQ(m->BNuevo->text(), "Nuevo") << "back to browsing";
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
+    EXPECT_EQ(m->currentClient().Office, "0025");
+    EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Nuevo") << "back to browsing";
     EXPECT_TRUE(c.log().empty()) << "nothing was renumbered";
 
     // Browsing finds the one client only.
-    click(m->SpeedButton4);
-    EXPECT_EQ(m->txtCliente->text(), "0025");
+    click(test::control<QToolButton>(m, "SpeedButton4"));
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
 }
 
 namespace {
@@ -417,14 +418,14 @@ struct TrashOnOtherDisk : ClientsConsole {
     void renumber25To30(bool backFails, TFMain **main, QMap<QString, QByteArray> *before) {
         TFMain *m = *main = open();
         QApplication::setActiveWindow(m);
-        click(m->SpeedButton4);
-        ASSERT_EQ(m->txtCliente->text(), "0025");
+        click(test::control<QToolButton>(m, "SpeedButton4"));
+        ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
         *before = test::treeContents(work("LOC25"));  // showing the client made its Telyarvo.TCP
         ASSERT_TRUE(hold("LOC25", backFails)) << held.error().toStdString();
-        click(m->BEditar);
-        retype(m->txtCliente, "30");
-        retype(m->txtFax, "11-22");
-        click(m->BNuevo);
+        click(test::control<QPushButton>(m, "BEditar"));
+        retype(test::control<QLineEdit>(m, "txtCliente"), "30");
+        retype(test::control<QLineEdit>(m, "txtFax"), "11-22");
+        click(test::control<QPushButton>(m, "BNuevo"));
     }
     QString trashCopy(const QString &folder) const { return QDir::cleanPath(env.path("xdg/Trash/files/") + folder); }
     bool ok = false;
@@ -451,7 +452,7 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
     EXPECT_EQ(test::treeContents(c.work("LOC25")), before);
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC30")));
     EXPECT_TRUE(QDir(c.trashCopy("")).isEmpty()) << "nothing of a folder still whole stays in the trash";
-    EXPECT_EQ(m->txtCliente->text(), "0025");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
     EXPECT_TRUE(c.log().empty());
 }
 
@@ -476,7 +477,7 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCanNeitherGoNorComeBackKeepsT
     EXPECT_EQ(r.Fax, "11-22");
     EXPECT_EQ(c.env.readFile("work/LOC30/NOTAS.TXT"), "notas");
     EXPECT_EQ(c.env.readFile("work/LOC30/ANI.TXT"), "4444-1111\r\n");
-    EXPECT_EQ(m->txtCliente->text(), "0030");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0030");
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, QString::fromUtf8("Modificación cliente N° = 0025 => 0030"));
@@ -489,12 +490,12 @@ TEST(MainWindowClients, DeletingWhenTheFolderCannotGoPutsItBackWhole) {
         SKIP_WITHOUT_MOUNTS(c);
         TFMain *m = c.open();
         QApplication::setActiveWindow(m);
-        ASSERT_EQ(m->txtCliente->text(), "0004");
+        ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
         const auto before = test::treeContents(c.work("LOC04"));
         ASSERT_TRUE(c.hold("LOC04", backFails)) << c.held.error().toStdString();
 
         c.dialogs.answer(true);
-        click(m->bEliminar);
+        click(test::control<QPushButton>(m, "bEliminar"));
         EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
         ASSERT_EQ(c.dialogs.asked.size(), 2u) << "no question about the server";
         EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);

@@ -16,6 +16,7 @@
 #include "console/ui/MainWindowFixture.h"
 #include "support/QtPrinters.h"
 #include "support/FtpWorkWait.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -56,14 +57,14 @@ struct FtpConsole : test::MainWindowFixture {
     }
     TFMain *open() {
         openWindow();
-        comm::FtpHooks &h = window->Ftp->hooks();
+        comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.noConnection = [] { return false; };
         h.account = [this] { return account; };
         h.dialUp = [] { return true; };
         QApplication::setActiveWindow(window.get());
         return window.get();
     }
-    QStringList memo() const { return window->MemoFtp->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QStringList memo() const { return test::control<QPlainTextEdit>(window, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts); }
 
     test::FtpTestServer server;
     comm::FtpAccount account;
@@ -79,11 +80,11 @@ TEST(MainWindowClientsFtp, RenumberingRenamesTheServerFiles) {
     c.server.write("oficinas/tablas/0025Tarifas.zip", "pkg");
     c.server.write("oficinas/upg/0025.upg", "upg");
     TFMain *m = c.open();
-    ASSERT_EQ(m->SettingsPage1->CBConexion->currentText(), "FTP");
-    click(m->BEditar);
+    ASSERT_EQ(test::control<QComboBox>(m, "CBConexion")->currentText(), "FTP");
+    click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_TRUE(test::waitForFtpWork());
-    m->txtCliente->setText("30");
-    click(m->BNuevo);
+    test::control<QLineEdit>(m, "txtCliente")->setText("30");
+    click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_TRUE(c.dialogs.asked.empty()) << c.dialogs.texts().join('\n').toStdString();
@@ -96,17 +97,17 @@ TEST(MainWindowClientsFtp, RenumberingRenamesTheServerFiles) {
     EXPECT_TRUE(memo.contains("Rename 0025.upg to 0030.upg"));
     EXPECT_TRUE(memo.contains("Failure Rename  0025.cfg to 0030.cfg"));
     EXPECT_EQ(readClientRecord(c.work("LOC30")).Office, "0030");
-    EXPECT_FALSE(m->Ftp->ftp1().isConnected());
+    EXPECT_FALSE(comm::ftpService().link().ftp1().isConnected());
 }
 
 TEST(MainWindowClientsFtp, RenumberingWithoutThePackageWarns) {
     FtpConsole c;
     c.client(25, 4);
     TFMain *m = c.open();
-    click(m->BEditar);
+    click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_TRUE(test::waitForFtpWork());
-    m->txtCliente->setText("31");
-    click(m->BNuevo);
+    test::control<QLineEdit>(m, "txtCliente")->setText("31");
+    click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(c.dialogs.texts(), QStringList({"No se Pudo renombrar al cliente 0025 a 0031 [FTP]"}));
     EXPECT_TRUE(c.memo().contains("Failure Rename  0025tarifas.zip to 0031Tarifas.zip"));
@@ -121,7 +122,7 @@ TEST(MainWindowClientsFtp, DeletingRemovesTheServerFiles) {
     TFMain *m = c.open();
     c.dialogs.answer(true);
     c.dialogs.answer(true);
-    click(m->bEliminar);
+    click(test::control<QPushButton>(m, "bEliminar"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_FALSE(c.server.exists("oficinas/tablas/0004Tarifas.zip"));
@@ -144,12 +145,12 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     createZip(c.server.path("oficinas/tablas/0002Tarifas.zip"), c.work("LOC08"), {"Telyarvo.tcp"});
 
     TFMain *m = c.open();
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFReplicar *w = createReplicationWindow();
-    click(m->BOrden);
+    click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 2);
-    m->SettingsPage1->edtDiasSinTelesupervision->setText("9");
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
     w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
     click(w->SpeedButton3);
@@ -193,18 +194,18 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
     gone.stop();
     int connects = 0;
     TFMain *m = c.open();
-    m->Ftp->hooks().dialUp = [&] { return ++connects, true; };
-    m->Ftp->hooks().account = [&] {
+    comm::ftpService().link().hooks().dialUp = [&] { return ++connects, true; };
+    comm::ftpService().link().hooks().account = [&] {
         comm::FtpAccount a = c.account;
         if (connects == 1) a.port = gone.port();
         return a;
     };
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFReplicar *w = createReplicationWindow();
-    click(m->BOrden);
+    click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_EQ(w->CheckListBox2->count(), 3);
-    m->SettingsPage1->edtDecimal->setText("50.000");
+    test::control<QLineEdit>(m, "edtDecimal")->setText("50.000");
     w->CheckListBox1->item(ReplAmount)->setCheckState(Qt::Checked);
     w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
     w->CheckListBox2->item(1)->setCheckState(Qt::Checked);  // 0003

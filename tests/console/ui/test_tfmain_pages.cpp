@@ -21,6 +21,7 @@
 #include "platform/ui/Dialogs.h"
 #include "console/ui/MainWindowFixture.h"
 #include "support/QtPrinters.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -85,25 +86,25 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
         published << mode;
         EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/Upload"))) << "the marker is written before publication";
         EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/LOCAL.TAB")));
-        EXPECT_EQ(m->txtCliente->text(), "0005");
+        EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0005");
     };
     ui::setMainWindowServices(services);
 
     TFMain *m = c.open();
-    ASSERT_EQ(m->txtCliente->text(), "0005");
-    EXPECT_TRUE(m->PageControl1->isTabVisible(1));
-    EXPECT_FALSE(m->PageControl1->isTabVisible(2)) << "a P.C. client has no equipment pages";
-    SettingsPage *p = m->SettingsPage1;
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0005");
+    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
+    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2)) << "a P.C. client has no equipment pages";
+    SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
     EXPECT_EQ(p->CBTabla->currentText(), "ACR");
     EXPECT_EQ(p->CBConexion->currentText(), "FTP");
     EXPECT_EQ(p->CBTipoTabla->currentText(), "*.TAB");
     EXPECT_FALSE(p->Panel8->isEnabled());
 
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     QApplication::setActiveWindow(m);
-    click(m->BEditar);
-    ASSERT_EQ(m->BNuevo->text(), "Grabar");
-    ASSERT_FALSE(m->BNuevo->isHidden());
+    click(test::control<QPushButton>(m, "BEditar"));
+    ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+    ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
     EXPECT_TRUE(p->Panel8->isEnabled());
     EXPECT_EQ(p->CBTabla->count(), 1) << "the acronym list was filled";
 
@@ -113,14 +114,14 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     p->UPgrade->setFocus();
     QTest::keyClick(p->UPgrade, Qt::Key_Space);
     p->GridTelefonos->item(2, 1)->setText("4555-1234");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BNuevo"));
 
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     // Buttons back to browsing.
-    EXPECT_TRUE(m->BNuevo->isHidden());
-    EXPECT_EQ(m->BEditar->text(), "Editar");
-    EXPECT_FALSE(m->BOrden->isHidden());
-    EXPECT_TRUE(m->PageControl1->isTabVisible(0));
+    EXPECT_TRUE(test::control<QPushButton>(m, "BNuevo")->isHidden());
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
+    EXPECT_FALSE(test::control<QPushButton>(m, "BOrden")->isHidden());
+    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
     EXPECT_FALSE(p->Panel8->isEnabled());
 
     // The settings file and ANI.TXT.
@@ -165,26 +166,26 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     EXPECT_EQ(r.EquipmentKind, "0");
     EXPECT_EQ(r.Modified, QDate::currentDate().toString("dd/MM/yyyy"));
     EXPECT_EQ(r.User, "MAESTRA" + QString(13, ' '));
-    EXPECT_EQ(m->txtModificado1->text(), r.Modified + " [" + r.User + "]");
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtModificado1")->text(), r.Modified + " [" + r.User + "]");
 }
 
 TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
     PagesConsole c;
     c.client(7, "1", 0);  // KTR-730
     TFMain *m = c.open();
-    ASSERT_EQ(m->txtCliente->text(), "0007");
-    EXPECT_FALSE(m->PageControl1->isTabVisible(1));
-    EXPECT_TRUE(m->PageControl1->isTabVisible(2));
-    EquipmentPages *e = m->EquipmentPages1;
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0007");
+    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
+    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2));
+    EquipmentPages *e = test::control<EquipmentPages>(m, "EquipmentPages");
     EXPECT_FALSE(e->GroupBox4->isEnabled()) << "read-only while browsing";
 
-    m->PageControl1->setCurrentWidget(m->TabSheet3);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet3"));
     QApplication::setActiveWindow(m);
-    click(m->BEditar);
-    ASSERT_EQ(m->BNuevo->text(), "Grabar");
-    ASSERT_FALSE(m->BNuevo->isHidden());
+    click(test::control<QPushButton>(m, "BEditar"));
+    ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+    ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
     EXPECT_TRUE(e->GroupBox4->isEnabled());
-    EXPECT_FALSE(m->PageControl1->isTabVisible(0));
+    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
 
     e->txtMaestra->setText("123");
     e->txtPunto->setText("42");
@@ -192,20 +193,20 @@ TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
     const QStringList row = {"1", "2", "ACME", "0", "#", "1", "5"};
     // The table holds the grid without its title row and column: row 1 is table row 0.
     for (int col = 0; col < 7; ++col) e->SGRedsicador->item(0, col)->setText(row[col]);
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_TRUE(c.dialogs.texts().isEmpty()) << c.dialogs.texts().join('\n').toStdString();
-    EXPECT_TRUE(m->BNuevo->isHidden());
-    EXPECT_EQ(m->BEditar->text(), "Editar");
-    EXPECT_TRUE(m->PageControl1->isTabVisible(0));
+    EXPECT_TRUE(test::control<QPushButton>(m, "BNuevo")->isHidden());
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
+    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
     EXPECT_FALSE(e->GroupBox4->isEnabled());
     EXPECT_EQ(readClientRecord(c.work("LOC07")).TableCode, 3);
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC07/Telyarvo.TCP"))) << "the settings are saved too";
 
     // A fresh main window shows what the save wrote.
     m = c.open();
-    ASSERT_EQ(m->txtCliente->text(), "0007");
-    e = m->EquipmentPages1;
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0007");
+    e = test::control<EquipmentPages>(m, "EquipmentPages");
     EXPECT_EQ(e->txtMaestra->text(), "  123");
     EXPECT_EQ(e->txtPunto->text(), "42");
     EXPECT_EQ(e->txtSimbolo->text(), "U$");
@@ -233,7 +234,7 @@ TEST(MainWindowPages, FixedFoldersHideTheTableAndConnectionChoices) {
     m->show();
     QApplication::setActiveWindow(m);
     QTRY_VERIFY(m->isActiveWindow());
-    SettingsPage *p = m->SettingsPage1;
+    SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
     for (QWidget *w : std::initializer_list<QWidget *>{p->CBTabla, p->CBTipoTabla, p->CBConexion, p->lblTipoTabla,
                                                        p->lblTipoConexion})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
@@ -272,37 +273,37 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     ui::setMainWindowServices(services);
 
     TFMain *m = c.open();
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     QApplication::setActiveWindow(m);
-    click(m->BEditar);
-    EXPECT_EQ(m->BEditar->text(), "Cancelar");
-    EXPECT_TRUE(m->BNuevo->isHidden()) << "a refused fetch leaves only Cancelar";
-    click(m->BEditar);
-    EXPECT_EQ(m->BEditar->text(), "Editar");
+    click(test::control<QPushButton>(m, "BEditar"));
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Cancelar");
+    EXPECT_TRUE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << "a refused fetch leaves only Cancelar";
+    click(test::control<QPushButton>(m, "BEditar"));
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
 
     fetchAllowed = true;
-    click(m->BEditar);
-    ASSERT_FALSE(m->BNuevo->isHidden());
-    retype(m->SettingsPage1->edtDiasSinTelesupervision, "3");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
+    retype(test::control<QLineEdit>(m, "edtDiasSinTelesupervision"), "3");
+    click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     EXPECT_EQ(tablesAtPublication, QStringList({"NUEVA.TBL"})) << "the server's tables replace the old ones";
     EXPECT_TRUE(QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files).isEmpty()) << "and leave after publication";
     EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/Upload")));
-    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
     EXPECT_EQ(setting("dias sin telesupervision", 5), "3");
 
     // A package that is no archive: the settings stay saved, nothing is
     // published and the edit is cancelled.
     serverPackage = "not a zip";
     tablesAtPublication = {"none"};
-    click(m->BEditar);
-    retype(m->SettingsPage1->edtDiasSinTelesupervision, "4");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BEditar"));
+    retype(test::control<QLineEdit>(m, "edtDiasSinTelesupervision"), "4");
+    click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_TRUE(c.dialogs.texts().contains("Proceso abortado [seguridad insuficiente]"));
     EXPECT_EQ(tablesAtPublication, QStringList({"none"}));
-    EXPECT_EQ(m->BEditar->text(), "Editar");
+    EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
     EXPECT_EQ(setting("dias sin telesupervision", 5), "4");
     EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
 }
@@ -312,17 +313,17 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     c.client(5, "0", 1);  // MODEM *.TAB: no marker, no publication
     session::setUserRights("12346" + QString(19, ' '));
     TFMain *m = c.open();
-    m->PageControl1->setCurrentWidget(m->TabSheet2);
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     QApplication::setActiveWindow(m);
-    click(m->BEditar);
-    SettingsPage *p = m->SettingsPage1;
+    click(test::control<QPushButton>(m, "BEditar"));
+    SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
     retype(p->edtDiasSinTelesupervision, "9");
     // Showing and editing the client read its settings: no settings file was made.
     const auto settingsFile = [&] { return QFileInfo::exists(c.work("LOC05/Telyarvo.TCP")); };
     EXPECT_FALSE(settingsFile());
-    click(m->BNuevo);
-    EXPECT_EQ(m->BNuevo->text(), "Grabar") << "without right 5 nothing happens";
-    EXPECT_FALSE(m->BNuevo->isHidden());
+    click(test::control<QPushButton>(m, "BNuevo"));
+    EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar") << "without right 5 nothing happens";
+    EXPECT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
     EXPECT_FALSE(settingsFile());
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
 
@@ -331,10 +332,10 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     session::setUserRights("123456" + QString(18, ' '));
     retype(p->edtPassword, "nueva");
     retype(p->edtDiasSinTelesupervision, "");
-    click(m->BNuevo);
+    click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_EQ(c.errors.size(), 1);
-    EXPECT_EQ(m->BNuevo->text(), "Grabar");
-    EXPECT_FALSE(m->BNuevo->isHidden());
+    EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+    EXPECT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
     EXPECT_EQ(p->edtPassword->text(), "nueva");
     EXPECT_FALSE(settingsFile());
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
@@ -356,19 +357,19 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
 
     TFMain *m = c.open();
     ui::setCurrentMainWindow(m);
-    EXPECT_TRUE(m->Timer2->isActive());
-    EXPECT_EQ(m->Timer2->interval(), 7 * 60000) << "a new main window reloads the options first";
+    EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
+    EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 7 * 60000) << "a new main window reloads the options first";
 
-    m->Configuracin1->trigger();
+    test::control<QAction>(m, "Configuracin1")->trigger();
     EXPECT_TRUE(options->isVisible());
     EXPECT_FALSE(m->isEnabled()) << "the options window holds the main window until it closes";
     options->SpinEdit1->setValue(15);
     click(options->Button2);
-    EXPECT_TRUE(m->Timer2->isActive());
-    EXPECT_EQ(m->Timer2->interval(), 15 * 60000);
+    EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
+    EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 15 * 60000);
     options->CheckBox3->setChecked(false);
     click(options->Button2);
-    EXPECT_FALSE(m->Timer2->isActive());
+    EXPECT_FALSE(test::control<QTimer>(m, "Timer2")->isActive());
     options->close();
     EXPECT_TRUE(m->isEnabled());
 

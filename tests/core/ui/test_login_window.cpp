@@ -27,7 +27,7 @@ using namespace yarvo;
 namespace {
 
 struct FakeMain {
-    QString mode;
+    bool changingUser = false;
     int created = 0;
     int disconnects = 0;
 };
@@ -48,8 +48,8 @@ protected:
             w->setObjectName("FakeMain");
             return w;
         };
-        link.mode = [this](QWidget *) { return fake.mode; };
-        link.setMode = [this](QWidget *, const QString &m) { fake.mode = m; };
+        link.changingUser = [this](QWidget *) { return fake.changingUser; };
+        link.beginChangeOfUser = [this](QWidget *) { fake.changingUser = true; };
         link.disconnect = [this](QWidget *) { ++fake.disconnects; };
         ui::setMainWindowLink(link);
     }
@@ -129,7 +129,7 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     QWidget *first = ui::currentMainWindow();
     ui::showLoginForChangeOfUser();
     EXPECT_FALSE(first->isEnabled());
-    EXPECT_EQ(fake.mode, "Cambio de usuario");
+    EXPECT_TRUE(fake.changingUser);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.txtNombre->text().isEmpty());
     QTest::mouseClick(w.BCancelar, Qt::LeftButton);

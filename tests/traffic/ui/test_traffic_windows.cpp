@@ -510,7 +510,7 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
 
     w->StringGrid1->setCurrentCell(2, 0);
     QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
-    EXPECT_EQ(main->CurrentClient.Denomination, "Cinco");
+    EXPECT_EQ(main->currentClient().Denomination, "Cinco");
     EXPECT_TRUE(w->ToolButton3->isEnabled());
     EXPECT_FALSE(w->ToolButton4->isEnabled());
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
