@@ -181,9 +181,9 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     // The save's download is answered 550: the package leaves its place
     // once the size is known and is back when the client gives up.
     const QString hidden = server.path("hidden");
-    auto memo = main->Ftp->hooks().memo;
+    auto previousMemo = main->Ftp->hooks().memo;
     main->Ftp->hooks().memo = [=, this](const QString &line) {
-        memo(line);
+        previousMemo(line);
         if (line == "download 0012") QFile::rename(server.path(remote), hidden);
     };
     QStringList lines;
@@ -205,7 +205,7 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     EXPECT_EQ(m->BEditar->text(), "Editar");
 
     // The next batch fetches the shop's tables and publishes the settings with them.
-    main->Ftp->hooks().memo = memo;
+    main->Ftp->hooks().memo = previousMemo;
     main->Ftp->AbortRequested = false;  // as "Actualizar" and every collection run clear it
     comm::subir(*main->Ftp, "");
     EXPECT_FALSE(existsWork("LOC12/Upload"));

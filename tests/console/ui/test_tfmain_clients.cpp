@@ -76,7 +76,7 @@ TEST(MainWindowClients, NewClientSavedFromTheGeneralPage) {
     QApplication::setActiveWindow(m);
 
     // A number whose folder exists is refused silently; "0000" too.
-    for (const QString typed : {QString("3"), QString("0")}) {
+    for (const QString &typed : {QString("3"), QString("0")}) {
         click(m->BNuevo);
         ASSERT_EQ(m->BNuevo->text(), "Grabar");
         retype(m->txtCliente, typed);
