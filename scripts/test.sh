@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (the benchmarks too, so that they keep
-# compiling; they are never run here), and runs every test.
+# Installs what is missing, checks the formatting, builds (the benchmarks too,
+# so that they keep compiling; they are never run here), and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+bash scripts/format-check.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYARVO_BENCH=ON
 cmake --build build --parallel "$(nproc)"
 cd build
