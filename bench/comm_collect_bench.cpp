@@ -183,11 +183,11 @@ int main(int argc, char **argv) {
             QStringList taken;
             for (int o = 1; o <= offices; ++o) {
                 raw.cwd(QStringLiteral("/oficinas/tablas"));
-                QBuffer package;
-                package.open(QIODevice::WriteOnly);
+                QBuffer downloaded;
+                downloaded.open(QIODevice::WriteOnly);
                 const QString zip = comm::serverBaseName(o) + QStringLiteral("Tarifas.zip");
                 raw.size(zip);
-                raw.download(zip, package);
+                raw.download(zip, downloaded);
                 raw.cwd(QStringLiteral("/bare"));
                 for (int f = 0; f < files; ++f) {
                     QBuffer data;

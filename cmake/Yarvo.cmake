@@ -1,3 +1,12 @@
+# The warnings every target of the project is built with (libraries, program,
+# tests, benches); any warning fails the build. Qt's and GoogleTest's headers
+# come in through imported targets, whose include folders are system folders,
+# so their own warnings stay out.
+set(YARVO_WARNINGS -Wall -Wextra -Wshadow -Wpedantic -Werror)
+function(yarvo_warnings target)
+  target_compile_options(${target} PRIVATE ${YARVO_WARNINGS})
+endfunction()
+
 # Each logic folder is one static library of the .cpp files beneath it
 # (its ui/ folder excluded); each ui/ folder is one more library. After the
 # folder come the libraries it uses: PUBLIC ones its headers include, PRIVATE
@@ -27,7 +36,7 @@ function(yarvo_make_library target srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${public} PRIVATE ${LIB_PRIVATE})
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    yarvo_warnings(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -61,6 +70,7 @@ function(yarvo_test_suite name dir)
   endif()
   add_executable(${name}_tests ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/test_main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/TestSupport.cpp)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  yarvo_warnings(${name}_tests)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} Qt6::Test GTest::gtest)
   target_compile_definitions(${name}_tests PRIVATE
     YARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" YARVO_BINARY_DIR="${CMAKE_BINARY_DIR}")

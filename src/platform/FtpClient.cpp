@@ -447,8 +447,8 @@ struct FtpClient::Impl {
             if (osErrno != 0)
                 message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(int(osErrno)));
         }
-        const ErrorKind kind = osErrno == ECONNRESET ? ErrorKind::ConnectionReset : ErrorKind::General;
-        return FtpError(message, int(rc), replyCode, kind);
+        const ErrorKind errorKind = osErrno == ECONNRESET ? ErrorKind::ConnectionReset : ErrorKind::General;
+        return FtpError(message, int(rc), replyCode, errorKind);
     }
 
     void checkUsable() {

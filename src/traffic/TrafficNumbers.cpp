@@ -15,10 +15,14 @@ int digitCount(quint64 v) {
     return n;
 }
 
+// GCC's 128-bit integer, an extension (the keyword keeps -Wpedantic quiet):
+// the product below is compared with the 64-bit bounds before it is narrowed.
+__extension__ typedef __int128 Wide;
+
 qint64 saturatedScaleAdd(qint64 whole, int digits, qint64 add) {
-    __int128 scale = 1;
+    Wide scale = 1;
     for (int i = 0; i < digits; ++i) scale *= 10;
-    const __int128 r = __int128(whole) * scale + add;
+    const Wide r = Wide(whole) * scale + add;
     if (r > std::numeric_limits<qint64>::max()) return std::numeric_limits<qint64>::max();
     if (r < std::numeric_limits<qint64>::min()) return std::numeric_limits<qint64>::min();
     return qint64(r);

@@ -63,11 +63,11 @@ protected:
         writeWork("big.bin", QByteArray(kBig, 'b'));
         FtpRequest r;
         r.kind = FtpWork::Publication;
-        r.work = [this, order](FtpLink &link) {
-            link.ConnectFtp(kModeBajarSubir);
-            link.ftp1().cwd(QStringLiteral("/oficinas/tablas"));
+        r.work = [this, order](FtpLink &serviceLink) {
+            serviceLink.ConnectFtp(kModeBajarSubir);
+            serviceLink.ftp1().cwd(QStringLiteral("/oficinas/tablas"));
             if (order) *order << "upload";
-            link.ftp1().upload(work("big.bin"), QStringLiteral("big"), false);
+            serviceLink.ftp1().upload(work("big.bin"), QStringLiteral("big"), false);
         };
         return r;
     }
@@ -86,9 +86,9 @@ TEST_F(FtpServiceTest, RequestsRunOneAtATimeInTheOrderAsked) {
     for (const char *name : {"second", "third"}) {
         FtpRequest r;
         r.kind = FtpWork::ServerFiles;
-        r.work = [&order, name](FtpLink &link) {
+        r.work = [&order, name](FtpLink &serviceLink) {
             // Never inside another request: the client is free.
-            EXPECT_FALSE(link.ftp1().isBusy());
+            EXPECT_FALSE(serviceLink.ftp1().isBusy());
             order << name;
         };
         r.done = [&](const FtpOutcome &o) { outcomes << o; };
@@ -158,9 +158,9 @@ TEST_F(FtpServiceTest, DisconnectStopsTheRunningWorkDropsWhatWaitsAndClosesTheCo
     // The stop belonged to that work: the next request runs normally.
     bool ran = false;
     FtpRequest next;
-    next.work = [&](FtpLink &link) {
-        link.ConnectFtp(kModeBajarSubir);
-        ran = link.ftp1().isConnected();
+    next.work = [&](FtpLink &serviceLink) {
+        serviceLink.ConnectFtp(kModeBajarSubir);
+        ran = serviceLink.ftp1().isConnected();
     };
     service->submit(std::move(next));
     settle();
@@ -213,8 +213,8 @@ TEST_F(FtpServiceTest, TimerWorkNeverWaitsOnABox) {
         FtpRequest r;
         r.kind = FtpWork::Collection;
         r.operatorStarted = byHand;
-        r.work = [](FtpLink &link) {
-            link.showMessage(QStringLiteral("Error al subir 0012: 550 refused"));
+        r.work = [](FtpLink &serviceLink) {
+            serviceLink.showMessage(QStringLiteral("Error al subir 0012: 550 refused"));
             throw FtpError(QStringLiteral("550 no access"));
         };
         service->submit(std::move(r));
@@ -251,8 +251,8 @@ TEST_F(FtpServiceTest, AQuestionToTheOperatorDoesNotHoldAStop) {
 
     bool neverAsked = true;
     FtpRequest stopped;
-    stopped.work = [&](FtpLink &link) {
-        link.AbortRequested = true;  // stopped before the window thread gets to it
+    stopped.work = [&](FtpLink &serviceLink) {
+        serviceLink.AbortRequested = true;  // stopped before the window thread gets to it
         answered = service->askOnWindowThread([&] { neverAsked = false; });
     };
     service->submit(std::move(stopped));
@@ -290,16 +290,16 @@ TEST_F(FtpServiceTest, FtpSettingsSavedWhileWorkRunsTakeEffectWithTheNextWork) {
     service->restoreHooks();  // the account as the program reads it
     QStringList seen;
     FtpRequest r;
-    r.work = [&](FtpLink &link) {
-        seen << link.account().server;
+    r.work = [&](FtpLink &serviceLink) {
+        seen << serviceLink.account().server;
         // The operator saves other FTP settings in the options meanwhile.
         service->askOnWindowThread(
             [&] { SetFtpSetting(ftpTcp, QStringLiteral("server"), QStringLiteral("second.example")); });
-        seen << link.account().server;
+        seen << serviceLink.account().server;
     };
     service->submit(std::move(r));
     FtpRequest next;
-    next.work = [&](FtpLink &link) { seen << link.account().server; };
+    next.work = [&](FtpLink &serviceLink) { seen << serviceLink.account().server; };
     service->submit(std::move(next));
     settle();
     EXPECT_EQ(seen, QStringList({"first.example", "first.example", "second.example"}));

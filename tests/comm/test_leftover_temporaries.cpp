@@ -104,7 +104,9 @@ TEST_F(LeftoverTemporaries, AreNeverPublishedAndGoAtStartUp) {
 
     // Every kill left the files whole, old or new.
     EXPECT_TRUE(readWork("LOC0001/DATO.TCP") == "record one" || readWork("LOC0001/DATO.TCP") == "record two");
-    if (QFileInfo::exists(package)) EXPECT_EQ(run("unzip", {"-tq", package}), 0);
+    if (QFileInfo::exists(package)) {
+        EXPECT_EQ(run("unzip", {"-tq", package}), 0);
+    }
     const QStringList left = temporariesBelow(work());
     ASSERT_GE(left.filter(QRegularExpression("^UPGRADES/\\.17122025\\.upg\\.")).size(), 1) << left.join(' ').toStdString();
     ASSERT_GE(left.filter(QRegularExpression("^Zip_Temp/SISTEMA/\\.setup\\.exe\\.")).size(), 1);

@@ -182,9 +182,9 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     // The save's download is answered 550: the package leaves its place
     // once the size is known and is back when the client gives up.
     const QString hidden = server.path("hidden");
-    auto memo = comm::ftpService().link().hooks().memo;
+    auto previousMemo = comm::ftpService().link().hooks().memo;
     comm::ftpService().link().hooks().memo = [=, this](const QString &line) {
-        memo(line);
+        previousMemo(line);
         if (line == "download 0012") QFile::rename(server.path(remote), hidden);
     };
     QStringList lines;
@@ -206,7 +206,7 @@ TEST_F(SettingsSaveFtpTest, FixedFoldersSaveKeepsTheShopsPackageWhenItsDownloadF
     EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
 
     // The next batch fetches the shop's tables and publishes the settings with them.
-    comm::ftpService().link().hooks().memo = memo;
+    comm::ftpService().link().hooks().memo = previousMemo;
     comm::ftpService().link().AbortRequested = false;  // as "Actualizar" and every collection run clear it
     comm::subir(comm::ftpService().link(), "");
     EXPECT_FALSE(existsWork("LOC12/Upload"));

@@ -142,7 +142,7 @@ TEST(Replication, TableFilesAndRecordOfTheTarget) {
     t.client(3, 1, "0099");  // a record that names another office
     t.env.writeFile("work/TABLAS/NUEVO/A.TBL", "new-tbl");
     t.env.writeFile("work/TABLAS/NUEVO/B.DAT", "new-dat");
-    for (const QString f : {QString("LOC02"), QString("LOC03")}) {
+    for (const QString &f : {QString("LOC02"), QString("LOC03")}) {
         t.env.writeFile("work/" + f + "/viejo.tab", "t");
         t.env.writeFile("work/" + f + "/costo.cos", "c");
         t.env.writeFile("work/" + f + "/A.TBL", "old-tbl");
@@ -161,7 +161,7 @@ TEST(Replication, TableFilesAndRecordOfTheTarget) {
     const ClientRecord r3 = readClientRecord(t.work("LOC03"));
     EXPECT_EQ(r3.TableCode, 1) << "a record of another office is left alone";
     EXPECT_EQ(r3.Acronym, "VIEJO");
-    for (const QString f : {QString("LOC02/"), QString("LOC03/")}) {
+    for (const QString &f : {QString("LOC02/"), QString("LOC03/")}) {
         EXPECT_EQ(t.env.readFile("work/" + f + "A.TBL"), "new-tbl");
         EXPECT_FALSE(QFileInfo::exists(t.work(f + "viejo.tab")));
         EXPECT_FALSE(QFileInfo::exists(t.work(f + "B.DAT")));

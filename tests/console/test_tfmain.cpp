@@ -240,7 +240,7 @@ TEST(MainWindow, EmailOpensAnEncodedMailto) {
     const bool opened = QTest::qWaitFor([&] { return QFileInfo::exists(bin + "args"); }, 120000);
     qputenv("PATH", path);
     ASSERT_TRUE(opened);
-    QTest::qWaitFor([&] { return c.env.readFile("bin/args").endsWith('\n'); }, 120000);
+    (void)QTest::qWaitFor([&] { return c.env.readFile("bin/args").endsWith('\n'); }, 120000);
     // An empty address opened nothing: one line. The address cannot add headers.
     const QList<QByteArray> lines = c.env.readFile("bin/args").split('\n');
     ASSERT_EQ(lines.size(), 2) << c.env.readFile("bin/args").constData();

@@ -406,7 +406,7 @@ TEST_F(OptionsWindowTest, ReactivationAfterAModalDialogKeepsTheOperatorsChoices)
     QDialog dialog(&w);
     dialog.setModal(true);
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::qWaitForWindowActive(&dialog);
+        (void)QTest::qWaitForWindowActive(&dialog);
         dialog.accept();
     });
     dialog.exec();

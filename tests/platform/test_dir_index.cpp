@@ -19,14 +19,9 @@ using namespace yarvo;
 
 namespace {
 
-// The folder's modification time, and setting it: an old time makes a listing
+// Setting a folder's modification time: an old time makes a listing
 // trustworthy at once, and putting the same time back after a change stands
 // for a change made within the same timestamp tick as the listing.
-timespec folderTime(const QString &folder) {
-    struct stat st{};
-    EXPECT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
-    return st.st_mtim;
-}
 void setFolderTime(const QString &folder, timespec t) {
     const timespec times[2] = {t, t};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
@@ -199,7 +194,9 @@ TEST(DirIndexSpellings, NothingElseFoldsIntoAscii) {
     for (char32_t c = 128; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const char32_t folded = QChar::toCaseFolded(c);
-        if (folded < 128) EXPECT_TRUE(c == 0x212A || c == 0x017F) << std::hex << quint32(c);
+        if (folded < 128) {
+            EXPECT_TRUE(c == 0x212A || c == 0x017F) << std::hex << quint32(c);
+        }
     }
 }
 

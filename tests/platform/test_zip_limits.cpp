@@ -84,9 +84,10 @@ TEST(ZipLimits, HostileArchivesAreRefusedAndNothingIsWritten) {
             extractZip(zip, target, {"*.tab"});
             ADD_FAILURE() << "extracted";
         } catch (const ZipError &e) {
-            if (QByteArray(c.kind) != "lying")
+            if (QByteArray(c.kind) != "lying") {
                 EXPECT_TRUE(e.message().startsWith(zip + QStringLiteral(" no es un archivo ZIP válido: ")))
                     << e.message().toStdString();
+            }
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.message().toStdString();
         }
         // All or nothing: the good entry of a lying archive did not replace the old file either.

@@ -463,9 +463,10 @@ TEST(Acronyms, CreateAndRenameFollowTheRecordFieldRules) {
         const AcronymOutcome created = createAcronym(env.workingFolder(), c.name);
         EXPECT_EQ(created.ok, c.ok) << c.name.toStdString();
         EXPECT_EQ(QFileInfo(env.workingFolder() + "TABLAS/" + c.name).isDir(), c.ok) << c.name.toStdString();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(created.warning.startsWith(QStringLiteral("no se pudo crear el acrónimo ") + c.name.toUpper()))
                 << created.warning.toStdString();
+        }
         if (c.ok) QDir(env.workingFolder() + "TABLAS/" + c.name).removeRecursively();
 
         const AcronymOutcome renamed = renameAcronym(env.workingFolder(), "old", c.name);
@@ -473,9 +474,10 @@ TEST(Acronyms, CreateAndRenameFollowTheRecordFieldRules) {
         EXPECT_EQ(QFileInfo(env.workingFolder() + "TABLAS/old").isDir(), !c.ok) << c.name.toStdString();
         EXPECT_EQ(clientAcronym(env.readFile("work/LOC07/DATO.TCP")), c.ok ? c.name.toUpper() : QString("old"))
             << c.name.toStdString();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(renamed.warning.startsWith(QStringLiteral("No se pudo renombrar el acrónimo ")))
                 << renamed.warning.toStdString();
+        }
     }
 }
 
@@ -496,7 +498,9 @@ TEST(Acronyms, RenameMovesFolderAndRewritesOnlyTheAcronymField) {
     const QByteArray after = env.readFile("work/LOC07/DATO.TCP");
     EXPECT_EQ(clientAcronym(after), "NUEVO");
     for (int i = 0; i < 1040; ++i)
-        if (i < 1010 || i > 1015) EXPECT_EQ(after[i], before[i]) << i;
+        if (i < 1010 || i > 1015) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
     EXPECT_EQ(clientAcronym(env.readFile("work/loc12/DATO.TCP")), "NUEVO");
     EXPECT_EQ(clientAcronym(env.readFile("work/LOC13/DATO.TCP")), "OLD");
 

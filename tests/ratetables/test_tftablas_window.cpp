@@ -312,7 +312,9 @@ TEST(TfTablasWindow, ReadingAgainReplacesTheCaptionPathAndCancelEmptiesEveryGrid
         ASSERT_EQ(g->rowCount(), 1) << gridDef(id).name;
         for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(column(g, c), QStringList{""}) << gridDef(id).name;
         EXPECT_EQ(g->horizontalHeaderItem(0)->text(), gridDef(id).titles.first()) << gridDef(id).name;
-        if (id != SGPfnn) EXPECT_EQ(rowNumbers(g), QStringList{"1"}) << gridDef(id).name;
+        if (id != SGPfnn) {
+            EXPECT_EQ(rowNumbers(g), QStringList{"1"}) << gridDef(id).name;
+        }
     }
 }
 

@@ -238,7 +238,9 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     ASSERT_NE(main, nullptr);
     // Maximised at its first show, frame and all.
     expectFits(main, "TFMain", false);
-    if (test::xwm::running()) EXPECT_EQ(outerOf(main).size(), expectedScreen());
+    if (test::xwm::running()) {
+        EXPECT_EQ(outerOf(main).size(), expectedScreen());
+    }
     expectFits(FConfiguracion, "TFConfiguracion");
     expectFits(FBrowser, "TFBrowser");
     expectFits(FBusqueda, "TFBusqueda");
@@ -262,7 +264,9 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     main = signIn(login);
     ASSERT_NE(main, nullptr);
     expectFits(main, "TFMain after a change of user", false);
-    if (test::xwm::running()) EXPECT_EQ(outerOf(main).size(), expectedScreen());
+    if (test::xwm::running()) {
+        EXPECT_EQ(outerOf(main).size(), expectedScreen());
+    }
 }
 
 namespace {

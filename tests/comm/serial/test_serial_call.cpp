@@ -602,7 +602,9 @@ TEST_F(SerialCallTest, ErrorsEndTheCallAtOnceAndKeepTheStoredImage) {
         EXPECT_FALSE(host.stepTimer);
         EXPECT_FALSE(host.watchdogOn);
         EXPECT_FALSE(ComIsOpen(1));
-        if (QFileInfo::exists(folder() + "CONFIGURACION")) EXPECT_EQ(read("CONFIGURACION"), stored);
+        if (QFileInfo::exists(folder() + "CONFIGURACION")) {
+            EXPECT_EQ(read("CONFIGURACION"), stored);
+        }
         QFile::remove(folder() + "E6V251201M6.X19");
     }
 }

@@ -72,7 +72,9 @@ TEST(SerialWire, LoginIdentification) {
     for (const Case &c : cases) {
         const QByteArray id = loginControllerId(c.data);
         EXPECT_EQ(controllerIdAccepted(id), c.accepted) << c.data.toHex().constData();
-        if (c.accepted) EXPECT_EQ(controllerIdDisplay(id), c.shown);
+        if (c.accepted) {
+            EXPECT_EQ(controllerIdDisplay(id), c.shown);
+        }
     }
     EXPECT_EQ(trafficExtensionOf("SOFT E6-V2-TRB"), "TRB");
     EXPECT_EQ(trafficExtensionOf("SOFT E6-TRB"), "TRF");

@@ -208,7 +208,9 @@ TEST(EquipmentSave, RedialerRowValidation) {
         const EncodeResult r = encodeEquipmentPages(v, 7);
         EXPECT_EQ(r.message, c.message) << c.name;
         EXPECT_EQ(r.ok, c.message.isEmpty()) << c.name;
-        if (r.ok) EXPECT_EQ(r.image.size(), 944 + 50 * c.rows) << c.name;
+        if (r.ok) {
+            EXPECT_EQ(r.image.size(), 944 + 50 * c.rows) << c.name;
+        }
     }
 
     EquipmentPageValues v = defaultValues();

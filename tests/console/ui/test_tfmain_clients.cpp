@@ -77,7 +77,7 @@ TEST(MainWindowClients, NewClientSavedFromTheGeneralPage) {
     QApplication::setActiveWindow(m);
 
     // A number whose folder exists is refused silently; "0000" too.
-    for (const QString typed : {QString("3"), QString("0")}) {
+    for (const QString &typed : {QString("3"), QString("0")}) {
         click(test::control<QPushButton>(m, "BNuevo"));
         ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
         retype(test::control<QLineEdit>(m, "txtCliente"), typed);

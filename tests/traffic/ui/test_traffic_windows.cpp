@@ -348,7 +348,9 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
         const bool asked = QFileInfo::exists(env.path("log.TXT"));
         if (asked) script.answer(true);
         QTest::mouseClick(w->sbListar, Qt::LeftButton);
-        if (asked) EXPECT_TRUE(script.texts().last().contains("log.TXT ya existe")) << script.texts().join('|').toStdString();
+        if (asked) {
+            EXPECT_TRUE(script.texts().last().contains("log.TXT ya existe")) << script.texts().join('|').toStdString();
+        }
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(fileLines(env.readFile("log.TXT")), QList<QByteArray>{head} + p.listed) << p.text;
         EXPECT_EQ(w->txtUsuario->text(), "MAESTRA" + QString(13, ' '));
