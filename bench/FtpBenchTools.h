@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QList>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <unistd.h>
@@ -28,8 +28,7 @@ inline qint64 lineCount(const QString &path) {
 // CPU seconds a process has used so far (user + system), from /proc.
 inline double cpuSeconds(qint64 pid) {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
+    if (!f.open(QIODevice::ReadOnly)) return 0;
     const QByteArray s = f.readAll();
     const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
     return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
@@ -43,8 +42,7 @@ inline int timeWaitCount() {
     int n = 0;
     for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile f(QString::fromLatin1(table));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
+        if (!f.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray &line : f.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
             n += fields.size() > 3 && fields[3] == "06";
@@ -61,8 +59,7 @@ inline void waitForQuietNetwork() {
     const qint64 limitMs = (bound.isEmpty() ? 90 : bound.toLongLong()) * 1000;
     QElapsedTimer t;
     t.start();
-    while (timeWaitCount() > 200 && t.elapsed() < limitMs)
-        QThread::msleep(500);
+    while (timeWaitCount() > 200 && t.elapsed() < limitMs) QThread::msleep(500);
 }
 
 }  // namespace yarvo::bench

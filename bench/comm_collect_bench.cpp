@@ -39,8 +39,7 @@ namespace {
 
 QByteArray trafficBytes(int office, int file) {
     QByteArray b;
-    while (b.size() < 4400)
-        b += "call " + QByteArray::number(office) + "/" + QByteArray::number(file) + " ";
+    while (b.size() < 4400) b += "call " + QByteArray::number(office) + "/" + QByteArray::number(file) + " ";
     return b.left(4400);
 }
 
@@ -70,10 +69,11 @@ void fillFolder(const QString &folder, int offices, int files) {
 // run's own never meet.
 void fillHistory(const QString &folder, int files) {
     for (int k = 0; k < files; ++k)
-        QFile(folder + QStringLiteral("%1%2%3.TRF")
-                           .arg(k % 28 + 1, 2, 10, QLatin1Char('0'))
-                           .arg(k / 28 % 12 + 1, 2, 10, QLatin1Char('0'))
-                           .arg(2000 + k / 336, 4, 10, QLatin1Char('0')) +
+        QFile(folder +
+              QStringLiteral("%1%2%3.TRF")
+                  .arg(k % 28 + 1, 2, 10, QLatin1Char('0'))
+                  .arg(k / 28 % 12 + 1, 2, 10, QLatin1Char('0'))
+                  .arg(2000 + k / 336, 4, 10, QLatin1Char('0')) +
               QStringLiteral("120000"))
             .open(QIODevice::WriteOnly);
 }
@@ -81,11 +81,9 @@ void fillHistory(const QString &folder, int files) {
 // The largest resident size this process has had, in MB.
 double peakMegabytes() {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
+    if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
 }
 
@@ -141,10 +139,10 @@ int main(int argc, char **argv) {
     control.collectDaw = [] { return false; };
     control.timerInterval = [] { return 60000; };
 
-    const QString url = QStringLiteral("ftp://%1:%2@127.0.0.1:%3/mirror/")
-                            .arg(QString::fromLatin1(test::FtpTestServer::kUser),
-                                 QString::fromLatin1(test::FtpTestServer::kPassword))
-                            .arg(server.port());
+    const QString url =
+        QStringLiteral("ftp://%1:%2@127.0.0.1:%3/mirror/")
+            .arg(QString::fromLatin1(test::FtpTestServer::kUser), QString::fromLatin1(test::FtpTestServer::kPassword))
+            .arg(server.port());
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
         serverBare;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
@@ -164,8 +162,7 @@ int main(int argc, char **argv) {
         leftOnServer = int(server.entries("oficinas/trf").size());
         stored = 0;
         for (int o = 1; o <= offices; ++o)
-            for (int f = 0; f < files; ++f)
-                stored += QFileInfo::exists(localPath(work, o, f));
+            for (int f = 0; f < files; ++f) stored += QFileInfo::exists(localPath(work, o, f));
 
         // The run's FTP commands alone, with nothing done locally: the floor
         // this server sets for them.
@@ -209,9 +206,8 @@ int main(int argc, char **argv) {
         const qint64 wgetBefore = lineCount(commandLog);
         cpu = cpuSeconds(server.processId());
         t.restart();
-        QProcess::execute(QStringLiteral("wget"),
-                          {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-nH"), QStringLiteral("-P"),
-                           target, url});
+        QProcess::execute(QStringLiteral("wget"), {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-nH"),
+                                                   QStringLiteral("-P"), target, url});
         wget.push_back(double(t.nsecsElapsed()) / 1e9);
         serverWget.push_back(cpuSeconds(server.processId()) - cpu);
         wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
@@ -219,21 +215,21 @@ int main(int argc, char **argv) {
         QDir(target).removeRecursively();
         // The files taken go; the history stays.
         for (int o = 1; o <= offices; ++o)
-            for (int f = 0; f < files; ++f)
-                QFile::remove(localPath(work, o, f));
+            for (int f = 0; f < files; ++f) QFile::remove(localPath(work, o, f));
     }
 
     const double a = median(ours), b = median(wget);
     std::printf("collection of %d offices x %d files (%d files of 4400 bytes), %d older files per client folder, %d "
                 "rounds, medians\n",
                 offices, files, total, history, rounds);
-    std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
-                "collectionRun", a, a * 1000 / total, median(commandsPerFile), median(serverOurs) * 1000 / total,
-                median(clientOurs) * 1000 / total);
+    std::printf(
+        "%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
+        "collectionRun", a, a * 1000 / total, median(commandsPerFile), median(serverOurs) * 1000 / total,
+        median(clientOurs) * 1000 / total);
     std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file\n", "wget -m", b,
                 b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
-    std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone",
-                median(bare), median(bare) * 1000 / total, median(serverBare) * 1000 / total);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone", median(bare),
+                median(bare) * 1000 / total, median(serverBare) * 1000 / total);
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB\n",
                 a / b, stored, leftOnServer, wgetFiles, peakMegabytes());
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;

@@ -48,8 +48,7 @@ void makeClients(const QString &work, int count, const QString &marker) {
         writeFileAtomic(folder + "01012004.DAT", tableText(n, 3));
         writeFileAtomic(folder + "Telyarvo.TCP", QByteArray(2048, char('A' + n % 26)));
         writeFileAtomic(folder + marker, marker == QLatin1String("Upload") ? "\r\n" : "");
-        if (marker == QLatin1String("Upload"))
-            comm::buildClientPackage(folder);
+        if (marker == QLatin1String("Upload")) comm::buildClientPackage(folder);
     }
 }
 
@@ -70,8 +69,8 @@ struct Step {
     }
     void print(const char *what, int count, const char *unit) const {
         const double s = median(seconds);
-        std::printf("%-62s %8.2f s  %6.2f ms/%-7s  %4.1f commands  server CPU %.2f ms\n", what, s,
-                    s * 1000 / count, unit, median(commands), median(serverCpu) * 1000 / count);
+        std::printf("%-62s %8.2f s  %6.2f ms/%-7s  %4.1f commands  server CPU %.2f ms\n", what, s, s * 1000 / count,
+                    unit, median(commands), median(serverCpu) * 1000 / count);
     }
 };
 
@@ -106,8 +105,11 @@ int main(int argc, char **argv) {
     const QString staging = dir.path() + "/curl/";
     QDir().mkpath(staging);
     qint64 bytes = 0;
-    QStringList curlArgs{QStringLiteral("-s"), QStringLiteral("--ftp-port"), QStringLiteral("-"),
-                         QStringLiteral("--disable-eprt"), QStringLiteral("-u"),
+    QStringList curlArgs{QStringLiteral("-s"),
+                         QStringLiteral("--ftp-port"),
+                         QStringLiteral("-"),
+                         QStringLiteral("--disable-eprt"),
+                         QStringLiteral("-u"),
                          QString::fromLatin1(test::FtpTestServer::kUser) + ":" + test::FtpTestServer::kPassword};
     const QString base = QStringLiteral("ftp://127.0.0.1:%1/oficinas/curl/").arg(server.port());
     for (int n = 1; n <= count; ++n) {
@@ -123,8 +125,7 @@ int main(int argc, char **argv) {
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     for (int r = 0; r < rounds; ++r) {
         // 1. "Upload": the packages lying in the folders are uploaded.
-        if (r > 0)
-            makeClients(work, count, QStringLiteral("Upload"));
+        if (r > 0) makeClients(work, count, QStringLiteral("Upload"));
         upload.run(commandLog, server.processId(), count, [&] { comm::subir(link, QString()); });
         // The safe replace's FTP commands alone, with nothing done locally:
         // the floor this server sets for them.
@@ -158,10 +159,15 @@ int main(int argc, char **argv) {
     t.start();
     for (int n = 1; n <= count; ++n) {
         const QString name = comm::serverBaseName(n) + "Tarifas.zip";
-        QStringList args{QStringLiteral("-s"), QStringLiteral("--ftp-port"), QStringLiteral("-"),
-                         QStringLiteral("--disable-eprt"), QStringLiteral("-u"),
+        QStringList args{QStringLiteral("-s"),
+                         QStringLiteral("--ftp-port"),
+                         QStringLiteral("-"),
+                         QStringLiteral("--disable-eprt"),
+                         QStringLiteral("-u"),
                          QString::fromLatin1(test::FtpTestServer::kUser) + ":" + test::FtpTestServer::kPassword,
-                         QStringLiteral("-T"), staging + name, base + name};
+                         QStringLiteral("-T"),
+                         staging + name,
+                         base + name};
         failures += QProcess::execute(QStringLiteral("curl"), args) != 0;
     }
     const double curlEach = seconds(t);
@@ -176,8 +182,7 @@ int main(int argc, char **argv) {
     rebuild.print("subir(\"\") with \"Upload_Tablas\" (fetch, rebuild, safe replace)", count, "package");
     curlOne.print("curl -T, one process, all files", count, "file");
     bare.print("the safe replace's FTP commands alone", count, "package");
-    std::printf("%-62s %8.2f s  %6.2f ms/file\n", "curl -T, one process per file", curlEach,
-                curlEach * 1000 / count);
+    std::printf("%-62s %8.2f s  %6.2f ms/file\n", "curl -T, one process per file", curlEach, curlEach * 1000 / count);
     std::printf("\"Upload\" against one curl -T process: %.2fx\n", median(upload.seconds) / median(curlOne.seconds));
     std::printf("packages under their final name: %d of %d; curl failures: %d\n", published, count, failures);
     return published == count && failures == 0 ? 0 : 1;

@@ -171,7 +171,8 @@ int main(int argc, char **argv) {
                         "%.2f ms, %.1f folder listings read per client\n",
                         withTablas ? "with" : "without", perClient.size(), f.median, f.max,
                         figures(cpuPerClient).median,
-                        double(yarvo::dirindex::listingsRead() - listingsBefore) / double(std::max<size_t>(1, perClient.size())));
+                        double(yarvo::dirindex::listingsRead() - listingsBefore) /
+                            double(std::max<size_t>(1, perClient.size())));
         }
         QDir(work + "TABLAS").removeRecursively();
     }

@@ -24,9 +24,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
 #include <map>
+#include <strings.h>
 #include <vector>
 
 #include "clients/TrafficFileName.h"
@@ -267,8 +267,8 @@ int main(int argc, char **argv) {
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QString prog = root + "prog/";
     QDir().mkpath(prog);
-    std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms",
-                "ratio", "Detalle ms", "base ms", "ratio", "MB out");
+    std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms", "ratio",
+                "Detalle ms", "base ms", "ratio", "MB out");
     // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
     const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
     const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
@@ -277,8 +277,7 @@ int main(int argc, char **argv) {
         if (!onlyShape.isEmpty() && onlyShape != QLatin1String(s.name)) continue;
         for (TrafficKind kind : {TrafficKind::Trf, TrafficKind::Trb}) {
             if (!onlyKind.isEmpty() && onlyKind != (kind == TrafficKind::Trf ? "TRF" : "TRB")) continue;
-            const QString work =
-                root + QStringLiteral("%1-%2/").arg(s.name, kind == TrafficKind::Trf ? "trf" : "trb");
+            const QString work = root + QStringLiteral("%1-%2/").arg(s.name, kind == TrafficKind::Trf ? "trf" : "trb");
             const QString last = work + QStringLiteral("LOC%1").arg(s.offices - 1, 2, 10, QLatin1Char('0'));
             if (QDir(last).entryList(QDir::Files).size() != s.filesPerOffice) generate(work, s, kind);
             std::map<std::string, qint64> sums;

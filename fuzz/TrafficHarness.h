@@ -19,7 +19,8 @@ inline void listTrafficFile(TrafficKind kind, const uint8_t *data, size_t size) 
     filter.buttons.fill(true);
     filter.separator = ";";
     filter.detail = true;
-    for (int i = 0; i < kCallTypeCount; ++i) filter.rateFilter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
+    for (int i = 0; i < kCallTypeCount; ++i)
+        filter.rateFilter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
     // The first byte chooses a phone prefix and the plausibility stop, so both paths run.
     if (size > 0 && data[0] & 1) filter.phonePrefix = "01";
     filter.trbPlausibility = size > 0 && (data[0] & 2);

@@ -7,11 +7,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace yarvo;
     fuzz::inputFile("work/LOC01/Telyarvo.TCP", data, size);
-    static const char *const keys[] = {"password", "inicio *.daw", "ultimo *.daw", "dias sin telesupervision",
-                                       "dia que se fuerza telesupervision", "dia bloqueo equipo",
-                                       "cantidad lineas bloqueadas", "numero ultimo resumen",
-                                       "numero ultimo registro *.trf", "M_intDecimal", "Saldo", "UpGrade",
-                                       "Synchronize", "Saldo_actual", "Cantidad_Reintento", "Tiempo_Reintento"};
+    static const char *const keys[] = {"password",
+                                       "inicio *.daw",
+                                       "ultimo *.daw",
+                                       "dias sin telesupervision",
+                                       "dia que se fuerza telesupervision",
+                                       "dia bloqueo equipo",
+                                       "cantidad lineas bloqueadas",
+                                       "numero ultimo resumen",
+                                       "numero ultimo registro *.trf",
+                                       "M_intDecimal",
+                                       "Saldo",
+                                       "UpGrade",
+                                       "Synchronize",
+                                       "Saldo_actual",
+                                       "Cantidad_Reintento",
+                                       "Tiempo_Reintento"};
     for (const char *key : keys) {
         QString value;
         try {

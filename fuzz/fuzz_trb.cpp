@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     try {
         TrbReader reader(size > 0 && (data[0] & 2));
         reader.TrbBuildIndex(path);
-        for (qsizetype i = 0; i < std::min<qsizetype>(reader.index().size(), 16); ++i) (void)reader.TrbRecordText(path, i);
+        for (qsizetype i = 0; i < std::min<qsizetype>(reader.index().size(), 16); ++i)
+            (void)reader.TrbRecordText(path, i);
         (void)TrbFileHead(path);
     } catch (const FileError &) {
     }

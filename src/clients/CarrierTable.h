@@ -32,7 +32,7 @@ QByteArray withTblChecksum(const QByteArray &text);
 bool decodeDecimalPairs(const QByteArray &digits, QString *out);
 
 enum class CarrierTableStatus {
-    None,            // no table among today and the 365 days before
+    None,  // no table among today and the 365 days before
     Ok,
     ChecksumFailed,  // "Falla de Checksum."
     Damaged,         // a carrier name that is not decimal pairs
@@ -40,9 +40,9 @@ enum class CarrierTableStatus {
 
 struct CarrierList {
     CarrierTableStatus status = CarrierTableStatus::None;
-    QString path;      // the table read
-    QString message;   // what to tell the operator when not None/Ok
-    QStringList names; // in file order, trailing blanks removed
+    QString path;       // the table read
+    QString message;    // what to tell the operator when not None/Ok
+    QStringList names;  // in file order, trailing blanks removed
 };
 
 // Carrier names of an unscrambled table text: every "W" begins a record

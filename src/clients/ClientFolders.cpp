@@ -8,13 +8,10 @@
 
 namespace yarvo {
 
-QString clientFolderName(int office) {
-    return QStringLiteral("LOC") + QString::number(office).rightJustified(2, '0');
-}
+QString clientFolderName(int office) { return QStringLiteral("LOC") + QString::number(office).rightJustified(2, '0'); }
 
 int officeOfFolderName(const QString &name) {
-    if (name.size() < 5 || name.size() > 7 || !name.startsWith(QLatin1String("loc"), Qt::CaseInsensitive))
-        return 0;
+    if (name.size() < 5 || name.size() > 7 || !name.startsWith(QLatin1String("loc"), Qt::CaseInsensitive)) return 0;
     const QString digits = name.mid(3);
     for (QChar c : digits)
         if (c < '0' || c > '9') return 0;
@@ -56,7 +53,8 @@ std::vector<ClientFolderEntry> clientFolders(const QString &workingFolder) {
     return out;
 }
 
-void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit) {
+void forEachClientWithRecord(const QString &workingFolder,
+                             const std::function<void(int office, const QString &folder)> &visit) {
     for (const ClientFolderEntry &c : clientFolders(workingFolder))
         if (clientRecordExists(c.path)) visit(c.office, c.path);
 }
@@ -77,8 +75,7 @@ std::optional<int> ClientFolderIndex::scan(int from, int step) const {
 
 std::optional<ScanRange> browseRange(BrowseStep step, std::optional<int> shown) {
     switch (step) {
-    case BrowseStep::First:
-        return ScanRange{kFirstOffice, +1};
+    case BrowseStep::First: return ScanRange{kFirstOffice, +1};
     case BrowseStep::Last:
         if (!shown) return std::nullopt;
         return ScanRange{kLastOffice, -1};

@@ -56,14 +56,18 @@ std::vector<ClientFolderEntry> clientFolders(const QString &workingFolder);
 
 // Calls visit(office, folder) for each client folder of clientFolders that
 // holds a DATO.TCP, in office order; folder ends with "/".
-void forEachClientWithRecord(const QString &workingFolder, const std::function<void(int office, const QString &folder)> &visit);
+void forEachClientWithRecord(const QString &workingFolder,
+                             const std::function<void(int office, const QString &folder)> &visit);
 
 enum class BrowseStep { First, Last, Previous, Next };
 
 // Office numbers a browse step probes, as (start, step); shownOffice is the
 // office in the general page's office field (nullopt when that field is
 // empty). nullopt when the step does nothing.
-struct ScanRange { int from; int step; };
+struct ScanRange {
+    int from;
+    int step;
+};
 std::optional<ScanRange> browseRange(BrowseStep step, std::optional<int> shownOffice);
 
 // Record of a client folder; a folder without DATO.TCP receives a blank record
@@ -76,7 +80,10 @@ ClientRecord loadClient(const QString &clientFolder, int office);
 struct BrowseResult {
     int office = 0;
     ClientRecord record;
-    struct Skipped { int office; QString error; };
+    struct Skipped {
+        int office;
+        QString error;
+    };
     std::vector<Skipped> skipped;
 };
 BrowseResult browseClients(const QString &workingFolder, BrowseStep step, std::optional<int> shownOffice);

@@ -56,8 +56,8 @@ QString officeText(int office) { return QString::number(office).rightJustified(4
 
 ClientRecord decodeClientRecord(const QByteArray &bytes) {
     if (bytes.size() < kClientRecordSize)
-        throw FileError(QStringLiteral("Registro de cliente incompleto: %1 bytes de %2")
-                            .arg(bytes.size()).arg(kClientRecordSize));
+        throw FileError(
+            QStringLiteral("Registro de cliente incompleto: %1 bytes de %2").arg(bytes.size()).arg(kClientRecordSize));
     ClientRecord rec;
     rec.raw = bytes.left(kClientRecordSize);
     for (const ClientTextField &f : kFields) rec.*(f.member) = getText(rec.raw, f.offset, f.capacity);
@@ -79,20 +79,18 @@ ClientRecord BlankClientRecord(int office) {
     return rec;
 }
 
-QString clientRecordPath(const QString &clientFolder) {
-    return resolveNoCase(clientFolder, kClientRecordFile);
-}
+QString clientRecordPath(const QString &clientFolder) { return resolveNoCase(clientFolder, kClientRecordFile); }
 
-bool clientRecordExists(const QString &clientFolder) {
-    return QFileInfo(clientRecordPath(clientFolder)).isFile();
-}
+bool clientRecordExists(const QString &clientFolder) { return QFileInfo(clientRecordPath(clientFolder)).isFile(); }
 
 ClientRecord readClientRecord(const QString &clientFolder) {
     const QString path = clientRecordPath(clientFolder);
     const QByteArray bytes = readWholeFile(path);
     if (bytes.size() < kClientRecordSize)
         throw FileError(QStringLiteral("El archivo %1 está dañado: tiene %2 bytes y un registro de cliente ocupa %3")
-                            .arg(path).arg(bytes.size()).arg(kClientRecordSize));
+                            .arg(path)
+                            .arg(bytes.size())
+                            .arg(kClientRecordSize));
     return decodeClientRecord(bytes);
 }
 

@@ -10,9 +10,9 @@ inline constexpr int kClientRecordSize = 1040;
 inline const QString kClientRecordFile = QStringLiteral("DATO.TCP");
 
 struct ClientRecord {
-    QString Office;         // four digits with leading zeros
+    QString Office;  // four digits with leading zeros
     QString Denomination;
-    QString Contacts;       // rows "name=phone*"
+    QString Contacts;  // rows "name=phone*"
     QString Fax;
     QString Email;
     QString Address1;

@@ -12,11 +12,10 @@ bool markerAt(const QByteArray &image, int offset) {
 }
 
 const OwnedRange kOwnedRanges[] = {
-    {298, 4, false},  {302, 4, false},  {306, 2, false}, {343, 4, false}, {347, 12, false},
-    {359, 4, false},  {413, 6, false},  {420, 216, false}, {636, 4, false}, {640, 4, false},
-    {644, 16, false}, {660, 4, false},  {664, 8, false}, {672, 8, false}, {680, 4, false},
-    {684, 4, false},  {688, 4, false},  {692, 4, false}, {697, 84, false}, {903, 16, false},
-    {857, 8, true},   {903, 8, false},  {932, 53, false},
+    {298, 4, false},  {302, 4, false},   {306, 2, false}, {343, 4, false}, {347, 12, false}, {359, 4, false},
+    {413, 6, false},  {420, 216, false}, {636, 4, false}, {640, 4, false}, {644, 16, false}, {660, 4, false},
+    {664, 8, false},  {672, 8, false},   {680, 4, false}, {684, 4, false}, {688, 4, false},  {692, 4, false},
+    {697, 84, false}, {903, 16, false},  {857, 8, true},  {903, 8, false}, {932, 53, false},
 };
 }  // namespace
 
@@ -27,9 +26,7 @@ void putBe16At(QByteArray &b, int o, quint16 v) {
 void putBe32At(QByteArray &b, int o, quint32 v) {
     for (int i = 0; i < 4; ++i) b[o + i] = char((v >> (8 * (3 - i))) & 0xFF);
 }
-quint16 be16At(const QByteArray &b, int o) {
-    return quint16(quint8(b[o]) << 8 | quint8(b[o + 1]));
-}
+quint16 be16At(const QByteArray &b, int o) { return quint16(quint8(b[o]) << 8 | quint8(b[o + 1])); }
 quint32 be32At(const QByteArray &b, int o) {
     return quint32(quint8(b[o])) << 24 | quint32(quint8(b[o + 1])) << 16 | quint32(quint8(b[o + 2])) << 8 |
            quint32(quint8(b[o + 3]));
@@ -69,8 +66,7 @@ QByteArray defaultControllerBlock() {
 
 QByteArray migrateToCurrentLayout(const QByteArray &image) {
     switch (detectLayout(image)) {
-    case Layout::V06:
-        return image;
+    case Layout::V06: return image;
     case Layout::V05: {
         QByteArray out = image.left(off::ControllerBlock);
         out += defaultControllerBlock();
@@ -79,8 +75,7 @@ QByteArray migrateToCurrentLayout(const QByteArray &image) {
         out[3] = 6;
         return out;
     }
-    case Layout::Damaged:
-        break;
+    case Layout::Damaged: break;
     }
     throw YarvoError(QStringLiteral("Imagen de configuración dañada: falta \"REDISCADOR\" en su lugar"));
 }
@@ -102,8 +97,8 @@ QByteArray mergeReceivedImage(const QByteArray &prepared, const QByteArray &rece
     // The received image comes from the controller over the line: without its
     // whole fixed part its ranges would be partly missing.
     if (received.size() < kRows06)
-        throw YarvoError(QStringLiteral("La configuración recibida del equipo está incompleta (%1 bytes)")
-                             .arg(received.size()));
+        throw YarvoError(
+            QStringLiteral("La configuración recibida del equipo está incompleta (%1 bytes)").arg(received.size()));
     QByteArray out = migrateToCurrentLayout(prepared);
     out[2] = 0;
     out[3] = 6;

@@ -5,7 +5,6 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 
-
 namespace yarvo {
 namespace {
 TrafficHistoryTarget g_historyTarget;
@@ -31,8 +30,10 @@ TrafficKeys listTrafficKeys(const QString &clientFolder) {
     });
     for (const QString &name : names) {
         if (!isListedTrafficName(name)) continue;
-        if (isTrafficFileOfKind(name, QStringLiteral("TRF"))) keys.trf << trafficKey(name);
-        else keys.daz << trafficKey(name);
+        if (isTrafficFileOfKind(name, QStringLiteral("TRF")))
+            keys.trf << trafficKey(name);
+        else
+            keys.daz << trafficKey(name);
     }
     keys.trf.sort();
     keys.daz.sort();
@@ -40,8 +41,8 @@ TrafficKeys listTrafficKeys(const QString &clientFolder) {
 }
 
 QString trafficDateText(const QString &key) {
-    return key.mid(6, 2) + '/' + key.mid(4, 2) + '/' + key.mid(0, 4) + ' ' + key.mid(8, 2) + ':' +
-           key.mid(10, 2) + ':' + key.mid(12, 2);
+    return key.mid(6, 2) + '/' + key.mid(4, 2) + '/' + key.mid(0, 4) + ' ' + key.mid(8, 2) + ':' + key.mid(10, 2) +
+           ':' + key.mid(12, 2);
 }
 
 QStringList trafficHistoryRows(const TrafficKeys &keys) {
@@ -49,8 +50,10 @@ QStringList trafficHistoryRows(const TrafficKeys &keys) {
     qsizetype t = 0, d = 0;
     while (t < keys.trf.size() || d < keys.daz.size()) {
         const bool takeDaz = t >= keys.trf.size() || (d < keys.daz.size() && keys.daz[d] <= keys.trf[t]);
-        if (takeDaz) rows << trafficDateText(keys.daz[d++]) + QStringLiteral("   [DAW]");
-        else rows << trafficDateText(keys.trf[t++]) + QStringLiteral("   [TRF]");
+        if (takeDaz)
+            rows << trafficDateText(keys.daz[d++]) + QStringLiteral("   [DAW]");
+        else
+            rows << trafficDateText(keys.trf[t++]) + QStringLiteral("   [TRF]");
     }
     return rows;
 }

@@ -21,9 +21,7 @@ bool isWellFormedTrafficName(const QString &name) {
     return ext == "TRF" || ext == "TRB" || ext == "DAZ";
 }
 
-QString trafficKey(const QString &name) {
-    return name.mid(4, 4) + name.mid(2, 2) + name.mid(0, 2) + name.mid(8, 6);
-}
+QString trafficKey(const QString &name) { return name.mid(4, 4) + name.mid(2, 2) + name.mid(0, 2) + name.mid(8, 6); }
 
 QString trafficNameFromKey(const QString &key, const QString &kind) {
     return key.mid(6, 2) + key.mid(4, 2) + key.mid(0, 4) + key.mid(8, 6) + '.' + kind;

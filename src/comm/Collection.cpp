@@ -3,18 +3,18 @@
 #include <QDir>
 #include <QHash>
 
-#include <utility>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
-#include "comm/PackageFetch.h"
-#include "comm/Publication.h"
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileName.h"
+#include "comm/PackageFetch.h"
+#include "comm/Publication.h"
 #include "core/DialSettings.h"
-#include "core/Installation.h"
 #include "core/FileUtils.h"
+#include "core/Installation.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -35,11 +35,9 @@ struct RunningScope {
 // ":" follows that ".".
 QString tokenExtension(const QString &token) {
     const qsizetype dot = token.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
+    if (dot < 0) return {};
     const QString ext = token.mid(dot);
-    if (ext.contains(QLatin1Char('\\')) || ext.contains(QLatin1Char(':')))
-        return {};
+    if (ext.contains(QLatin1Char('\\')) || ext.contains(QLatin1Char(':'))) return {};
     return ext;
 }
 
@@ -51,25 +49,22 @@ void quitQuietly(FtpClient &c) {
 }
 
 void removeFile(const QString &path) {
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
+    if (QFileInfo(path).isFile()) QFile::remove(path);
 }
 
 // The central's own files in a client folder, never replaced by an archive's entry.
 bool isCentralFile(const QString &base) {
-    static const QStringList names = {
-        QStringLiteral("DATO.TCP"),          QStringLiteral("TELYARVO.TCP"),  QStringLiteral("ANI.TXT"),
-        QStringLiteral("CONFIGURACION"),     QStringLiteral("CONFIGURACION.NEW"),
-        QStringLiteral("UPLOAD"),            QStringLiteral("UPLOAD_TABLAS"), QStringLiteral("TARIFAS.ZIP"),
-        QStringLiteral("TELESUP.SCR")};
+    static const QStringList names = {QStringLiteral("DATO.TCP"),          QStringLiteral("TELYARVO.TCP"),
+                                      QStringLiteral("ANI.TXT"),           QStringLiteral("CONFIGURACION"),
+                                      QStringLiteral("CONFIGURACION.NEW"), QStringLiteral("UPLOAD"),
+                                      QStringLiteral("UPLOAD_TABLAS"),     QStringLiteral("TARIFAS.ZIP"),
+                                      QStringLiteral("TELESUP.SCR")};
     static const QStringList extensions = {QStringLiteral(".TAB"), QStringLiteral(".COS"), QStringLiteral(".DAT"),
                                            QStringLiteral(".TBL"), QStringLiteral(".X19"), QStringLiteral(".DAZ")};
     const QString upper = base.toUpper();
-    if (names.contains(upper))
-        return true;
+    if (names.contains(upper)) return true;
     for (const QString &e : extensions)
-        if (upper.endsWith(e))
-            return true;
+        if (upper.endsWith(e)) return true;
     return false;
 }
 
@@ -79,14 +74,11 @@ void unpackTrafficArchive(const QString &archive, const QString &folder) {
     try {
         QStringList names;
         for (const ZipEntryInfo &e : listZip(archive)) {
-            if (e.isFolder || !isUnpackableTrafficEntry(e.name))
-                continue;
+            if (e.isFolder || !isUnpackableTrafficEntry(e.name)) continue;
             const QString base = zipEntryBaseName(e.name);
-            if (!names.contains(base, Qt::CaseInsensitive))
-                names << base;
+            if (!names.contains(base, Qt::CaseInsensitive)) names << base;
         }
-        if (!names.isEmpty())
-            extractZip(archive, folder, names);
+        if (!names.isEmpty()) extractZip(archive, folder, names);
     } catch (const std::exception &) {
     }
 }
@@ -106,8 +98,7 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
     FtpClient &c = link.ftp1();
     QByteArray package;
     try {
-        if (!c.isConnected())
-            throw FtpError(QStringLiteral("Sin conexión FTP"));
+        if (!c.isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
         fetchClientPackageBytes(link, serverBaseName(office), temporal + QStringLiteral("Tarifas.zip"),
                                 serverBaseName(office), &package);
     } catch (const std::exception &) {
@@ -131,8 +122,7 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
 void refreshClientSettings(const QString &folder, const QByteArray &settings) {
     const QString path = resolveNoCase(folder, QStringLiteral("Telyarvo.TCP"));
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings)
-        return;
+    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings) return;
     writeFileAtomic(path, settings, FileMode::OwnerOnly);
 }
 
@@ -160,8 +150,7 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
     Listing result;
     QString shown;
     try {
-        if (!c.isConnected())
-            return {};
+        if (!c.isConnected()) return {};
         shown = changeToTrafficFolder(link);
         link.memo(QStringLiteral("Listing ") + shown);
     } catch (const std::exception &) {
@@ -173,8 +162,8 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
         // Only our own bound drops the connection; a refused LIST is a plain
         // empty listing.
         if (!c.isConnected())
-            result.stopped =
-                QStringLiteral("Listado de ") + shown + QStringLiteral(" interrumpido, no se bajó nada: ") + e.message();
+            result.stopped = QStringLiteral("Listado de ") + shown +
+                             QStringLiteral(" interrumpido, no se bajó nada: ") + e.message();
     } catch (const std::exception &) {
     }
     return result;
@@ -201,12 +190,10 @@ struct Taken {
 // that changed stays on the server, and the next run takes it whole under
 // the same name over the shorter local copy.
 void deleteTaken(FtpLink &link, QList<Taken> &taken) {
-    if (taken.isEmpty())
-        return;
+    if (taken.isEmpty()) return;
     QList<Taken> batch = std::exchange(taken, {});
     // Not known to be on disk: the server copies stay for the next run.
-    if (!syncFileSystemOf(link.workingFolder()))
-        return;
+    if (!syncFileSystemOf(link.workingFolder())) return;
     FtpClient &c = link.ftp2();
     // When the connection fails part way, log in again and check again the
     // files that got no answer. A refused DELE leaves the file for the next
@@ -214,20 +201,17 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
     int fruitless = 0;
     while (!batch.isEmpty()) {
         if (!c.isConnected()) {
-            if (link.AbortRequested)
-                return;
+            if (link.AbortRequested) return;
             try {
                 link.reconnect(1);
-                if (!c.isConnected())
-                    return;
+                if (!c.isConnected()) return;
                 changeToTrafficFolder(link);
             } catch (const std::exception &) {
                 return;
             }
         }
         QStringList names;
-        for (const Taken &t : batch)
-            names << t.name;
+        for (const Taken &t : batch) names << t.name;
         QList<qint64> sizes;
         QList<int> codes;
         QList<Taken> same;
@@ -249,21 +233,17 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
             }
             if (!same.isEmpty() && c.isConnected()) {
                 names.clear();
-                for (const Taken &t : same)
-                    names << t.name;
+                for (const Taken &t : same) names << t.name;
                 codes = c.deleteNames(names);
             }
         } catch (const std::exception &) {
             return;
         }
         for (qsizetype i = 0; i < same.size(); ++i)
-            if (i >= codes.size() || codes[i] == 0)
-                unanswered << same[i];
+            if (i >= codes.size() || codes[i] == 0) unanswered << same[i];
         // Nothing came back twice in a row: the rest waits for the next run.
-        if (unanswered.size() == batch.size() && ++fruitless > 1)
-            return;
-        if (unanswered.size() < batch.size())
-            fruitless = 0;
+        if (unanswered.size() == batch.size() && ++fruitless > 1) return;
+        if (unanswered.size() < batch.size()) fruitless = 0;
         batch = unanswered;
     }
 }
@@ -284,8 +264,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     } catch (const std::exception &) {
         return Take::Failed;
     }
-    if (before == -1 || before == 0)
-        return Take::Left;
+    if (before == -1 || before == 0) return Take::Left;
     const qint64 limit = downloadLimit(before, limits.fileMargin, limits.fileMaxBytes);
     qint64 stored = 0;
     qint64 after = -1;
@@ -295,11 +274,13 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
             throw FileError(QStringLiteral("No se puede crear ") + partial + QStringLiteral(": ") + out.errorString());
         c.download(name, out, limit, &after);
         if (!out.flush())
-            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") + out.errorString());
+            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") +
+                            out.errorString());
         stored = out.pos();
         out.close();
         if (out.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") + out.errorString());
+            throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") +
+                            out.errorString());
     } catch (const std::exception &e) {
         removeFile(partial);
         link.note(QStringLiteral("Descarga de ") + name + QStringLiteral(" fallida, queda en el servidor: ") +
@@ -324,8 +305,7 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     }
     link.memo(QStringLiteral("download ") + name);
     toDelete << Taken{name, stored};
-    if (toDelete.size() >= kDeleteBatch)
-        deleteTaken(link, toDelete);
+    if (toDelete.size() >= kDeleteBatch) deleteTaken(link, toDelete);
     return Take::Done;
 }
 
@@ -334,20 +314,15 @@ CollectionLimits resolved(CollectionLimits l) {
         const qint64 v = install::value(QString::fromLatin1(key)).trimmed().toLongLong();
         return v > 0 ? v : fallback;
     };
-    if (l.listingMaxBytes < 0)
-        l.listingMaxBytes = setting("ListadoMaxBytes", 16 << 20);
-    if (l.listingMaxMs < 0)
-        l.listingMaxMs = int(std::min<qint64>(setting("ListadoMaxSegundos", 120), 86400) * 1000);
-    if (l.fileMaxBytes < 0)
-        l.fileMaxBytes = setting("TraficoMaxBytes", 64 << 20);
-    if (l.fileMargin < 0)
-        l.fileMargin = 0;
+    if (l.listingMaxBytes < 0) l.listingMaxBytes = setting("ListadoMaxBytes", 16 << 20);
+    if (l.listingMaxMs < 0) l.listingMaxMs = int(std::min<qint64>(setting("ListadoMaxSegundos", 120), 86400) * 1000);
+    if (l.fileMaxBytes < 0) l.fileMaxBytes = setting("TraficoMaxBytes", 64 << 20);
+    if (l.fileMargin < 0) l.fileMargin = 0;
     return l;
 }
 
 void endRun(FtpLink &link, const CollectionControl &control, bool quit) {
-    if (quit)
-        quitQuietly(link.ftp2());
+    if (quit) quitQuietly(link.ftp2());
     const int interval = control.timerInterval ? control.timerInterval() : 0;
     if (interval == 1000) {
         if (control.saveConnectionSettings)
@@ -379,7 +354,8 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         // The marked clients stay marked for the next run; the traffic is
         // collected all the same.
         quitQuietly(link.ftp1());
-        noteQuietly(link, QStringLiteral("Publicación fallida, los clientes siguen marcados: ") + QString::fromUtf8(e.what()));
+        noteQuietly(link, QStringLiteral("Publicación fallida, los clientes siguen marcados: ") +
+                              QString::fromUtf8(e.what()));
     }
     link.ConnectFtp(kModeListarBajar);
 
@@ -390,8 +366,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         opts.daw = control.collectDaw ? control.collectDaw() : live.collectDaw;
     }
     Listing listing;
-    if (opts.trf || opts.daw)
-        listing = listTrafficFolder(link, limits);
+    if (opts.trf || opts.daw) listing = listTrafficFolder(link, limits);
     if (!listing.stopped.isEmpty()) {
         link.note(listing.stopped);
         return true;
@@ -410,15 +385,13 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         const QString name = ParseListingLine(line);
         int office = 0;
         QString localName;
-        if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName))
-            continue;
+        if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName)) continue;
         if (link.AbortRequested) {
             deleteTaken(link, toDelete);
             return false;
         }
         // The client in edit owns its folder: its files wait for the next run.
-        if (control.officeInEdit && control.officeInEdit() == office)
-            continue;
+        if (control.officeInEdit && control.officeInEdit() == office) continue;
 
         const QString folder = clientFolderPath(working, office);
         const auto known = offices.constFind(office);
@@ -444,14 +417,14 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                         continue;
                     }
                 }
-                if (extracted)
-                    refreshClientSettings(folder, settings);
+                if (extracted) refreshClientSettings(folder, settings);
             } catch (const std::exception &e) {
                 // A failed dial-up, a settings file that cannot be written
                 // (full disk, a folder in its place): the office waits.
                 quitQuietly(link.ftp1());
                 noteQuietly(link, QStringLiteral("Oficina ") + serverBaseName(office) +
-                          QStringLiteral(" omitida, su tráfico queda en el servidor: ") + QString::fromUtf8(e.what()));
+                                      QStringLiteral(" omitida, su tráfico queda en el servidor: ") +
+                                      QString::fromUtf8(e.what()));
                 offices.insert(office, Office::Skipped);
                 continue;
             }
@@ -465,12 +438,12 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         if (!c.isConnected()) {
             try {
                 link.reconnect(1);
-                if (!c.isConnected())
-                    continue;
+                if (!c.isConnected()) continue;
                 changeToTrafficFolder(link);
             } catch (const std::exception &e) {
                 quitQuietly(c);
-                noteQuietly(link, name + QStringLiteral(" queda en el servidor, sin conexión: ") + QString::fromUtf8(e.what()));
+                noteQuietly(link, name + QStringLiteral(" queda en el servidor, sin conexión: ") +
+                                      QString::fromUtf8(e.what()));
                 continue;
             }
         }
@@ -488,49 +461,37 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
 }  // namespace
 
 QString ParseListingLine(const QString &line) {
-    if (line.startsWith(QLatin1Char('d')))
-        return {};
+    if (line.startsWith(QLatin1Char('d'))) return {};
     static const QStringList extensions = {QStringLiteral(".DAZ"), QStringLiteral(".ZIP"), QStringLiteral(".TRF"),
                                            QStringLiteral(".UPG")};
     const QStringList tokens = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &token : tokens) {
-        if (token == QLatin1String("<DIR>"))
-            return {};
-        if (token.size() == 12 && token.at(0).isDigit() && token.at(0).unicode() < 128)
-            return token;
-        if (extensions.contains(tokenExtension(token).toUpper()))
-            return token;
+        if (token == QLatin1String("<DIR>")) return {};
+        if (token.size() == 12 && token.at(0).isDigit() && token.at(0).unicode() < 128) return token;
+        if (extensions.contains(tokenExtension(token).toUpper())) return token;
     }
     return {};
 }
 
 bool takeTrafficName(const QString &name, bool trf, bool daw, int *office, QString *localName) {
-    if (name.size() != 4 + kTrafficNameLength)
-        return false;
+    if (name.size() != 4 + kTrafficNameLength) return false;
     const QString prefix = name.left(4);
     for (QChar ch : prefix)
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return false;
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return false;
     const int n = prefix.toInt();
-    if (n < kFirstOffice || n > kLastOffice)
-        return false;
+    if (n < kFirstOffice || n > kLastOffice) return false;
     const QString local = name.mid(4);
-    if (!isWellFormedTrafficName(local))
-        return false;
+    if (!isWellFormedTrafficName(local)) return false;
     const bool take = (trf && isTrafficFileOfKind(local, QStringLiteral("TRF"))) ||
                       (daw && isTrafficFileOfKind(local, QStringLiteral("DAZ")));
-    if (!take)
-        return false;
-    if (office)
-        *office = n;
-    if (localName)
-        *localName = local;
+    if (!take) return false;
+    if (office) *office = n;
+    if (localName) *localName = local;
     return true;
 }
 
 bool isUnpackableTrafficEntry(const QString &entryName) {
-    if (!isSafeZipEntryName(entryName))
-        return false;
+    if (!isSafeZipEntryName(entryName)) return false;
     const QString base = zipEntryBaseName(entryName);
     // Names are handed to the extractor as masks: no wildcard characters.
     for (QChar ch : base)
@@ -542,15 +503,12 @@ bool isUnpackableTrafficEntry(const QString &entryName) {
 bool collectionRunning() { return g_running; }
 
 bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLimits limits) {
-    if (g_running || link.publishing)
-        return false;
-    if (link.noConnection() || link.ftp1().isConnected())
-        return false;
+    if (g_running || link.publishing) return false;
+    if (link.noConnection() || link.ftp1().isConnected()) return false;
     RunningScope running;
     limits = resolved(limits);
 
-    if (control.stopTimer)
-        control.stopTimer();
+    if (control.stopTimer) control.stopTimer();
     link.AbortRequested = false;
 
     // Whatever escapes the run, its connections end and the timer goes on:
@@ -561,7 +519,8 @@ bool collectionRun(FtpLink &link, const CollectionControl &control, CollectionLi
     } catch (const std::exception &e) {
         quitQuietly(link.ftp1());
         quitQuietly(link.ftp2());
-        noteQuietly(link, QStringLiteral("Comprobación de archivos terminada antes de tiempo: ") + QString::fromUtf8(e.what()));
+        noteQuietly(link, QStringLiteral("Comprobación de archivos terminada antes de tiempo: ") +
+                              QString::fromUtf8(e.what()));
     } catch (...) {
         quitQuietly(link.ftp1());
         quitQuietly(link.ftp2());

@@ -17,14 +17,14 @@ namespace yarvo::comm {
 // read from the live dial settings, no client is busy, the timer calls do
 // nothing and the settings are saved through saveConnectionSettingsNow().
 struct CollectionControl {
-    std::function<bool()> collectTrf;        // "*.TRF"
-    std::function<bool()> collectDaw;        // "*.DAW"
+    std::function<bool()> collectTrf;  // "*.TRF"
+    std::function<bool()> collectDaw;  // "*.DAW"
     // The office whose client is being edited or saved (0: none): its files
     // wait on the server for the next run; the others are taken.
     std::function<int()> officeInEdit;
-    std::function<int()> timerInterval;      // TFMain.Timer2
+    std::function<int()> timerInterval;  // TFMain.Timer2
     std::function<void()> stopTimer;
-    std::function<void()> startTimer;        // with its current interval
+    std::function<void()> startTimer;              // with its current interval
     std::function<void()> saveConnectionSettings;  // "Guardar Configuración"
 };
 
@@ -33,8 +33,8 @@ struct CollectionControl {
 struct CollectionLimits {
     qint64 listingMaxBytes = -1;
     int listingMaxMs = -1;
-    qint64 fileMaxBytes = -1;       // cap of one traffic file
-    qint64 fileMargin = 1 << 20;    // a download may pass its SIZE answer by this much
+    qint64 fileMaxBytes = -1;     // cap of one traffic file
+    qint64 fileMargin = 1 << 20;  // a download may pass its SIZE answer by this much
 };
 
 // The file name a directory listing line names, or empty (a folder line, a

@@ -6,14 +6,11 @@
 namespace yarvo::comm {
 
 bool dialUpStep(Dialer &dialer, const DialChoice &choice) {
-    if (!choice.dialUp || dialer.isConnected())
-        return true;
-    if (choice.entry.isEmpty())
-        return false;
+    if (!choice.dialUp || dialer.isConnected()) return true;
+    if (choice.entry.isEmpty()) return false;
     dialer.setEntryName(choice.entry);
     // dial() keeps the windows alive while the link comes up.
-    if (!dialer.dial())
-        throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
+    if (!dialer.dial()) throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
     return true;
 }
 

@@ -7,20 +7,16 @@
 namespace yarvo::comm {
 
 const QString &FtpAccount::requireCarpeta() const {
-    if (!carpetaError.isEmpty())
-        throw FileError(carpetaError);
+    if (!carpetaError.isEmpty()) throw FileError(carpetaError);
     return carpeta;
 }
 
 QString normalizeCarpeta(const QString &field) {
     QString value = field;
     value.remove(QLatin1Char(' '));
-    if (!value.endsWith(QLatin1Char('\\')) && !value.endsWith(QLatin1Char('/')))
-        value += QLatin1Char('\\');
-    if (value.startsWith(QLatin1Char('\\')) || value.startsWith(QLatin1Char('/')))
-        value.remove(0, 1);
-    if (value.size() < 2)
-        return QString();
+    if (!value.endsWith(QLatin1Char('\\')) && !value.endsWith(QLatin1Char('/'))) value += QLatin1Char('\\');
+    if (value.startsWith(QLatin1Char('\\')) || value.startsWith(QLatin1Char('/'))) value.remove(0, 1);
+    if (value.size() < 2) return QString();
     return value;
 }
 
@@ -33,9 +29,7 @@ QString normalizeRootFolder(const QString &pwdAnswer) {
     return root;
 }
 
-QString carpetaWithoutLast(const QString &carpeta) {
-    return carpeta.left(qMax<qsizetype>(0, carpeta.size() - 1));
-}
+QString carpetaWithoutLast(const QString &carpeta) { return carpeta.left(qMax<qsizetype>(0, carpeta.size() - 1)); }
 
 FtpAccount resolveFtpAccount() {
     FtpAccount a;

@@ -25,12 +25,9 @@ void resetTransferStartedForTests() { g_transferStarted[0] = g_transferStarted[1
 
 FtpLink::FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks)
     : ftp1_(ftp1), ftp2_(ftp2), hooks_(std::move(hooks)) {
-    if (!hooks_.noConnection)
-        hooks_.noConnection = [] { return noConnectionChosen(); };
-    if (!hooks_.account)
-        hooks_.account = [] { return resolveFtpAccount(); };
-    if (!hooks_.dialUp)
-        hooks_.dialUp = [] { return standardDialUpStep(); };
+    if (!hooks_.noConnection) hooks_.noConnection = [] { return noConnectionChosen(); };
+    if (!hooks_.account) hooks_.account = [] { return resolveFtpAccount(); };
+    if (!hooks_.dialUp) hooks_.dialUp = [] { return standardDialUpStep(); };
     wire(0);
     wire(1);
 }
@@ -45,20 +42,16 @@ void FtpLink::wire(int index) {
     e.workBegin = [this, index](qint64 announced) {
         setTransferStarted(index);
         // Only IdFTP1 sets the bar's maximum; IdFTP2 keeps the last one.
-        if (index == 0 && hooks_.progressMaximum)
-            hooks_.progressMaximum(announced > 0 ? announced : LastRemoteSize);
+        if (index == 0 && hooks_.progressMaximum) hooks_.progressMaximum(announced > 0 ? announced : LastRemoteSize);
     };
     e.work = [this](qint64 bytes) {
-        if (hooks_.progressPosition)
-            hooks_.progressPosition(bytes);
+        if (hooks_.progressPosition) hooks_.progressPosition(bytes);
     };
     e.workEnd = [this] {
         LastRemoteSize = 0;
-        if (hooks_.progressPosition)
-            hooks_.progressPosition(0);
+        if (hooks_.progressPosition) hooks_.progressPosition(0);
     };
-    if (index == 0)
-        e.status = [this](const QString &text) { memo(text); };
+    if (index == 0) e.status = [this](const QString &text) { memo(text); };
     e.connected = [this] { onConnected(); };
     e.disconnected = [this] { onDisconnected(); };
     e.protocolLine = [this](const QString &event) { onProtocolLine(event); };
@@ -69,16 +62,14 @@ void FtpLink::setIndicator(bool on) {
         indicator_.start();
     else
         indicator_.stopAndHide();
-    if (hooks_.indicatorChanged)
-        hooks_.indicatorChanged(indicator_);
+    if (hooks_.indicatorChanged) hooks_.indicatorChanged(indicator_);
 }
 
 void FtpLink::onConnected() {
     setIndicator(true);
     // The log follows the collection's client: a connection of IdFTP1 alone
     // is not logged.
-    if (ftp1_.isConnected())
-        return;
+    if (ftp1_.isConnected()) return;
     const QString path = resolveNoCase(workingFolder(), kFtpLogFile);
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
@@ -89,16 +80,14 @@ void FtpLink::onConnected() {
 }
 
 void FtpLink::onDisconnected() {
-    if (ftp1_.isConnected() || ftp2_.isConnected())
-        return;
+    if (ftp1_.isConnected() || ftp2_.isConnected()) return;
     setIndicator(false);
     logOn_ = false;
     logFile_.reset();
 }
 
 void FtpLink::onProtocolLine(const QString &event) {
-    if (!logOn_)
-        return;
+    if (!logOn_) return;
     QString stamp;
     if (hooks_.now) {
         stamp = hooks_.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
@@ -115,8 +104,7 @@ void FtpLink::onProtocolLine(const QString &event) {
     QString text = event;
     // The client masks the password already; a line that still names it in a
     // PASS command is masked here too, so no log ever holds it.
-    if (text.startsWith(QLatin1String("Sent: PASS "), Qt::CaseInsensitive))
-        text = QStringLiteral("Sent: PASS ***");
+    if (text.startsWith(QLatin1String("Sent: PASS "), Qt::CaseInsensitive)) text = QStringLiteral("Sent: PASS ***");
     text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
     text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
@@ -127,41 +115,33 @@ void FtpLink::onProtocolLine(const QString &event) {
     } else {
         appendTextLine(logPath_, line);
     }
-    if (hooks_.debugList)
-        hooks_.debugList(line);
+    if (hooks_.debugList) hooks_.debugList(line);
 }
 
 QString FtpLink::workingFolder() const {
     QString folder = hooks_.workingFolder ? hooks_.workingFolder() : session::workingFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
 
 FtpAccount FtpLink::account() const { return hooks_.account(); }
 
 void FtpLink::memo(const QString &line) const {
-    if (hooks_.memo)
-        hooks_.memo(line);
+    if (hooks_.memo) hooks_.memo(line);
 }
 
 void FtpLink::showMessage(const QString &text) const {
-    if (hooks_.message)
-        hooks_.message(text);
+    if (hooks_.message) hooks_.message(text);
 }
 
 void FtpLink::showInformation(const QString &text) const {
-    if (hooks_.information)
-        hooks_.information(text);
+    if (hooks_.information) hooks_.information(text);
 }
 
 void FtpLink::ConnectFtp(const QString &mode) {
-    if (noConnection())
-        return;
-    if (ftp1_.isConnected())
-        return;
-    if (!hooks_.dialUp())
-        return;
+    if (noConnection()) return;
+    if (ftp1_.isConnected()) return;
+    if (!hooks_.dialUp()) return;
     if (mode == kModeBajarSubir)
         login(0);
     else if (mode == kModeListarBajar)
@@ -169,10 +149,8 @@ void FtpLink::ConnectFtp(const QString &mode) {
 }
 
 void FtpLink::reconnect(int index) {
-    if (noConnection() || client(index).isConnected())
-        return;
-    if (!hooks_.dialUp())
-        return;
+    if (noConnection() || client(index).isConnected()) return;
+    if (!hooks_.dialUp()) return;
     login(index);
 }
 
@@ -194,8 +172,7 @@ void FtpLink::note(const QString &line) {
         onProtocolLine(line);
     } catch (const std::exception &) {
     }
-    if (!logFile_)
-        logOn_ = false;
+    if (!logFile_) logOn_ = false;
 }
 
 void FtpLink::login(int index) {
@@ -220,8 +197,7 @@ void FtpLink::login(int index) {
             if (inside) {
                 QStringList folders;
                 // The collection's client leaves the traffic folder to IdFTP1.
-                if (index == 0)
-                    folders << QStringLiteral("trf");
+                if (index == 0) folders << QStringLiteral("trf");
                 folders << QStringLiteral("tablas") << QStringLiteral("upg") << QStringLiteral("cfg");
                 for (const QString &f : folders) {
                     try {
@@ -247,8 +223,7 @@ void FtpLink::login(int index) {
 
 void FtpLink::quitClient(int index) {
     FtpClient &c = client(index);
-    if (!c.isConnected())
-        return;
+    if (!c.isConnected()) return;
     try {
         c.quit(transferStarted(index));
     } catch (const std::exception &) {
@@ -268,8 +243,7 @@ void FtpLink::closeForExit() {
 
 void FtpLink::Desconectar() {
     closeForExit();
-    if (hooks_.afterDesconectar)
-        hooks_.afterDesconectar();
+    if (hooks_.afterDesconectar) hooks_.afterDesconectar();
 }
 
 void changeToUserSubfolder(FtpLink &link, int client, const FtpAccount &account, const QString &sub) {

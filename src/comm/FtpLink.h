@@ -33,10 +33,19 @@ struct ConnectionIndicator {
     bool aVisible = false;
     bool bVisible = false;
     void start() { timerOn = true; }
-    void stopAndHide() { timerOn = false; aVisible = false; bVisible = false; }
+    void stopAndHide() {
+        timerOn = false;
+        aVisible = false;
+        bVisible = false;
+    }
     void blink() {
-        if (aVisible) { aVisible = false; bVisible = true; }
-        else { aVisible = true; bVisible = false; }
+        if (aVisible) {
+            aVisible = false;
+            bVisible = true;
+        } else {
+            aVisible = true;
+            bVisible = false;
+        }
     }
 };
 
@@ -45,21 +54,21 @@ struct ConnectionIndicator {
 // resolveFtpAccount(), dialUp is standardDialUpStep(); the window callbacks
 // do nothing.
 struct FtpHooks {
-    std::function<bool()> noConnection;                   // "Sin conexión" chosen, read at use
-    std::function<FtpAccount()> account;                  // the account, read at use
+    std::function<bool()> noConnection;   // "Sin conexión" chosen, read at use
+    std::function<FtpAccount()> account;  // the account, read at use
     // The dial-up step, run before a connect: false when nothing may be
     // connected (dial-up chosen without an entry). Throws on a failed dial.
     std::function<bool()> dialUp;
-    std::function<void(const QString &)> memo;            // TFMain.MemoFtp
-    std::function<void(const QString &)> debugList;       // TFConfiguracion.DebugListBox (append, select)
-    std::function<void(qint64)> progressMaximum;          // ProgressBar1
+    std::function<void(const QString &)> memo;       // TFMain.MemoFtp
+    std::function<void(const QString &)> debugList;  // TFConfiguracion.DebugListBox (append, select)
+    std::function<void(qint64)> progressMaximum;     // ProgressBar1
     std::function<void(qint64)> progressPosition;
     std::function<void(const ConnectionIndicator &)> indicatorChanged;  // Timer3 and images a, b
-    std::function<void()> afterDesconectar;               // enable Panel4, leave edit mode
-    std::function<void(const QString &)> message;         // plain message box
-    std::function<void(const QString &)> information;     // information dialog
-    std::function<QDateTime()> now;                       // clock of the protocol log
-    std::function<QString()> workingFolder;               // ends with "/"; session's by default
+    std::function<void()> afterDesconectar;                             // enable Panel4, leave edit mode
+    std::function<void(const QString &)> message;                       // plain message box
+    std::function<void(const QString &)> information;                   // information dialog
+    std::function<QDateTime()> now;                                     // clock of the protocol log
+    std::function<QString()> workingFolder;                             // ends with "/"; session's by default
 };
 
 class FtpLink {

@@ -31,7 +31,9 @@ void FtpService::restoreHooks() {
     h.debugList = [this](const QString &line) { emit protocolLine(line); };
     h.progressMaximum = [this](qint64 max) { emit progressMaximum(max); };
     h.progressPosition = [this](qint64 pos) { emit progressPosition(pos); };
-    h.indicatorChanged = [this](const ConnectionIndicator &i) { emit indicatorChanged(i.timerOn, i.aVisible, i.bVisible); };
+    h.indicatorChanged = [this](const ConnectionIndicator &i) {
+        emit indicatorChanged(i.timerOn, i.aVisible, i.bVisible);
+    };
     // The timer's work has nobody to answer a box, and what stopped work
     // says of its failure is no news to the operator who stopped it: their
     // messages go to the memo and FTP.LOG.
@@ -52,8 +54,7 @@ void FtpService::restoreHooks() {
     // The account as the job first reads it: settings saved in the options
     // meanwhile take effect with the next job, never half way through one.
     h.account = [this] {
-        if (!jobAccount_)
-            jobAccount_ = resolveFtpAccount();
+        if (!jobAccount_) jobAccount_ = resolveFtpAccount();
         return *jobAccount_;
     };
     h.dialUp = [] { return standardDialUpStep(); };
@@ -74,31 +75,25 @@ quint64 FtpService::submit(FtpRequest request) {
     quint64 id = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return 0;
+        if (stopping_) return 0;
         const FtpWork kind = job.request.kind;
         bool queued = false;
         for (const Job &j : queue_)
-            if (j.request.kind == kind)
-                queued = true;
+            if (j.request.kind == kind) queued = true;
         const bool running = runningId_ != 0 && runningKind_ == kind;
-        if (kind == FtpWork::Collection && (queued || running))
-            return 0;
-        if (kind == FtpWork::Batch && queued)
-            return 0;
+        if (kind == FtpWork::Collection && (queued || running)) return 0;
+        if (kind == FtpWork::Batch && queued) return 0;
         wasIdle = runningId_ == 0 && queue_.empty();
         id = job.id = nextId_++;
         queue_.push_back(std::move(job));
     }
     wake_.notify_one();
-    if (wasIdle)
-        emit busyChanged(true);
+    if (wasIdle) emit busyChanged(true);
     return id;
 }
 
 void FtpService::cancelRunningLocked() {
-    if (runningId_ == 0)
-        return;
+    if (runningId_ == 0) return;
     runningCancelled_ = true;
     link_->AbortRequested = true;
     ftp1_->setCancelled(true);
@@ -135,11 +130,9 @@ bool FtpService::isBusy() const {
 
 bool FtpService::has(FtpWork kind) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (runningId_ != 0 && runningKind_ == kind)
-        return true;
+    if (runningId_ != 0 && runningKind_ == kind) return true;
     for (const Job &j : queue_)
-        if (j.request.kind == kind)
-            return true;
+        if (j.request.kind == kind) return true;
     return false;
 }
 
@@ -152,8 +145,7 @@ void FtpService::disconnectAll() {
     std::deque<Job> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return;
+        if (stopping_) return;
         cancelRunningLocked();
         // Stops publication at once, whether or not work runs now.
         link_->AbortRequested = true;
@@ -186,8 +178,7 @@ void FtpService::closeConnections() {
 }
 
 void FtpService::shutdown() {
-    if (!thread_.joinable())
-        return;
+    if (!thread_.joinable()) return;
     disconnectAll();
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -210,8 +201,7 @@ void FtpService::runLoop() {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
+            if (queue_.empty()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
             runningId_ = job.id;
@@ -238,12 +228,14 @@ void FtpService::runLoop() {
             runningId_ = 0;
             idle = queue_.empty();
         }
+        if (idle) idle_.notify_all();
         if (idle)
-            idle_.notify_all();
-        if (idle)
-            QMetaObject::invokeMethod(this, [this] {
-                if (!isBusy()) emit busyChanged(false);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!isBusy()) emit busyChanged(false);
+                },
+                Qt::QueuedConnection);
     }
 }
 
@@ -253,8 +245,7 @@ void FtpService::execute(Job &job, FtpOutcome &outcome) {
     jobWorkingFolder_ = job.workingFolder;
     jobAccount_.reset();
     try {
-        if (job.request.work)
-            job.request.work(*link_);
+        if (job.request.work) job.request.work(*link_);
     } catch (...) {
         outcome.exception = std::current_exception();
         if (!job.request.operatorStarted) {
@@ -280,12 +271,10 @@ void FtpService::deliver(Job &job, const FtpOutcome &outcome) {
         [this, done = std::move(job.request.done), context = job.request.context, hasContext = job.hasContext,
          operatorStarted = job.request.operatorStarted, outcome] {
             if (done) {
-                if (!hasContext || context)
-                    done(outcome);
+                if (!hasContext || context) done(outcome);
                 return;
             }
-            if (outcome.exception && !outcome.cancelled && operatorStarted)
-                emit failed(outcome.exception);
+            if (outcome.exception && !outcome.cancelled && operatorStarted) emit failed(outcome.exception);
         },
         Qt::QueuedConnection);
 }
@@ -302,18 +291,20 @@ bool FtpService::askOnWindowThread(std::function<void()> ask) {
         bool abandoned = false;
     };
     auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(this, [answer, ask = std::move(ask)] {
-        {
-            // The work that asked has stopped: nobody waits for the answer.
+    QMetaObject::invokeMethod(
+        this,
+        [answer, ask = std::move(ask)] {
+            {
+                // The work that asked has stopped: nobody waits for the answer.
+                std::lock_guard<std::mutex> lock(answer->mutex);
+                if (answer->abandoned) return;
+            }
+            ask();
             std::lock_guard<std::mutex> lock(answer->mutex);
-            if (answer->abandoned)
-                return;
-        }
-        ask();
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        answer->done = true;
-        answer->ready.notify_all();
-    }, Qt::QueuedConnection);
+            answer->done = true;
+            answer->ready.notify_all();
+        },
+        Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(answer->mutex);
     // Waits in steps: a stop must not wait for the operator's answer.
     while (!answer->ready.wait_for(lock, std::chrono::milliseconds(50), [&] { return answer->done; })) {
@@ -330,14 +321,12 @@ std::unique_ptr<FtpService> g_service;
 }
 
 FtpService &ftpService() {
-    if (!g_service)
-        g_service = std::make_unique<FtpService>();
+    if (!g_service) g_service = std::make_unique<FtpService>();
     return *g_service;
 }
 
 void shutdownFtpService() {
-    if (g_service)
-        g_service->shutdown();
+    if (g_service) g_service->shutdown();
     g_service.reset();
 }
 

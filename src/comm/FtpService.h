@@ -38,7 +38,7 @@ enum class FtpWork {
 
 // How a request ended, as its requester sees it on the window thread.
 struct FtpOutcome {
-    bool cancelled = false;  // "Desconectar", a change of user or the end of the program stopped it
+    bool cancelled = false;        // "Desconectar", a change of user or the end of the program stopped it
     std::exception_ptr exception;  // what the work raised, if anything
     bool ok() const { return !cancelled && !exception; }
 };
@@ -68,8 +68,8 @@ public:
     quint64 submit(FtpRequest request);
     // A waiting request is dropped, a running one stopped; done sees cancelled.
     void cancel(quint64 id);
-    bool isBusy() const;            // work runs or waits
-    bool has(FtpWork kind) const;   // work of that kind runs or waits
+    bool isBusy() const;           // work runs or waits
+    bool has(FtpWork kind) const;  // work of that kind runs or waits
     bool isRunning(quint64 id) const;
 
     // "Desconectar": stops the running work, drops what waits (their done
@@ -116,7 +116,7 @@ private:
     struct Job {
         quint64 id = 0;
         FtpRequest request;
-        DialSettings dial;       // the options' choices when it was asked for
+        DialSettings dial;  // the options' choices when it was asked for
         QString workingFolder;
         bool hasContext = false;
     };

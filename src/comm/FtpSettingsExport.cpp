@@ -19,12 +19,9 @@ QString withoutBlanks(QString text) {
 
 QString exportFolderPrefix(const QString &carpeta) {
     QString folder = carpeta;
-    if (folder.size() < 2)
-        return {};
-    if (folder.startsWith(QLatin1Char('\\')) || folder.startsWith(QLatin1Char('/')))
-        folder.remove(0, 1);
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('\\');
+    if (folder.size() < 2) return {};
+    if (folder.startsWith(QLatin1Char('\\')) || folder.startsWith(QLatin1Char('/'))) folder.remove(0, 1);
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('\\');
     return folder;
 }
 
@@ -51,8 +48,7 @@ void writeFtpExport(const QString &path, FtpLayout layout, const QString &workin
         return;
     }
     const QStringList &keys = ftpSettingKeys();
-    for (int i = 0; i < keys.size(); ++i)
-        SetFtpSetting(path, keys[i], values.value(i));
+    for (int i = 0; i < keys.size(); ++i) SetFtpSetting(path, keys[i], values.value(i));
 }
 
 }  // namespace yarvo::comm

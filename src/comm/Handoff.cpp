@@ -32,8 +32,7 @@ void runProgram(const ProgramRunner &run) {
 }
 
 QString withoutFinalSlash(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     return path;
 }
 
@@ -48,20 +47,16 @@ QString handOffFilePath() {
 
 QString telesupProgramPath() {
     const QString program = install::telesupProgram();
-    if (program.startsWith(QLatin1Char('/')))
-        return program;
+    if (program.startsWith(QLatin1Char('/'))) return program;
     return telesupFolderPath() + program;
 }
 
 bool handOffRunning() { return g_running; }
 
 bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run) {
-    if (g_running || !QFileInfo(telesupFolderPath()).isDir())
-        return false;
-    if (acronym.isEmpty())
-        throw YarvoError(QString::fromUtf8("No hay un acrónimo elegido"));
-    if (!isSafeAcronymName(acronym))
-        throw YarvoError(QString::fromUtf8("Acrónimo no válido: ") + acronym);
+    if (g_running || !QFileInfo(telesupFolderPath()).isDir()) return false;
+    if (acronym.isEmpty()) throw YarvoError(QString::fromUtf8("No hay un acrónimo elegido"));
+    if (!isSafeAcronymName(acronym)) throw YarvoError(QString::fromUtf8("Acrónimo no válido: ") + acronym);
     const QString tablas = resolveNoCase(withTrailingSlash(workingFolder), QStringLiteral("TABLAS"));
     const QString folder = withoutFinalSlash(resolveNoCase(withTrailingSlash(tablas), acronym));
     writeTextLinesAtomic(handOffFilePath(), {folder, QString()});
@@ -70,8 +65,7 @@ bool handOffTableFolder(const QString &workingFolder, const QString &acronym, co
 }
 
 bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run) {
-    if (g_running || clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir())
-        return false;
+    if (g_running || clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir()) return false;
     AppendLogEntry(clientField.left(4), QStringLiteral("L"), kHandOffLogText);
     bool ok = false;
     const int office = clientField.trimmed().toInt(&ok);

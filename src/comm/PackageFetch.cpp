@@ -140,7 +140,8 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
 
 QString pendingSaveMessage(const QString &nnnn) {
     return QStringLiteral("El cliente ") + nnnn +
-           QStringLiteral(" tiene una grabación que aún espera su publicación: se editan los valores grabados en esta central");
+           QStringLiteral(
+               " tiene una grabación que aún espera su publicación: se editan los valores grabados en esta central");
 }
 
 ServerFetch fetchPackageToTemporal(FtpLink &link, const QString &nnnn) {

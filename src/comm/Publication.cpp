@@ -20,8 +20,7 @@ namespace {
 // A name that came from outside (a server manifest) used as a file name: no
 // folder part, no control character.
 bool isBareName(const QString &name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (QChar c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32 ||
             c.unicode() == 127)
@@ -33,8 +32,7 @@ bool isBareName(const QString &name) {
 QString printable(const QString &name) {
     QString out = name;
     for (QChar &c : out)
-        if (c.unicode() < 32 || c.unicode() == 127)
-            c = QLatin1Char('?');
+        if (c.unicode() < 32 || c.unicode() == 127) c = QLatin1Char('?');
     return out;
 }
 
@@ -75,8 +73,7 @@ void quitQuietly(FtpClient &c) {
 QString rebuildCurrentPackage(FtpLink &link, const CurrentClientRef &current) {
     bool ok = false;
     const int n = current.numberText.trimmed().toInt(&ok);
-    if (!ok)
-        throw YarvoError(QStringLiteral("'%1' no es un número entero válido").arg(current.numberText));
+    if (!ok) throw YarvoError(QStringLiteral("'%1' no es un número entero válido").arg(current.numberText));
     const QString folder = clientFolderPath(link.workingFolder(), n);
     removeNoCase(folder, kPackageName);
     buildClientPackage(folder);
@@ -102,8 +99,8 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
         c.setImageType();
         const FtpAccount account = link.account();
         changeToTablesFolder(link, 0, account);
-        confirmed = safeReplace(link, resolveNoCase(folder, kPackageName), current.office.trimmed(), false,
-                                account.layout);
+        confirmed =
+            safeReplace(link, resolveNoCase(folder, kPackageName), current.office.trimmed(), false, account.layout);
     } catch (const std::exception &) {
         // Refused or broken: the server keeps its package; ours stays marked.
     }
@@ -165,8 +162,7 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             quitQuietly(c);
         }
         if (extract) {
-            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0)
-                QFile::remove(tempZip);
+            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0) QFile::remove(tempZip);
             try {
                 writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")));
             } catch (const YarvoError &) {
@@ -180,10 +176,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 
     const bool tablasMarked = existsNoCase(folder, kMarkerUploadTablas);
     if (QFile::exists(tempTcp)) {
-        if (layout == FtpLayout::UserFolder)
-            QFile::remove(tempZip);
-        if (!tablasMarked)
-            QFile::remove(tempTcp);
+        if (layout == FtpLayout::UserFolder) QFile::remove(tempZip);
+        if (!tablasMarked) QFile::remove(tempTcp);
     }
 
     if (layout == FtpLayout::FixedFolders) {
@@ -197,12 +191,12 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
         }
         for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
                                     QStringLiteral("*.ZIP"), QStringLiteral("*.TBL")})
-            for (const QString &name : listNoCase(folder, mask))
-                QFile::remove(folder + name);
+            for (const QString &name : listNoCase(folder, mask)) QFile::remove(folder + name);
         try {
             const ZipExtractResult r = extractZip(tempZip, folder, serverTableMasks());
             for (const QString &refused : r.refused)
-                link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") + finalName);
+                link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") +
+                          finalName);
         } catch (const YarvoError &) {
             QFile::remove(tempZip);
             QFile::remove(tempTcp);
@@ -248,21 +242,16 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 void publishBatch(FtpLink &link) {
     const ClientFolderIndex index(link.workingFolder());
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
-        if (!index.contains(n))
-            continue;
+        if (!index.contains(n)) continue;
         const QString folder = index.folder(n);
-        if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas))
-            continue;
-        if (!publishMarkedClient(link, n, folder))
-            return;
+        if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas)) continue;
+        if (!publishMarkedClient(link, n, folder)) return;
     }
-    if (!link.noConnection())
-        quitQuietly(link.ftp1());
+    if (!link.noConnection()) quitQuietly(link.ftp1());
 }
 
 void deleteIfPresent(FtpClient &c, const QString &name) {
-    if (c.size(name) != -1)
-        c.dele(name);
+    if (c.size(name) != -1) c.dele(name);
 }
 
 // Uploads with IdFTP1 into its current folder. A failed upload is reported
@@ -275,21 +264,18 @@ void uploadOrReport(FtpLink &link, const QString &localPath, const QString &remo
     try {
         c.upload(localPath, remoteName, true);
     } catch (const std::exception &e) {
-        const QString text = QStringLiteral("Error al subir ") + remoteName + QStringLiteral(": ") +
-                             QString::fromUtf8(e.what());
+        const QString text =
+            QStringLiteral("Error al subir ") + remoteName + QStringLiteral(": ") + QString::fromUtf8(e.what());
         link.note(text);
         // "Desconectar" stopped it: the operator knows, and nothing connects again.
-        if (link.AbortRequested)
-            throw;
+        if (link.AbortRequested) throw;
         link.showMessage(text);
         try {
             if (!c.isConnected()) {
                 link.reconnect(0);
-                if (!folder.isEmpty())
-                    c.cwd(folder);
+                if (!folder.isEmpty()) c.cwd(folder);
             }
-            if (!folder.isEmpty() && c.currentFolder() == folder && c.size(remoteName) != -1)
-                c.dele(remoteName);
+            if (!folder.isEmpty() && c.currentFolder() == folder && c.size(remoteName) != -1) c.dele(remoteName);
         } catch (const std::exception &) {
             // Left for the next publication, which deletes it first.
         }
@@ -311,8 +297,7 @@ QString publicationWaitsLine(const QString &nnnn) {
 bool isIntactZip(const QString &path) {
     try {
         for (const ZipEntryInfo &e : listZip(path))
-            if (!e.isFolder)
-                readZipEntry(path, e.name);  // checks the CRC of every entry
+            if (!e.isFolder) readZipEntry(path, e.name);  // checks the CRC of every entry
         return true;
     } catch (const YarvoError &) {
         return false;
@@ -358,8 +343,7 @@ void buildClientPackage(const QString &clientFolder) {
     if (!QFileInfo(resolveNoCase(folder, kClientSettingsFileName)).isFile()) {
         const std::vector<quint32> words = defaultClientSettingsWords();
         QByteArray data(qsizetype(words.size()) * 4, '\0');
-        for (size_t i = 0; i < words.size(); ++i)
-            putLe32(data, qsizetype(i) * 4, words[i]);
+        for (size_t i = 0; i < words.size(); ++i) putLe32(data, qsizetype(i) * 4, words[i]);
         zip.addData(kClientSettingsFileName, data);
     }
     zip.commit();
@@ -369,8 +353,7 @@ bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn
     FtpClient &c = link.ftp1();
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
     qint64 a = link.LastRemoteSize = c.size(nnnn);
-    if (a != -1)
-        c.dele(nnnn);  // the leftover of an earlier attempt
+    if (a != -1) c.dele(nnnn);  // the leftover of an earlier attempt
     uploadOrReport(link, localPackage, nnnn);
     a = link.LastRemoteSize = c.size(nnnn);
     if (a == localSize(localPackage)) {
@@ -380,14 +363,12 @@ bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn
         link.memo(QStringLiteral("upload ") + (layout == FtpLayout::UserFolder ? finalName : nnnn));
         return true;
     }
-    if (batch && a != -1)
-        c.dele(nnnn);
+    if (batch && a != -1) c.dele(nnnn);
     return false;
 }
 
 void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) {
-    if (link.AbortRequested)
-        return;
+    if (link.AbortRequested) return;
     if (link.publishing) {
         // A publication is under way: a save leaves its package marked for
         // the next batch; a second batch would only repeat the first.
@@ -397,8 +378,8 @@ void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) 
         return;
     }
     PublishingScope scope(link);
-    if (mode == kModeUpg || existsNoCase(resolveNoCase(link.workingFolder(), QStringLiteral("UPGRADES")),
-                                         kMarkerUploadUpg))
+    if (mode == kModeUpg ||
+        existsNoCase(resolveNoCase(link.workingFolder(), QStringLiteral("UPGRADES")), kMarkerUploadUpg))
         publishUpgradeSet(link);
     if (mode == kModeVigente)
         publishCurrentClient(link, current);
@@ -409,15 +390,12 @@ void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) 
 QStringList readManifestLines(const QString &path) {
     const QByteArray data = readWholeFile(path);
     QList<QByteArray> pieces = data.split('\n');
-    if (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
+    if (!pieces.isEmpty() && pieces.last().isEmpty()) pieces.removeLast();
     QStringList lines;
     for (QByteArray p : pieces) {
         // Lines end with CR CR LF: both carriage returns go.
-        while (p.endsWith('\r'))
-            p.chop(1);
-        if (!p.isEmpty())
-            lines.append(fromCp1252(p));
+        while (p.endsWith('\r')) p.chop(1);
+        if (!p.isEmpty()) lines.append(fromCp1252(p));
     }
     return lines;
 }
@@ -431,8 +409,7 @@ void publishUpgradeSet(FtpLink &link) {
     // A server manifest left from an interrupted run is never compared.
     removeNoCase(upgrades, QStringLiteral("UPG1.TXT"));
     try {
-        if (!link.noConnection())
-            c.setImageType();
+        if (!link.noConnection()) c.setImageType();
         const FtpAccount account = link.account();
         changeToUserSubfolder(link, 0, account, QStringLiteral("upg"));
         const QString manifest = QStringLiteral("UPG.TXT");
@@ -447,8 +424,7 @@ void publishUpgradeSet(FtpLink &link) {
             QStringList names = listNoCase(upgrades, QStringLiteral("*"));
             QString localManifest;
             for (const QString &name : names) {
-                if (name.toUpper() == kMarkerUploadUpg.toUpper() || isOwnTemporaryName(name))
-                    continue;
+                if (name.toUpper() == kMarkerUploadUpg.toUpper() || isOwnTemporaryName(name)) continue;
                 if (name.compare(manifest, Qt::CaseInsensitive) == 0) {
                     localManifest = name;
                     continue;
@@ -485,8 +461,7 @@ void publishUpgradeSet(FtpLink &link) {
                 continue;
             }
             const QString name = manifestName(line);
-            if (!isBareName(name))
-                continue;
+            if (!isBareName(name)) continue;
             deleteIfPresent(c, name);
             // The server's line of the same package, matched by its whole name.
             for (qsizetype i = 0; i < remote.size(); ++i) {
@@ -500,14 +475,12 @@ void publishUpgradeSet(FtpLink &link) {
         for (const QString &line : remote) {
             const QString name = manifestName(line);
             // Names from the server's manifest never reach outside its folder.
-            if (!isBareName(name))
-                continue;
+            if (!isBareName(name)) continue;
             try {
                 c.dele(name);
             } catch (const FtpError &e) {
                 // Already gone is what we want; anything else ends the run.
-                if (e.replyCode() < 500)
-                    throw;
+                if (e.replyCode() < 500) throw;
             }
         }
         c.dele(manifest);

@@ -45,8 +45,7 @@ void buildClientPackage(const QString &clientFolder);
 // SIZE answers the local size; the server's previous package is replaced
 // only then. Returns true when the package took its final name. In a batch a
 // short temporary file is deleted. Throws FtpError when a command fails.
-bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch,
-                 FtpLayout layout);
+bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn, bool batch, FtpLayout layout);
 
 // The most a package download may bring: the server's SIZE answer plus a
 // margin (a package replaced in between may have grown), never more than

@@ -16,8 +16,7 @@ namespace {
 
 bool hasExtension(const QString &name, const QStringList &extensions) {
     for (const QString &e : extensions)
-        if (name.endsWith(e, Qt::CaseInsensitive))
-            return true;
+        if (name.endsWith(e, Qt::CaseInsensitive)) return true;
     return false;
 }
 
@@ -45,25 +44,19 @@ const QStringList &replacedTableExtensions() {
 QStringList tableExtensionsForCode(qint32 tableCode) {
     switch (tableCode) {
     case 1:
-    case 4:
-        return {QStringLiteral(".TAB"), QStringLiteral(".COS")};
+    case 4: return {QStringLiteral(".TAB"), QStringLiteral(".COS")};
     case 2:
-    case 5:
-        return {QStringLiteral(".DAT")};
+    case 5: return {QStringLiteral(".DAT")};
     case 3:
-    case 6:
-        return {QStringLiteral(".TBL")};
-    default:
-        return {};
+    case 6: return {QStringLiteral(".TBL")};
+    default: return {};
     }
 }
 
 bool isSafeAcronymName(const QString &acronym) {
-    if (acronym == QLatin1String(".") || acronym == QLatin1String(".."))
-        return false;
+    if (acronym == QLatin1String(".") || acronym == QLatin1String("..")) return false;
     for (QChar c : acronym)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
-            return false;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127) return false;
     return true;
 }
 
@@ -72,15 +65,13 @@ bool updateClientTables(const QString &workingFolder, const QString &clientFolde
     ClientRecord rec = readClientRecord(folder);
 
     for (const QString &name : filesOf(folder))
-        if (hasExtension(name, replacedTableExtensions()))
-            QFile::remove(folder + name);
+        if (hasExtension(name, replacedTableExtensions())) QFile::remove(folder + name);
 
     if (rec.EquipmentKind != QLatin1String("0")) {
         const QString upgrade = withTrailingSlash(resolveNoCase(workingFolder, QStringLiteral("UPGRADE")));
         QDir().mkpath(upgrade);
         for (const QString &name : filesOf(upgrade))
-            if (hasExtension(name, {QStringLiteral(".X19")}))
-                copyOver(upgrade + name, folder, name);
+            if (hasExtension(name, {QStringLiteral(".X19")})) copyOver(upgrade + name, folder, name);
     }
 
     const QString tablas = withTrailingSlash(resolveNoCase(workingFolder, QStringLiteral("TABLAS")));
@@ -94,8 +85,7 @@ bool updateClientTables(const QString &workingFolder, const QString &clientFolde
     const QStringList wanted = tableExtensionsForCode(rec.TableCode);
     if (!wanted.isEmpty())
         for (const QString &name : filesOf(acronymFolder))
-            if (hasExtension(name, wanted))
-                copyOver(acronymFolder + name, folder, name);
+            if (hasExtension(name, wanted)) copyOver(acronymFolder + name, folder, name);
 
     if (rec.TableCode > 3) {
         writeFileAtomic(resolveNoCase(folder, kMarkerUploadTablas), QByteArray());
@@ -105,22 +95,17 @@ bool updateClientTables(const QString &workingFolder, const QString &clientFolde
 }
 
 void actualizar_tablas(FtpLink &link, const TableUpdateHooks &hooks) {
-    if (hooks.refreshAcronyms)
-        hooks.refreshAcronyms();
+    if (hooks.refreshAcronyms) hooks.refreshAcronyms();
     const QString working = link.workingFolder();
     const ClientFolderIndex index(working);
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
-        if (!index.contains(n))
-            continue;
-        if (hooks.processEvents)
-            hooks.processEvents();
+        if (!index.contains(n)) continue;
+        if (hooks.processEvents) hooks.processEvents();
         const QString folder = index.folder(n);
-        if (!clientRecordExists(folder))
-            continue;
+        if (!clientRecordExists(folder)) continue;
         updateClientTables(working, folder);
     }
-    if (hooks.showCurrentAgain)
-        hooks.showCurrentAgain();
+    if (hooks.showCurrentAgain) hooks.showCurrentAgain();
     subir(link, QString());
 }
 

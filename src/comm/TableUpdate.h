@@ -14,9 +14,9 @@ namespace yarvo::comm {
 
 // The window's part of the update. Every member may be left empty.
 struct TableUpdateHooks {
-    std::function<void()> refreshAcronyms;  // ver_acronimo
-    std::function<void()> processEvents;    // once per client
-    std::function<void()> showCurrentAgain; // Limpiar and mostrar
+    std::function<void()> refreshAcronyms;   // ver_acronimo
+    std::function<void()> processEvents;     // once per client
+    std::function<void()> showCurrentAgain;  // Limpiar and mostrar
 };
 
 // Extensions removed from a client folder before its tables are copied.

@@ -32,13 +32,11 @@ QString joinedLines(const QString &path) {
 // The staging-side path of an item ("C:\TELESUP\" + relative), or empty
 // when the item does not name a file below the staging folder.
 QString stagedRelative(const QString &item) {
-    if (!item.startsWith(kFieldTelesupPrefix, Qt::CaseInsensitive))
-        return {};
+    if (!item.startsWith(kFieldTelesupPrefix, Qt::CaseInsensitive)) return {};
     QString rel = item.mid(kFieldTelesupPrefix.size());
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     for (const QString &part : rel.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return {};
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) return {};
     }
     return rel;
 }
@@ -64,8 +62,7 @@ qint32 packDosDateTime(const QDateTime &local) {
 QStringList upgradeListing(const QString &upgrades) {
     QStringList names;
     for (const QString &name : QDir(upgrades).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (!isManifestOrMarker(name) && !isOwnTemporaryName(name))
-            names << name;
+        if (!isManifestOrMarker(name) && !isOwnTemporaryName(name)) names << name;
     return names;
 }
 
@@ -81,8 +78,8 @@ QByteArray manifestText(const QString &upgrades) {
 
 QStringList existingUpgradePackages(const QString &upgrades) {
     QStringList names;
-    for (const QString &name : QDir(upgrades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                         QDir::Name)) {
+    for (const QString &name :
+         QDir(upgrades).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         const QString upper = name.toUpper();
         if (upper == kMarkerUploadUpg.toUpper() || upper.endsWith(QLatin1String(".TXT")) || isOwnTemporaryName(name))
             continue;
@@ -93,15 +90,12 @@ QStringList existingUpgradePackages(const QString &upgrades) {
 
 QString upgradeTargetFolder(const QString &typed) {
     QString folder = typed.trimmed();
-    if (folder.isEmpty())
-        return {};
+    if (folder.isEmpty()) return {};
     for (QChar c : folder)
         if (c.unicode() < 32 || c.unicode() == 127 || c == QLatin1Char('/') || c == QLatin1Char(':'))
             throw YarvoError(QStringLiteral("Carpeta no válida: ") + typed);
-    if (folder.startsWith(QLatin1Char('\\')))
-        throw YarvoError(QStringLiteral("Carpeta no válida: ") + typed);
-    if (!folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('\\');
+    if (folder.startsWith(QLatin1Char('\\'))) throw YarvoError(QStringLiteral("Carpeta no válida: ") + typed);
+    if (!folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('\\');
     const QStringList parts = folder.left(folder.size() - 1).split(QLatin1Char('\\'));
     for (const QString &part : parts)
         if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
@@ -117,8 +111,7 @@ bool stageUpgradeFile(const QString &workingFolder, const QString &pickedFile, c
                       QStringList &items) {
     const QString fileName = QFileInfo(pickedFile).fileName();
     const QString item = stagedItem(targetFolder, fileName);
-    if (items.contains(item))
-        return false;
+    if (items.contains(item)) return false;
     const QString staging = stagingFolder(workingFolder);
     QString rel = targetFolder;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -139,8 +132,7 @@ bool stageUpgradeFile(const QString &workingFolder, const QString &pickedFile, c
 
 void unstageUpgradeItem(const QString &workingFolder, const QString &item) {
     const QString rel = stagedRelative(item);
-    if (rel.isEmpty())
-        return;
+    if (rel.isEmpty()) return;
     const QString path = resolvePathNoCase(stagingFolder(workingFolder), rel);
     QFile::remove(path);
     const QString holder = QFileInfo(path).absolutePath();
@@ -157,8 +149,10 @@ void removeUpgradePackage(const QString &workingFolder, const QString &packageNa
 QStringList buildUpgradePackages(const QString &workingFolder, const QDate &date, const QList<int> &offices) {
     const QString upgrades = upgradesFolder(workingFolder);
     QDir().mkpath(upgrades);
-    if (existsNoCase(upgrades, QStringLiteral("Yarvotel.exe")) && !existsNoCase(upgrades, QStringLiteral("Yarvotel.new")))
-        QFile::rename(resolveNoCase(upgrades, QStringLiteral("Yarvotel.exe")), upgrades + QStringLiteral("Yarvotel.new"));
+    if (existsNoCase(upgrades, QStringLiteral("Yarvotel.exe")) &&
+        !existsNoCase(upgrades, QStringLiteral("Yarvotel.new")))
+        QFile::rename(resolveNoCase(upgrades, QStringLiteral("Yarvotel.exe")),
+                      upgrades + QStringLiteral("Yarvotel.new"));
     const QString d = date.toString(QStringLiteral("ddMMyyyy"));
     const QString staging = stagingFolder(workingFolder);
     QDir().mkpath(staging);
@@ -166,11 +160,9 @@ QStringList buildUpgradePackages(const QString &workingFolder, const QDate &date
     if (offices.isEmpty()) {
         built << upgrades + d + QStringLiteral(".upg");
     } else {
-        for (int office : offices)
-            built << upgrades + d + serverBaseName(office);
+        for (int office : offices) built << upgrades + d + serverBaseName(office);
     }
-    for (const QString &path : built)
-        createZip(path, staging, {QStringLiteral("*")}, true);
+    for (const QString &path : built) createZip(path, staging, {QStringLiteral("*")}, true);
     return built;
 }
 
@@ -186,8 +178,7 @@ bool closeUpgradeWindow(const QString &workingFolder, FtpLink *link) {
     if (!QFileInfo(manifest).isFile()) {
         writeFileAtomic(manifest, manifestText(upgrades));
         writeFileAtomic(marker, QByteArray());
-        if (link)
-            subir(*link, kModeUpg);
+        if (link) subir(*link, kModeUpg);
         return true;
     }
     const QString fresh = resolveNoCase(upgrades, kUpgradeManifestNew);
@@ -196,14 +187,12 @@ bool closeUpgradeWindow(const QString &workingFolder, FtpLink *link) {
         QFile::remove(fresh);
     else
         writeFileAtomic(marker, QByteArray());
-    if (!QFileInfo(marker).isFile())
-        return false;
+    if (!QFileInfo(marker).isFile()) return false;
     if (QFileInfo(fresh).isFile()) {
         writeFileAtomic(manifest, readWholeFile(fresh));
         QFile::remove(fresh);
     }
-    if (link)
-        subir(*link, kModeUpg);
+    if (link) subir(*link, kModeUpg);
     return true;
 }
 

@@ -16,8 +16,7 @@ QString padOfficeText(const QString &text) {
 
 int checkedOfficeNumber(const QString &text) {
     const int office = officeNumberFromText(text);
-    if (office < 1 || office > 9999)
-        throw YarvoError(QStringLiteral("Número de cliente fuera de rango: ") + text);
+    if (office < 1 || office > 9999) throw YarvoError(QStringLiteral("Número de cliente fuera de rango: ") + text);
     return office;
 }
 
@@ -28,8 +27,7 @@ bool copyFolderContents(const QString &from, const QString &to) {
     if (!fs::is_directory(source, ec)) return false;
     // Links are copied as links, never followed out of the tree.
     fs::copy(source, fs::path(to.toStdString()),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
-             ec);
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
     return !ec;
 }
 

@@ -23,9 +23,9 @@ enum class GridKey { Pass, Discard, ClearCell };
 GridKey contactsGridKey(int column, QChar c);
 
 // Window-wide filters of the client settings page (Backspace and Enter pass).
-bool acceptPasswordKey(QChar c);                                        // edtPassword
-bool acceptAmountKey(const QString &text, int caret, QChar c);         // edtDecimal
-bool acceptRetriesKey(QChar c);                                         // EdtReintentos, EdtT_Reintentos
+bool acceptPasswordKey(QChar c);                                // edtPassword
+bool acceptAmountKey(const QString &text, int caret, QChar c);  // edtDecimal
+bool acceptRetriesKey(QChar c);                                 // EdtReintentos, EdtT_Reintentos
 
 // Contacts text <-> the four rows (name, phone) of the contacts grid.
 inline constexpr int kContactRows = 4;

@@ -1,9 +1,9 @@
 #include "console/Replication.h"
 
-#include "core/ActivityLog.h"
 #include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/equipment/EquipmentFiles.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
@@ -101,8 +101,10 @@ ClientRecord replicatedRecord(const ClientRecord &rec, const ReplicationRequest 
     if (r.items[ReplTableKind] && r.tableKindIndex >= 0 && r.tableKindIndex < 3)
         out.TableCode = r.tableKindIndex + 1 + (out.TableCode > 3 ? 3 : 0);
     if (r.items[ReplConnection]) {
-        if (r.connection == QLatin1String("FTP") && out.TableCode <= 3) out.TableCode += 3;
-        else if (r.connection == QLatin1String("MODEM") && out.TableCode > 3) out.TableCode -= 3;
+        if (r.connection == QLatin1String("FTP") && out.TableCode <= 3)
+            out.TableCode += 3;
+        else if (r.connection == QLatin1String("MODEM") && out.TableCode > 3)
+            out.TableCode -= 3;
     }
     if (r.items[ReplAcronym]) out.Acronym = r.acronym.left(20);
     return out;
@@ -148,8 +150,10 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
     if (fetch == ServerFetch::Fetched) {
         try {
             const QString entry = QStringLiteral("Telyarvo.tcp");
-            if (!QFileInfo(fetched).isFile()) readable = false;
-            else if ((hasServerSettings = zipHasEntry(fetched, entry))) serverSettings = readZipEntry(fetched, entry);
+            if (!QFileInfo(fetched).isFile())
+                readable = false;
+            else if ((hasServerSettings = zipHasEntry(fetched, entry)))
+                serverSettings = readZipEntry(fetched, entry);
         } catch (const ZipError &) {
             readable = false;
         }
@@ -239,8 +243,7 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
         }
     }
     if (r.items[ReplTableKind] || r.items[ReplAcronym])
-        replaceTableFiles(session::workingFolder(), folder, r.acronym,
-                          r.tableKindIndex);
+        replaceTableFiles(session::workingFolder(), folder, r.acronym, r.tableKindIndex);
     if (r.items[ReplRetries]) write(QStringLiteral("Cantidad_Reintento"), p.retries);
     if (r.items[ReplRetryInterval]) write(QStringLiteral("Tiempo_Reintento"), p.retryMinutes);
 

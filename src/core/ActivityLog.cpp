@@ -12,10 +12,14 @@ namespace {
 std::function<QString()> g_userSource;
 std::function<QDateTime()> g_clock;
 
-struct Field { QString LogEntry::*member; int offset; int capacity; };
+struct Field {
+    QString LogEntry::*member;
+    int offset;
+    int capacity;
+};
 const Field kFields[] = {
-    {&LogEntry::user, 4, 20},  {&LogEntry::office, 25, 4}, {&LogEntry::date, 30, 10},
-    {&LogEntry::time, 41, 8},  {&LogEntry::kind, 50, 1},   {&LogEntry::text, 52, 255},
+    {&LogEntry::user, 4, 20}, {&LogEntry::office, 25, 4}, {&LogEntry::date, 30, 10},
+    {&LogEntry::time, 41, 8}, {&LogEntry::kind, 50, 1},   {&LogEntry::text, 52, 255},
 };
 
 FileError logError(const QFile &f, const QString &what) {

@@ -19,13 +19,13 @@ namespace {
 
 enum class Kind {
     Password,
-    Number,         // ParseInteger
-    NumberAtLeast1, // below 1 becomes 1
-    Decimals,       // outside 0..3 becomes 3
-    Money,          // DecimalToScaled with 3 decimals, two words
-    MoneyReadOnly,  // written only by the field software
-    Flag,           // empty becomes "0"; logged without value
-    NumberEmpty0,   // empty becomes "0"
+    Number,          // ParseInteger
+    NumberAtLeast1,  // below 1 becomes 1
+    Decimals,        // outside 0..3 becomes 3
+    Money,           // DecimalToScaled with 3 decimals, two words
+    MoneyReadOnly,   // written only by the field software
+    Flag,            // empty becomes "0"; logged without value
+    NumberEmpty0,    // empty becomes "0"
 };
 
 struct KeyInfo {
@@ -155,7 +155,8 @@ QString MoneyText(qint64 v) {
     const quint64 a = neg ? quint64(0) - quint64(v) : quint64(v);
     QString digits = QString::number(a);
     while (digits.size() < 3) digits.prepend('0');
-    if (a >= 1000) return (neg ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 3) + '.' + digits.right(3);
+    if (a >= 1000)
+        return (neg ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 3) + '.' + digits.right(3);
     return (neg ? QStringLiteral("-.") : QStringLiteral("0.")) + digits;
 }
 
@@ -212,18 +213,14 @@ bool GetClientSetting(const QString &key, int office, QString &value) {
         return std::vector<quint32>(defaults.begin() + word, defaults.begin() + word + count);
     };
     switch (k->kind) {
-    case Kind::Password:
-        value = decodeSlot(read(0, 5));
-        break;
+    case Kind::Password: value = decodeSlot(read(0, 5)); break;
     case Kind::Money:
     case Kind::MoneyReadOnly: {
         const auto w = read(k->word, 2);
         value = MoneyText(joinMoney(qint32(w[0]), qint32(w[1])));
         break;
     }
-    default:
-        value = QString::number(qint32(read(k->word, 1)[0]));
-        break;
+    default: value = QString::number(qint32(read(k->word, 1)[0])); break;
     }
     return true;
 }
@@ -252,12 +249,8 @@ std::optional<SettingWrite> settingWrite(const QString &key, const QString &valu
         w.words = encodeSlot(value, 4, currentKeyWord());
         logged.clear();  // the equipment password never reaches the log
         break;
-    case Kind::Number:
-        w.words = {quint32(ParseInteger(value))};
-        break;
-    case Kind::NumberAtLeast1:
-        w.words = {quint32(std::max(ParseInteger(value), 1))};
-        break;
+    case Kind::Number: w.words = {quint32(ParseInteger(value))}; break;
+    case Kind::NumberAtLeast1: w.words = {quint32(std::max(ParseInteger(value), 1))}; break;
     case Kind::Decimals: {
         qint32 v = ParseInteger(value);
         if (v < 0 || v > 3) v = 3;
@@ -280,8 +273,7 @@ std::optional<SettingWrite> settingWrite(const QString &key, const QString &valu
         if (logged.isEmpty()) logged = QStringLiteral("0");
         w.words = {quint32(ParseInteger(logged))};
         break;
-    case Kind::MoneyReadOnly:
-        break;
+    case Kind::MoneyReadOnly: break;
     }
     if (k->label)
         w.logText = QStringLiteral("Modificación del cliente ") + office + QString::fromUtf8(k->label) + logged +

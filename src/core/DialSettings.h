@@ -16,14 +16,14 @@ inline const QString kDialSettingsFileName = QStringLiteral("YarvoDial.TCP");
 enum class ConnectionKind { None /* "Sin conexión" */, DialUp, Other };
 
 struct DialSettings {
-    QString entry;                                  // line 1
-    ConnectionKind kind = ConnectionKind::None;     // lines 2-4
-    bool reuseConnection = false;                   // line 5
-    bool periodicCheck = false;                     // line 6
-    QString minutes = QStringLiteral("1");          // line 7, as typed
-    bool collectTrf = false;                        // line 8
-    bool collectDaw = false;                        // line 9
-    QString phonebook;                              // line 10
+    QString entry;                               // line 1
+    ConnectionKind kind = ConnectionKind::None;  // lines 2-4
+    bool reuseConnection = false;                // line 5
+    bool periodicCheck = false;                  // line 6
+    QString minutes = QStringLiteral("1");       // line 7, as typed
+    bool collectTrf = false;                     // line 8
+    bool collectDaw = false;                     // line 9
+    QString phonebook;                           // line 10
 };
 
 // ProgramFolder + "YarvoDial.TCP" (an existing file found without regard to case).

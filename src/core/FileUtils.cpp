@@ -37,7 +37,8 @@ void DelTree(const QString &folder) {
             QFile::remove(e.absoluteFilePath());
         }
         // A read-only file is never removed: it stays, and so does its folder.
-        if (const QFileInfo left(e.absoluteFilePath()); !left.exists() && !left.isSymLink()) dirindex::noteRemoved(left.filePath());
+        if (const QFileInfo left(e.absoluteFilePath()); !left.exists() && !left.isSymLink())
+            dirindex::noteRemoved(left.filePath());
     }
 }
 

@@ -25,8 +25,8 @@ std::vector<quint32> freshFile(const QStringList &values) {
 }  // namespace
 
 const QStringList &ftpSettingKeys() {
-    static const QStringList keys{"server", "username", "password", "dirtablas", "dirtrafico", "dirupgrade",
-                                  "denominacion"};
+    static const QStringList keys{"server",     "username",   "password",    "dirtablas",
+                                  "dirtrafico", "dirupgrade", "denominacion"};
     return keys;
 }
 

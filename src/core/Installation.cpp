@@ -22,14 +22,22 @@ const Default kDefaults[] = {
     {"TextViewer", "xdg-open"},
     {"DialCommand", "pon"},
     {"PppPeersFolder", "/etc/ppp/peers"},
-    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM3", "/dev/ttyS2"}, {"COM4", "/dev/ttyS3"},
-    {"COM5", "/dev/ttyS4"}, {"COM6", "/dev/ttyS5"}, {"COM7", "/dev/ttyS6"}, {"COM8", "/dev/ttyS7"},
+    {"COM1", "/dev/ttyS0"},
+    {"COM2", "/dev/ttyS1"},
+    {"COM3", "/dev/ttyS2"},
+    {"COM4", "/dev/ttyS3"},
+    {"COM5", "/dev/ttyS4"},
+    {"COM6", "/dev/ttyS5"},
+    {"COM7", "/dev/ttyS6"},
+    {"COM8", "/dev/ttyS7"},
     {"ControllerKey1", "46802"},
     {"ControllerKey2", "46802"},
     {"ControllerKey3", "58739"},
     {"ZipLimitMiB", "256"},
     // Bounds of the collection against a server that never ends a transfer.
-    {"ListadoMaxBytes", "16777216"}, {"ListadoMaxSegundos", "120"}, {"TraficoMaxBytes", "67108864"},
+    {"ListadoMaxBytes", "16777216"},
+    {"ListadoMaxSegundos", "120"},
+    {"TraficoMaxBytes", "67108864"},
 };
 
 QString configPath() { return programFolder() + "config.ini"; }

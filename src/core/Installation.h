@@ -15,7 +15,10 @@ QString value(const QString &key);
 int intValue(const QString &key);
 // The whole list of keys and defaults (written into an existing config.ini
 // when missing).
-struct Default { const char *key; const char *value; };
+struct Default {
+    const char *key;
+    const char *value;
+};
 const Default *defaults(int *count);
 // Adds missing keys to config.ini when that file exists; start-up never
 // creates config.ini itself.
@@ -35,7 +38,7 @@ QString phoneDialer();
 QString textViewer();
 QString dialCommand();
 QString pppPeersFolder();
-QString serialDevice(int port);  // COM1..COM8
+QString serialDevice(int port);    // COM1..COM8
 QString controllerKey(int index);  // 1..3
 // The most an archive may unpack to, in bytes ("ZipLimitMiB", 256 by default).
 qint64 zipSizeLimit();

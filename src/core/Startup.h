@@ -10,7 +10,7 @@ namespace yarvo {
 
 struct StartupData {
     QString workingFolder;
-    QStringList folderMessage;  // the two lines about a missing "Dirbase" folder, if any
+    QStringList folderMessage;                                 // the two lines about a missing "Dirbase" folder, if any
     std::optional<std::array<UserAccount, kUserSlots>> users;  // empty when loading failed
 };
 

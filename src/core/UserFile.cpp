@@ -90,10 +90,14 @@ void writeStartupMark(const QString &path) { WordFile(path).writeWord(kWordStart
 
 QString ReadPasswordTcpField(const QString &name) {
     int first = -1;
-    if (name == "direccion") first = kWordFtpAddress;
-    else if (name == "usuario") first = kWordFtpUser;
-    else if (name == "password") first = kWordFtpPassword;
-    else if (name == "carpeta") first = kWordFtpFolder;
+    if (name == "direccion")
+        first = kWordFtpAddress;
+    else if (name == "usuario")
+        first = kWordFtpUser;
+    else if (name == "password")
+        first = kWordFtpPassword;
+    else if (name == "carpeta")
+        first = kWordFtpFolder;
     if (first < 0) throw YarvoError(QStringLiteral("Campo desconocido: ") + name);
     const WordFile f(session::dataPath(kUserFileName));
     const quint32 key = f.readWord(0);

@@ -41,8 +41,8 @@ struct Listing {
     // False until a change after this listing could no longer keep its
     // stamp: every use reads it again until then.
     bool trusted = false;
-    qint64 seenAt = 0;             // steady clock when this stamp was first seen
-    std::vector<Entry> entries;    // sorted by name
+    qint64 seenAt = 0;              // steady clock when this stamp was first seen
+    std::vector<Entry> entries;     // sorted by name
     QHash<size_t, QString> byFold;  // hash of a folded name -> its names, in name order, joined by "/"
     quint64 lastUse = 0;
 };
@@ -77,7 +77,7 @@ qint64 tickMargin(const Stamp &s) { return s.mtimeNs % kNs != 0 ? kNs / 10 : 2 *
 
 // Times stamped by another machine's clock: a file server, a user-space file system.
 bool stampedElsewhere(const QByteArray &path) {
-    struct statfs fs{};
+    struct statfs fs {};
     if (::statfs(path.constData(), &fs) != 0) return true;
     switch (quint32(fs.f_type)) {
     case 0x6969u:      // NFS
@@ -88,13 +88,12 @@ bool stampedElsewhere(const QByteArray &path) {
     case 0x01021997u:  // 9P
     case 0x00C36400u:  // Ceph
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool statFolder(const QString &key, Stamp *s) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(key).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     s->dev = st.st_dev;
     s->ino = st.st_ino;
@@ -104,7 +103,7 @@ bool statFolder(const QString &key, Stamp *s) {
 }
 
 Kind kindOfPath(const QByteArray &path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.constData(), &st) != 0) return Kind::File;
     if (S_ISDIR(st.st_mode)) return Kind::Folder;
     if (S_ISLNK(st.st_mode)) return Kind::Link;
@@ -131,8 +130,10 @@ void removeFold(Listing &l, const QString &name) {
     if (it == l.byFold.end()) return;
     QStringList names = it->split('/');
     names.removeAll(name);
-    if (names.isEmpty()) l.byFold.erase(it);
-    else *it = names.join('/');
+    if (names.isEmpty())
+        l.byFold.erase(it);
+    else
+        *it = names.join('/');
 }
 
 void addName(Listing &l, const QString &name, Kind kind) {
@@ -307,8 +308,9 @@ QString firstExisting(const QString &key, const QStringList &spellings, const QS
     QString found;
     const QString base = key + '/';
     for (const QString &s : spellings) {
-        struct stat st{};
-        if (s != skip && (found.isEmpty() || s < found) && ::lstat(QFile::encodeName(base + s).constData(), &st) == 0) found = s;
+        struct stat st {};
+        if (s != skip && (found.isEmpty() || s < found) && ::lstat(QFile::encodeName(base + s).constData(), &st) == 0)
+            found = s;
     }
     return found;
 }
@@ -366,8 +368,10 @@ void adopt(const QString &folder) {
     const auto it = g_listings.find(folder);
     if (it == g_listings.end()) return;
     Stamp s;
-    if (statFolder(folder, &s)) it->stamp = s;
-    else forget(it);
+    if (statFolder(folder, &s))
+        it->stamp = s;
+    else
+        forget(it);
 }
 
 }  // namespace
@@ -376,7 +380,7 @@ QString find(const QString &folder, const QString &name) {
     if (name.isEmpty()) return {};
     const QString key = keyOf(folder);
     // The exact spelling is the usual case and the one preferred: one stat.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(key + '/' + name).constData(), &st) == 0) return name;
     std::lock_guard lock(g_mutex);
     QStringList spellings;
@@ -408,7 +412,7 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
         } else if (few) {
             const QString base = key + '/';
             for (const QString &s : spellings) {
-                struct stat st{};
+                struct stat st {};
                 if (::lstat(QFile::encodeName(base + s).constData(), &st) == 0) candidates << s;
             }
         }

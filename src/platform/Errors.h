@@ -1,9 +1,9 @@
 #pragma once
 // Typed errors thrown by the platform layers and the rules above them.
 // The application handler decides by kind, never by the digits in a message.
+#include <QString>
 #include <stdexcept>
 #include <string>
-#include <QString>
 
 namespace yarvo {
 
@@ -36,8 +36,7 @@ public:
 
 class FtpError : public YarvoError {
 public:
-    FtpError(const QString &message, int curlCode = 0, int replyCode = 0,
-             ErrorKind kind = ErrorKind::General)
+    FtpError(const QString &message, int curlCode = 0, int replyCode = 0, ErrorKind kind = ErrorKind::General)
         : YarvoError(message, kind), curlCode_(curlCode), replyCode_(replyCode) {}
     int curlCode() const { return curlCode_; }
     int replyCode() const { return replyCode_; }

@@ -75,7 +75,7 @@ QByteArray temporaryNameFor(const QString &target) {
 
 AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target_(replacedPath(path)) {
     // The replaced file keeps its mode; files holding passwords are owner-only.
-    struct stat old{};
+    struct stat old {};
     const bool hadOld = ::stat(QFile::encodeName(target_).constData(), &old) == 0;
     const mode_t createMode = mode == FileMode::OwnerOnly ? 0600 : 0666;
     for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -151,13 +151,12 @@ void AtomicFile::commit() {
 
 KeptFile::KeptFile(const QString &path) : path_(path), target_(replacedPath(path)) {
     const QByteArray target = QFile::encodeName(target_);
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.constData(), &st) != 0) {
         if (errno == ENOENT) return;  // nothing there: restore() removes what comes
         throw FileError(QStringLiteral("No se puede leer %1: %2").arg(path_, systemReason(errno)));
     }
-    if (!S_ISREG(st.st_mode))
-        throw FileError(QStringLiteral("No se puede reemplazar %1: no es un archivo").arg(path_));
+    if (!S_ISREG(st.st_mode)) throw FileError(QStringLiteral("No se puede reemplazar %1: no es un archivo").arg(path_));
     existed_ = true;
     for (int attempt = 0;; ++attempt) {
         const QByteArray name = temporaryNameFor(target_);
@@ -254,7 +253,7 @@ void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, Fi
         return fd >= 0;
     });
     if (fd < 0) throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, systemReason(openError)));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
@@ -277,7 +276,8 @@ void writeInPlace(const QString &path, qint64 offset, const QByteArray &data, Fi
     int err = writeAll(fd, data.constData(), data.size(), offset);
     if (err) {
         writeAll(fd, old.constData(), old.size(), offset);
-        while (::ftruncate(fd, off_t(oldSize)) != 0 && errno == EINTR) {}
+        while (::ftruncate(fd, off_t(oldSize)) != 0 && errno == EINTR) {
+        }
     }
     if (::close(fd) != 0 && !err) err = errno;
     if (err) throw writeError(path, err);
@@ -312,8 +312,7 @@ void writeTextLinesAtomic(const QString &path, const QStringList &lines, FileMod
 
 bool syncFileSystemOf(const QString &path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool ok = ::syncfs(fd) == 0;
     ::close(fd);
     return ok;
@@ -341,9 +340,7 @@ bool eraseFile(const QString &path) {
     return done;
 }
 
-void appendTextLine(const QString &path, const QString &line) {
-    appendToFile(path, toCp1252(line) + "\r\n");
-}
+void appendTextLine(const QString &path, const QString &line) { appendToFile(path, toCp1252(line) + "\r\n"); }
 
 quint32 getLe32(const QByteArray &b, qsizetype o) {
     const auto *p = reinterpret_cast<const unsigned char *>(b.constData() + o);

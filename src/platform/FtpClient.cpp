@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <utility>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -21,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -32,9 +32,7 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-void ensureCurlGlobal() {
-    static CurlGlobal once;
-}
+void ensureCurlGlobal() { static CurlGlobal once; }
 
 // One command sent on the control connection and the reply lines it got.
 struct Exchange {
@@ -54,16 +52,14 @@ enum class Kind { Info, Download, Upload, List };
 
 qint64 downloadLimit(qint64 announced, qint64 margin, qint64 cap) {
     cap = std::max<qint64>(cap, 0);
-    if (announced < 0 || announced >= cap)
-        return cap;
+    if (announced < 0 || announced >= cap) return cap;
     // announced < cap: the room left cannot overflow.
     return announced + std::clamp<qint64>(margin, 0, cap - announced);
 }
 
 QString parsePwdReply(const QString &replyText) {
     const qsizetype first = replyText.indexOf(QLatin1Char('"'));
-    if (first < 0)
-        return replyText.mid(replyText.indexOf(QLatin1Char(' ')) + 1).trimmed();
+    if (first < 0) return replyText.mid(replyText.indexOf(QLatin1Char(' ')) + 1).trimmed();
     // A quote inside the name is written twice.
     QString folder;
     for (qsizetype i = first + 1; i < replyText.size(); ++i) {
@@ -119,12 +115,12 @@ struct FtpClient::Impl {
     // Limits of the transfer in progress and what ended it early.
     qint64 maxBytes = -1;
     qint64 received = 0;
-    int timeLimitMs = -1;           // longest wait for data, from the start or the last data
+    int timeLimitMs = -1;  // longest wait for data, from the start or the last data
     QElapsedTimer sinceData;
-    QString failText;             // set by a callback that stopped the request
+    QString failText;  // set by a callback that stopped the request
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
-    QString folder;               // last absolute CWD while connected
-    QStringList refusedFolders;   // absolute CWDs refused on this connection
+    QString folder;              // last absolute CWD while connected
+    QStringList refusedFolders;  // absolute CWDs refused on this connection
     // An event handler that threw inside a libcurl callback: the request is
     // stopped and the error raised once libcurl has returned.
     std::exception_ptr handlerError;
@@ -136,8 +132,7 @@ struct FtpClient::Impl {
         folder.clear();
         refusedFolders.clear();
         if (easy) {
-            if (multi)
-                curl_multi_remove_handle(multi, easy);
+            if (multi) curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             easy = nullptr;
         }
@@ -157,26 +152,22 @@ struct FtpClient::Impl {
         try {
             call();
         } catch (...) {
-            if (!handlerError)
-                handlerError = std::current_exception();
+            if (!handlerError) handlerError = std::current_exception();
             abortRequested = true;
         }
     }
 
     void emitStatus(const QString &text) {
-        if (events.status)
-            fire([&] { events.status(text); });
+        if (events.status) fire([&] { events.status(text); });
     }
     void emitLine(const QString &text) {
-        if (events.protocolLine)
-            fire([&] { events.protocolLine(text); });
+        if (events.protocolLine) fire([&] { events.protocolLine(text); });
     }
 
     // The control connection went down: state first, then the events, so a
     // handler that asks sees the client down.
     void markDown() {
-        if (!connected)
-            return;
+        if (!connected) return;
         connected = false;
         imageTypeInForce = false;
         folder.clear();
@@ -187,42 +178,33 @@ struct FtpClient::Impl {
             emitLine(QStringLiteral("Disconnected."));
         } catch (...) {
         }
-        if (events.disconnected)
-            fire([&] { events.disconnected(); });
+        if (events.disconnected) fire([&] { events.disconnected(); });
     }
 
     void markUp() {
-        if (connected)
-            return;
+        if (connected) return;
         connected = true;
-        if (events.connected)
-            fire([&] { events.connected(); });
+        if (events.connected) fire([&] { events.connected(); });
         emitLine(QStringLiteral("Connected."));
     }
 
     // The server closed the connection while we were idle.
     bool socketAlive() const {
-        if (controlSocket == CURL_SOCKET_BAD)
-            return false;
+        if (controlSocket == CURL_SOCKET_BAD) return false;
         char c;
         const ssize_t n = ::recv(controlSocket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0)
-            return true;
-        if (n == 0)
-            return false;
+        if (n > 0) return true;
+        if (n == 0) return false;
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     }
 
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user) {
         auto *self = static_cast<Impl *>(user);
-        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
-            return 0;
+        if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
         QString text = QString::fromLatin1(data, qsizetype(size));
-        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
         if (type == CURLINFO_HEADER_OUT) {
-            if (text.startsWith(QLatin1String("PASS"), Qt::CaseInsensitive))
-                text = QStringLiteral("PASS ***");
+            if (text.startsWith(QLatin1String("PASS"), Qt::CaseInsensitive)) text = QStringLiteral("PASS ***");
             text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
             text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
             text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
@@ -233,10 +215,8 @@ struct FtpClient::Impl {
             return 0;
         }
         // The greeting is the first sign of a live connection.
-        if (self->connecting && !self->connected)
-            self->markUp();
-        if (self->transcript.isEmpty())
-            self->transcript.append(Exchange{});
+        if (self->connecting && !self->connected) self->markUp();
+        if (self->transcript.isEmpty()) self->transcript.append(Exchange{});
         Exchange &e = self->transcript.last();
         e.lines.append(text);
         if (text.size() >= 3 && text.at(0).isDigit() && text.at(1).isDigit() && text.at(2).isDigit() &&
@@ -260,14 +240,12 @@ struct FtpClient::Impl {
     // slowly) and gives up only after responseTimeoutMs without movement.
     // False when the wait gave up or was aborted.
     bool awaitReply(curl_socket_t watched) {
-        if (controlSocket == CURL_SOCKET_BAD)
-            return true;
+        if (controlSocket == CURL_SOCKET_BAD) return true;
         QElapsedTimer still;
         still.start();
         int lastQueued = -1;
         while (!readable(controlSocket, 50)) {
-            if (abortRequested)
-                return false;
+            if (abortRequested) return false;
             bool moving = false;
             if (watched != CURL_SOCKET_BAD) {
                 // Bytes of ours the server has not acknowledged yet: they move
@@ -305,8 +283,7 @@ struct FtpClient::Impl {
         auto *self = static_cast<Impl *>(user);
         // The accepted data connection of active mode, or the connection a
         // passive transfer opens beside the control connection.
-        if (purpose == CURLSOCKTYPE_ACCEPT || (!self->connecting && self->kind != Kind::Info))
-            self->dataSocket = s;
+        if (purpose == CURLSOCKTYPE_ACCEPT || (!self->connecting && self->kind != Kind::Info)) self->dataSocket = s;
         return CURL_SOCKOPT_OK;
     }
 
@@ -314,8 +291,7 @@ struct FtpClient::Impl {
         auto *self = static_cast<Impl *>(user);
         const size_t n = size * nmemb;
         self->received += qint64(n);
-        if (n > 0)
-            self->sinceData.restart();
+        if (n > 0) self->sinceData.restart();
         if (self->maxBytes >= 0 && self->received > self->maxBytes) {
             self->failText = QStringLiteral("Transferencia detenida: más de %1 bytes.").arg(self->maxBytes);
             return 0;
@@ -333,11 +309,9 @@ struct FtpClient::Impl {
 
     static size_t onRead(char *buffer, size_t size, size_t nitems, void *user) {
         auto *self = static_cast<Impl *>(user);
-        if (!self->file)
-            return CURL_READFUNC_ABORT;
+        if (!self->file) return CURL_READFUNC_ABORT;
         const qint64 n = self->file->read(buffer, qint64(size * nitems));
-        if (n < 0)
-            return CURL_READFUNC_ABORT;
+        if (n < 0) return CURL_READFUNC_ABORT;
         if (n == 0 && self->dataSocket != CURL_SOCKET_BAD) {
             // Everything sent lies in the socket buffers now. libcurl's own
             // wait for the final reply would give up while a slow server
@@ -345,26 +319,24 @@ struct FtpClient::Impl {
             // here and wait for that reply ourselves.
             ::shutdown(self->dataSocket, SHUT_WR);
             const bool replied = self->awaitReply(self->dataSocket);
-            if (!replied)
-                return CURL_READFUNC_ABORT;
+            if (!replied) return CURL_READFUNC_ABORT;
         }
         return size_t(n);
     }
 
     static int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
         auto *self = static_cast<Impl *>(user);
-        if (self->abortRequested || !self->failText.isEmpty())
-            return 1;
+        if (self->abortRequested || !self->failText.isEmpty()) return 1;
         if (self->timeLimitMs >= 0 && self->sinceData.elapsed() > self->timeLimitMs) {
-            self->failText = QStringLiteral("Transferencia detenida: sin datos durante más de %1 s.").arg(self->timeLimitMs / 1000.0);
+            self->failText = QStringLiteral("Transferencia detenida: sin datos durante más de %1 s.")
+                                 .arg(self->timeLimitMs / 1000.0);
             return 1;
         }
         if (self->kind != Kind::Info) {
             const qint64 now = self->kind == Kind::Upload ? qint64(ulnow) : qint64(dlnow);
             if (now != self->lastReported) {
                 self->lastReported = now;
-                if (self->events.work)
-                    self->fire([&] { self->events.work(now); });
+                if (self->events.work) self->fire([&] { self->events.work(now); });
             }
         }
         return self->abortRequested ? 1 : 0;
@@ -372,16 +344,13 @@ struct FtpClient::Impl {
 
     QByteArray baseUrl() const {
         QString h = host;
-        if (h.contains(QLatin1Char(':')))
-            h = QLatin1Char('[') + h + QLatin1Char(']');
+        if (h.contains(QLatin1Char(':'))) h = QLatin1Char('[') + h + QLatin1Char(']');
         return "ftp://" + h.toUtf8() + ":" + QByteArray::number(port) + "/";
     }
 
     // Relative URLs: with the "no CWD" method libcurl sends the name as it
     // stands, so it is taken from the folder our own CWD chose.
-    QByteArray urlFor(const QString &name) const {
-        return baseUrl() + QUrl::toPercentEncoding(name, "/");
-    }
+    QByteArray urlFor(const QString &name) const { return baseUrl() + QUrl::toPercentEncoding(name, "/"); }
 
     void setCommonOptions(const QByteArray &url, const QStringList &quotes, curl_slist **quoteList) {
         curl_easy_reset(easy);
@@ -416,10 +385,8 @@ struct FtpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Impl::onSockopt);
         curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
         *quoteList = nullptr;
-        for (const QString &q : quotes)
-            *quoteList = curl_slist_append(*quoteList, ("*" + q.toLatin1()).constData());
-        if (*quoteList)
-            curl_easy_setopt(easy, CURLOPT_QUOTE, *quoteList);
+        for (const QString &q : quotes) *quoteList = curl_slist_append(*quoteList, ("*" + q.toLatin1()).constData());
+        if (*quoteList) curl_easy_setopt(easy, CURLOPT_QUOTE, *quoteList);
     }
 
     // The server's refusal as it gave it; without one, what failed on our
@@ -437,29 +404,23 @@ struct FtpClient::Impl {
             }
         }
         long osErrno = 0;
-        if (easy)
-            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+        if (easy) curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
         QString message;
         if (replyCode >= 400) {
             message = reply;
         } else {
             message = QString::fromLatin1(curl_easy_strerror(rc));
-            if (osErrno != 0)
-                message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(int(osErrno)));
+            if (osErrno != 0) message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(int(osErrno)));
         }
         const ErrorKind errorKind = osErrno == ECONNRESET ? ErrorKind::ConnectionReset : ErrorKind::General;
         return FtpError(message, int(rc), replyCode, errorKind);
     }
 
     void checkUsable() {
-        if (cancelled)
-            throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
-        if (busy)
-            throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
-        if (connecting)
-            return;
-        if (!connected || !easy)
-            throw FtpError(QStringLiteral("No hay conexión."));
+        if (cancelled) throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
+        if (busy) throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
+        if (connecting) return;
+        if (!connected || !easy) throw FtpError(QStringLiteral("No hay conexión."));
         if (!socketAlive()) {
             teardown();
             markDown();
@@ -477,19 +438,15 @@ struct FtpClient::Impl {
         curl_slist *postQuoteList = nullptr;
         for (const QString &q : std::exchange(postQuotes, {}))
             postQuoteList = curl_slist_append(postQuoteList, ("*" + q.toLatin1()).constData());
-        if (postQuoteList)
-            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, postQuoteList);
+        if (postQuoteList) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, postQuoteList);
         switch (kind) {
-        case Kind::Info:
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-            break;
+        case Kind::Info: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
         case Kind::Download:
             // Read until the server ends the data: no SIZE asked first, so a
             // wrong answer never makes a partial file look whole.
             curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
             break;
-        case Kind::List:
-            break;
+        case Kind::List: break;
         case Kind::Upload:
             // No announced size: the end of the data is the read callback's
             // end of file, where the final reply is awaited.
@@ -528,8 +485,7 @@ struct FtpClient::Impl {
                     done = true;
                 }
             }
-            if (done)
-                break;
+            if (done) break;
             if (abortRequested) {
                 result = CURLE_ABORTED_BY_CALLBACK;
                 break;
@@ -537,8 +493,7 @@ struct FtpClient::Impl {
             curl_multi_poll(multi, nullptr, 0, 50, nullptr);
         }
         curl_socket_t sock = CURL_SOCKET_BAD;
-        if (done)
-            curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &sock);
+        if (done) curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &sock);
         curl_multi_remove_handle(multi, easy);
         busy = false;
         if (quoteList) {
@@ -559,8 +514,7 @@ struct FtpClient::Impl {
             // unknown state and goes down with it.
             teardown();
             markDown();
-            if (handlerError)
-                std::rethrow_exception(std::exchange(handlerError, nullptr));
+            if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
             throw FtpError(failText, int(result));
         }
         if (abortRequested || closeWhenIdle) {
@@ -568,8 +522,7 @@ struct FtpClient::Impl {
             closeWhenIdle = false;
             teardown();
             markDown();
-            if (handlerError)
-                std::rethrow_exception(std::exchange(handlerError, nullptr));
+            if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
             throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
         }
         if (result != CURLE_OK) {
@@ -581,8 +534,7 @@ struct FtpClient::Impl {
             }
             throw error;
         }
-        if (writeFailed)
-            throw FtpError(QStringLiteral("No se puede escribir el archivo local."));
+        if (writeFailed) throw FtpError(QStringLiteral("No se puede escribir el archivo local."));
     }
 
     // Runs quote commands; returns the exchange of each, in order. With
@@ -591,18 +543,19 @@ struct FtpClient::Impl {
     QList<Exchange> commands(const QStringList &cmds, std::exception_ptr *failure = nullptr) {
         for (const QString &c : cmds)
             if (hasLineBreak(c))
-                throw FtpError(QStringLiteral("Nombre no válido: ") + QString(c).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                throw FtpError(QStringLiteral("Nombre no válido: ") +
+                               QString(c)
+                                   .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                                   .replace(QLatin1Char('\n'), QLatin1Char(' ')));
         QStringList all = cmds;
         const bool restoreType = !imageTypeInForce;
-        if (restoreType)
-            all.prepend(QStringLiteral("TYPE I"));
+        if (restoreType) all.prepend(QStringLiteral("TYPE I"));
         kind = Kind::Info;
         transcript.clear();
         try {
             run(baseUrl(), all);
         } catch (...) {
-            if (!failure)
-                throw;
+            if (!failure) throw;
             *failure = std::current_exception();
         }
         QList<Exchange> replies;
@@ -620,8 +573,7 @@ struct FtpClient::Impl {
             replies.append(found);
         }
         if (restoreType) {
-            if (replies.first().code > 0 && replies.first().code < 400)
-                imageTypeInForce = true;
+            if (replies.first().code > 0 && replies.first().code < 400) imageTypeInForce = true;
             replies.removeFirst();
         }
         return replies;
@@ -643,32 +595,26 @@ struct FtpClient::Impl {
 
     // The size a SIZE exchange answered; -1 for any other answer.
     static qint64 sizeOf(const Exchange &e) {
-        if (e.code != 213 || e.lines.isEmpty())
-            return -1;
+        if (e.code != 213 || e.lines.isEmpty()) return -1;
         bool ok = false;
         const qint64 n = e.lines.last().mid(4).trimmed().toLongLong(&ok);
         return ok ? n : -1;
     }
 
     static void requireOk(const Exchange &e) {
-        if (e.code == 0)
-            throw FtpError(QStringLiteral("Sin respuesta a ") + e.command);
-        if (e.code >= 400)
-            throw FtpError(e.replyText(), 0, e.code);
+        if (e.code == 0) throw FtpError(QStringLiteral("Sin respuesta a ") + e.command);
+        if (e.code >= 400) throw FtpError(e.replyText(), 0, e.code);
     }
 
     static void checkName(const QString &name) {
-        if (name.isEmpty() || hasLineBreak(name))
-            throw FtpError(QStringLiteral("Nombre no válido."));
+        if (name.isEmpty() || hasLineBreak(name)) throw FtpError(QStringLiteral("Nombre no válido."));
     }
 
     void beginTransfer(qint64 announced) {
-        if (events.workBegin)
-            events.workBegin(announced);
+        if (events.workBegin) events.workBegin(announced);
     }
     void endTransfer() {
-        if (events.workEnd)
-            events.workEnd();
+        if (events.workEnd) events.workEnd();
     }
 };
 
@@ -686,27 +632,21 @@ bool FtpClient::isBusy() const { return d->busy; }
 QString FtpClient::host() const { return d->host; }
 
 bool FtpClient::isConnected() const {
-    if (!d->connected)
-        return false;
-    if (d->busy || d->connecting)
-        return true;
+    if (!d->connected) return false;
+    if (d->busy || d->connecting) return true;
     return d->socketAlive();
 }
 
 void FtpClient::connectAndLogin(const QString &host, int port, const QString &user, const QString &password) {
-    if (d->cancelled)
-        throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
-    if (d->busy)
-        throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
-    if (isConnected())
-        throw FtpError(QStringLiteral("Ya está conectado."));
+    if (d->cancelled) throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
+    if (d->busy) throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
+    if (isConnected()) throw FtpError(QStringLiteral("Ya está conectado."));
     for (QChar c : host) {
         if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(':')) ||
             c.unicode() > 127)
             throw FtpError(QStringLiteral("Nombre de servidor no válido."));
     }
-    if (host.isEmpty())
-        throw FtpError(QStringLiteral("Nombre de servidor no válido."));
+    if (host.isEmpty()) throw FtpError(QStringLiteral("Nombre de servidor no válido."));
     if (hasLineBreak(user) || hasLineBreak(password))
         throw FtpError(QStringLiteral("Nombre de usuario o contraseña no válidos."));
     d->teardown();
@@ -733,8 +673,7 @@ void FtpClient::connectAndLogin(const QString &host, int port, const QString &us
         d->connecting = false;
         Exchange type;
         for (const Exchange &e : d->transcript)
-            if (e.command.startsWith(QLatin1String("TYPE")))
-                type = e;
+            if (e.command.startsWith(QLatin1String("TYPE"))) type = e;
         Impl::requireOk(type);
     } catch (...) {
         d->connecting = false;
@@ -758,14 +697,12 @@ void FtpClient::cwd(const QString &folder) {
     // and a folder it refused stays refused (each run tries the same forms).
     const bool absolute = folder.startsWith(QLatin1Char('/'));
     if (absolute && isConnected()) {
-        if (folder == d->folder)
-            return;
+        if (folder == d->folder) return;
         if (d->refusedFolders.contains(folder))
             throw FtpError(QStringLiteral("550 ") + folder + QStringLiteral(": rechazada anteriormente."), 0, 550);
     }
     const Exchange e = d->command(QStringLiteral("CWD ") + folder);
-    if (absolute && e.code >= 500 && d->refusedFolders.size() < 64)
-        d->refusedFolders << folder;
+    if (absolute && e.code >= 500 && d->refusedFolders.size() < 64) d->refusedFolders << folder;
     Impl::requireOk(e);
     d->folder = absolute ? folder : QString();
 }
@@ -804,8 +741,7 @@ void FtpClient::rename(const QString &from, const QString &to) {
 
 QList<int> FtpClient::deleteNames(const QStringList &names) {
     QList<int> codes;
-    for (const Exchange &e : d->eachName(QStringLiteral("DELE "), names))
-        codes << e.code;
+    for (const Exchange &e : d->eachName(QStringLiteral("DELE "), names)) codes << e.code;
     return codes;
 }
 
@@ -814,18 +750,15 @@ void FtpClient::renameOver(const QString &from, const QString &to) {
     Impl::checkName(to);
     const QList<Exchange> r = d->commands({QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to});
     Impl::requireOk(r[0]);
-    if (r[1].code > 0 && r[1].code < 400)
-        return;
-    if (r[1].code == 0)
-        Impl::requireOk(r[1]);
-    for (const Exchange &e : d->commands({QStringLiteral("DELE ") + to, QStringLiteral("RNFR ") + from,
-                                          QStringLiteral("RNTO ") + to}))
+    if (r[1].code > 0 && r[1].code < 400) return;
+    if (r[1].code == 0) Impl::requireOk(r[1]);
+    for (const Exchange &e :
+         d->commands({QStringLiteral("DELE ") + to, QStringLiteral("RNFR ") + from, QStringLiteral("RNTO ") + to}))
         Impl::requireOk(e);
 }
 
 void FtpClient::setImageType() {
-    if (d->imageTypeInForce)
-        return;
+    if (d->imageTypeInForce) return;
     // commands() puts TYPE I in front of what it sends while it is not in force.
     d->commands({});
 }
@@ -874,8 +807,7 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
         // The reply to the SIZE sent after the transfer: the last SIZE of the exchange.
         for (qsizetype i = d->transcript.size() - 1; i >= 0; --i) {
             const Exchange &e = d->transcript[i];
-            if (!e.command.startsWith(QLatin1String("SIZE "), Qt::CaseInsensitive))
-                continue;
+            if (!e.command.startsWith(QLatin1String("SIZE "), Qt::CaseInsensitive)) continue;
             *sizeAfter = Impl::sizeOf(e);
             break;
         }
@@ -927,23 +859,19 @@ QStringList FtpClient::list(bool passive, qint64 maxBytes, int maxMs) {
     d->imageTypeInForce = false;  // libcurl lists in ASCII
     QStringList lines;
     for (QByteArray line : d->listData.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines.append(QString::fromLatin1(line));
+        if (line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) lines.append(QString::fromLatin1(line));
     }
     return lines;
 }
 
 void FtpClient::abortTransfer() {
-    if (d->busy)
-        d->abortRequested = true;
+    if (d->busy) d->abortRequested = true;
 }
 
 void FtpClient::setCancelled(bool cancelled) {
     d->cancelled = cancelled;
-    if (cancelled)
-        d->abortRequested = true;
+    if (cancelled) d->abortRequested = true;
 }
 
 bool FtpClient::isCancelled() const { return d->cancelled; }
@@ -962,8 +890,7 @@ void FtpClient::quit(bool sendAbort) {
     d->emitStatus(QStringLiteral("Disconnecting from %1.").arg(d->host));
     try {
         QStringList cmds;
-        if (sendAbort)
-            cmds << QStringLiteral("ABOR");
+        if (sendAbort) cmds << QStringLiteral("ABOR");
         cmds << QStringLiteral("QUIT");
         d->imageTypeInForce = true;  // no TYPE I in front of a QUIT
         d->commands(cmds);

@@ -14,7 +14,7 @@
 namespace yarvo {
 
 struct FtpOptions {
-    int connectTimeoutMs = 15000;   // TCP connect and login greeting
+    int connectTimeoutMs = 15000;  // TCP connect and login greeting
     // Each server reply, and a transfer with no bytes moving for that long. A
     // slow transfer that still moves is never cut by it.
     int responseTimeoutMs = 30000;
@@ -26,12 +26,12 @@ struct FtpOptions {
 
 // Events of one client. Every member may be left empty.
 struct FtpEvents {
-    std::function<void(const QString &)> status;        // "Connecting to host." ...
-    std::function<void()> connected;                    // control connection up
-    std::function<void()> disconnected;                 // control connection closed
-    std::function<void(qint64 announced)> workBegin;    // transfer starts (0: size unknown)
-    std::function<void(qint64 bytes)> work;             // bytes transferred so far
-    std::function<void()> workEnd;                      // transfer ended, well or not
+    std::function<void(const QString &)> status;      // "Connecting to host." ...
+    std::function<void()> connected;                  // control connection up
+    std::function<void()> disconnected;               // control connection closed
+    std::function<void(qint64 announced)> workBegin;  // transfer starts (0: size unknown)
+    std::function<void(qint64 bytes)> work;           // bytes transferred so far
+    std::function<void()> workEnd;                    // transfer ended, well or not
     // One control-connection line: "Connected.", "Sent: ...", "Recv: ...",
     // "Disconnected.". Line ends inside the text are written "<EOL>".
     std::function<void(const QString &)> protocolLine;
@@ -58,10 +58,10 @@ public:
 
     // Commands on the control connection. Names are relative to the current
     // folder unless they begin with "/". Each throws FtpError on refusal.
-    QString pwd();                                // the answered folder, as given
+    QString pwd();  // the answered folder, as given
     void cwd(const QString &folder);
     void mkd(const QString &folder);
-    qint64 size(const QString &name);             // -1 when the server gives no size
+    qint64 size(const QString &name);  // -1 when the server gives no size
     // SIZE of each name, sent in one go: each answer as size() gives it, or
     // kNoSizeReply where no reply came (the connection failed first).
     QList<qint64> sizes(const QStringList &names);
@@ -75,7 +75,7 @@ public:
     // RNTO after accepting the RNFR gets DELE to, RNFR, RNTO; a refused RNFR
     // (no `from`) leaves `to` alone.
     void renameOver(const QString &from, const QString &to);
-    void setImageType();                          // TYPE I unless already in force
+    void setImageType();  // TYPE I unless already in force
     // The folder of the last CWD to an absolute path while the connection
     // stayed up (a CWD to it again sends nothing); empty when unknown.
     QString currentFolder() const;

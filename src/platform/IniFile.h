@@ -32,8 +32,16 @@ public:
     void parse(const QString &text);
 
 private:
-    struct Entry { QString key; QString value; int line; };
-    struct Section { QString name; std::vector<Entry> entries; int lastLine; };
+    struct Entry {
+        QString key;
+        QString value;
+        int line;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+        int lastLine;
+    };
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     QString path_;

@@ -76,7 +76,7 @@ void readEntries(const QString &folder, const std::function<void(QByteArrayView,
         if (name == "." || name == "..") continue;
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st {};
             isFolder = ::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         visit(name, isFolder);
@@ -96,7 +96,7 @@ QStringList readNames(const QString &folder, bool folders, const std::function<b
         if (name == "." || name == ".." || !keep(name)) continue;
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st{};
+            struct stat st {};
             isFolder = ::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (isFolder == folders) out << QFile::decodeName(name.toByteArray());
@@ -128,7 +128,8 @@ std::function<bool(QByteArrayView)> maskFilter(const QString &mask) {
         const QByteArray bytes = mask.toUtf8();
         const bool ascii = !hasHighByte(bytes);
         return [mask, bytes, ascii](QByteArrayView n) {
-            if (!ascii || hasHighByte(n)) return QFile::decodeName(n.toByteArray()).compare(mask, Qt::CaseInsensitive) == 0;
+            if (!ascii || hasHighByte(n))
+                return QFile::decodeName(n.toByteArray()).compare(mask, Qt::CaseInsensitive) == 0;
             return asciiEqualNoCase(n, bytes);
         };
     }
@@ -137,9 +138,7 @@ std::function<bool(QByteArrayView)> maskFilter(const QString &mask) {
     return [re](QByteArrayView n) { return re.match(QFile::decodeName(n.toByteArray())).hasMatch(); };
 }
 
-bool isPlainName(const QString &mask) {
-    return !mask.contains('*') && !mask.contains('?') && !mask.contains('[');
-}
+bool isPlainName(const QString &mask) { return !mask.contains('*') && !mask.contains('?') && !mask.contains('['); }
 
 }  // namespace
 

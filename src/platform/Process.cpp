@@ -18,9 +18,7 @@ int runAndWait(const QString &program, const QStringList &args, int pollMs) {
     return p.exitCode();
 }
 
-bool startDetached(const QString &program, const QStringList &args) {
-    return QProcess::startDetached(program, args);
-}
+bool startDetached(const QString &program, const QStringList &args) { return QProcess::startDetached(program, args); }
 
 void startFollowed(const QString &program, const QStringList &args, QObject *context,
                    std::function<void(const ProgramEnd &)> done) {

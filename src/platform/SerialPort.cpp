@@ -40,11 +40,14 @@ QString errorText(const char *prefix, int port, int code) {
 bool modemLinesMissing(int code) { return code == ENOTTY || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP; }
 
 bool speedConstant(int speed, speed_t *out) {
-    static const struct { int value; speed_t constant; } kSpeeds[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-        {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    static const struct {
+        int value;
+        speed_t constant;
+    } kSpeeds[] = {
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const auto &s : kSpeeds)
         if (s.value == speed) {
@@ -130,9 +133,15 @@ QString ComSetLines(int port, int function) {
     unsigned long request = TIOCMBIS;
     switch (function) {
     case SETRTS: bits = TIOCM_RTS; break;
-    case CLRRTS: bits = TIOCM_RTS; request = TIOCMBIC; break;
+    case CLRRTS:
+        bits = TIOCM_RTS;
+        request = TIOCMBIC;
+        break;
     case SETDTR: bits = TIOCM_DTR; break;
-    case CLRDTR: bits = TIOCM_DTR; request = TIOCMBIC; break;
+    case CLRDTR:
+        bits = TIOCM_DTR;
+        request = TIOCMBIC;
+        break;
     default: return errorText("ERROR DE Windows.EscapeCommFunction DE COM", port, EINVAL);
     }
     if (::ioctl(fd, request, &bits) != 0 && !modemLinesMissing(errno))

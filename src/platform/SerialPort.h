@@ -30,7 +30,7 @@ QString ComOpen(int port, const QString &device, int speed, int parity, int data
 QString ComClose(int port);  // always empty
 QString ComPurge(int port);
 QString ComSetLines(int port, int function);
-QString ComClearError(int port);  // refreshes the input-queue count
+QString ComClearError(int port);   // refreshes the input-queue count
 QString ComModemStatus(int port);  // refreshes the count word with the status bits
 QString ComWrite(int port, const QByteArray &bytes, bool checkCts);
 QString ComRead(int port);  // the bytes are left in ComReceived(port)

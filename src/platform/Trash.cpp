@@ -70,11 +70,12 @@ TrashMove moveToTrashReporting(const QString &path) {
     // A free name: "name", "name.2", "name.3", ...
     const QString base = info.fileName();
     QString name = base;
-    for (int n = 2; QFileInfo::exists(trash + "/files/" + name) || QFileInfo::exists(trash + "/info/" + name + ".trashinfo"); ++n)
+    for (int n = 2;
+         QFileInfo::exists(trash + "/files/" + name) || QFileInfo::exists(trash + "/info/" + name + ".trashinfo"); ++n)
         name = base + '.' + QString::number(n);
 
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") + "\nDeletionDate=" +
-                              QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") +
+                              "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
     const QString infoPath = trash + "/info/" + name + ".trashinfo";
     try {
         writeFileAtomic(infoPath, record);

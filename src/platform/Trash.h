@@ -9,8 +9,8 @@ namespace yarvo {
 // What a move to the trash did with the path.
 struct TrashMove {
     enum Outcome {
-        Moved,       // the whole path is in the trash and gone from its place
-        NotMoved,    // the path is where it was, whole; nothing of it stays in the trash
+        Moved,     // the whole path is in the trash and gone from its place
+        NotMoved,  // the path is where it was, whole; nothing of it stays in the trash
         // A trash on another file system: the original lost part of its files
         // and could not be put back whole. The one whole copy is trashCopy.
         PartlyRemoved,

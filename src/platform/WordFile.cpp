@@ -14,8 +14,7 @@ std::vector<quint32> WordFile::read(int index, int count) const {
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, f.errorString()));
-    if (!f.seek(qint64(index) * 4))
-        throw FileError(QStringLiteral("Error de posicionamiento en %1").arg(path_));
+    if (!f.seek(qint64(index) * 4)) throw FileError(QStringLiteral("Error de posicionamiento en %1").arg(path_));
     const QByteArray data = f.read(qint64(count) * 4);
     if (data.size() != qsizetype(count) * 4)
         throw FileError(QStringLiteral("Lectura más allá del fin de archivo en %1").arg(path_));

@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <zip.h>
@@ -17,22 +17,22 @@ namespace {
 
 // Code page 437, bytes 0x80..0xFF.
 const char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
 qint64 g_sizeLimit = kDefaultZipSizeLimit;
 std::function<void(const QString &)> g_replaceHook;
 
-QString libzipError(zip_t *za) {
-    return QString::fromLocal8Bit(zip_strerror(za));
-}
+QString libzipError(zip_t *za) { return QString::fromLocal8Bit(zip_strerror(za)); }
 
 QString libzipError(int code) {
     zip_error_t e;
@@ -46,12 +46,10 @@ QString libzipError(int code) {
 class ReadArchive {
 public:
     explicit ReadArchive(const QString &path) : path_(path) {
-        if (!QFileInfo(path).isFile())
-            throw ZipError(QStringLiteral("No existe el archivo ZIP %1").arg(path));
+        if (!QFileInfo(path).isFile()) throw ZipError(QStringLiteral("No existe el archivo ZIP %1").arg(path));
         int err = 0;
         za_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-        if (!za_)
-            throw ZipError(QStringLiteral("No se pudo abrir el archivo ZIP %1: %2").arg(path, libzipError(err)));
+        if (!za_) throw ZipError(QStringLiteral("No se pudo abrir el archivo ZIP %1: %2").arg(path, libzipError(err)));
     }
     // An archive held in memory; label names it in messages. The bytes must
     // outlive the object.
@@ -78,8 +76,7 @@ public:
     QString name(qint64 i) const {
         // STRICT: the UTF-8 flag decides; otherwise CP437, handed back as UTF-8.
         const char *n = zip_get_name(za_, zip_uint64_t(i), ZIP_FL_ENC_STRICT);
-        if (!n)
-            throw ZipError(QStringLiteral("Archivo ZIP dañado %1: %2").arg(path_, libzipError(za_)));
+        if (!n) throw ZipError(QStringLiteral("Archivo ZIP dañado %1: %2").arg(path_, libzipError(za_)));
         return QString::fromUtf8(n);
     }
 
@@ -115,21 +112,24 @@ public:
             const qint64 packed = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : size;
             if (size > kZipRatioCheckedFrom && size > kZipMaxRatio * packed)
                 refuse(QStringLiteral("la entrada %1 declara %2 bytes comprimidos en %3")
-                           .arg(name(i)).arg(size).arg(packed));
+                           .arg(name(i))
+                           .arg(size)
+                           .arg(packed));
             total += size;
-            if (total > limit)
-                refuse(QStringLiteral("su contenido declarado supera el límite de %1 bytes").arg(limit));
+            if (total > limit) refuse(QStringLiteral("su contenido declarado supera el límite de %1 bytes").arg(limit));
         }
     }
 
     // Reads entry i a block at a time into sink, counting the bytes against
     // budget (what the whole operation may still produce) and the entry's
     // declared size; the end of the entry is reached, where its CRC is checked.
-    template <typename Sink> void stream(qint64 i, qint64 &budget, Sink &&sink) const {
+    template <typename Sink>
+    void stream(qint64 i, qint64 &budget, Sink &&sink) const {
         const ZipEntryInfo e = info(i);
         zip_file_t *f = zip_fopen_index(za_, zip_uint64_t(i), 0);
         if (!f)
-            throw ZipError(QStringLiteral("No se pudo leer la entrada %1 de %2: %3").arg(e.name, path_, libzipError(za_)));
+            throw ZipError(
+                QStringLiteral("No se pudo leer la entrada %1 de %2: %3").arg(e.name, path_, libzipError(za_)));
         std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(f, &zip_fclose);
         QByteArray block(64 * 1024, Qt::Uninitialized);
         qint64 got = 0;
@@ -231,7 +231,7 @@ struct ZipWriter::Impl {
     QString baseFolder;
     zip_source_t *buffer = nullptr;
     zip_t *za = nullptr;
-    QSet<QString> names;  // added entry names, lower case
+    QSet<QString> names;                     // added entry names, lower case
     QHash<QString, QStringList> subfolders;  // read once per archive, whatever the number of masks
     // addMasks' masks, and the files of each folder that match them: one
     // read of a folder serves them all.
@@ -274,8 +274,7 @@ struct ZipWriter::Impl {
     void addPath(const QString &fullPath, const QString &entryName) {
         if (names.contains(entryName.toLower())) return;
         const QFileInfo fi(fullPath);
-        if (!fi.isFile() || !fi.isReadable())
-            fail(QStringLiteral("no se puede leer %1").arg(fullPath));
+        if (!fi.isFile() || !fi.isReadable()) fail(QStringLiteral("no se puede leer %1").arg(fullPath));
         zip_source_t *src = zip_source_file(za, QFile::encodeName(fullPath).constData(), 0, -1);
         if (!src) fail(QStringLiteral("%1 (%2)").arg(fullPath, libzipError(za)));
         addSource(entryName, src, fi.lastModified());
@@ -336,8 +335,7 @@ ZipWriter::~ZipWriter() {
 
 int ZipWriter::addMask(const QString &mask, bool includeSubfolders) {
     if (d->finished) d->fail(QStringLiteral("el archivo ya fue cerrado"));
-    if (!QFileInfo(d->baseFolder).isDir())
-        d->fail(QStringLiteral("no existe la carpeta %1").arg(d->baseFolder));
+    if (!QFileInfo(d->baseFolder).isDir()) d->fail(QStringLiteral("no existe la carpeta %1").arg(d->baseFolder));
     return d->addFolder(d->baseFolder, QString(), mask, includeSubfolders);
 }
 

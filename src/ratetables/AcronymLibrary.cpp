@@ -104,7 +104,8 @@ AcronymOutcome renameAcronym(const QString &workingFolder, const QString &oldNam
 
 QString clientAcronym(const QByteArray &record) {
     if (record.size() < kClientRecordSize)
-        throw FileError(QStringLiteral("Registro de cliente incompleto: %1 bytes de %2").arg(record.size()).arg(kClientRecordSize));
+        throw FileError(
+            QStringLiteral("Registro de cliente incompleto: %1 bytes de %2").arg(record.size()).arg(kClientRecordSize));
     const int len = std::min<int>(static_cast<unsigned char>(record[kAcronymFieldOffset]), kAcronymCapacity);
     return fromCp1252(record.constData() + kAcronymFieldOffset + 1, len);
 }

@@ -24,7 +24,7 @@ QString acronymNameFault(const QString &name);
 
 struct AcronymOutcome {
     bool ok = false;
-    QString warning;  // the warning to show when not ok
+    QString warning;            // the warning to show when not ok
     QList<int> renamedClients;  // rename: offices whose record now holds the new name
 };
 

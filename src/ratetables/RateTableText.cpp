@@ -16,19 +16,32 @@ std::vector<int> repeat(std::initializer_list<std::pair<int, int>> runs) {
 
 const std::array<GridDef, GridCount> &defs() {
     static const std::array<GridDef, GridCount> d = {{
-        {"SGClaves", "Tablas-Claves", 'V', 29,
-         {"Clave", "ID Prefijo", "Tarifa", "B.H.", "Servicio 1", "Servicio 2"}, {15, 3, 3, 2, 3, 3}},
-        {"SGServicios", "Tabla de servicios", 'S', 55,
+        {"SGClaves",
+         "Tablas-Claves",
+         'V',
+         29,
+         {"Clave", "ID Prefijo", "Tarifa", "B.H.", "Servicio 1", "Servicio 2"},
+         {15, 3, 3, 2, 3, 3}},
+        {"SGServicios",
+         "Tabla de servicios",
+         'S',
+         55,
          {"Servicio", "Q. Carrie", "Q. Servicio", "Tar. Rec.", "B.H. Rec.", "Max. Disc.", "Max. Postd.", "Desmuteo",
           QStringLiteral("Costo Mínimo"), "Fact. Int.", QStringLiteral("Señal de inicio"), "Costo Paso",
           "Ausencia Imp.", "t. Est.Llam.", QStringLiteral("t. Protección")},
          {3, 5, 5, 3, 2, 3, 3, 3, 5, 3, 3, 5, 2, 5, 5}},
-        {"SGTarifa", "Tablas de tarifas", 'T', 85,
-         {"Tarifa", "1 uT NORMAL", "1 uC NORMAL", "2 uT NORMAL", "2 uC NORMAL", "1 uT PICO", "1 uC PICO",
-          "2 uT PICO", "2 uC PICO", "1 uT REDUC", "1 uC REDUC", "2 uT REDUC", "2 uC REDUC", "1 uT NOCTUR",
-          "1 uC NOCTUR", "2 uT NOCTUR", "2 uC NOCTUR", "Clave"},
+        {"SGTarifa",
+         "Tablas de tarifas",
+         'T',
+         85,
+         {"Tarifa", "1 uT NORMAL", "1 uC NORMAL", "2 uT NORMAL", "2 uC NORMAL", "1 uT PICO", "1 uC PICO", "2 uT PICO",
+          "2 uC PICO", "1 uT REDUC", "1 uC REDUC", "2 uT REDUC", "2 uC REDUC", "1 uT NOCTUR", "1 uC NOCTUR",
+          "2 uT NOCTUR", "2 uC NOCTUR", "Clave"},
          repeat({{1, 3}, {16, 5}, {1, 2}})},
-        {"SGBanda", "Tablas de bandas horarias", 'H', 170,
+        {"SGBanda",
+         "Tablas de bandas horarias",
+         'H',
+         170,
          {"Banda Horaria", "Lunes a viernes", "Sabado", "Domingo", "Feriado 1", "Feriado 2", "Feriado 3", "Feriado 4"},
          repeat({{1, 2}, {7, 24}})},
         {"SGFeriados", "Tablas de feriados", 'F', 5, {QStringLiteral("Día"), "Mes", "Tipo de feriado"}, {2, 2, 1}},
@@ -95,8 +108,8 @@ QString incomplete(const char *table, int row, const QString &dumpPath) {
 }
 
 QString missingReference(const QString &what, const QString &value, int row, const QString &dumpPath) {
-    return QStringLiteral("EN LA TABLA CLAVES") + kCrLf + QStringLiteral("RENGLON = ") + QString::number(row) +
-           kCrLf + what + value + QStringLiteral(" NO EXISTE") + askDumpTail(dumpPath);
+    return QStringLiteral("EN LA TABLA CLAVES") + kCrLf + QStringLiteral("RENGLON = ") + QString::number(row) + kCrLf +
+           what + value + QStringLiteral(" NO EXISTE") + askDumpTail(dumpPath);
 }
 
 QString duplicate(const QString &table, int a, int b, const QString &ending, const QString &dumpPath) {
@@ -221,11 +234,9 @@ ParseResult leer_tablas(const QByteArray &text, SectionTexts &out) {
     out = SectionTexts{};
     for (const ParserNames &p : kParser) {
         const qsizetype start = text.indexOf(p.marker);
-        if (start < 0)
-            return {false, QStringLiteral("NO SE ENCONTRO INICIO \"%1\"").arg(QLatin1String(p.name))};
+        if (start < 0) return {false, QStringLiteral("NO SE ENCONTRO INICIO \"%1\"").arg(QLatin1String(p.name))};
         const qsizetype end = text.indexOf('%', start + 1);
-        if (end < 0)
-            return {false, QStringLiteral("NO SE ENCONTRO FINAL \"%1\"").arg(QLatin1String(p.name))};
+        if (end < 0) return {false, QStringLiteral("NO SE ENCONTRO FINAL \"%1\"").arg(QLatin1String(p.name))};
         QByteArray body = text.mid(start + 1, end - start - 1);
         if (p.marker == 'V' || p.marker == 'P') body.replace('^', ' ');
         const bool whole = p.marker == 'N' ? body.size() == p.length : body.size() % p.length == 0;
@@ -278,9 +289,9 @@ BuildResult buildTableText(TableSet &set, SectionTexts &sections, const QString 
         const char *table;
         bool stripBlanks;
     };
-    const Build order[] = {{SGPrefijo, "PREFIJOS", true},       {SGFeriados, "FERIADOS", false},
-                           {SGCelular, "CELULARES", false},     {SGBanda, "BANDAS HORARIAS", false},
-                           {SGServicios, "SERVICIOS", true},    {SGTarifa, "TARIFAS", true},
+    const Build order[] = {{SGPrefijo, "PREFIJOS", true},    {SGFeriados, "FERIADOS", false},
+                           {SGCelular, "CELULARES", false},  {SGBanda, "BANDAS HORARIAS", false},
+                           {SGServicios, "SERVICIOS", true}, {SGTarifa, "TARIFAS", true},
                            {SGClaves, "CLAVES", true}};
 
     for (const Build &b : order) {
@@ -344,8 +355,8 @@ BuildResult buildTableText(TableSet &set, SectionTexts &sections, const QString 
         const char *ending;
     };
     const QString same = QStringLiteral(" CONTIENEN LA MISMA INFORMACIÓN");
-    const Dup dups[] = {{'V', "CLAVES", 29, 18, nullptr},    {'P', "PREFIJOS", 8, 8, ""},
-                        {'F', "FERIADOS", 5, 5, ""},         {'L', "CELULARES", 2, 2, ""},
+    const Dup dups[] = {{'V', "CLAVES", 29, 18, nullptr},     {'P', "PREFIJOS", 8, 8, ""},
+                        {'F', "FERIADOS", 5, 5, ""},          {'L', "CELULARES", 2, 2, ""},
                         {'H', "BANDAS HORARIAS", 170, 2, ""}, {'S', "SERVICIOS", 55, 3, ""},
                         {'T', "TARIFAS", 85, 3, ""}};
     for (const Dup &dup : dups) {
@@ -354,8 +365,8 @@ BuildResult buildTableText(TableSet &set, SectionTexts &sections, const QString 
         for (int i = 0; i < n - 1; ++i)
             for (int j = i + 1; j < n; ++j)
                 if (sec.mid(i * dup.length, dup.keyLength) == sec.mid(j * dup.length, dup.keyLength)) {
-                    const QString ending = dup.ending ? same
-                                                      : QStringLiteral(" CONTIENEN LA MISMA \"CLAVE\" Y \"ID PREFIJO\"");
+                    const QString ending =
+                        dup.ending ? same : QStringLiteral(" CONTIENEN LA MISMA \"CLAVE\" Y \"ID PREFIJO\"");
                     return {false, {}, duplicate(QLatin1String(dup.table), i + 1, j + 1, ending, dumpPath)};
                 }
     }

@@ -20,14 +20,14 @@ struct GridDef {
     const char *tabCaption;  // "Tablas-Claves"
     char marker;             // section letter
     int recordLength;
-    QStringList titles;      // data column titles, column 1 on
-    std::vector<int> widths; // field width per data column
+    QStringList titles;       // data column titles, column 1 on
+    std::vector<int> widths;  // field width per data column
 };
 const GridDef &gridDef(GridId id);
 GridId gridIdByName(const QString &name, bool *ok = nullptr);
 // The seven grids the operator sees (every grid but SGPfnn).
-inline constexpr std::array<GridId, 7> kVisibleGrids = {SGClaves, SGServicios, SGTarifa, SGBanda,
-                                                         SGFeriados, SGCelular, SGPrefijo};
+inline constexpr std::array<GridId, 7> kVisibleGrids = {SGClaves,   SGServicios, SGTarifa, SGBanda,
+                                                        SGFeriados, SGCelular,   SGPrefijo};
 
 // A string grid: rowCount x colCount cells.
 class TableGrid {
@@ -93,8 +93,8 @@ void fillGrids(TableSet &set, const SectionTexts &sections);
 
 struct BuildResult {
     bool ok = false;
-    QByteArray text;   // the table text when ok
-    QString refusal;   // the question offering the grid dump, when not ok
+    QByteArray text;  // the table text when ok
+    QString refusal;  // the question offering the grid dump, when not ok
 };
 
 // Sorts every visible grid on its key, renumbers, rebuilds the section

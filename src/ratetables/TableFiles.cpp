@@ -13,18 +13,18 @@
 namespace yarvo::ratetables {
 namespace {
 
-const char *const kDumpHeaders[7] = {"---Grilla Claves---",    "---Grilla Servicios---", "---Grilla Tarifas---",
-                                     "---Grilla Bandas---",    "---Grilla Feriados---",  "---Grilla Celulares---",
+const char *const kDumpHeaders[7] = {"---Grilla Claves---",  "---Grilla Servicios---", "---Grilla Tarifas---",
+                                     "---Grilla Bandas---",  "---Grilla Feriados---",  "---Grilla Celulares---",
                                      "---Grilla Prefijos---"};
 
 // A private scratch folder under "Temporal", removed with the object.
 std::unique_ptr<QTemporaryDir> scratchFolder(const QString &workingFolder) {
     const QString temporal = resolveNoCase(workingFolder, QStringLiteral("Temporal"));
-    if (!QDir().mkpath(temporal))
-        throw FileError(QStringLiteral("No se pudo crear la carpeta %1").arg(temporal));
+    if (!QDir().mkpath(temporal)) throw FileError(QStringLiteral("No se pudo crear la carpeta %1").arg(temporal));
     auto dir = std::make_unique<QTemporaryDir>(withTrailingSlash(temporal) + QStringLiteral("tabla-XXXXXX"));
     if (!dir->isValid())
-        throw FileError(QStringLiteral("No se pudo crear una carpeta de trabajo en %1: %2").arg(temporal, dir->errorString()));
+        throw FileError(
+            QStringLiteral("No se pudo crear una carpeta de trabajo en %1: %2").arg(temporal, dir->errorString()));
     return dir;
 }
 
@@ -49,9 +49,11 @@ int dumpCount(const QStringList &lines, int index, const QString &path, int limi
     for (QChar c : text) ok = ok && c >= '0' && c <= '9';
     const int value = ok && text.size() <= 9 ? text.toInt(&ok) : (ok = false, 0);
     if (!ok)
-        throw FileError(QStringLiteral("'%1' no es un número válido (línea %2 de %3)").arg(text).arg(index + 1).arg(path));
+        throw FileError(
+            QStringLiteral("'%1' no es un número válido (línea %2 de %3)").arg(text).arg(index + 1).arg(path));
     if (value > limit)
-        throw FileError(QStringLiteral("Cantidad fuera de rango %1 (línea %2 de %3)").arg(value).arg(index + 1).arg(path));
+        throw FileError(
+            QStringLiteral("Cantidad fuera de rango %1 (línea %2 de %3)").arg(value).arg(index + 1).arg(path));
     return value;
 }
 
@@ -210,7 +212,10 @@ void readGridDump(const QString &path, TableSet &set) {
         cellsDeclared += qint64(std::max(cols, 1)) * std::max(rows - 1, 0);
         if (cellsDeclared > lines.size())
             throw FileError(QStringLiteral("El archivo %1 declara %2 celdas y tiene %3 líneas (línea %4)")
-                                .arg(path).arg(cellsDeclared).arg(lines.size()).arg(at));
+                                .arg(path)
+                                .arg(cellsDeclared)
+                                .arg(lines.size())
+                                .arg(at));
         const QStringList titles = g.row(0);
         // A grid always keeps one data row, or no row command could mend it.
         g.resize(std::max(rows, 2), cols);

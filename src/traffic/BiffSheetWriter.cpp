@@ -32,9 +32,7 @@ void BiffSheetWriter::close() {
     if (!ok) throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(file_.fileName(), err));
 }
 
-void BiffSheetWriter::putLe16(QByteArray &b, quint16 v) const {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
+void BiffSheetWriter::putLe16(QByteArray &b, quint16 v) const { b.append(char(v & 0xFF)).append(char(v >> 8)); }
 
 QByteArray BiffSheetWriter::attributes() const {
     QByteArray a(3, '\0');

@@ -1,8 +1,8 @@
 #pragma once
 // The nine call types of the traffic reports: their codes, names, detail
 // letters, position in the totals and the column order of the report.
-#include <array>
 #include <QString>
+#include <array>
 
 namespace yarvo {
 

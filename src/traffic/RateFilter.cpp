@@ -90,8 +90,7 @@ QStringList rateFilterSaveLines(std::array<QStringList, kCallTypeCount> &cells) 
     return out;
 }
 
-void SaveRateFilter(const QString &path, std::array<QStringList, kCallTypeCount> &cells,
-                    const QString &programFolder) {
+void SaveRateFilter(const QString &path, std::array<QStringList, kCallTypeCount> &cells, const QString &programFolder) {
     const QStringList lines = rateFilterSaveLines(cells);
     writeTextLinesAtomic(path, lines);
     const QString current = withTrailingSlash(programFolder) + kCurrentRateFilterName;

@@ -2,9 +2,9 @@
 // The rate filter: nine lists of three-character rate codes, one per call
 // type, read from and written to ".trl" files; the current filter is
 // "actual.trl" in the program folder.
-#include <array>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 #include "traffic/CallTypes.h"
 
@@ -34,7 +34,6 @@ void LoadRateFilter(const QString &path, RateFilter &into, const QString &progra
 QStringList rateFilterSaveLines(std::array<QStringList, kCallTypeCount> &cells);
 // Writes the grid to path and copies it over "actual.trl" (a failed copy is not
 // reported). Throws FileError when path cannot be written; the lists stay as loaded.
-void SaveRateFilter(const QString &path, std::array<QStringList, kCallTypeCount> &cells,
-                    const QString &programFolder);
+void SaveRateFilter(const QString &path, std::array<QStringList, kCallTypeCount> &cells, const QString &programFolder);
 
 }  // namespace yarvo

@@ -36,9 +36,8 @@ QString dateTimeText(const QDateTime &dt, const DateTimeSeparators &s) {
            ' ' + p2(t.hour()) + s.time + p2(t.minute()) + s.time + p2(t.second());
 }
 
-QByteArray totalsLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
-                      const QByteArray &denomination, const QByteArray &cabin, const QByteArray &ani,
-                      const TotalsBlock &t) {
+QByteArray totalsLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
+                      const QByteArray &cabin, const QByteArray &ani, const TotalsBlock &t) {
     const int dec = amountDecimals(kind);
     QByteArray line;
     line.reserve(800);
@@ -69,8 +68,9 @@ QList<QByteArray> filtroBlock(const QDateTime &start, const QDateTime &end, cons
     out << toCp1252(QStringLiteral("Priodo Final= ") + dateTimeText(end, seps));
     // Filter columns: 0 Local, 1 Regional, 2 DDN, 3 DDI, 4 Gratuita, 5 LC, 6 OC, 7 NC, 8 IC.
     const std::pair<const char *, int> lines[] = {
-        {"Local= ", 0},    {"Local Celular= ", 5},    {"DDN= ", 2},      {"DDN Celular= ", 7}, {"DDI= ", 3},
-        {"DDI Celular= ", 8}, {"Regional= ", 1}, {"Regional Celular= ", 6}, {"Gratuita= ", 4},
+        {"Local= ", 0},    {"Local Celular= ", 5}, {"DDN= ", 2},      {"DDN Celular= ", 7},
+        {"DDI= ", 3},      {"DDI Celular= ", 8},   {"Regional= ", 1}, {"Regional Celular= ", 6},
+        {"Gratuita= ", 4},
     };
     for (const auto &[label, column] : lines) out << QByteArray(label) + (b[column] ? "Si" : "No");
     out << " ";
@@ -78,13 +78,33 @@ QList<QByteArray> filtroBlock(const QDateTime &start, const QDateTime &end, cons
 }
 
 QByteArray detailHeader(TrafficKind kind, const QByteArray &sep) {
-    const QList<const char *> trf = {"Nº oficina", "                  denominacion", "    ticket", "cabina",
-                                     "                           ani", "            telefono", "tarifa", "tipo",
-                                     "  promocion", "              fecha", "duracion", "pulso", "  importe total",
-                                     "   importe aire", " Importe Tierra"};
-    const QList<const char *> trb = {"Nº oficina", "                  denominacion", "    ticket", "cabina",
-                                     "                           ani", "tipo", "            fecha", "duracion",
-                                     "  importe total", "            telefono", "promocion", "importe promocion"};
+    const QList<const char *> trf = {"Nº oficina",
+                                     "                  denominacion",
+                                     "    ticket",
+                                     "cabina",
+                                     "                           ani",
+                                     "            telefono",
+                                     "tarifa",
+                                     "tipo",
+                                     "  promocion",
+                                     "              fecha",
+                                     "duracion",
+                                     "pulso",
+                                     "  importe total",
+                                     "   importe aire",
+                                     " Importe Tierra"};
+    const QList<const char *> trb = {"Nº oficina",
+                                     "                  denominacion",
+                                     "    ticket",
+                                     "cabina",
+                                     "                           ani",
+                                     "tipo",
+                                     "            fecha",
+                                     "duracion",
+                                     "  importe total",
+                                     "            telefono",
+                                     "promocion",
+                                     "importe promocion"};
     QByteArray line;
     for (const char *label : kind == TrafficKind::Trf ? trf : trb) line += cp(label) + sep;
     return line;
@@ -103,13 +123,13 @@ QList<QByteArray> totalStart(TrafficKind kind, const QByteArray &sep) {
     return {" ", "TOTAL", header};
 }
 
-QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
-                     const QByteArray &denomination, int cabin, const QByteArray &ani, const TotalsBlock &t) {
+QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
+                     int cabin, const QByteArray &ani, const TotalsBlock &t) {
     return totalsLine(kind, sep, office, denomination, twoDigits(cabin), ani, t);
 }
 
-QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
-                     const QByteArray &denomination, const TotalsBlock &t) {
+QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
+                     const TotalsBlock &t) {
     return totalsLine(kind, sep, office, denomination, " TODAS", "                         TODAS", t);
 }
 

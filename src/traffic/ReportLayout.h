@@ -31,9 +31,9 @@ QList<QByteArray> totalStart(TrafficKind kind, const QByteArray &sep);
 
 // office and denomination as the office row shows them; ani the cabin's line
 // of ANI.TXT (empty when the file has fewer lines).
-QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
-                     const QByteArray &denomination, int cabin, const QByteArray &ani, const TotalsBlock &t);
-QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office,
-                     const QByteArray &denomination, const TotalsBlock &t);
+QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
+                     int cabin, const QByteArray &ani, const TotalsBlock &t);
+QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
+                     const TotalsBlock &t);
 
 }  // namespace yarvo

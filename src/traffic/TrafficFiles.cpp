@@ -65,9 +65,7 @@ OpenedTrafficFile OpenedTrafficFile::open(const QString &path) {
     return f;
 }
 
-void AppendLine(const QString &text, const QString &fileName) {
-    appendToFile(fileName, toCp1252(text) + "\r\n");
-}
+void AppendLine(const QString &text, const QString &fileName) { appendToFile(fileName, toCp1252(text) + "\r\n"); }
 
 ReportTextFile::~ReportTextFile() {
     try {

@@ -15,9 +15,9 @@ namespace yarvo {
 // the checks made before it is read; its reader then goes on from there.
 struct OpenedTrafficFile {
     static constexpr qsizetype kBlockSize = 44 * 1489;  // about 64 KB of whole TRF records
-    ReadOnlyFile file;  // not open when it could not be opened or read
+    ReadOnlyFile file;                                  // not open when it could not be opened or read
     qint64 size = 0;
-    QByteArray first;  // up to kBlockSize bytes from the start
+    QByteArray first;    // up to kBlockSize bytes from the start
     bool whole = false;  // first holds the whole file: nothing more to read
     // Never throws: a file that cannot be opened or read gives a closed file.
     static OpenedTrafficFile open(const QString &path);
@@ -69,7 +69,7 @@ public:
         pending_ += "\r\n";
         if (pending_.size() >= kFlushSize) flush();
     }
-    void flush();                              // throws FileError
+    void flush();  // throws FileError
 
 private:
     static constexpr qsizetype kFlushSize = 1 << 16;

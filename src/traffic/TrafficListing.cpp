@@ -81,8 +81,8 @@ bool TrafficReportUnit::insidePeriodTrf(const TrfRecord &r) {
     bool inside;
     if (numericKeys_ && r.year >= 1000 && r.year <= 9999 && r.month <= 99 && r.day <= 99 && r.hour <= 99 &&
         r.minute <= 99 && r.second <= 99) {
-        const qint64 key = ((((qint64(r.year) * 100 + r.month) * 100 + r.day) * 100 + r.hour) * 100 + r.minute) * 100 +
-                           r.second;
+        const qint64 key =
+            ((((qint64(r.year) * 100 + r.month) * 100 + r.day) * 100 + r.hour) * 100 + r.minute) * 100 + r.second;
         inside = key >= startNum_ && key <= endNum_;
     } else {
         // Odd dates compare by the characters of their text, as the key is defined.

@@ -1,11 +1,11 @@
 #pragma once
 // Listing of single traffic files into the detail lines and the totals of the
 // office being reported, with the state a report run shares between offices.
-#include <array>
-#include <functional>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
 
 #include "traffic/CallTypes.h"
 #include "traffic/RateFilter.h"
@@ -25,8 +25,8 @@ struct ListingFilter {
     CallTypeSelection buttons{};  // down state by filter column
     QString phonePrefix;          // dialled numbers must begin with it; empty: all
     QString separator;
-    bool detail = false;          // "Detalle": write a line per counted call
-    RateFilterLists rateFilter;   // classifies TRF rate codes
+    bool detail = false;         // "Detalle": write a line per counted call
+    RateFilterLists rateFilter;  // classifies TRF rate codes
     // Stop a TRB scan at a call with impossible type or date bytes. Off unless
     // asked for: the listing passes over odd calls anyway, and a stop loses
     // every call after it.
@@ -57,10 +57,10 @@ public:
     // into every detail line; detail may be null for "Totales". A TRB file
     // gives every whole record before a cut or an impossible length.
     // Throws FileError when the file cannot be opened or read.
-    void listarTRF(const QString &path, const QString &office, const QString &denomination,
-                   ReportTextFile *detail, const ReportHooks &hooks);
-    void listarTRB(const QString &path, const QString &office, const QString &denomination,
-                   ReportTextFile *detail, const ReportHooks &hooks);
+    void listarTRF(const QString &path, const QString &office, const QString &denomination, ReportTextFile *detail,
+                   const ReportHooks &hooks);
+    void listarTRB(const QString &path, const QString &office, const QString &denomination, ReportTextFile *detail,
+                   const ReportHooks &hooks);
     // The same over a file a run has already opened; fileKey: its YYYYMMDDhhmmss.
     void listTrf(TrfReader &reader, const QString &fileKey, const QString &office, const QString &denomination,
                  ReportTextFile *detail, const ReportHooks &hooks);

@@ -38,8 +38,7 @@ qint64 joinedAmountValueSlow(qint64 whole, qint64 frac, int pad) {
 }
 
 QString joinedAmountText(qint64 whole, qint64 frac, int pad) {
-    if (frac >= 0)
-        return QString::number(whole) + QStringLiteral("%1").arg(frac, pad, 10, QLatin1Char('0'));
+    if (frac >= 0) return QString::number(whole) + QStringLiteral("%1").arg(frac, pad, 10, QLatin1Char('0'));
     const qint64 v = joinedAmountValue(whole, frac, pad);
     const quint64 mag = v < 0 ? quint64(0) - quint64(v) : quint64(v);
     QString digits = QString::number(mag);

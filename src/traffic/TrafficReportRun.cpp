@@ -1,13 +1,13 @@
 #include "traffic/TrafficReportRun.h"
 
 #include <QDir>
-#include <optional>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "clients/ClientFolders.h"
 #include "clients/TrafficFileName.h"
@@ -25,9 +25,9 @@ namespace yarvo {
 namespace {
 
 // config.ini keys of the call-type buttons by filter column, as the runs write them.
-const char *const kButtonKeys[kCallTypeCount] = {"sbLocal", "SbRegional", "SbDDN", "SbDDI", "Sbgratuita",
-                                                 "SbLocalCelular", "SbRegionalCelular", "SbDDNCelular",
-                                                 "SbDDICelular"};
+const char *const kButtonKeys[kCallTypeCount] = {
+    "sbLocal",        "SbRegional",        "SbDDN",        "SbDDI",       "Sbgratuita",
+    "SbLocalCelular", "SbRegionalCelular", "SbDDNCelular", "SbDDICelular"};
 
 QString kindText(TrafficKind k) { return k == TrafficKind::Trf ? QStringLiteral("TRF") : QStringLiteral("TRB"); }
 
@@ -54,8 +54,7 @@ void appendFileTo(const QString &dest, const QString &src) {
         if (out.write(block) != block.size())
             throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
     }
-    if (!out.flush())
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
+    if (!out.flush()) throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
 }
 
 // What a report needs to know of a traffic file before it reads it: whether it
@@ -153,7 +152,8 @@ QString targetBlockedMessage(const QString &target) {
     if (!info.exists() && !info.isSymLink()) return {};
     // The finished report is put in place by a rename inside the target's folder.
     const QFileInfo folder(info.absolutePath());
-    if (info.isDir() || !folder.isWritable()) return QStringLiteral("Error: No se tiene permiso para eliminar ") + target;
+    if (info.isDir() || !folder.isWritable())
+        return QStringLiteral("Error: No se tiene permiso para eliminar ") + target;
     return {};
 }
 
@@ -207,9 +207,9 @@ QTime readIniTime(const QString &text) {
 }  // namespace
 
 void loadReportSettings(const IniFile &ini, ReportCriteria &c) {
-    const char *const readKeys[kCallTypeCount] = {"sbLocal", "sbRegional", "sbDDN", "sbDDI", "sbGratuita",
-                                                  "sbLocalCelular", "sbRegionalCelular", "sbDDNCelular",
-                                                  "sbDDICelular"};
+    const char *const readKeys[kCallTypeCount] = {
+        "sbLocal",        "sbRegional",        "sbDDN",        "sbDDI",       "sbGratuita",
+        "sbLocalCelular", "sbRegionalCelular", "sbDDNCelular", "sbDDICelular"};
     for (int i = 0; i < kCallTypeCount; ++i) c.buttons[i] = ini.boolValue("Botones", readKeys[i], false);
     c.onlyWithTraffic = ini.boolValue("Botones", "sbTrafico", false);
     c.type = ini.intValue("Botones", "cbTipo", 0) == 1 ? ReportType::Detalle : ReportType::Totales;
@@ -259,8 +259,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
     {
         ReportTextFile out1(temp1), out2(temp2);
         for (const QByteArray &l : totalStart(c.kind, sep)) out2.appendBytes(l);
-        for (const QByteArray &l : filtroBlock(QDateTime(c.startDate, c.startTime), QDateTime(c.endDate, c.endTime),
-                                               c.buttons, c.separators))
+        for (const QByteArray &l :
+             filtroBlock(QDateTime(c.startDate, c.startTime), QDateTime(c.endDate, c.endTime), c.buttons, c.separators))
             out1.appendBytes(l);
         const bool detail = c.type == ReportType::Detalle;
         if (detail) {
@@ -351,10 +351,11 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
             const QByteArray office = toCp1252(row.number), denomination = toCp1252(row.denomination);
             const TrafficTotals &t = unit.totals();
             for (int cabin = 1; cabin <= kCabinCount; ++cabin) {
-                const bool show = c.kind == TrafficKind::Trf ? t.cabin[cabin].anyAmount()
-                                                             : t.cabin[cabin].anyCallAmount();
-                if (show) out2.appendBytes(cabinLine(c.kind, sep, office, denomination, cabin, unit.aniOf(cabin),
-                                                     t.cabin[cabin]));
+                const bool show =
+                    c.kind == TrafficKind::Trf ? t.cabin[cabin].anyAmount() : t.cabin[cabin].anyCallAmount();
+                if (show)
+                    out2.appendBytes(
+                        cabinLine(c.kind, sep, office, denomination, cabin, unit.aniOf(cabin), t.cabin[cabin]));
             }
             out2.appendBytes(todasLine(c.kind, sep, office, denomination, t.office));
         }

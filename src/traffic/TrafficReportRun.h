@@ -18,7 +18,7 @@ class BiffSheetWriter;
 class IniFile;
 
 struct OfficeRow {
-    QString tick;  // "S" ticked
+    QString tick;    // "S" ticked
     QString number;  // as the office list shows it, e.g. "00007"
     QString denomination;
 };
@@ -82,8 +82,7 @@ struct ReportRunResult {
 // gives its whole records. Throws FileError when a scratch file, ANI.TXT or
 // the output cannot be written or read.
 ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target, const QString &programFolder,
-                                 BiffSheetWriter &sheetWriter, TrafficReportUnit &unit,
-                                 const ReportHooks &hooks = {});
+                                 BiffSheetWriter &sheetWriter, TrafficReportUnit &unit, const ReportHooks &hooks = {});
 
 // The listing filter of a run.
 ListingFilter listingFilterOf(const ReportCriteria &c);

@@ -24,7 +24,8 @@ void TrafficTotals::sumOffice() {
     office.clear();
     for (int c = 1; c <= kCabinCount; ++c) {
         const TotalsBlock &b = cabin[c];
-        for (int k = 0; k < kCallTypeCount; ++k) office.add(k, b.amount[k], b.land[k], b.air[k], b.seconds[k], b.calls[k]);
+        for (int k = 0; k < kCallTypeCount; ++k)
+            office.add(k, b.amount[k], b.land[k], b.air[k], b.seconds[k], b.calls[k]);
     }
 }
 

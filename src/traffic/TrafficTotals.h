@@ -1,9 +1,9 @@
 #pragma once
 // Totals of one office while a report reads its traffic: per cabin 1..30 and
 // for the whole office, 45 values in five groups of nine (one per CallTypeSlot).
+#include <QtGlobal>
 #include <array>
 #include <limits>
-#include <QtGlobal>
 
 #include "traffic/CallTypes.h"
 

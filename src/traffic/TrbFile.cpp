@@ -117,9 +117,9 @@ QString trbRecordText(const QByteArray &record) {
         out += pad2(p[2]) + pad2(p[3]) + pad2(p[4]) + tab + QString::number(be32(p + 5));
     } else if (type == 2 && record.size() >= 28) {
         const TrbCall c = decodeTrbCall(record);
-        out += QString::number(c.leading) + tab + QString::number(c.ticket) + tab + QString::number(c.cabin) +
-               tab + QString::number(c.callType) + tab + c.dateKey() + tab + QString::number(c.duration) +
-               tab + joinedAmountText(c.units, c.thousandths, 3) + tab + c.dialledText() + tab;
+        out += QString::number(c.leading) + tab + QString::number(c.ticket) + tab + QString::number(c.cabin) + tab +
+               QString::number(c.callType) + tab + c.dateKey() + tab + QString::number(c.duration) + tab +
+               joinedAmountText(c.units, c.thousandths, 3) + tab + c.dialledText() + tab;
     } else if (type == 3 && record.size() >= 11) {
         const TrbPromotion t = decodeTrbPromotion(record);
         out += QString::number(t.code) + tab + joinedAmountText(t.units, t.thousandths, 3) + tab;
@@ -135,8 +135,7 @@ QByteArray TrbFileHead(const QString &path) {
     return head;
 }
 
-TrbScanner::TrbScanner(const QString &path, bool plausibility)
-    : plausibility_(plausibility) {
+TrbScanner::TrbScanner(const QString &path, bool plausibility) : plausibility_(plausibility) {
     if (!file_.open(path)) throw openError(file_);
     buffer_.resize(kReadSize + kCopyStep);
 }

@@ -18,7 +18,6 @@ QString pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')
 
 }  // namespace
 
-
 int TrfRecord::dialledDigits(char *buf) const {
     int n = 0;
     for (quint8 b : dialled) {
@@ -60,8 +59,8 @@ QByteArray encodeTrfRecord(const TrfRecord &r) {
 }
 
 QString trfDateText(const TrfRecord &r) {
-    return pad2(r.day) + '/' + pad2(r.month) + '/' + QString::number(r.year) + ' ' + pad2(r.hour) +
-           ':' + pad2(r.minute) + ':' + pad2(r.second);
+    return pad2(r.day) + '/' + pad2(r.month) + '/' + QString::number(r.year) + ' ' + pad2(r.hour) + ':' +
+           pad2(r.minute) + ':' + pad2(r.second);
 }
 
 int trfRecordTextBytes(const TrfRecord &r, char *out) {
@@ -141,8 +140,7 @@ QString TrfRecordText(const QString &path, qint64 index) {
 }
 
 TrfReader::TrfReader(const QString &path) {
-    if (!file_.open(path))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_.errorString()));
+    if (!file_.open(path)) throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path, file_.errorString()));
     size_ = file_.size();
     buffer_.resize(OpenedTrafficFile::kBlockSize);
 }
@@ -165,7 +163,8 @@ bool TrfReader::refill(const char *&record) {
             if (atEnd_) return false;
             const qint64 got = file_.read(buffer_.data() + filled_, buffer_.size() - filled_);
             if (got < 0)
-                throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(file_.fileName(), file_.errorString()));
+                throw FileError(
+                    QStringLiteral("Error de lectura en %1: %2").arg(file_.fileName(), file_.errorString()));
             if (got == 0) return false;
             filled_ += got;
         }

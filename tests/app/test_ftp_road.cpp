@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Wiring.h"
-#include "comm/FtpTestServer.h"
 #include "clients/ClientRecord.h"
+#include "comm/FtpTestServer.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"
@@ -14,8 +14,8 @@
 #include "platform/Files.h"
 #include "platform/Zip.h"
 #include "platform/ui/Dialogs.h"
-#include "support/FtpWorkWait.h"
 #include "support/Controls.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

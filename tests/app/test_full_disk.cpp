@@ -45,7 +45,7 @@ QStringList folderListing(const QString &folder) {
 }
 
 mode_t modeOf(const QString &path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
@@ -60,7 +60,8 @@ UserFileContents usersWithSecondSlot(const QString &name) {
 
 QByteArray tableText(int lines) {
     QByteArray t;
-    for (int i = 0; i < lines; ++i) t += "F;" + QByteArray::number(i * 7919 % 10007) + ";" + QByteArray::number(i) + "\r\n";
+    for (int i = 0; i < lines; ++i)
+        t += "F;" + QByteArray::number(i * 7919 % 10007) + ";" + QByteArray::number(i) + "\r\n";
     return t;
 }
 
@@ -75,15 +76,20 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
 
     struct Kind {
         const char *name;
-        QString file;                    // the file that must stay as it was
-        std::function<void()> prepare;   // writes the old file through the program's own save
-        std::function<QString()> save;   // the new save, run on the full disk
-        bool append;                     // written in place: one byte may go through, then the disk is full
+        QString file;                   // the file that must stay as it was
+        std::function<void()> prepare;  // writes the old file through the program's own save
+        std::function<QString()> save;  // the new save, run on the full disk
+        bool append;                    // written in place: one byte may go through, then the disk is full
     };
     const Kind kinds[] = {
         {"PASSWORD.TCP", work + kUserFileName, [&] { createUserFile(work + kUserFileName, true); },
-         [&] { rewriteUserFile(work + kUserFileName, usersWithSecondSlot("OPERADOR")); return QString(); }, false},
-        {"DATO.TCP", work + "LOC02/" + kClientRecordFile, [&] { writeClientRecord(work + "LOC02/", BlankClientRecord(2)); },
+         [&] {
+             rewriteUserFile(work + kUserFileName, usersWithSecondSlot("OPERADOR"));
+             return QString();
+         },
+         false},
+        {"DATO.TCP", work + "LOC02/" + kClientRecordFile,
+         [&] { writeClientRecord(work + "LOC02/", BlankClientRecord(2)); },
          [&] {
              ClientRecord r = BlankClientRecord(2);
              r.Acronym = QStringLiteral("NUEVO");
@@ -92,14 +98,21 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
          },
          false},
         {"FTP.TCP", work + kFtpSettingsFileName,
-         [&] { writeFtpSettingsFile(work + kFtpSettingsFileName, {"a", "b", "c", "d", "e", "f", "g"}); },
          [&] {
-             writeFtpSettingsFile(work + kFtpSettingsFileName, {"ftp.nuevo", "usuario", "secreto", "carpeta", "1", "2", "3"});
+             writeFtpSettingsFile(work + kFtpSettingsFileName, {"a", "b", "c", "d", "e", "f", "g"});
+         },
+         [&] {
+             writeFtpSettingsFile(work + kFtpSettingsFileName,
+                                  {"ftp.nuevo", "usuario", "secreto", "carpeta", "1", "2", "3"});
              return QString();
          },
          false},
         {"YarvoDial.TCP", prog + kDialSettingsFileName,
-         [&] { DialSettings s; s.entry = "a"; saveDialSettings(s); },
+         [&] {
+             DialSettings s;
+             s.entry = "a";
+             saveDialSettings(s);
+         },
          [&] {
              DialSettings s;
              s.entry = QStringLiteral("Conexion principal de la oficina");
@@ -111,7 +124,8 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
          false},
         {"rate table .tab", work + "editor/01022024.tab",
          [&] {
-             writeTableFile(TableKind::Tab, "F;1\r\n", work + "editor", "01022024", work, [](const QString &) { return true; });
+             writeTableFile(TableKind::Tab, "F;1\r\n", work + "editor", "01022024", work,
+                            [](const QString &) { return true; });
          },
          [&] {
              const WriteOutcome o = writeTableFile(TableKind::Tab, tableText(3000), work + "editor", "01022024", work,
@@ -120,7 +134,9 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
          },
          false},
         {"config.ini", prog + "config.ini",
-         [&] { env.writeFile("prog/config.ini", "; instalacion\r\n[Directorio]\r\nDirbase=" + work.toUtf8() + "\r\n"); },
+         [&] {
+             env.writeFile("prog/config.ini", "; instalacion\r\n[Directorio]\r\nDirbase=" + work.toUtf8() + "\r\n");
+         },
          [&] {
              IniFile ini(prog + "config.ini");
              ini.setValue(QStringLiteral("Instalacion"), QStringLiteral("FtpPassword"), QString(200, 'k'));
@@ -144,7 +160,10 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
         // Both writers of the equipment image replace it with this call.
         {"CONFIGURACION", work + "LOC02/CONFIGURACION",
          [&] { writeFileAtomic(work + "LOC02/CONFIGURACION", QByteArray(2000, 'o'), FileMode::OwnerOnly); },
-         [&] { writeFileAtomic(work + "LOC02/CONFIGURACION", QByteArray(2000, 'n'), FileMode::OwnerOnly); return QString(); },
+         [&] {
+             writeFileAtomic(work + "LOC02/CONFIGURACION", QByteArray(2000, 'n'), FileMode::OwnerOnly);
+             return QString();
+         },
          false},
         {"Telyarvo.TCP words", work + "LOC02/Telyarvo.TCP",
          [&] { WordFile(work + "LOC02/Telyarvo.TCP").writeAllAtomic(std::vector<quint32>(40, 0x11111111u)); },
@@ -154,13 +173,24 @@ TEST(FullDisk, EverySaveReportsTheErrorAndKeepsTheOldFile) {
              return QString();
          },
          true},
-        {"Log.dat", work + kLogFile,
-         [&] { LogSeries(work + kLogFile).add("0002", "C", "Alta del cliente"); },
-         [&] { LogSeries(work + kLogFile).add("0002", "M", "Modificación"); return QString(); }, true},
+        {"Log.dat", work + kLogFile, [&] { LogSeries(work + kLogFile).add("0002", "C", "Alta del cliente"); },
+         [&] {
+             LogSeries(work + kLogFile).add("0002", "M", "Modificación");
+             return QString();
+         },
+         true},
         {"control.win", work + kModificationLogName, [&] { appendModificationLog("Saldo 0"); },
-         [&] { appendModificationLog(QStringLiteral("Saldo 100")); return QString(); }, true},
+         [&] {
+             appendModificationLog(QStringLiteral("Saldo 100"));
+             return QString();
+         },
+         true},
         {"FTP.LOG", work + "FTP.LOG", [&] { appendTextLine(work + "FTP.LOG", "Sent: USER x"); },
-         [&] { appendTextLine(work + "FTP.LOG", QStringLiteral("Sent: PASS ***")); return QString(); }, true},
+         [&] {
+             appendTextLine(work + "FTP.LOG", QStringLiteral("Sent: PASS ***"));
+             return QString();
+         },
+         true},
     };
 
     for (const Kind &k : kinds) {
@@ -204,7 +234,8 @@ TEST(FullDisk, RewriteMessageNamesTheFileAndTheReason) {
         return QString();
     });
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.error, QStringLiteral("Error de escritura en %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_EQ(r.error,
+              QStringLiteral("Error de escritura en %1: %2").arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
     EXPECT_EQ(env.readFile("PASSWORD.TCP"), QByteArray("old contents"));
 }
 
@@ -228,7 +259,8 @@ TEST(FullDisk, AReportReplacesTheOldOneOnlyWhenWhole) {
             return QString();
         });
         ASSERT_TRUE(r.finished);
-        EXPECT_EQ(r.error, QStringLiteral("Error de escritura en %1: %2").arg(target, QString::fromLocal8Bit(strerror(EFBIG))));
+        EXPECT_EQ(r.error,
+                  QStringLiteral("Error de escritura en %1: %2").arg(target, QString::fromLocal8Bit(strerror(EFBIG))));
         EXPECT_EQ(env.readFile("informes/informe.TXT"), old);
         EXPECT_EQ(folderListing(env.path("informes")), listing);  // no temporary file left
 

@@ -2,30 +2,30 @@
 #include <gtest/gtest.h>
 
 #include "app/Wiring.h"
+#include "comm/ui/CommWindows.h"
+#include "console/ui/TFBrowser.h"
+#include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
+#include "console/ui/TFReplicar.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
-#include "console/ui/TFBrowser.h"
-#include "console/ui/TFBusqueda.h"
-#include "console/ui/TFReplicar.h"
-#include "comm/ui/CommWindows.h"
+#include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
+#include "support/TestSupport.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TrafficWindows.h"
-#include "platform/ui/Dialogs.h"
-#include "support/Controls.h"
-#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using namespace yarvo;
 
@@ -36,7 +36,8 @@ protected:
         env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() + "\r\n").toUtf8());
         ui::resetEndRequest();
         ui::setEndProgramHook([this] { ++ended; });
-        TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoProgramTest%1").arg(QCoreApplication::applicationPid()));
+        TFUsuarios::setInstanceNameForTests(
+            QStringLiteral("YarvoProgramTest%1").arg(QCoreApplication::applicationPid()));
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
         app::installWiring();
     }
@@ -59,7 +60,8 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     app::createStartupWindows();
     EXPECT_NE(FConfiguracion, nullptr);
     EXPECT_NE(FBrowser, nullptr);
-    for (QWidget *w : std::initializer_list<QWidget *>{FBusqueda, FReplicar, FLog, FReportes, FAZip, FZip, FFiltroTrafico1})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{FBusqueda, FReplicar, FLog, FReportes, FAZip, FZip, FFiltroTrafico1})
         EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();
@@ -94,7 +96,8 @@ TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     test::control<QAction>(main, "Ver1")->trigger();
     ASSERT_EQ(test::control<QListWidget>(main, "ListBox2")->count(), 1);
     test::control<QListWidget>(main, "ListBox2")->setCurrentRow(0);
-    emit test::control<QListWidget>(main, "ListBox2")->itemClicked(test::control<QListWidget>(main, "ListBox2")->currentItem());
+    emit test::control<QListWidget>(main, "ListBox2")
+        ->itemClicked(test::control<QListWidget>(main, "ListBox2")->currentItem());
     EXPECT_EQ(main->selectedAcronym(), "ABC");
     test::control<QAction>(main, "AB2")->trigger();
     test::control<QAction>(main, "COS1")->trigger();

@@ -21,7 +21,8 @@ QByteArray fixtureRecord() {
         for (int i = 0; i < text.size(); ++i) b[offset + 1 + i] = text[i];
     };
     put(0, "0012");
-    put(5, "Locutorio \xD1" "and\xFA");  // "Ñandú" in Windows-1252
+    put(5, "Locutorio \xD1"
+           "and\xFA");  // "Ñandú" in Windows-1252
     put(56, "Ana=4555-1*=*=*=*");
     put(257, "4555-9999");
     put(278, "ana@example.com");
@@ -39,9 +40,13 @@ QByteArray fixtureRecord() {
     put(989, "MAESTRA             ");
     put(1010, "ABC");
     b[1031] = char(0x5A);  // reserved
-    b[1032] = char(0xFB); b[1033] = char(0xFF); b[1034] = char(0xFF); b[1035] = char(0xFF);  // -5
+    b[1032] = char(0xFB);
+    b[1033] = char(0xFF);
+    b[1034] = char(0xFF);
+    b[1035] = char(0xFF);  // -5
     put(1036, "1");
-    b[1038] = char(0x11); b[1039] = char(0x22);  // reserved
+    b[1038] = char(0x11);
+    b[1039] = char(0x22);  // reserved
     return b;
 }
 
@@ -78,7 +83,7 @@ TEST(ClientRecordCodec, ChangingOneFieldTouchesOnlyItsLengthAndCharacters) {
     ClientRecord r = decodeClientRecord(before);
     r.Denomination = "Kiosco";  // shorter than before: old characters behind the length stay
     r.TableCode = 5;
-    r.Fax = QString(30, '1');   // longer than its capacity of 20: cut
+    r.Fax = QString(30, '1');  // longer than its capacity of 20: cut
     const QByteArray after = encodeClientRecord(r);
     ASSERT_EQ(after.size(), 1040);
     QByteArray expected = before;
@@ -86,13 +91,16 @@ TEST(ClientRecordCodec, ChangingOneFieldTouchesOnlyItsLengthAndCharacters) {
     expected.replace(6, 6, "Kiosco");
     expected[257] = 20;
     expected.replace(258, 20, QByteArray(20, '1'));
-    expected[1032] = 5; expected[1033] = 0; expected[1034] = 0; expected[1035] = 0;
+    expected[1032] = 5;
+    expected[1033] = 0;
+    expected[1034] = 0;
+    expected[1035] = 0;
     EXPECT_EQ(after, expected);
 }
 
 TEST(ClientRecordCodec, DamagedLengthByteAndShortRecord) {
     QByteArray b = fixtureRecord();
-    b[1036] = char(200);  // EquipmentKind claims 200 characters of a capacity of 1
+    b[1036] = char(200);                                  // EquipmentKind claims 200 characters of a capacity of 1
     EXPECT_EQ(decodeClientRecord(b).EquipmentKind, "1");  // read to its capacity only
     EXPECT_THROW(decodeClientRecord(b.left(1039)), FileError);
 }
@@ -104,7 +112,9 @@ TEST(ClientRecordFile, BlankRecordAndAtomicRewriteAndAcronymOnly) {
     const ClientRecord blank = loadClient(folder, 5);
     const QByteArray written = env.readFile("work/LOC05/DATO.TCP");
     ASSERT_EQ(written.size(), 1040);
-    EXPECT_EQ(written.left(5), QByteArray("\x04" "0005", 5));
+    EXPECT_EQ(written.left(5), QByteArray("\x04"
+                                          "0005",
+                                          5));
     for (int i = 5; i < 1040; ++i) ASSERT_EQ(written[i], 0) << "byte " << i;
     EXPECT_EQ(blank.Office, "0005");
     EXPECT_EQ(blank.TableCode, 0);

@@ -11,7 +11,11 @@ using namespace yarvo;
 namespace {
 struct HistoryCapture {
     HistoryCapture() {
-        setTrafficHistoryTarget([this](const QString &t, const QStringList &r) { title = t; rows = r; ++calls; });
+        setTrafficHistoryTarget([this](const QString &t, const QStringList &r) {
+            title = t;
+            rows = r;
+            ++calls;
+        });
     }
     ~HistoryCapture() { setTrafficHistoryTarget({}); }
     QString title;
@@ -21,11 +25,14 @@ struct HistoryCapture {
 }  // namespace
 
 TEST(TrafficFileList, NameRule) {
-    const struct { const char *name; bool listed; } cases[] = {
-        {"01022024103000.TRF", true}, {"01022024103000.trf", true}, {"15012024080000.DAZ", true},
-        {"15012024080000.daz", true}, {"99999999999999.TRF", true},
-        {"01022024103000.TRB", false}, {"0102202410300.TRF", false}, {"0102202410300A.TRF", false},
-        {"010220241030000.TRF", false}, {"01022024103000.TXT", false}, {"01022024103000XTRF", false},
+    const struct {
+        const char *name;
+        bool listed;
+    } cases[] = {
+        {"01022024103000.TRF", true},  {"01022024103000.trf", true},  {"15012024080000.DAZ", true},
+        {"15012024080000.daz", true},  {"99999999999999.TRF", true},  {"01022024103000.TRB", false},
+        {"0102202410300.TRF", false},  {"0102202410300A.TRF", false}, {"010220241030000.TRF", false},
+        {"01022024103000.TXT", false}, {"01022024103000XTRF", false},
     };
     for (const auto &c : cases) EXPECT_EQ(isListedTrafficName(c.name), c.listed) << c.name;
 }
@@ -45,9 +52,9 @@ TEST(TrafficFileList, NewestDateAndHistoryInTimeOrder) {
     HistoryCapture h;
     EXPECT_EQ(ListTrafficFiles("0007", "Todo"), "");
     EXPECT_EQ(h.title, "Cliente = 0007");
-    EXPECT_EQ(h.rows, QStringList({"31/12/2023 23:59:59   [TRF]", "15/01/2024 08:00:00   [DAW]",
-                                   "15/01/2024 08:00:00   [TRF]", "20/01/2024 00:00:00   [DAW]",
-                                   "01/02/2024 10:30:00   [TRF]"}));
+    EXPECT_EQ(h.rows,
+              QStringList({"31/12/2023 23:59:59   [TRF]", "15/01/2024 08:00:00   [DAW]", "15/01/2024 08:00:00   [TRF]",
+                           "20/01/2024 00:00:00   [DAW]", "01/02/2024 10:30:00   [TRF]"}));
 }
 
 TEST(TrafficFileList, ArchiveNewerThanTrafficAndEmptyCases) {

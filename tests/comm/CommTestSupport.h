@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "comm/FtpLink.h"
+#include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "comm/ui/CommServices.h"
 #include "console/ui/MainWindowServices.h"
 #include "core/Session.h"
-#include "comm/FtpTestServer.h"
-#include "comm/LoopbackAccount.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
@@ -86,14 +86,11 @@ protected:
         QFile f(work(relative));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    bool sent(const QString &command) const {
-        return wire.contains(QStringLiteral("Sent: ") + command);
-    }
+    bool sent(const QString &command) const { return wire.contains(QStringLiteral("Sent: ") + command); }
     int sentCount(const QString &prefix) const {
         int n = 0;
         for (const QString &l : wire)
-            if (l.startsWith(QStringLiteral("Sent: ") + prefix))
-                ++n;
+            if (l.startsWith(QStringLiteral("Sent: ") + prefix)) ++n;
         return n;
     }
 
@@ -103,8 +100,7 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(program, args);
         p.waitForFinished(30000);
-        if (output)
-            *output = p.readAll();
+        if (output) *output = p.readAll();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     static QStringList zipNames(const QString &path) {

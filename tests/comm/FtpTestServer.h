@@ -31,10 +31,13 @@ public:
     void startOdd(const QByteArray &ordersJson = "{}", const QString &commandLog = {}) {
         ordersPath_ = orders_.path() + QStringLiteral("/orders.json");
         setOrders(ordersJson);
-        QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"), QStringLiteral("0"), rootPath(),
-                         QString::fromLatin1(kUser), QString::fromLatin1(kPassword), ordersPath_};
-        if (!commandLog.isEmpty())
-            args << commandLog;
+        QStringList args{QStringLiteral(YARVO_SOURCE_DIR "/tests/comm/odd_ftpd.py"),
+                         QStringLiteral("0"),
+                         rootPath(),
+                         QString::fromLatin1(kUser),
+                         QString::fromLatin1(kPassword),
+                         ordersPath_};
+        if (!commandLog.isEmpty()) args << commandLog;
         launch(args, ownLog());
     }
     void setOrders(const QByteArray &ordersJson) const {
@@ -49,12 +52,14 @@ public:
     void start() {
         // YARVO_FTP_TEST_LOG names a file for the server's debug log.
         const QString log = qEnvironmentVariable("YARVO_FTP_TEST_LOG");
-        QStringList args{QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                         QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QStringLiteral("0"),
-                         QStringLiteral("-d"), rootPath(), QStringLiteral("-u"), QString::fromLatin1(kUser),
-                         QStringLiteral("-P"), QString::fromLatin1(kPassword), QStringLiteral("-w")};
-        if (!log.isEmpty())
-            args << QStringLiteral("-D");
+        QStringList args{QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
+                         QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("-p"), QStringLiteral("0"),
+                         QStringLiteral("-d"), rootPath(),
+                         QStringLiteral("-u"), QString::fromLatin1(kUser),
+                         QStringLiteral("-P"), QString::fromLatin1(kPassword),
+                         QStringLiteral("-w")};
+        if (!log.isEmpty()) args << QStringLiteral("-D");
         launch(args, log.isEmpty() ? ownLog() : log);
     }
 
@@ -81,8 +86,7 @@ public:
             // Without an event loop state() never learns of the end by itself.
             const bool ended = process_->waitForFinished(20) || process_->state() == QProcess::NotRunning;
             QByteArray said;
-            if (log.open(QIODevice::ReadOnly) && log.seek(from))
-                said = log.readAll();
+            if (log.open(QIODevice::ReadOnly) && log.seek(from)) said = log.readAll();
             log.close();
             const QRegularExpressionMatch m = listening.match(QString::fromUtf8(said));
             if (m.hasMatch()) {
@@ -120,8 +124,7 @@ public:
         const QString full = path(relative);
         QDir().mkpath(full.left(full.lastIndexOf(QLatin1Char('/'))));
         QFile f(full);
-        if (!f.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write server file");
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write server file");
         f.write(data);
     }
     QStringList entries(const QString &relative = {}) const {

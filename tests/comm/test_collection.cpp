@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "comm/Collection.h"
 #include "clients/ClientRecord.h"
+#include "comm/Collection.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
@@ -28,7 +28,10 @@ protected:
         control.officeInEdit = [this] { return inEdit; };
         control.timerInterval = [this] { return interval; };
         control.stopTimer = [this] { timerOn = false; };
-        control.startTimer = [this] { timerOn = true; ++starts; };
+        control.startTimer = [this] {
+            timerOn = true;
+            ++starts;
+        };
         control.saveConnectionSettings = [this] {
             ++saves;
             timerOn = false;
@@ -55,8 +58,7 @@ protected:
                                         "    z.writestr(zipfile.ZipInfo(sys.argv[i]), sys.argv[i+1])\n"
                                         "z.close()\n"),
                          path};
-        for (const auto &e : entries)
-            args << e.first << QString::fromLatin1(e.second);
+        for (const auto &e : entries) args << e.first << QString::fromLatin1(e.second);
         EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), args), 0);
         QFile f(path);
         f.open(QIODevice::ReadOnly);
@@ -116,11 +118,10 @@ TEST_F(CollectionTest, RunTakesTrafficOfServedClientsAndLeavesTheRest) {
     server.write("oficinas/tablas/0012Tarifas.zip",
                  zipOf({{"Telyarvo.tcp", "fresh settings"}, {"01012003.TAB", "tab"}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
-    server.write(trfPath("001225012003130000.DAZ"),
-                 zipOf({{"25012003.DAW", "daw records"},
-                        {"../escaped.DAW", "outside"},
-                        {"DATO.TCP", "hostile record"},
-                        {"Telyarvo.tcp", "hostile settings"}}));
+    server.write(trfPath("001225012003130000.DAZ"), zipOf({{"25012003.DAW", "daw records"},
+                                                           {"../escaped.DAW", "outside"},
+                                                           {"DATO.TCP", "hostile record"},
+                                                           {"Telyarvo.tcp", "hostile settings"}}));
     server.write(trfPath("001325012003120000.TRF"), "modem traffic");
     server.write(trfPath("009925012003120000.TRF"), "no client folder");
     server.write(trfPath("0012250120031200.TRF"), "short name");
@@ -274,8 +275,7 @@ TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTh
     const QByteArray records(120, 'r');
     const QString shortSize = "001225012003100000.TRF", cut = "001225012003110000.TRF",
                   endless = "001225012003120000.TRF", good = "001225012003130000.TRF";
-    for (const QString &name : {shortSize, cut, endless, good})
-        server.write(trfPath(name), records + name.toLatin1());
+    for (const QString &name : {shortSize, cut, endless, good}) server.write(trfPath(name), records + name.toLatin1());
     server.setOrders(QStringLiteral(R"({"size": {"%1": 50}, "cut": {"%2": 10}, "endless": ["%3"]})")
                          .arg(shortSize, cut, endless)
                          .toLatin1());
@@ -339,8 +339,7 @@ TEST_F(CollectionTest, AnUnchangedSettingsFileIsNotRewritten) {
     for (int office : {12, 14}) {
         server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
                      zipOf({{"Telyarvo.tcp", "fresh settings"}}));
-        server.write(trfPath(QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + "25012003120000.TRF"),
-                     "trf");
+        server.write(trfPath(QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + "25012003120000.TRF"), "trf");
     }
     const auto inode = [this](const QString &name) {
         struct stat st {};
@@ -479,7 +478,8 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
         QFile::remove(work("LOC13/25012003120000.TRF"));
         for (int office : {12, 13}) {
             const QString nnnn = QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0'));
-            server.write("oficinas/tablas/" + nnnn + "Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh " + nnnn.toLatin1()}}));
+            server.write("oficinas/tablas/" + nnnn + "Tarifas.zip",
+                         zipOf({{"Telyarvo.tcp", "fresh " + nnnn.toLatin1()}}));
             server.write(trfPath(nnnn + "25012003120000.TRF"), "trf " + nnnn.toLatin1());
         }
         if (c.folderInPlace) {
@@ -532,7 +532,8 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
     EXPECT_FALSE(ftp1.isConnected());
     EXPECT_FALSE(ftp2.isConnected());
     EXPECT_TRUE(server.exists(trfPath("001225012003140000.TRF")));
-    EXPECT_EQ(memo.filter("Comprobación de archivos terminada antes de tiempo: Error en conexión YarvoDial: busy").size(), 1)
+    EXPECT_EQ(
+        memo.filter("Comprobación de archivos terminada antes de tiempo: Error en conexión YarvoDial: busy").size(), 1)
         << memo.join('\n').toStdString();
     EXPECT_TRUE(ftpLog().contains("Comprobación de archivos terminada antes de tiempo"));
 }
@@ -561,7 +562,8 @@ TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsCheckStaysOnTheServer) {
 
     EXPECT_FALSE(server.exists(trfPath(growing)));
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "ten calls and one more");
-    EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files), QStringList({"25012003120000.TRF", "25012003130000.TRF"}));
+    EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files),
+              QStringList({"25012003120000.TRF", "25012003130000.TRF"}));
 }
 
 // The lines the run writes of its own in the memo and FTP.LOG are Spanish,
@@ -584,9 +586,10 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
 
     server.setOrders(R"({"endless_list": true})");
     ASSERT_TRUE(collectionRun(*link, control, limits));
-    server.setOrders(QStringLiteral(R"({"size": {"%1": 50}, "endless": ["%2"], "grow_after_check": {"%3": " and one more"}})")
-                         .arg(lying, endless, growing)
-                         .toLatin1());
+    server.setOrders(
+        QStringLiteral(R"({"size": {"%1": 50}, "endless": ["%2"], "grow_after_check": {"%3": " and one more"}})")
+            .arg(lying, endless, growing)
+            .toLatin1());
     ASSERT_TRUE(collectionRun(*link, control, limits));
 
     const QStringList log = ftpLog().split("\r\n");
@@ -602,7 +605,8 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
         EXPECT_TRUE(log.contains("25/01/2003 12:00:05: " + line)) << line.toStdString();
     }
     // The reason after the office's line is the file system's.
-    const QRegularExpression skipped("^(25/01/2003 12:00:05: )?Oficina 0013 omitida, su tráfico queda en el servidor: .");
+    const QRegularExpression skipped(
+        "^(25/01/2003 12:00:05: )?Oficina 0013 omitida, su tráfico queda en el servidor: .");
     EXPECT_EQ(memo.filter(skipped).size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(log.filter(skipped).size(), 1);
 }

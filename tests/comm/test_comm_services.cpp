@@ -1,22 +1,22 @@
 // The main window's communication commands through the installed services:
 // the collection timer, the table update and the "*.TBL" hand-off.
-#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
+#include "support/Controls.h"
 #include "support/FtpWorkWait.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QListWidget>
-#include <QToolButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
+#include "clients/ClientRecord.h"
 #include "comm/Handoff.h"
 #include "comm/ui/CommServices.h"
-#include "core/ActivityLog.h"
-#include "clients/ClientRecord.h"
 #include "console/ui/TFMain.h"
+#include "core/ActivityLog.h"
 #include "core/DialSettings.h"
 #include "core/Session.h"
 #include "platform/Zip.h"
@@ -120,8 +120,8 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
 TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
     const QString telesup = env.path("telesup/");
     QDir().mkpath(telesup + "TABLAS");
-    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTelesupFolder=" + telesup +
-                                      "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
+    env.writeFile("prog/config.ini",
+                  ("[Instalacion]\r\nTelesupFolder=" + telesup + "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
     // The program changes a table of the acronym it is handed.
     env.writeFile("telesup/pmain.sh",
                   "#!/bin/sh\nd=$(head -n 1 \"$(dirname \"$0\")/TABLAS/TELYARVO.WIN\" | tr -d '\\r')\n"
@@ -176,12 +176,11 @@ TEST_F(CommServicesTest, TableUpdateShowsTheClearedAcronymOfTheShownClient) {
 TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {
     const QString telesup = env.path("telesup/");
     QDir().mkpath(telesup + "TABLAS");
-    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTelesupFolder=" + telesup +
-                                      "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
+    env.writeFile("prog/config.ini",
+                  ("[Instalacion]\r\nTelesupFolder=" + telesup + "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
     // The program runs until the test lets it end (a minute at most).
-    env.writeFile("telesup/pmain.sh",
-                  "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nn=0\n"
-                  "while [ ! -f end ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
+    env.writeFile("telesup/pmain.sh", "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nn=0\n"
+                                      "while [ ! -f end ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n");
     QFile::setPermissions(telesup + "pmain.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     makeClient(7, 4);
     test::control<QLineEdit>(main, "txtCliente")->setText("0007");

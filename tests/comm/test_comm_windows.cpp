@@ -8,10 +8,10 @@
 #include <QListWidget>
 #include <QToolButton>
 
+#include "clients/ClientRecord.h"
 #include "comm/FtpSettingsExport.h"
 #include "comm/ui/CommWindows.h"
 #include "core/ActivityLog.h"
-#include "clients/ClientRecord.h"
 #include "core/UserFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dialogs.h"

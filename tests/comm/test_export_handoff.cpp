@@ -85,11 +85,10 @@ protected:
     void SetUp() override {
         telesup = env.path("telesup/");
         QDir().mkpath(telesup + "TABLAS");
-        env.writeFile("prog/config.ini", ("[Instalacion]\r\nTelesupFolder=" + telesup +
-                                          "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
+        env.writeFile("prog/config.ini",
+                      ("[Instalacion]\r\nTelesupFolder=" + telesup + "\r\nTelesupProgram=pmain.sh\r\n").toUtf8());
         // The fake program keeps a copy of the hand-off file it was given.
-        env.writeFile("telesup/pmain.sh",
-                      "#!/bin/sh\ncd \"$(dirname \"$0\")\" && cp TABLAS/TELYARVO.WIN seen.txt\n");
+        env.writeFile("telesup/pmain.sh", "#!/bin/sh\ncd \"$(dirname \"$0\")\" && cp TABLAS/TELYARVO.WIN seen.txt\n");
         QFile::setPermissions(telesup + "pmain.sh", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     yarvo::test::TempEnv env;

@@ -18,8 +18,12 @@ TEST(FtpAccountRules, CarpetaAndRootFolderAreNormalised) {
     const struct {
         const char *field, *expected;
     } carpetas[] = {
-        {"ofi cinas", "oficinas\\"}, {"oficinas", "oficinas\\"}, {"/oficinas/", "oficinas/"},
-        {"\\", ""},                  {"      ", ""},             {"a", "a\\"},
+        {"ofi cinas", "oficinas\\"},
+        {"oficinas", "oficinas\\"},
+        {"/oficinas/", "oficinas/"},
+        {"\\", ""},
+        {"      ", ""},
+        {"a", "a\\"},
         {"\\\\x", "\\x\\"},
     };
     for (const auto &c : carpetas)
@@ -115,11 +119,14 @@ TEST_F(ConnectFtpTest, CollectionClientLeavesTheTrafficFolderAndGuardsHold) {
     dialAllows = true;
 
     // A failed dial-up is the one error that leaves ConnectFtp.
-    link->hooks().dialUp = [] () -> bool { throw DialError(QStringLiteral("Error en conexión YarvoDial: ")); };
+    link->hooks().dialUp = []() -> bool { throw DialError(QStringLiteral("Error en conexión YarvoDial: ")); };
     EXPECT_THROW(link->ConnectFtp(kModeBajarSubir), DialError);
 
     // An unknown mode does the guards and the dial-up only.
-    link->hooks().dialUp = [this] { ++dialUps; return true; };
+    link->hooks().dialUp = [this] {
+        ++dialUps;
+        return true;
+    };
     link->ConnectFtp(QStringLiteral("otro"));
     EXPECT_FALSE(ftp1.isConnected());
     EXPECT_FALSE(ftp2.isConnected());
@@ -180,8 +187,7 @@ TEST_F(ConnectFtpTest, ProtocolLogFollowsTheCollectionClientAndNeverHoldsThePass
     EXPECT_EQ(log.count("25/01/2003 12:00:05: Sent: PASS ***"), 2);
     EXPECT_EQ(log.count("25/01/2003 12:00:05: Connected."), 2);
     EXPECT_TRUE(log.contains("25/01/2003 12:00:05: Sent: USER central"));
-    for (const QString &l : log)
-        EXPECT_FALSE(l.contains(test::FtpTestServer::kPassword)) << l.toStdString();
+    for (const QString &l : log) EXPECT_FALSE(l.contains(test::FtpTestServer::kPassword)) << l.toStdString();
     EXPECT_EQ(debugList, log);
 }
 

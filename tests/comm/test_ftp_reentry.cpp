@@ -2,8 +2,8 @@
 // holds in the middle of that work: nothing runs inside the work, nothing is
 // freed under it, every request asked for is carried out or told, and the
 // client folders, the markers and the server end as the operator expects.
-#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
+#include "support/Controls.h"
 #include "support/FtpWorkWait.h"
 
 #include <QComboBox>
@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "clients/ClientRecord.h"
 #include "comm/Collection.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
-#include "clients/ClientRecord.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
@@ -103,7 +103,8 @@ protected:
         SetClientSetting(QStringLiteral("Saldo"), amount, QStringLiteral("0099"));
         QFile::copy(work("LOC99/Telyarvo.TCP"), tcp + "/Telyarvo.tcp");
         createZip(work("pkg.zip"), tcp, {"Telyarvo.tcp"});
-        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(comm::serverBaseName(office)), readWork("pkg.zip"));
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(comm::serverBaseName(office)),
+                     readWork("pkg.zip"));
         QDir(tcp).removeRecursively();
         QDir(work("LOC99")).removeRecursively();
         QFile::remove(work("pkg.zip"));
@@ -143,7 +144,9 @@ protected:
         clickEditOnSettingsPage();
         ASSERT_TRUE(test::waitForFtpWork());
     }
-    QStringList memo() const { return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QStringList memo() const {
+        return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
 
     std::unique_ptr<TFMain> main;
     bool offline = false;
@@ -208,7 +211,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         test::control<QPlainTextEdit>(main, "MemoFtp")->clear();  // "Listing" below is this row's
         test::control<QTimer>(main, "Timer2")->setInterval(60000);
         main->Timer2Timer();
-        ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
+        ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); }))
+            << memo().join('\n').toStdString();
 
         int ended = 0;
         yarvo::ui::setEndProgramHook([&ended] { ++ended; });
@@ -221,9 +225,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             openMain();
             break;
-        case Action::CloseTheWindow:
-            main.reset();
-            break;
+        case Action::CloseTheWindow: main.reset(); break;
         case Action::Salir:
             test::control<QToolButton>(main, "SpeedButton7")->click();
             EXPECT_EQ(ended, 1);
@@ -248,14 +250,13 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             comm::ui::createUpgradeBuilderWindow();
             FZip->FormClose();  // what closing the window runs
             break;
-        case Action::Desconectar:
-            main->Desconectar1Click();
-            break;
+        case Action::Desconectar: main->Desconectar1Click(); break;
         case Action::DeleteAClient:
             test::control<QToolButton>(main, "SpeedButton1")->click();
             test::control<QToolButton>(main, "SpeedButton4")->click();
             ASSERT_EQ(main->currentClient().Office, "0014");
-            test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
+            test::control<QTabWidget>(main, "PageControl1")
+                ->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
             dialogs.answer(true);  // delete the client
             dialogs.answer(true);  // and from the server
             test::control<QPushButton>(main, "bEliminar")->click();
@@ -267,7 +268,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             test::control<QToolButton>(main, "SpeedButton1")->click();
             test::control<QToolButton>(main, "SpeedButton4")->click();
             ASSERT_EQ(main->currentClient().Office, "0014");
-            test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
+            test::control<QTabWidget>(main, "PageControl1")
+                ->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
             test::control<QPushButton>(main, "BEditar")->click();
             test::control<QLineEdit>(main, "txtCliente")->setText("16");
             test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar": the renaming on the server waits
@@ -282,7 +284,8 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         if (c.action == Action::RenumberAClient) {
             EXPECT_TRUE(server.exists("oficinas/tablas/0016Tarifas.zip"));
             EXPECT_FALSE(server.exists("oficinas/tablas/0014Tarifas.zip"));
-            EXPECT_TRUE(memo().contains("Rename 0014Tarifas.zip to 0016Tarifas.zip")) << memo().join('\n').toStdString();
+            EXPECT_TRUE(memo().contains("Rename 0014Tarifas.zip to 0016Tarifas.zip"))
+                << memo().join('\n').toStdString();
         }
         if (c.action == Action::DeleteAClient) {
             EXPECT_FALSE(server.exists("oficinas/tablas/0014Tarifas.zip"));
@@ -335,7 +338,14 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
 // the rebuilt one in the client folder (the next replication rebuilds it);
 // whatever is asked meanwhile runs after the replication.
 TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
-    enum class Action { CloseItsWindowThenChangeOfUser, CloseItsWindow, Desconectar, Salir, ReplicarAgain, UpdateTables };
+    enum class Action {
+        CloseItsWindowThenChangeOfUser,
+        CloseItsWindow,
+        Desconectar,
+        Salir,
+        ReplicarAgain,
+        UpdateTables
+    };
     struct Case {
         const char *what;
         Action action;
@@ -389,9 +399,7 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
             w->close();
             EXPECT_TRUE(main->isEnabled());
             break;
-        case Action::Desconectar:
-            main->Desconectar1Click();
-            break;
+        case Action::Desconectar: main->Desconectar1Click(); break;
         case Action::Salir:
             EXPECT_FALSE(main->isEnabled()) << "the main window waits for the replication window";
             w->close();
@@ -413,7 +421,8 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         release();
         ASSERT_TRUE(test::waitForFtpWork());
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString();
+        EXPECT_TRUE(dialogs.asked.empty())
+            << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString();
         QString days;
         GetClientSetting(QStringLiteral("dias sin telesupervision"), 12, days);
         EXPECT_EQ(days, "9") << "the client folder holds the replicated settings";
@@ -470,7 +479,8 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
     hold(R"({"hold_upload_reply": true})");
     test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("3");
     test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
-    EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "no second Grabar while the first is on its way";
+    EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden())
+        << "no second Grabar while the first is on its way";
     ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
 
     clickEditOnSettingsPage();
@@ -504,7 +514,8 @@ TEST_F(FtpReentryTest, ASaveWaitingForItsPublicationIsNotOverwrittenByTheNextEdi
     test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("6");
     test::control<QPushButton>(main, "BNuevo")->click();
     ASSERT_TRUE(test::waitForFtpWork());
-    ASSERT_TRUE(existsWork("LOC12/Upload")) << dialogs.texts().join('\n').toStdString() << memo().join('\n').toStdString() << errors.join('\n').toStdString();
+    ASSERT_TRUE(existsWork("LOC12/Upload")) << dialogs.texts().join('\n').toStdString()
+                                            << memo().join('\n').toStdString() << errors.join('\n').toStdString();
     ASSERT_TRUE(existsWork("LOC12/tarifas.zip"));
 
     offline = false;

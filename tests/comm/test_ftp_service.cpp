@@ -119,8 +119,8 @@ TEST_F(FtpServiceTest, RepeatedCollectionsAndBatchesAreRefusedOthersQueue) {
         {FtpWork::Collection, "collection", true},
         {FtpWork::Collection, "second collection", false},  // one runs or waits already
         {FtpWork::Batch, "batch", true},
-        {FtpWork::Batch, "second batch", false},            // it would repeat the waiting one
-        {FtpWork::TableUpdate, "update", true},             // never dropped
+        {FtpWork::Batch, "second batch", false},  // it would repeat the waiting one
+        {FtpWork::TableUpdate, "update", true},   // never dropped
         {FtpWork::TableUpdate, "second update", true},
         {FtpWork::Publication, "save", true},
         {FtpWork::Publication, "second save", true},
@@ -208,8 +208,8 @@ TEST_F(FtpServiceTest, TimerWorkNeverWaitsOnABox) {
         memoLines.clear();
         boxes.clear();
         bool failedSignal = false;
-        auto connection = QObject::connect(service.get(), &FtpService::failed,
-                                           [&](std::exception_ptr) { failedSignal = true; });
+        auto connection =
+            QObject::connect(service.get(), &FtpService::failed, [&](std::exception_ptr) { failedSignal = true; });
         FtpRequest r;
         r.kind = FtpWork::Collection;
         r.operatorStarted = byHand;

@@ -98,7 +98,7 @@ TEST_F(LeftoverTemporaries, AreNeverPublishedAndGoAtStartUp) {
     // A download cut short in a client folder.
     env.writeFile("work/LOC0001/" + QFileInfo(partialDownloadPath(work("LOC0001/0001.TRF"))).fileName(), "part");
     // Names that are not the program's: they stay.
-    const QStringList bystanders = {"UPGRADES/notes.tmp", "LOC0001/.hidden", "LOC0001/.DATO.TCP.TMP",
+    const QStringList bystanders = {"UPGRADES/notes.tmp", "LOC0001/.hidden",    "LOC0001/.DATO.TCP.TMP",
                                     "LOC0001/.x.ABC.tmp", "LOC0001/copia.part", "LOC0001/sub/.deep.abc.tmp"};
     for (const QString &b : bystanders) writeWork(b, "theirs");
 
@@ -108,7 +108,8 @@ TEST_F(LeftoverTemporaries, AreNeverPublishedAndGoAtStartUp) {
         EXPECT_EQ(run("unzip", {"-tq", package}), 0);
     }
     const QStringList left = temporariesBelow(work());
-    ASSERT_GE(left.filter(QRegularExpression("^UPGRADES/\\.17122025\\.upg\\.")).size(), 1) << left.join(' ').toStdString();
+    ASSERT_GE(left.filter(QRegularExpression("^UPGRADES/\\.17122025\\.upg\\.")).size(), 1)
+        << left.join(' ').toStdString();
     ASSERT_GE(left.filter(QRegularExpression("^Zip_Temp/SISTEMA/\\.setup\\.exe\\.")).size(), 1);
 
     // The package, the manifest and the upload hold the package alone.

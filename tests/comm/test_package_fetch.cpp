@@ -236,11 +236,11 @@ TEST_F(EndlessPackageFetchTest, PackageThatNeverEndsIsCutAndFails) {
         serverPackage(c.serverName, "from the shop");
         QFile::rename(server.path("oficinas/tablas/") + c.serverName, server.path(tables) + c.serverName);
         const QByteArray sent = server.read(tables + c.serverName);
-        server.setOrders(QStringLiteral(R"({"endless": ["%1"]%2})")
-                             .arg(c.serverName, c.hugeSize ? QStringLiteral(R"(, "size": {"%1": 1000000000000})")
-                                                                 .arg(c.serverName)
-                                                           : QString())
-                             .toLatin1());
+        server.setOrders(
+            QStringLiteral(R"({"endless": ["%1"]%2})")
+                .arg(c.serverName,
+                     c.hugeSize ? QStringLiteral(R"(, "size": {"%1": 1000000000000})").arg(c.serverName) : QString())
+                .toLatin1());
         const QString what = c.what;
         if (what.startsWith("edit")) {
             EXPECT_EQ(edit(), EditFetch::SaveLocally);

@@ -22,11 +22,12 @@ protected:
     void makeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries) {
         QTemporaryDir parts;
         QStringList args{QStringLiteral("-c"),
-                         QStringLiteral("import sys, zipfile\n"
-                                        "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                        "for i in range(2, len(sys.argv), 2):\n"
-                                        "    z.writestr(zipfile.ZipInfo(sys.argv[i]), open(sys.argv[i+1], 'rb').read())\n"
-                                        "z.close()\n"),
+                         QStringLiteral(
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                             "for i in range(2, len(sys.argv), 2):\n"
+                             "    z.writestr(zipfile.ZipInfo(sys.argv[i]), open(sys.argv[i+1], 'rb').read())\n"
+                             "z.close()\n"),
                          path};
         int i = 0;
         for (const auto &e : entries) {
@@ -45,9 +46,7 @@ protected:
         run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, name}, &out);
         return out;
     }
-    bool zipTests(const QString &path) {
-        return run(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}) == 0;
-    }
+    bool zipTests(const QString &path) { return run(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}) == 0; }
     void makeClient(const QString &folder, const QByteArray &settings = "local settings") {
         writeWork(folder + "/01012003.TAB", "tab 2003");
         writeWork(folder + "/01012003.COS", "cos 2003");
@@ -228,8 +227,7 @@ TEST_F(PublicationTest, FailedUploadKeepsTheMarkerAndNeverTakesTheFinalName) {
     auto work = ftp1.events().work;
     ftp1.events().work = [&](qint64 n) {
         work(n);
-        if (n > 256 * 1024 && server.running())
-            server.stop();
+        if (n > 256 * 1024 && server.running()) server.stop();
     };
 
     subir(*link, QString());

@@ -5,8 +5,8 @@
 
 #include <QRandomGenerator>
 
-#include "comm/Publication.h"
 #include "clients/ClientRecord.h"
+#include "comm/Publication.h"
 
 using namespace yarvo;
 using namespace yarvo::comm;
@@ -33,8 +33,7 @@ TEST_F(StalledUploadTest, FailedUploadIsReportedAndItsPartialFileRemoved) {
     // Random tables: the package is larger than what the server reads at first.
     QByteArray tables(400 * 1024, 0);
     QRandomGenerator random(7);
-    for (char &c : tables)
-        c = char(random.bounded(256));
+    for (char &c : tables) c = char(random.bounded(256));
     writeWork("LOC07/01012004.TAB", tables);
     writeWork("LOC07/Telyarvo.TCP", "settings");
     server.write("oficinas/tablas/0007Tarifas.zip", "the server's package");

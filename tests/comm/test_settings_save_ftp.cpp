@@ -1,8 +1,8 @@
 // "Editar" and "Grabar" on the client settings page of an FTP client, through
 // the installed services and a real FTP server: nothing is published over a
 // package the program could not read or short of its tables.
-#include "support/Controls.h"
 #include "comm/CommTestSupport.h"
+#include "support/Controls.h"
 #include "support/FtpWorkWait.h"
 
 #include <QComboBox>
@@ -12,10 +12,10 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include "clients/ClientRecord.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
-#include "clients/ClientRecord.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
@@ -129,7 +129,8 @@ TEST_F(SettingsSaveFtpTest, UserFolderEditThatCouldNotReadThePackageSavesWithout
             account.port = server.port();
         }
         EXPECT_EQ(dialogs.texts(), QStringList{comm::unreadPackageMessage("0012")}) << c.what;
-        ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden()) << c.what << ": the operator may still save locally";
+        ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden())
+            << c.what << ": the operator may still save locally";
         EXPECT_EQ(setting("Saldo"), "111.000") << c.what;
 
         test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("3");
@@ -246,9 +247,11 @@ TEST_F(SettingsSaveFtpTest, SaveWithoutConnectionTellsThePackageWaits) {
         test::control<QPushButton>(m, "BNuevo")->click();
         ASSERT_TRUE(test::waitForFtpWork());
 
-        const QString waits = QString::fromUtf8("Sin conexión: el paquete 0012Tarifas.zip queda pendiente de publicación.");
+        const QString waits =
+            QString::fromUtf8("Sin conexión: el paquete 0012Tarifas.zip queda pendiente de publicación.");
         EXPECT_EQ(dialogs.texts(), QStringList{waits});
-        EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().split('\n').contains(waits)) << test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().toStdString();
+        EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().split('\n').contains(waits))
+            << test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().toStdString();
         EXPECT_TRUE(existsWork("LOC12/Upload"));
         EXPECT_EQ(readZipEntry(work("LOC12/tarifas.zip"), "Telyarvo.TCP"), readWork("LOC12/Telyarvo.TCP"));
         EXPECT_EQ(setting("dias sin telesupervision"), "3");

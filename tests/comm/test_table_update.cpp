@@ -1,8 +1,8 @@
 // The table update of all client folders, marking and publishing.
 #include "comm/CommTestSupport.h"
 
-#include "comm/TableUpdate.h"
 #include "clients/ClientRecord.h"
+#include "comm/TableUpdate.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;
@@ -35,9 +35,9 @@ TEST_F(TableUpdateTest, ClientFoldersTakeTheirTablesAndServedClientsArePublished
     writeWork("LOC01/OLD.X19", "old firmware");
     writeWork("LOC01/31122002.TBL", "old table");
     writeWork("LOC01/Telyarvo.TCP", "settings");
-    makeClient(2, "1", 5, "GONE");    // dedicated controller whose acronym folder went
+    makeClient(2, "1", 5, "GONE");  // dedicated controller whose acronym folder went
     writeWork("LOC02/31122002.DAT", "old");
-    makeClient(3, "2", 2, "centro");  // modem client: tables, no marker
+    makeClient(3, "2", 2, "centro");     // modem client: tables, no marker
     makeClient(4, "0", 6, "../CENTRO");  // never leaves TABLAS
 
     int refreshed = 0, shown = 0, events = 0;
@@ -52,7 +52,8 @@ TEST_F(TableUpdateTest, ClientFoldersTakeTheirTablesAndServedClientsArePublished
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(events, 4);
     EXPECT_EQ(QDir(work("LOC01")).entryList(QDir::Files, QDir::Name),
-              QStringList({"01012003.TAB", "01012003.cos", "DATO.TCP", "Telyarvo.TCP", "Upload_Tablas", "tarifas.zip"}));
+              QStringList(
+                  {"01012003.TAB", "01012003.cos", "DATO.TCP", "Telyarvo.TCP", "Upload_Tablas", "tarifas.zip"}));
     EXPECT_EQ(QDir(work("LOC02")).entryList(QDir::Files, QDir::Name), QStringList({"DATO.TCP", "FIRM.X19"}));
     EXPECT_EQ(readClientRecord(work("LOC02")).Acronym, QString());
     EXPECT_EQ(readClientRecord(work("LOC02")).TableCode, 5);

@@ -2,8 +2,8 @@
 // the upgrade window.
 #include "comm/CommTestSupport.h"
 
-#include "comm/Upgrades.h"
 #include "clients/ClientRecord.h"
+#include "comm/Upgrades.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;

@@ -14,7 +14,10 @@ struct LogFixture {
         setLogUserSource([] { return QString("MAESTRA") + QString(17, ' '); });
         setLogClock([] { return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)); });
     }
-    ~LogFixture() { setLogUserSource({}); setLogClock({}); }
+    ~LogFixture() {
+        setLogUserSource({});
+        setLogClock({});
+    }
     test::TempEnv env;
     QString path() const { return env.workingFolder() + "Log.dat"; }
 };

@@ -21,10 +21,12 @@ TEST(ClientFolderNames, CanonicalSpellingOnly) {
     EXPECT_EQ(clientFolderName(7), "LOC07");
     EXPECT_EQ(clientFolderName(123), "LOC123");
     EXPECT_EQ(clientFolderName(2456), "LOC2456");
-    const struct { const char *name; int office; } cases[] = {
-        {"LOC07", 7}, {"loc07", 7}, {"Loc12", 12}, {"LOC9999", 9999}, {"LOC10", 10},
-        {"LOC7", 0}, {"LOC007", 0}, {"LOC00", 0}, {"LOC0012", 0}, {"LOC10000", 0},
-        {"LOCAB", 0}, {"LOC1a", 0}, {"XLOC12", 0}, {"LOC", 0},
+    const struct {
+        const char *name;
+        int office;
+    } cases[] = {
+        {"LOC07", 7}, {"loc07", 7},   {"Loc12", 12},   {"LOC9999", 9999}, {"LOC10", 10}, {"LOC7", 0},   {"LOC007", 0},
+        {"LOC00", 0}, {"LOC0012", 0}, {"LOC10000", 0}, {"LOCAB", 0},      {"LOC1a", 0},  {"XLOC12", 0}, {"LOC", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(officeOfFolderName(c.name), c.office) << c.name;
 }
@@ -47,7 +49,7 @@ TEST(ClientBrowsing, StepsInOfficeOrderAcrossSpellings) {
     makeClient(env, "LOC12", 12);
     makeClient(env, "loc03", 3);
     makeClient(env, "LOC120", 120);
-    QDir().mkpath(env.workingFolder() + "LOC7");     // one digit: not a client folder
+    QDir().mkpath(env.workingFolder() + "LOC7");  // one digit: not a client folder
     env.writeFile("work/LOC08", "a file, not a folder");
     const QString wf = env.workingFolder();
     auto step = [&](BrowseStep s, std::optional<int> shown) { return browseClients(wf, s, shown).office; };
@@ -126,8 +128,8 @@ TEST(ClientWalk, OfficeOrderWhateverTheSpellingOneRuleForEveryList) {
         EXPECT_EQ(c.path, wf + c.name + "/");
         EXPECT_EQ(c.path, clientFolderPath(wf, c.office));  // the folder every lookup of the office finds
     }
-    const std::vector<std::pair<int, QString>> expected = {
-        {3, "loc03"}, {5, "loc05"}, {9, "LOC09"}, {12, "LOC12"}, {120, "Loc120"}, {9999, "lOc9999"}};
+    const std::vector<std::pair<int, QString>> expected = {{3, "loc03"},  {5, "loc05"},    {9, "LOC09"},
+                                                           {12, "LOC12"}, {120, "Loc120"}, {9999, "lOc9999"}};
     EXPECT_EQ(got, expected);
 
     std::vector<int> withRecord;
@@ -144,7 +146,8 @@ TEST(ClientWalk, OfficeOrderWhateverTheSpellingOneRuleForEveryList) {
     EXPECT_EQ(replicated, (std::vector<int>{3, 9, 120, 9999}));
     // Browsing steps through the same offices.
     std::vector<int> browsed;
-    for (auto r = browseClients(wf, BrowseStep::First, std::nullopt); r.office; r = browseClients(wf, BrowseStep::Next, r.office))
+    for (auto r = browseClients(wf, BrowseStep::First, std::nullopt); r.office;
+         r = browseClients(wf, BrowseStep::Next, r.office))
         browsed.push_back(r.office);
     EXPECT_EQ(browsed, (std::vector<int>{3, 5, 9, 12, 120, 9999}));
 }

@@ -16,11 +16,20 @@ TEST(ClientSearch, KeyFilterByField) {
         char key;
         bool pass;
     } cases[] = {
-        {SearchOffice, "123", '4', true},      {SearchOffice, "1234", '5', false}, {SearchOffice, "", 'a', false},
-        {SearchOffice, "1234", 8, true},       {SearchModified, "05/03/20", '2', false},
-        {SearchModified, "05/03/2", '0', true}, {SearchReported, "", '/', true},  {SearchReported, "", 'x', false},
-        {SearchFax, "", '-', true},            {SearchFax, "", '/', false},       {SearchPhone, "", '9', true},
-        {SearchPhone, "", ' ', false},         {3, "", 'x', true},                {15, "abc", '/', true},
+        {SearchOffice, "123", '4', true},
+        {SearchOffice, "1234", '5', false},
+        {SearchOffice, "", 'a', false},
+        {SearchOffice, "1234", 8, true},
+        {SearchModified, "05/03/20", '2', false},
+        {SearchModified, "05/03/2", '0', true},
+        {SearchReported, "", '/', true},
+        {SearchReported, "", 'x', false},
+        {SearchFax, "", '-', true},
+        {SearchFax, "", '/', false},
+        {SearchPhone, "", '9', true},
+        {SearchPhone, "", ' ', false},
+        {3, "", 'x', true},
+        {15, "abc", '/', true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(acceptSearchKey(c.field, c.text, QChar(c.key)), c.pass) << c.field << " " << c.text << " " << c.key;
@@ -61,8 +70,7 @@ TEST(ClientSave, OfficeTextAndLogText) {
     EXPECT_EQ(padOfficeText(""), "0000");
     EXPECT_EQ(padOfficeText("345"), "0345");
     EXPECT_EQ(checkedOfficeNumber("0345"), 345);
-    for (const char *bad : {"0000", "12a", "10000", "-5"})
-        EXPECT_THROW(checkedOfficeNumber(bad), YarvoError) << bad;
+    for (const char *bad : {"0000", "12a", "10000", "-5"}) EXPECT_THROW(checkedOfficeNumber(bad), YarvoError) << bad;
     EXPECT_EQ(generalSaveLogText(true, "0030", "0025"), "Alta del cliente");
     EXPECT_EQ(generalSaveLogText(false, "0030", "0025"), QString::fromUtf8("Modificación cliente N° = 0025 => 0030"));
     EXPECT_EQ(generalSaveLogText(false, "0025", "0025"), QString::fromUtf8("Modificación del cliente"));

@@ -26,14 +26,27 @@ TEST(ConsoleKeyFilters, SettingsPageFields) {
     EXPECT_FALSE(acceptPasswordKey('-'));
     EXPECT_TRUE(acceptRetriesKey('5'));
     EXPECT_FALSE(acceptRetriesKey('x'));
-    const struct { const char *text; int caret; char key; bool pass; } amount[] = {
-        {"-12.345", 7, '1', false}, {"-12.345", 0, '-', false}, {"1.5", 3, '.', false},
-        {"12", 0, '-', true},       {"12", 1, '-', false},      {"-12.345", 2, '9', true},
-        {"123456789012345", 15, '6', false}, {"12345678901234", 14, '5', true},
-        {"12345678901234.56", 17, '7', true}, {"1.23", 4, '4', true}, {"1", 1, 'a', false},
+    const struct {
+        const char *text;
+        int caret;
+        char key;
+        bool pass;
+    } amount[] = {
+        {"-12.345", 7, '1', false},
+        {"-12.345", 0, '-', false},
+        {"1.5", 3, '.', false},
+        {"12", 0, '-', true},
+        {"12", 1, '-', false},
+        {"-12.345", 2, '9', true},
+        {"123456789012345", 15, '6', false},
+        {"12345678901234", 14, '5', true},
+        {"12345678901234.56", 17, '7', true},
+        {"1.23", 4, '4', true},
+        {"1", 1, 'a', false},
     };
     for (const auto &c : amount)
-        EXPECT_EQ(acceptAmountKey(c.text, c.caret, QChar(c.key)), c.pass) << c.text << " caret " << c.caret << " key " << c.key;
+        EXPECT_EQ(acceptAmountKey(c.text, c.caret, QChar(c.key)), c.pass)
+            << c.text << " caret " << c.caret << " key " << c.key;
     EXPECT_TRUE(acceptAmountKey("1.234", 5, kBackspace));
 }
 
@@ -61,7 +74,10 @@ TEST(CollectionTimer, IntervalOnlyForValidMinutes) {
 }
 
 TEST(CommentText, LengthCountsTheRecordsLineEnds) {
-    const struct { QString memo; QString stored; } cases[] = {
+    const struct {
+        QString memo;
+        QString stored;
+    } cases[] = {
         {"", ""},
         {"uno", "uno\r\n"},
         {"uno\ndos", "uno\r\ndos\r\n"},

@@ -1,8 +1,8 @@
 // Settings replication without windows: items, record codes, table files,
 // the fetched package and the rebuilt one.
-#include "core/ActivityLog.h"
 #include "clients/ClientRecord.h"
 #include "console/Replication.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
@@ -60,8 +60,8 @@ TEST(Replication, RecordCodesOfTableKindConnectionAndAcronym) {
         int before;
         int after;
     } cases[] = {
-        {ReplTableKind, 2, "FTP", 2, 3},   {ReplTableKind, 2, "FTP", 5, 6},  {ReplTableKind, 0, "MODEM", 6, 4},
-        {ReplConnection, 0, "FTP", 1, 4},  {ReplConnection, 0, "FTP", 4, 4}, {ReplConnection, 0, "MODEM", 6, 3},
+        {ReplTableKind, 2, "FTP", 2, 3},    {ReplTableKind, 2, "FTP", 5, 6},  {ReplTableKind, 0, "MODEM", 6, 4},
+        {ReplConnection, 0, "FTP", 1, 4},   {ReplConnection, 0, "FTP", 4, 4}, {ReplConnection, 0, "MODEM", 6, 3},
         {ReplConnection, 0, "MODEM", 2, 2},
     };
     for (const Case &c : cases) {
@@ -117,7 +117,7 @@ TEST(Replication, DawAndDayItems) {
     t.r.items[ReplLockDay] = true;
     t.r.page.dawStart = {QDate(2024, 1, 10), false};  // unticked: both written as 0
     t.r.page.dawEnd = {QDate(2024, 2, 10), true};
-    t.r.page.lockDay = {QDate(1970, 1, 1), true};     // before 1982: today
+    t.r.page.lockDay = {QDate(1970, 1, 1), true};  // before 1982: today
     replicateToClient(2, t.r, t.hooks);
     EXPECT_EQ(t.setting("inicio *.daw", 2), "0");
     EXPECT_EQ(t.setting("ultimo *.daw", 2), "0");

@@ -1,35 +1,35 @@
 // The main window offscreen: browsing with real clicks, showing a client and
 // the record-button states.
-#include "console/ConsoleRules.h"
-#include "core/CollectionOptions.h"
 #include "clients/ClientRecord.h"
+#include "console/ConsoleRules.h"
+#include "console/ui/MainWindowFixture.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
+#include "core/CollectionOptions.h"
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
 #include "platform/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "console/ui/MainWindowFixture.h"
-#include "support/FtpWorkWait.h"
 #include "support/Controls.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -73,7 +73,8 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0003");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtDenominacion")->text(), "Tres");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtModificado")->text(), "05/03/2024 [MAESTRA" + QString(13, ' ') + "]");
-    EXPECT_EQ(test::control<QLineEdit>(m, "txtModificado2")->text(), test::control<QLineEdit>(m, "txtModificado")->text());
+    EXPECT_EQ(test::control<QLineEdit>(m, "txtModificado2")->text(),
+              test::control<QLineEdit>(m, "txtModificado")->text());
     EXPECT_EQ(test::control<QTableWidget>(m, "GTelefonos")->item(1, 0)->text(), "Luis");
     EXPECT_EQ(test::control<QTableWidget>(m, "GTelefonos")->item(1, 1)->text(), "15-6677");
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtReporte")->text().isEmpty());
@@ -95,7 +96,8 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0150");
     ASSERT_EQ(c.errors.size(), 1);
     EXPECT_TRUE(c.errors[0].contains("LOC20")) << c.errors[0].toStdString();
-    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1)) << "an empty kind shows the settings tab";
+    EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1))
+        << "an empty kind shows the settings tab";
 
     click(test::control<QToolButton>(m, "SpeedButton4"));
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0150") << "nothing after the last";
@@ -142,7 +144,8 @@ TEST(MainWindow, RecordButtonsFollowBrowsingAndEditing) {
     EXPECT_FALSE(test::control<QPushButton>(m, "bEliminar")->isHidden());
     EXPECT_EQ(test::control<QLineEdit>(m, "txtDenominacion")->text(), "Cinco");
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
-    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2)) << "only the tab of the client's equipment";
+    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2))
+        << "only the tab of the client's equipment";
     EXPECT_TRUE(test::control<QWidget>(m, "Panel10")->isEnabled());
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtDenominacion")->isReadOnly());
 
@@ -281,7 +284,6 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     delete b;
 }
 
-
 TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
     Console c;
     writeClientIn(c, "LOC03", 3, "Tres", "1");
@@ -289,9 +291,17 @@ TEST(MainWindow, EquipmentComboShowsTheRecordsOwnKind) {
     writeClientIn(c, "LOC07", 7, "Siete", "2");
     TFMain *m = c.openWindow();
     QApplication::setActiveWindow(m);
-    const struct { QAbstractButton *button; const char *office; int kind; } steps[] = {
-        {nullptr, "0003", 1},           {test::control<QToolButton>(m, "SpeedButton4"), "0005", -1}, {test::control<QToolButton>(m, "SpeedButton4"), "0007", 2},
-        {test::control<QToolButton>(m, "SpeedButton3"), "0005", -1},  {test::control<QToolButton>(m, "SpeedButton1"), "0003", 1},  {test::control<QToolButton>(m, "SpeedButton2"), "0007", 2},
+    const struct {
+        QAbstractButton *button;
+        const char *office;
+        int kind;
+    } steps[] = {
+        {nullptr, "0003", 1},
+        {test::control<QToolButton>(m, "SpeedButton4"), "0005", -1},
+        {test::control<QToolButton>(m, "SpeedButton4"), "0007", 2},
+        {test::control<QToolButton>(m, "SpeedButton3"), "0005", -1},
+        {test::control<QToolButton>(m, "SpeedButton1"), "0003", 1},
+        {test::control<QToolButton>(m, "SpeedButton2"), "0007", 2},
     };
     for (const auto &s : steps) {
         if (s.button) click(s.button);

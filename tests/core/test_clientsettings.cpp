@@ -54,26 +54,45 @@ TEST(ClientSettingsConversions, DecimalToScaledTable) {
         int decimals;
         qint64 expected;
     } cases[] = {
-        {"46.2871", 3, 46287},   {"-0.5", 3, -500},     {"1,5", 3, 1000},  {" 12 . 5", 3, 12500},
-        {"abc", 3, 0},           {"7.25.9", 3, 7250},   {"+5", 3, 0},      {"", 3, 0},
-        {"-", 3, 0},             {".5", 3, 500},        {"0.0009", 3, 0},  {"0.05", 3, 50},
-        {"1000000.5", 3, 1000000500}, {"12", 0, 12},   {"1.5", 2, 150},   {"--5", 3, 0},
+        {"46.2871", 3, 46287},
+        {"-0.5", 3, -500},
+        {"1,5", 3, 1000},
+        {" 12 . 5", 3, 12500},
+        {"abc", 3, 0},
+        {"7.25.9", 3, 7250},
+        {"+5", 3, 0},
+        {"", 3, 0},
+        {"-", 3, 0},
+        {".5", 3, 500},
+        {"0.0009", 3, 0},
+        {"0.05", 3, 50},
+        {"1000000.5", 3, 1000000500},
+        {"12", 0, 12},
+        {"1.5", 2, 150},
+        {"--5", 3, 0},
         {"99999999999999999999", 0, std::numeric_limits<qint64>::max()},
         {"9223372036854775808", 0, std::numeric_limits<qint64>::max()},
         {"-9223372036854775807", 0, -std::numeric_limits<qint64>::max()},
         {"000123", 3, 123000},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(DecimalToScaled(QString::fromUtf8(c.text), c.decimals), c.expected) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(DecimalToScaled(QString::fromUtf8(c.text), c.decimals), c.expected) << c.text;
 }
 
 TEST(ClientSettingsConversions, MoneyTextTable) {
     const struct {
         qint64 v;
         const char *text;
-    } cases[] = {{0, "0.000"},          {50, "0.050"},     {500, "0.500"},    {46287, "46.287"},
-                 {-50, "-.050"},        {-500, "-.500"},   {-1500, "-1.500"}, {1000, "1.000"},
-                 {-1000, "-1.000"},     {999, "0.999"},    {1000000500, "1000000.500"},
+    } cases[] = {{0, "0.000"},
+                 {50, "0.050"},
+                 {500, "0.500"},
+                 {46287, "46.287"},
+                 {-50, "-.050"},
+                 {-500, "-.500"},
+                 {-1500, "-1.500"},
+                 {1000, "1.000"},
+                 {-1000, "-1.000"},
+                 {999, "0.999"},
+                 {1000000500, "1000000.500"},
                  {std::numeric_limits<qint64>::min(), "-9223372036854775.808"}};
     for (const auto &c : cases) EXPECT_EQ(MoneyText(c.v), QString::fromUtf8(c.text)) << c.v;
 }
@@ -82,9 +101,12 @@ TEST(ClientSettingsConversions, ParseIntegerTable) {
     const struct {
         const char *text;
         qint32 expected;
-    } cases[] = {{"12", 12},  {"  12", 12}, {"-3", -3},          {"+7", 7},         {"x", 0},
-                 {"12 ", 0},  {"", 0},      {"2147483647", 2147483647}, {"2147483648", 0},
-                 {"-2147483648", std::numeric_limits<qint32>::min()}, {"1.5", 0}, {"-", 0}};
+    } cases[] = {{"12", 12},        {"  12", 12},
+                 {"-3", -3},        {"+7", 7},
+                 {"x", 0},          {"12 ", 0},
+                 {"", 0},           {"2147483647", 2147483647},
+                 {"2147483648", 0}, {"-2147483648", std::numeric_limits<qint32>::min()},
+                 {"1.5", 0},        {"-", 0}};
     for (const auto &c : cases) EXPECT_EQ(ParseInteger(QString::fromUtf8(c.text)), c.expected) << c.text;
     EXPECT_EQ(ParseInt64("-9223372036854775808"), std::numeric_limits<qint64>::min());
     EXPECT_EQ(ParseInt64("9223372036854775808"), 0);
@@ -106,11 +128,18 @@ TEST_F(ClientSettingsTest, MissingFileReadsAsDefaultsAndOnlyAWriteCreatesIt) {
     const QString f = folder("LOC07");
     const QString path = f + "Telyarvo.TCP";
     // Reading never creates the file: the defaults come back, the folder stays as it was.
-    const struct { const char *key; QString value; } defaults[] = {
-        {"password", "90817" + QString(11, ' ')}, {"numero ultimo resumen", "1"},
-        {"numero ultimo registro *.trf", "1"},    {"M_intDecimal", "0"},
-        {"Saldo", "0.000"},                       {"Saldo_actual", "0.000"},
-        {"dias sin telesupervision", "0"},        {"unknown key", "untouched"},
+    const struct {
+        const char *key;
+        QString value;
+    } defaults[] = {
+        {"password", "90817" + QString(11, ' ')},
+        {"numero ultimo resumen", "1"},
+        {"numero ultimo registro *.trf", "1"},
+        {"M_intDecimal", "0"},
+        {"Saldo", "0.000"},
+        {"Saldo_actual", "0.000"},
+        {"dias sin telesupervision", "0"},
+        {"unknown key", "untouched"},
     };
     for (const auto &d : defaults) EXPECT_EQ(get(d.key, 7), d.value) << d.key;
     EXPECT_TRUE(QDir(f).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -162,7 +191,7 @@ TEST_F(ClientSettingsTest, KeyToWordMapWithClampsDefaultsAndLogLabels) {
     const struct {
         const char *key;
         const char *written;
-        int word;             // -1: not checked by word
+        int word;  // -1: not checked by word
         qint32 stored;
         const char *readBack;
         const char *logTail;  // nullptr: no log line
@@ -170,8 +199,7 @@ TEST_F(ClientSettingsTest, KeyToWordMapWithClampsDefaultsAndLogLabels) {
         {"inicio *.daw", "45000", 5, 45000, "45000", " Inicio Daw = 45000"},
         {"ultimo *.daw", "x", 6, 0, "0", " Fin Daw = x"},
         {"dias sin telesupervision", "-4", 7, -4, "-4", " Días sin telesupervisar = -4"},
-        {"dia que se fuerza telesupervision", "36526", 8, 36526, "36526",
-         " Día que fuerza la telesupervisión = 36526"},
+        {"dia que se fuerza telesupervision", "36526", 8, 36526, "36526", " Día que fuerza la telesupervisión = 36526"},
         {"dia bloqueo equipo", "1", 9, 1, "1", " Día de bloqueo del equipo = 1"},
         {"cantidad lineas bloqueadas", "3", 10, 3, "3", " Cantidad de líneas bloqueadas = 3"},
         {"numero ultimo resumen", "0", 11, 1, "1", nullptr},
@@ -212,8 +240,8 @@ TEST_F(ClientSettingsTest, MoneyRoundTripsThroughTwoWords) {
     const struct {
         const char *written;
         const char *readBack;
-    } cases[] = {{"0.05", "0.050"}, {"-0.05", "-.050"}, {"1000000.5", "1000000.500"}, {"18,50", "18.000"},
-                 {"-0.5", "-.500"}};
+    } cases[] = {
+        {"0.05", "0.050"}, {"-0.05", "-.050"}, {"1000000.5", "1000000.500"}, {"18,50", "18.000"}, {"-0.5", "-.500"}};
     for (const auto &c : cases) {
         SetClientSetting("Saldo", QString::fromUtf8(c.written), "7");
         EXPECT_EQ(get("Saldo", 7), QString::fromUtf8(c.readBack)) << c.written;

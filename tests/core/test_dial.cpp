@@ -59,7 +59,8 @@ TEST(DialSettingsFile, CheckMinutes) {
         const char *text;
         int minutes;  // 0: refused
     } cases[] = {{"1", 1}, {"1440", 1440}, {" 15 ", 15}, {"0", 0}, {"1441", 0}, {"", 0}, {"-5", 0}, {"1e3", 0}};
-    for (const auto &c : cases) EXPECT_EQ(validCheckMinutes(QString::fromUtf8(c.text)).value_or(0), c.minutes) << c.text;
+    for (const auto &c : cases)
+        EXPECT_EQ(validCheckMinutes(QString::fromUtf8(c.text)).value_or(0), c.minutes) << c.text;
 }
 
 namespace {

@@ -24,9 +24,12 @@ TEST_F(FtpSettingsTest, WithoutFileGivesDefaultsAndCreatesNothing) {
     const struct {
         const char *key;
         const char *value;
-    } cases[] = {{"server", "ftp.central.example"}, {"username", "oficina@central.example"},
-                 {"password", "quintara"},           {"dirtablas", "Tablas"},
-                 {"dirtrafico", "Trafico"},          {"dirupgrade", "Upgrade"},
+    } cases[] = {{"server", "ftp.central.example"},
+                 {"username", "oficina@central.example"},
+                 {"password", "quintara"},
+                 {"dirtablas", "Tablas"},
+                 {"dirtrafico", "Trafico"},
+                 {"dirupgrade", "Upgrade"},
                  {"denominacion", "Yarvo Comunicaciones S.R.L."}};
     for (const auto &c : cases) EXPECT_EQ(GetFtpSetting(QString::fromUtf8(c.key)), QString::fromUtf8(c.value));
     QString v = "kept";

@@ -18,15 +18,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
-#include <QTimer>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -34,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace yarvo;
 
@@ -183,7 +183,8 @@ TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
     EXPECT_TRUE(w.ButtonNew->isHidden());
     EXPECT_TRUE(w.ButtonProperties->isHidden());
     EXPECT_FALSE(w.BPhonebook->isHidden());
-    for (QWidget *c : std::initializer_list<QWidget *>{w.CheckBox1, w.CheckBox3, w.SpinEdit1, w.CheckBox4, w.CheckBox5, w.BBajar})
+    for (QWidget *c :
+         std::initializer_list<QWidget *>{w.CheckBox1, w.CheckBox3, w.SpinEdit1, w.CheckBox4, w.CheckBox5, w.BBajar})
         EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(noConnectionChosen());
 
@@ -443,6 +444,6 @@ TEST_F(OptionsWindowTest, FtpLogCopyThatFailsIsReported) {
     w.bVerFtpClick();
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, ui::DialogKind::Error);
-    EXPECT_EQ(script.asked[0].text, "No se pudo copiar " + env.workingFolder() + "FTP.LOG en " +
-                                        env.programFolder() + "FTP.txt");
+    EXPECT_EQ(script.asked[0].text,
+              "No se pudo copiar " + env.workingFolder() + "FTP.LOG en " + env.programFolder() + "FTP.txt");
 }

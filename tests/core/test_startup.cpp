@@ -84,7 +84,8 @@ TEST(Startup, ScreenCheck) {
 TEST(ErrorPolicy, ClassifiesByKindNotDigits) {
     auto classify = [](auto err) { return classifyError(std::make_exception_ptr(err)); };
     EXPECT_EQ(classify(FileError("No se puede abrir LOC621/DATO.TCP")).action, ErrorAction::Show);
-    EXPECT_EQ(classify(FileError("No se puede abrir LOC621/DATO.TCP")).text, "ERROR : No se puede abrir LOC621/DATO.TCP");
+    EXPECT_EQ(classify(FileError("No se puede abrir LOC621/DATO.TCP")).text,
+              "ERROR : No se puede abrir LOC621/DATO.TCP");
     EXPECT_EQ(classify(YarvoError("oficina 1054")).action, ErrorAction::Show);
     EXPECT_EQ(classify(DialError("libreta", ErrorKind::DialPhonebook)).action, ErrorAction::Ignore);
     const auto reset = classify(FtpError("Connection reset by peer", 56, 0, ErrorKind::ConnectionReset));
@@ -145,5 +146,8 @@ TEST(FileUtils, DeleteFolderToRecycleBin) {
     EXPECT_TRUE(DeleteFolderToRecycleBin(env.path("LOC07/")));
     EXPECT_TRUE(QFileInfo::exists(env.path("xdg/Trash/files/LOC07.2/DATO.TCP")));
     EXPECT_FALSE(DeleteFolderToRecycleBin(env.path("LOC08")));
-    if (oldHome.isEmpty()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", oldHome);
+    if (oldHome.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldHome);
 }

@@ -19,7 +19,9 @@ QString wordsText(const std::vector<quint32> &w, int first, quint32 key) {
     return s;
 }
 struct FixedKey {
-    explicit FixedKey(quint32 k) { setKeyWordSourceForTests([k] { return k; }); }
+    explicit FixedKey(quint32 k) {
+        setKeyWordSourceForTests([k] { return k; });
+    }
     ~FixedKey() { setKeyWordSourceForTests({}); }
 };
 }  // namespace
@@ -29,7 +31,8 @@ TEST(UserFile, NewFileHasTheSpecifiedWords) {
     FixedKey key(42);
     const QString path = env.workingFolder() + "PASSWORD.TCP";
     createUserFile(path, true);
-    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    EXPECT_EQ(QFile(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
     const auto w = WordFile(path).readAll();
     ASSERT_EQ(w.size(), 1001u);
     EXPECT_EQ(w[0], 42u);
@@ -88,17 +91,16 @@ TEST(Login, MatcherTable) {
     users[0] = {padTo24("MAESTRA"), padTo24("907"), padTo24("123456"), padTo24("Null")};
     users[3] = {padTo24("ANA"), padTo24("pw"), padTo24("3"), padTo24("Null")};
     users[5] = {padTo24("ANA"), padTo24("pw"), padTo24("5"), padTo24("Null")};
-    const struct { QString name, password; int slot; } cases[] = {
-        {"MAESTRA", "907", 0},
-        {"MAESTRA   ", "907", 0},          // padding is blanks, so trailing blanks match
-        {"maestra", "907", -1},            // letter case counts
-        {"MAESTRA", "908", -1},
-        {"ANA", "pw", 3},                  // first matching slot
-        {"Null", "Null", -1},
-        {"Null  ", "x", -1},
-        {"x", "Null", -1},
-        {" MAESTRA", "907", -1},           // leading blanks count
-        {QString(25, 'A'), "907", -1},     // longer than 24 never matches
+    const struct {
+        QString name, password;
+        int slot;
+    } cases[] = {
+        {"MAESTRA", "907", 0},         {"MAESTRA   ", "907", 0},  // padding is blanks, so trailing blanks match
+        {"maestra", "907", -1},                                   // letter case counts
+        {"MAESTRA", "908", -1},        {"ANA", "pw", 3},          // first matching slot
+        {"Null", "Null", -1},          {"Null  ", "x", -1},      {"x", "Null", -1},
+        {" MAESTRA", "907", -1},        // leading blanks count
+        {QString(25, 'A'), "907", -1},  // longer than 24 never matches
     };
     for (const auto &c : cases) EXPECT_EQ(findLoginSlot(users, c.name, c.password), c.slot) << c.name.toStdString();
 }

@@ -69,11 +69,20 @@ struct DirIndexTest : ::testing::Test {
 TEST_F(DirIndexTest, FindsEveryLetterCaseExactSpellingFirst) {
     make({"Telyarvo.tcp", QStringLiteral("Ñandú.TXT"), "dato.TCP", "a.tab", "B.TAB", "c.Tab.old"},
          {"LOC07", "loc07", "Loc12", "x.TAB"});
-    const struct { QString asked, found; } cases[] = {
-        {"TELYARVO.TCP", "Telyarvo.tcp"}, {"telyarvo.tcp", "Telyarvo.tcp"}, {"Telyarvo.tcp", "Telyarvo.tcp"},
+    const struct {
+        QString asked, found;
+    } cases[] = {
+        {"TELYARVO.TCP", "Telyarvo.tcp"},
+        {"telyarvo.tcp", "Telyarvo.tcp"},
+        {"Telyarvo.tcp", "Telyarvo.tcp"},
         {QStringLiteral("ñANDÚ.txt"), QStringLiteral("Ñandú.TXT")},
-        {"loc07", "loc07"}, {"LOC07", "LOC07"}, {"Loc07", "LOC07"},  // two spellings: exact, else first by name
-        {"LOC12", "Loc12"}, {"LOC7", ""}, {"Telyarvo.TCP.bak", ""}, {"", ""},
+        {"loc07", "loc07"},
+        {"LOC07", "LOC07"},
+        {"Loc07", "LOC07"},  // two spellings: exact, else first by name
+        {"LOC12", "Loc12"},
+        {"LOC7", ""},
+        {"Telyarvo.TCP.bak", ""},
+        {"", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(dirindex::find(folder, c.asked), c.found) << qPrintable(c.asked);
     EXPECT_EQ(resolveNoCase(folder, "DATO.tcp"), folder + "/dato.TCP");
@@ -126,7 +135,8 @@ TEST_F(DirIndexTest, ChangesBehindTheProgramsBackAreSeen) {
     EXPECT_EQ(listNoCase(folder, "*.TXT"), (QStringList{"Nuevo.TXT", "otro.txt"}));
     setFolderTime(folder, anHourAgo());
     ASSERT_EQ(::rename(QFile::encodeName(folder + "/otro.txt").constData(),
-                       QFile::encodeName(folder + "/Tercero.txt").constData()), 0);
+                       QFile::encodeName(folder + "/Tercero.txt").constData()),
+              0);
     EXPECT_EQ(dirindex::find(folder, "OTRO.TXT"), "");
     EXPECT_EQ(dirindex::find(folder, "TERCERO.TXT"), "Tercero.txt");
 
@@ -205,11 +215,18 @@ TEST_F(DirIndexTest, ShortNamesAreFoundByTheirSpellingsWithoutAListing) {
           QString::fromUtf8("\u017F2.d")},
          {"loc07", "Loc12", "LOC12"});
     const quint64 read = dirindex::listingsRead();
-    const struct { QString asked, found; } cases[] = {
-        {"25012003100000.TRF", "25012003100000.trf"}, {"25012003100000.trf", "25012003100000.trf"},
+    const struct {
+        QString asked, found;
+    } cases[] = {
+        {"25012003100000.TRF", "25012003100000.trf"},
+        {"25012003100000.trf", "25012003100000.trf"},
         {"25012003100001.tRF", "25012003100001.TRF"},  // two spellings: the first by name
-        {"LOC07", "loc07"}, {"lOc12", "LOC12"}, {"Loc12", "Loc12"}, {"LOC13", ""},
-        {"k1.t", QString::fromUtf8("\u212A1.T")}, {"S2.D", QString::fromUtf8("\u017F2.d")},
+        {"LOC07", "loc07"},
+        {"lOc12", "LOC12"},
+        {"Loc12", "Loc12"},
+        {"LOC13", ""},
+        {"k1.t", QString::fromUtf8("\u212A1.T")},
+        {"S2.D", QString::fromUtf8("\u017F2.d")},
         {"25012003100002.TRF", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(dirindex::find(folder, c.asked), c.found) << qPrintable(c.asked);

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <thread>
-#include <atomic>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include <functional>
 #include <limits>
@@ -62,8 +62,7 @@ protected:
     }
     bool sent(const QString &prefix) const {
         for (const QString &l : lines)
-            if (l.startsWith(QStringLiteral("Sent: ") + prefix))
-                return true;
+            if (l.startsWith(QStringLiteral("Sent: ") + prefix)) return true;
         return false;
     }
 
@@ -152,8 +151,7 @@ TEST_F(FtpClientTest, SessionCommandsTransfersAndProtocolLines) {
     EXPECT_TRUE(lines.contains("Sent: USER central"));
     EXPECT_TRUE(lines.contains("Sent: PASS ***"));
     EXPECT_TRUE(lines.contains("Sent: TYPE I"));
-    for (const QString &l : lines)
-        EXPECT_FALSE(l.contains(FtpTestServer::kPassword)) << l.toStdString();
+    for (const QString &l : lines) EXPECT_FALSE(l.contains(FtpTestServer::kPassword)) << l.toStdString();
     EXPECT_EQ(statuses, QStringList({"Resolving hostname 127.0.0.1.", "Connecting to 127.0.0.1.", "Connected.",
                                      "Disconnecting from 127.0.0.1.", "Not connected."}));
 }
@@ -185,9 +183,15 @@ TEST(FtpDownloadLimit, ServerSizesNeverOverflowTheCap) {
     const struct {
         qint64 announced, margin, cap, limit;
     } cases[] = {
-        {100, 10, 1000, 110},          {-1, 10, 1000, 1000},        {995, 10, 1000, 1000},
-        {1000, 10, 1000, 1000},        {kMax, 1 << 20, 1 << 20, 1 << 20}, {kMax - 5, 1 << 20, kMax, kMax},
-        {std::numeric_limits<qint64>::min(), 10, 1000, 1000}, {0, 10, 5, 5}, {100, -5, 1000, 100},
+        {100, 10, 1000, 110},
+        {-1, 10, 1000, 1000},
+        {995, 10, 1000, 1000},
+        {1000, 10, 1000, 1000},
+        {kMax, 1 << 20, 1 << 20, 1 << 20},
+        {kMax - 5, 1 << 20, kMax, kMax},
+        {std::numeric_limits<qint64>::min(), 10, 1000, 1000},
+        {0, 10, 5, 5},
+        {100, -5, 1000, 100},
     };
     for (const auto &c : cases)
         EXPECT_EQ(downloadLimit(c.announced, c.margin, c.cap), c.limit) << c.announced << " + " << c.margin;
@@ -205,8 +209,7 @@ TEST_F(FtpClientTest, RefusedLoginLeavesTheClientDown) {
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(connects, disconnects);
     EXPECT_TRUE(lines.contains("Sent: PASS ***"));
-    for (const QString &l : lines)
-        EXPECT_FALSE(l.contains("wrong-password"));
+    for (const QString &l : lines) EXPECT_FALSE(l.contains("wrong-password"));
     // A later login works.
     login();
     EXPECT_TRUE(client.isConnected());
@@ -229,15 +232,14 @@ TEST_F(FtpClientTest, ServerGoneIsNoticedAndUnreachableServerFailsFast) {
     server.stop();
     QElapsedTimer t;
     t.start();
-    while (client.isConnected() && t.elapsed() < 30000)
-        QThread::msleep(10);
+    while (client.isConnected() && t.elapsed() < 30000) QThread::msleep(10);
     EXPECT_FALSE(client.isConnected());
     EXPECT_THROW(client.size(QStringLiteral("x")), FtpError);
     EXPECT_EQ(disconnects, 1);
 
     t.restart();
     EXPECT_THROW(login(), FtpError);  // nothing listens there now
-    EXPECT_LT(t.elapsed(), 20000);  // refused at once, not at the 30 s connect limit
+    EXPECT_LT(t.elapsed(), 20000);    // refused at once, not at the 30 s connect limit
     EXPECT_FALSE(client.isConnected());
 }
 
@@ -330,13 +332,11 @@ TEST(FtpClientSlowServer, SlowUploadWaitsForTheFinalReplyAndIsNotCutWhileMoving)
     o.connectTimeoutMs = 5000;
     o.responseTimeoutMs = 5000;
     FtpClient client(o);
-    client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser,
-                           FtpTestServer::kPassword);
+    client.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), FtpTestServer::kUser, FtpTestServer::kPassword);
     QTemporaryDir tmp;
     const qint64 total = 512 * 1024;
     QByteArray data(total, 0);
-    for (qint64 i = 0; i < total; ++i)
-        data[i] = char(i * 7919 % 251);
+    for (qint64 i = 0; i < total; ++i) data[i] = char(i * 7919 % 251);
     const QString path = tmp.path() + QStringLiteral("/big.bin");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

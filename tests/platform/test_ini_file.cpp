@@ -13,27 +13,26 @@ using namespace yarvo;
 
 namespace {
 mode_t modeOf(const QString &path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
 }  // namespace
 
 TEST(IniFileRewrite, KeepsEveryUnchangedLineInPlace) {
-    const QByteArray before =
-        "; installation of the central office\r\n"
-        "[Directorio]\r\n"
-        "# folder of the data\r\n"
-        "Dirbase = /srv/yarvo/\r\n"
-        "\r\n"
-        "[Instalacion]\r\n"
-        "AdminPassword=907\r\n"
-        "; the account below is the factory one\r\n"
-        "FtpPassword=quintara\r\n"
-        "\r\n"
-        "; reports\r\n"
-        "[Reportes]\r\n"
-        "Desde=01/01/2024\r\n";
+    const QByteArray before = "; installation of the central office\r\n"
+                              "[Directorio]\r\n"
+                              "# folder of the data\r\n"
+                              "Dirbase = /srv/yarvo/\r\n"
+                              "\r\n"
+                              "[Instalacion]\r\n"
+                              "AdminPassword=907\r\n"
+                              "; the account below is the factory one\r\n"
+                              "FtpPassword=quintara\r\n"
+                              "\r\n"
+                              "; reports\r\n"
+                              "[Reportes]\r\n"
+                              "Desde=01/01/2024\r\n";
     struct Case {
         const char *what;
         std::function<void(IniFile &)> change;

@@ -86,7 +86,9 @@ TEST(Files, OwnTemporaryNames) {
     test::TempEnv env;
     const QString d = env.path("t/");
     QDir().mkpath(d);
-    const auto hidden = [&] { return QDir(d).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")); };
+    const auto hidden = [&] {
+        return QDir(d).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\."));
+    };
     for (const char *name : {"DATO.TCP", "17122025.upg", "x", "Telyarvo.TCP.tmp"}) {
         AtomicFile f(d + name);
         f.write("data");
@@ -175,15 +177,20 @@ TEST(InstanceLock, OnePlaceWhateverTheTemporaryFolder) {
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
     for (const char *sub : {"run", "tmp1", "tmp2"}) QDir().mkpath(env.path(sub));
     const QString name = QStringLiteral("YarvoTmpLock%1").arg(QCoreApplication::applicationPid());
-    const struct { QByteArray runtime; QString folder; } cases[] = {
+    const struct {
+        QByteArray runtime;
+        QString folder;
+    } cases[] = {
         {env.path("run").toUtf8(), env.path("run") + "/"},
         {QByteArray(), env.programFolder()},
         {"relative/run", env.programFolder()},
         {env.path("missing").toUtf8(), env.programFolder()},
     };
     for (const auto &c : cases) {
-        if (c.runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-        else qputenv("XDG_RUNTIME_DIR", c.runtime);
+        if (c.runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(instanceLockFolder(), c.folder) << c.runtime.constData();
         qputenv("TMPDIR", env.path("tmp1").toUtf8());
         InstanceLock first(name);
@@ -193,8 +200,14 @@ TEST(InstanceLock, OnePlaceWhateverTheTemporaryFolder) {
         InstanceLock second(name);
         EXPECT_FALSE(second.tryAcquire()) << c.runtime.constData();
     }
-    if (oldRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    if (oldTmp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", oldTmp);
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    if (oldTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
 }
 
 TEST(ReadOnlyFile, ReadsAFileToItsEndAndRefusesWhatIsNoFile) {

@@ -33,9 +33,10 @@ ProcRun run(const QString &program, const QStringList &args, const QString &cwd 
 void pythonZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries) {
     QString script = QStringLiteral("import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w')\n");
     for (const auto &e : entries)
-        script += QStringLiteral("z.writestr(%1, %2)\n")
-                      .arg(QStringLiteral("bytes.fromhex('%1').decode()").arg(QString::fromLatin1(e.first.toUtf8().toHex())),
-                           QStringLiteral("bytes.fromhex('%1')").arg(QString::fromLatin1(e.second.toHex())));
+        script +=
+            QStringLiteral("z.writestr(%1, %2)\n")
+                .arg(QStringLiteral("bytes.fromhex('%1').decode()").arg(QString::fromLatin1(e.first.toUtf8().toHex())),
+                     QStringLiteral("bytes.fromhex('%1')").arg(QString::fromLatin1(e.second.toHex())));
     script += QStringLiteral("z.close()\n");
     const ProcRun r = run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     ASSERT_EQ(r.code, 0) << r.out.toStdString();
@@ -83,9 +84,11 @@ TEST(Zip, NamesAreStoredInCodePage437) {
     createZip(d + "a.zip", d, {"*.dat"});
     // Python reads names without the UTF-8 flag as CP437.
     const ProcRun r = run("/usr/bin/python3", {"-c",
-        "import zipfile,sys;i=zipfile.ZipFile(sys.argv[1]).infolist()[0];"
-        "print(i.flag_bits & 0x800, i.filename.encode('utf-8').hex())", d + "a.zip"});
-    EXPECT_EQ(r.out.trimmed(), QStringLiteral("0 ") + QString::fromLatin1(QStringLiteral("Año ñ.dat").toUtf8().toHex()));
+                                               "import zipfile,sys;i=zipfile.ZipFile(sys.argv[1]).infolist()[0];"
+                                               "print(i.flag_bits & 0x800, i.filename.encode('utf-8').hex())",
+                                               d + "a.zip"});
+    EXPECT_EQ(r.out.trimmed(),
+              QStringLiteral("0 ") + QString::fromLatin1(QStringLiteral("Año ñ.dat").toUtf8().toHex()));
     EXPECT_EQ(zipEntryNames(d + "a.zip"), QStringList{QStringLiteral("Año ñ.dat")});
     EXPECT_EQ(fromCp437(toCp437(QStringLiteral("ÇüéñÑ░█■"))), QStringLiteral("ÇüéñÑ░█■"));
 }
@@ -177,8 +180,8 @@ TEST(Zip, ExtractsFlatByMaskAndRefusesHostileNames) {
 
     const ZipExtractResult r = extractZip(z, target, {"*.TAB", "telyarvo.tcp", "dato.tcp"});
     EXPECT_EQ(r.extracted, (QStringList{"ok.TAB", "Telyarvo.tcp"}));
-    EXPECT_EQ(r.refused, (QStringList{"../evil.tab", "/etc/evil.tab", "..\\win.tab", "C:/x.tab",
-                                      "dir/../../up.tab", "DATO.TCP", "sub/dato.tcp"}));
+    EXPECT_EQ(r.refused, (QStringList{"../evil.tab", "/etc/evil.tab", "..\\win.tab", "C:/x.tab", "dir/../../up.tab",
+                                      "DATO.TCP", "sub/dato.tcp"}));
     EXPECT_EQ(env.readFile("t/DATO.TCP"), QByteArray("keep"));
     // The existing file is replaced under its own spelling, not duplicated.
     EXPECT_EQ(env.readFile("t/TELYARVO.TCP"), QByteArray("settings"));
@@ -196,10 +199,9 @@ TEST(Zip, SafeNameRule) {
     struct Case {
         const char *name;
         bool safe;
-    } cases[] = {{"a.tab", true},      {"sub/a.tab", true}, {"sub\\a.tab", true}, {"..", false},
-                 {"../a", false},      {"a/..", false},     {"/a", false},        {"\\a", false},
-                 {"C:a", false},       {"a\nb", false},     {"dir/", false},      {"", false},
-                 {"..a.tab", true}};
+    } cases[] = {{"a.tab", true}, {"sub/a.tab", true}, {"sub\\a.tab", true}, {"..", false},  {"../a", false},
+                 {"a/..", false}, {"/a", false},       {"\\a", false},       {"C:a", false}, {"a\nb", false},
+                 {"dir/", false}, {"", false},         {"..a.tab", true}};
     for (const Case &c : cases) EXPECT_EQ(isSafeZipEntryName(c.name), c.safe) << c.name;
 }
 

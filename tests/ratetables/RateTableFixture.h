@@ -20,7 +20,8 @@ inline QStringList tarifaRow(const QString &code, const QString &value, const QS
 }
 
 inline QStringList servicioRow(const QString &code) {
-    return {code, "00010", "00020", "001", "01", "030", "040", "005", "00100", "001", "002", "00050", "03", "00060", "00070"};
+    return {code,    "00010", "00020", "001",   "01", "030",   "040",  "005",
+            "00100", "001",   "002",   "00050", "03", "00060", "00070"};
 }
 
 inline QStringList bandaRow(const QString &code) {
@@ -38,9 +39,10 @@ inline TableSet validSet() {
     setRows(s, SGBanda, {bandaRow("02"), bandaRow("01")});
     setRows(s, SGServicios, {servicioRow("002"), servicioRow("001")});
     setRows(s, SGTarifa, {tarifaRow("002", "00200", "02"), tarifaRow("001", "00100", "01")});
-    setRows(s, SGClaves, {{"0800#", "000", "002", "02", "002", "000"},
-                          {"12", "001", "001", "01", "001", "002"},
-                          {"12", "002", "001", "00", "000", "000"}});
+    setRows(s, SGClaves,
+            {{"0800#", "000", "002", "02", "002", "000"},
+             {"12", "001", "001", "01", "001", "002"},
+             {"12", "002", "001", "00", "000", "000"}});
     return s;
 }
 

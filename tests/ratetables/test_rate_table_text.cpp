@@ -158,7 +158,8 @@ TEST(RateTableSave, RefusesFaultyGrids) {
         {"missing field", [](TableSet &s) { s[SGTarifa].setCell(1, 5, ""); }, incompleteMsg("TARIFAS", 2)},
         {"added empty row sorts first", [](TableSet &s) { agregarLinea(s[SGServicios], 2); },
          incompleteMsg("SERVICIOS", 1)},
-        {"bad width", [](TableSet &s) { s[SGBanda].setCell(2, 3, QString(23, '1')); }, incompleteMsg("BANDAS HORARIAS", 1)},
+        {"bad width", [](TableSet &s) { s[SGBanda].setCell(2, 3, QString(23, '1')); },
+         incompleteMsg("BANDAS HORARIAS", 1)},
         {"blank in a holiday", [](TableSet &s) { s[SGFeriados].setCell(1, 1, "2 "); }, incompleteMsg("FERIADOS", 2)},
         {"prefix of blanks", [](TableSet &s) { s[SGPrefijo].setCell(1, 1, "   "); }, incompleteMsg("PREFIJOS", 1)},
         {"prefix too long", [](TableSet &s) { s[SGPrefijo].setCell(1, 1, "123456"); }, incompleteMsg("PREFIJOS", 2)},
@@ -168,9 +169,9 @@ TEST(RateTableSave, RefusesFaultyGrids) {
         {"marker letter in a rate", [](TableSet &s) { s[SGTarifa].setCell(1, 18, "0C"); }, incompleteMsg("TARIFAS", 2)},
         {"caret in a holiday", [](TableSet &s) { s[SGFeriados].setCell(1, 3, "^"); }, incompleteMsg("FERIADOS", 2)},
         {"letter in a key", [](TableSet &s) { s[SGClaves].setCell(1, 1, "12A"); }, incompleteMsg("CLAVES", 1)},
-        {"dangling prefix", [](TableSet &s) { s[SGClaves].setCell(1, 2, "0 09"); },
-         referenceMsg("EL PREFIJO 009", 1)},
-        {"dangling rate", [](TableSet &s) { s[SGClaves].setCell(2, 3, "009"); }, referenceMsg("EL CODIGO DE TARIFA 009", 2)},
+        {"dangling prefix", [](TableSet &s) { s[SGClaves].setCell(1, 2, "0 09"); }, referenceMsg("EL PREFIJO 009", 1)},
+        {"dangling rate", [](TableSet &s) { s[SGClaves].setCell(2, 3, "009"); },
+         referenceMsg("EL CODIGO DE TARIFA 009", 2)},
         {"dangling band", [](TableSet &s) { s[SGClaves].setCell(2, 4, "09"); },
          referenceMsg("EL CODIGO DE BANDA HORARIA 09", 2)},
         {"dangling second service", [](TableSet &s) { s[SGClaves].setCell(2, 6, "009"); },
@@ -181,11 +182,18 @@ TEST(RateTableSave, RefusesFaultyGrids) {
              s[SGClaves].setCell(3, 3, "002");
          },
          duplicateMsg("CLAVES", 2, 3, QStringLiteral(" CONTIENEN LA MISMA \"CLAVE\" Y \"ID PREFIJO\""))},
-        {"same prefix", [](TableSet &s) { setRows(s, SGPrefijo, {{"351", "001"}, {"11", "002"}, {"351", "001"}}); },
+        {"same prefix",
+         [](TableSet &s) {
+             setRows(s, SGPrefijo, {{"351", "001"}, {"11", "002"}, {"351", "001"}});
+         },
          duplicateMsg("PREFIJOS", 2, 3, kSameInfo)},
-        {"same holiday", [](TableSet &s) { s[SGFeriados].setRow(1, {"", "01", "01", "2"}); },
+        {"same holiday",
+         [](TableSet &s) {
+             s[SGFeriados].setRow(1, {"", "01", "01", "2"});
+         },
          duplicateMsg("FERIADOS", 1, 2, kSameInfo)},
-        {"same cellular", [](TableSet &s) { s[SGCelular].setCell(2, 1, "15"); }, duplicateMsg("CELULARES", 1, 2, kSameInfo)},
+        {"same cellular", [](TableSet &s) { s[SGCelular].setCell(2, 1, "15"); },
+         duplicateMsg("CELULARES", 1, 2, kSameInfo)},
         {"same band code",
          [](TableSet &s) {
              QStringList other = bandaRow("02");
@@ -202,8 +210,9 @@ TEST(RateTableSave, RefusesFaultyGrids) {
          duplicateMsg("SERVICIOS", 2, 3, kSameInfo)},
         {"same rate code",
          [](TableSet &s) {
-             setRows(s, SGTarifa, {tarifaRow("002", "00200", "02"), tarifaRow("001", "00100", "01"),
-                                   tarifaRow("002", "00300", "03")});
+             setRows(s, SGTarifa,
+                     {tarifaRow("002", "00200", "02"), tarifaRow("001", "00100", "01"),
+                      tarifaRow("002", "00300", "03")});
          },
          duplicateMsg("TARIFAS", 2, 3, kSameInfo)},
     };
@@ -227,9 +236,9 @@ TEST(RateTableSave, RefusesFaultyGrids) {
 
 TEST(GridEditing, KeyFilterAndPasteFollowFieldWidths) {
     EXPECT_TRUE(keyAccepted(SGClaves, 1, "12", '#'));
-    EXPECT_FALSE(keyAccepted(SGClaves, 3, "", '#'));      // only the Clave column takes "#"
-    EXPECT_FALSE(keyAccepted(SGClaves, 3, "001", '1'));   // fourth digit of Tarifa
-    EXPECT_FALSE(keyAccepted(SGTarifa, 2, "12345", '6')); // sixth digit of a rate
+    EXPECT_FALSE(keyAccepted(SGClaves, 3, "", '#'));       // only the Clave column takes "#"
+    EXPECT_FALSE(keyAccepted(SGClaves, 3, "001", '1'));    // fourth digit of Tarifa
+    EXPECT_FALSE(keyAccepted(SGTarifa, 2, "12345", '6'));  // sixth digit of a rate
     EXPECT_TRUE(keyAccepted(SGTarifa, 2, "1234", '6'));
     EXPECT_FALSE(keyAccepted(SGCelular, 1, "", ' '));
     EXPECT_FALSE(keyAccepted(SGServicios, 1, "", '%'));
@@ -310,11 +319,15 @@ TEST(RateTableSave, KeyReferencesMatchWholeFieldsOfWholeRecords) {
 
 TEST(RateTableSave, SortsHolidaysByMonthThenDayThenType) {
     TableSet s = validSet();
-    setRows(s, SGFeriados, {{"02", "03", "1"}, {"15", "01", "1"}, {"10", "01", "2"}, {"10", "01", "1"},
-                            {"01", "12", "1"}});
+    setRows(s, SGFeriados,
+            {{"02", "03", "1"}, {"15", "01", "1"}, {"10", "01", "2"}, {"10", "01", "1"}, {"01", "12", "1"}});
     SectionTexts sec;
     ASSERT_TRUE(buildTableText(s, sec, kDump).ok);
-    EXPECT_EQ(sec.F, "10011" "10012" "15011" "02031" "01121");
+    EXPECT_EQ(sec.F, "10011"
+                     "10012"
+                     "15011"
+                     "02031"
+                     "01121");
     EXPECT_EQ(s[SGFeriados].row(1), (QStringList{"1", "10", "01", "1"}));
     EXPECT_EQ(s[SGFeriados].row(5), (QStringList{"5", "01", "12", "1"}));
 }

@@ -42,7 +42,9 @@ QString runTool(const QString &program, const QStringList &args, int *code = nul
 }
 
 bool temporalIsEmpty(const test::TempEnv &env) {
-    return QDir(env.workingFolder() + "Temporal").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    return QDir(env.workingFolder() + "Temporal")
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .isEmpty();
 }
 
 }  // namespace
@@ -121,7 +123,8 @@ TEST(TableFiles, OverwriteAsksAndReplacesAtomically) {
         return true;
     };
     const QByteArray text = validText();
-    EXPECT_EQ(writeTableFile(TableKind::Cos, text, e, "01022024", env.workingFolder(), no).status, WriteOutcome::Declined);
+    EXPECT_EQ(writeTableFile(TableKind::Cos, text, e, "01022024", env.workingFolder(), no).status,
+              WriteOutcome::Declined);
     EXPECT_EQ(env.readFile("work/TABLAS/ABC/01022024.COS"), QByteArray("old table"));
     EXPECT_EQ(asked, QStringList{"Tabla de costo existente decea sobreescribirla"});
 
@@ -140,7 +143,8 @@ TEST(TableFiles, OverwriteAsksAndReplacesAtomically) {
     if (!QFileInfo(e).isWritable()) {
         const WriteOutcome f = writeTableFile(TableKind::Cos, text, e, "01022024", env.workingFolder(), yes);
         EXPECT_EQ(f.status, WriteOutcome::CopyFailed);
-        EXPECT_TRUE(f.message.startsWith("No se pudo grabar la tabla " + e + "/01022024.COS")) << f.message.toStdString();
+        EXPECT_TRUE(f.message.startsWith("No se pudo grabar la tabla " + e + "/01022024.COS"))
+            << f.message.toStdString();
         EXPECT_EQ(env.readFile("work/TABLAS/ABC/01022024.COS"), QByteArray("old table"));
     }
     QFile::setPermissions(e, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -332,11 +336,16 @@ TEST(WaitingPackage, DeletedOnlyWhenEveryEntryWasExtracted) {
     const auto none = [](const QString &, const QString &) {};
     const Case cases[] = {
         {"all good", {{"01022024.dat", "A"}, {"sub/01022024.tab", "B"}, {"LEEME", "C"}}, none, {}},
-        {"name taken by a folder", {{"01022024.dat", "A"}, {"01022024.tab", "B"}},
-         [](const QString &folder, const QString &) { QDir().mkpath(folder + "/01022024.TAB"); }, {"01022024.tab"}},
-        {"unsafe names", {{"../fuera.dat", "A"}, {"01022024.dat", "B"}, {"/abs.tab", "C"}, {"DATO.TCP", "D"}}, none,
+        {"name taken by a folder",
+         {{"01022024.dat", "A"}, {"01022024.tab", "B"}},
+         [](const QString &folder, const QString &) { QDir().mkpath(folder + "/01022024.TAB"); },
+         {"01022024.tab"}},
+        {"unsafe names",
+         {{"../fuera.dat", "A"}, {"01022024.dat", "B"}, {"/abs.tab", "C"}, {"DATO.TCP", "D"}},
+         none,
          {"../fuera.dat", "/abs.tab", "DATO.TCP"}},
-        {"damaged entry", {{"01022024.dat", "A"}, {"02022024.dat", "DAMAGED-CONTENT"}},
+        {"damaged entry",
+         {{"01022024.dat", "A"}, {"02022024.dat", "DAMAGED-CONTENT"}},
          [](const QString &, const QString &zip) {
              QFile f(zip);
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -394,7 +403,8 @@ TEST(WaitingPackage, ManyEntriesAreExtractedInOnePassOverTheArchive) {
     const QString zip = folder + "/tarifas.zip";
     QList<std::pair<QString, QByteArray>> entries;
     for (int i = 0; i < 300; ++i)
-        entries.append(std::pair<QString, QByteArray>(QString("T%1.dat").arg(i, 4, 10, QChar('0')), QByteArray::number(i)));
+        entries.append(
+            std::pair<QString, QByteArray>(QString("T%1.dat").arg(i, 4, 10, QChar('0')), QByteArray::number(i)));
     entries.append(std::pair<QString, QByteArray>("../fuera.dat", "X"));
     pythonZip(zip, entries);
 
@@ -453,8 +463,8 @@ TEST(Acronyms, CreateAndRenameFollowTheRecordFieldRules) {
         QString name;
         bool ok;
     } cases[] = {
-        {QString(20, 'a'), true},   {QString(21, 'a'), false}, {" ", false},     {"   ", false},
-        {" abc", false},            {"abc ", false},           {"a b", true},    {"a\tb", false},
+        {QString(20, 'a'), true}, {QString(21, 'a'), false}, {" ", false},  {"   ", false},
+        {" abc", false},          {"abc ", false},           {"a b", true}, {"a\tb", false},
     };
     for (const Case &c : cases) {
         test::TempEnv env;

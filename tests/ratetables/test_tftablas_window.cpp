@@ -122,8 +122,9 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     QTest::mouseClick(w->Bgrabar, Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, yarvo::ui::DialogKind::YesNo);
-    EXPECT_EQ(script.asked[0].text, "REGISTROS INCOMPLETOS EN TABLA DE TARIFAS\r\nRENGLON = 3\r\nDECEA GUARDALO IGUALMENTE COMO \r\n" +
-                                        abc + "/03022024.inc");
+    EXPECT_EQ(script.asked[0].text,
+              "REGISTROS INCOMPLETOS EN TABLA DE TARIFAS\r\nRENGLON = 3\r\nDECEA GUARDALO IGUALMENTE COMO \r\n" + abc +
+                  "/03022024.inc");
     EXPECT_TRUE(QFileInfo::exists(abc + "/03022024.inc"));
     EXPECT_EQ(tarifa->item(2, 0)->text(), "999");
     EXPECT_EQ(w->BCancelar->text(), "CANCELAR");
@@ -193,7 +194,8 @@ struct EditorFixture {
         return w;
     }
     void writeTable(const QString &dateName) {
-        writeTableFile(TableKind::Tab, validText(), abc, dateName, env.workingFolder(), [](const QString &) { return true; });
+        writeTableFile(TableKind::Tab, validText(), abc, dateName, env.workingFolder(),
+                       [](const QString &) { return true; });
     }
     // Chooses a file in the list and presses LEER TABLA.
     static void read(TfTablas *w, const QString &name) {
@@ -232,8 +234,10 @@ TEST(TfTablasWindow, FunctionKeysActWhateverModifierIsHeld) {
     auto w = f.open(TableKind::Tab);
     QTableWidget *cel = w->grid(SGCelular);
     editorState().ActiveGridName = "SGCelular";
-    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,      Qt::ShiftModifier,
-                                               Qt::ControlModifier, Qt::AltModifier,
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,
+                                               Qt::ShiftModifier,
+                                               Qt::ControlModifier,
+                                               Qt::AltModifier,
                                                Qt::ShiftModifier | Qt::ControlModifier,
                                                Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier};
     for (Qt::KeyboardModifiers m : modifiers) {

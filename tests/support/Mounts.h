@@ -13,8 +13,8 @@
 #include <QString>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <sys/mount.h>
 
 namespace yarvo::test {
@@ -53,7 +53,9 @@ private:
     bool done(const QString &at, int rc) {
         at_ = at;
         mounted_ = rc == 0;
-        if (!mounted_) error_ = QStringLiteral("mount on %1: %2 (needs root)").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!mounted_)
+            error_ =
+                QStringLiteral("mount on %1: %2 (needs root)").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
         return mounted_;
     }
     QString at_, error_;
@@ -69,7 +71,9 @@ inline QMap<QString, QByteArray> treeContents(const QString &folder) {
         const QFileInfo f(it.next());
         const QString rel = QDir(folder).relativeFilePath(f.filePath());
         if (f.isSymLink()) {
-            out[rel] = "link:" + QByteArray::fromStdString(std::filesystem::read_symlink(QFile::encodeName(f.filePath()).toStdString()).string());
+            out[rel] =
+                "link:" + QByteArray::fromStdString(
+                              std::filesystem::read_symlink(QFile::encodeName(f.filePath()).toStdString()).string());
         } else if (f.isDir()) {
             out[rel] = "dir";
         } else {

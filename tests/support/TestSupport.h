@@ -13,7 +13,7 @@ class TempEnv {
 public:
     TempEnv();
     ~TempEnv();
-    QString root() const;         // ends with "/"
+    QString root() const;           // ends with "/"
     QString programFolder() const;  // root + "prog/"
     QString workingFolder() const;  // root + "work/"
     QString path(const QString &relative) const { return root() + relative; }

@@ -4,10 +4,10 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +73,8 @@ std::string startXSession(const std::string &size) {
     if (pipe(fds) != 0) return "pipe: " + std::string(strerror(errno));
     const std::string fdText = std::to_string(fds[1]);
     const std::string screen = size + "x24";
-    const char *server[] = {"Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                            nullptr};
+    const char *server[] = {"Xvfb",         "-displayfd", fdText.c_str(), "-screen", "0",
+                            screen.c_str(), "-nolisten",  "tcp",          nullptr};
     g_server = spawn(server, fds[1]);
     close(fds[1]);
     const std::string number = readDisplay(fds[0]);

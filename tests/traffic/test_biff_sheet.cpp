@@ -13,7 +13,8 @@ using namespace yarvo;
 
 namespace {
 
-const QByteArray kBofDim = QByteArray::fromHex("09080600000210000000" "00020A000000FFFF000000010000");
+const QByteArray kBofDim = QByteArray::fromHex("09080600000210000000"
+                                               "00020A000000FFFF000000010000");
 
 QByteArray columnDefault(quint8 align) {
     QByteArray r = QByteArray::fromHex("20003D0000001500");
@@ -50,7 +51,9 @@ TEST(BiffSheet, ExampleConversionByteForByteAndAlignmentCarriesOver) {
     setProgramFolderForTests(env.programFolder());
     BiffSheetWriter writer;  // one per program run
     const QByteArray first = convert(writer, env, "a;b\r\nc\r\n", ";");
-    const QByteArray expected = kBofDim + columnDefault(0) + QByteArray::fromHex("040009000000000000000101" "61") +
+    const QByteArray expected = kBofDim + columnDefault(0) +
+                                QByteArray::fromHex("040009000000000000000101"
+                                                    "61") +
                                 QByteArray::fromHex("04000900000001000000010162") +
                                 QByteArray::fromHex("04000900010000000000010163") + kEof;
     EXPECT_EQ(first.toHex(), expected.toHex());
@@ -65,7 +68,11 @@ TEST(BiffSheet, SplittingRules) {
     setProgramFolderForTests(env.programFolder());
     BiffSheetWriter writer;
     const int head = 24 + 65;
-    const struct { QByteArray text; QString sep; QByteArray cells; } cases[] = {
+    const struct {
+        QByteArray text;
+        QString sep;
+        QByteArray cells;
+    } cases[] = {
         {"a;b;\r\n", ";", label(0, 0, "a") + label(0, 1, "b")},
         {"a;;b\r\n", ";", label(0, 0, "a") + label(0, 1, "") + label(0, 2, "b")},
         {";a\r\n", ";", label(0, 0, "") + label(0, 1, "a")},

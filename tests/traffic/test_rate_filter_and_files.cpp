@@ -12,8 +12,8 @@
 using namespace yarvo;
 
 TEST(RateFilter, ParseRules) {
-    const RateFilter f = parseRateFilter({"001", "Local", "1", "", "local", "0123", "DDN", "DDI", "300", "Local",
-                                          "abc", "Regional", "005"});
+    const RateFilter f = parseRateFilter(
+        {"001", "Local", "1", "", "local", "0123", "DDN", "DDI", "300", "Local", "abc", "Regional", "005"});
     // A code before the first type line and lines of other lengths are ignored;
     // an empty line is code 000; "DDN"/"DDI" are type lines, never codes.
     EXPECT_EQ(f.lists[0], (QStringList{"001", "000", "abc"}));
@@ -69,8 +69,7 @@ TEST(TrafficFiles, KeysInTimestampOrderOfOneKind) {
     for (const char *name : {"15012004080000.TRF", "20122003170000.trf", "20122003170000.TRF", "01012003000000.TRB",
                              "0101200300000.TRF", "010120030000000.TRF", "05052003101010.DAZ", "ABCDEFGHIJKLMN.TRF"})
         env.writeFile(QString("loc01/") + name, "x");
-    EXPECT_EQ(CollectTrafficFileKeys(dir, "TRF"),
-              (QStringList{"20031220170000", "20040115080000", "EFGHCDABIJKLMN"}));
+    EXPECT_EQ(CollectTrafficFileKeys(dir, "TRF"), (QStringList{"20031220170000", "20040115080000", "EFGHCDABIJKLMN"}));
     EXPECT_EQ(CollectTrafficFileKeys(dir, "TRB"), (QStringList{"20030101000000"}));
     EXPECT_TRUE(CollectTrafficFileKeys(env.root() + "nowhere", "TRF").isEmpty());
 }

@@ -8,8 +8,8 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
-#include "traffic/ReportRunKit.h"
 #include "traffic/BiffSheetWriter.h"
+#include "traffic/ReportRunKit.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
 #include "traffic/TrfFile.h"
@@ -57,7 +57,9 @@ QByteArray trf(const QList<Call> &calls) {
     return out;
 }
 
-QDateTime at(int d, int m, int y, int h = 10, int mi = 0, int s = 0) { return QDateTime(QDate(y, m, d), QTime(h, mi, s)); }
+QDateTime at(int d, int m, int y, int h = 10, int mi = 0, int s = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s));
+}
 
 using test::F;
 
@@ -158,9 +160,19 @@ TEST(TrafficReportRun, TrfReportTotalsAndTextLineByLine) {
     EXPECT_EQ(env.readFile("prog/temp3.txt"), env.readFile("prog/temp1.txt") + env.readFile("prog/temp2.txt"));
     EXPECT_EQ(env.readFile("out.TXT"), env.readFile("prog/temp3.txt"));
 
-    const QList<QByteArray> filtro{"FILTRO", "Priodo Inicial= 12/06/2003 00:00:00", "Priodo Final= 30/06/2003 23:59:59",
-                                   "Local= Si", "Local Celular= Si", "DDN= Si", "DDN Celular= Si", "DDI= Si",
-                                   "DDI Celular= Si", "Regional= Si", "Regional Celular= Si", "Gratuita= Si", " "};
+    const QList<QByteArray> filtro{"FILTRO",
+                                   "Priodo Inicial= 12/06/2003 00:00:00",
+                                   "Priodo Final= 30/06/2003 23:59:59",
+                                   "Local= Si",
+                                   "Local Celular= Si",
+                                   "DDN= Si",
+                                   "DDN Celular= Si",
+                                   "DDI= Si",
+                                   "DDI Celular= Si",
+                                   "Regional= Si",
+                                   "Regional Celular= Si",
+                                   "Gratuita= Si",
+                                   " "};
     ASSERT_GE(t1.size(), 15);
     EXPECT_EQ(t1.mid(0, 13), filtro);
     EXPECT_EQ(t1[13], "DETALLE");
@@ -187,18 +199,26 @@ TEST(TrafficReportRun, TrfReportTotalsAndTextLineByLine) {
     const Row cabin1{Five{1250, 300, 950, 60, 1}, z, z, z, Five{205, 0, 205, 100, 1}, z, z, z, z};
     const Row cabin2{Five{80, 130, -50, 40, 1}, z, Five{100, 0, 100, 30, 1}, z, z, z, z, z, z};
     const Row cabin3{z, z, z, z, z, z, Five{7, 0, 7, 5, 1}, z, Five{0, 0, 0, 20, 1}};
-    const Row cabin4{Five{0, 0, 0, 0, 0}, Five{110, 110, 0, 10, 1}, z, Five{220, 200, 20, 11, 1}, z,
-                     Five{330, 30, 300, 12, 1}, z, Five{440, 440, 0, 13, 1}, z};
-    const Row office{Five{1330, 430, 900, 100, 2}, Five{110, 110, 0, 10, 1}, Five{100, 0, 100, 30, 1},
-                     Five{220, 200, 20, 11, 1}, Five{205, 0, 205, 100, 1}, Five{330, 30, 300, 12, 1},
-                     Five{7, 0, 7, 5, 1}, Five{440, 440, 0, 13, 1}, Five{0, 0, 0, 35, 2}};
+    const Row cabin4{Five{0, 0, 0, 0, 0},
+                     Five{110, 110, 0, 10, 1},
+                     z,
+                     Five{220, 200, 20, 11, 1},
+                     z,
+                     Five{330, 30, 300, 12, 1},
+                     z,
+                     Five{440, 440, 0, 13, 1},
+                     z};
+    const Row office{Five{1330, 430, 900, 100, 2}, Five{110, 110, 0, 10, 1},  Five{100, 0, 100, 30, 1},
+                     Five{220, 200, 20, 11, 1},    Five{205, 0, 205, 100, 1}, Five{330, 30, 300, 12, 1},
+                     Five{7, 0, 7, 5, 1},          Five{440, 440, 0, 13, 1},  Five{0, 0, 0, 35, 2}};
     const Row none{z, z, z, z, z, z, z, z, z};
 
     QByteArray header = cp("Nº Oficina;                  denominacion;cabina;                           ani;");
     for (const char *t : {"Local", "L.Cel", "Reg. ", "R.Cel", "Nac. ", "N.Cel", "Int.", "I.Cel", "Grat."}) {
         const QByteArray a(t);
         const QByteArray base = a.trimmed() == "Nac." || a.trimmed() == "Int." || a.trimmed() == "Grat."
-                                    ? a.trimmed().chopped(1) : a.trimmed();
+                                    ? a.trimmed().chopped(1)
+                                    : a.trimmed();
         const QByteArray air = base == "Reg." ? "Reg._Aire " : base == "Grat" ? "Grat_Aire " : base + "_Aire";
         header += F("$ " + a, 15) + F("$ " + (base == "Nac" || base == "Int" ? base + "_Aire  " : air), 15) +
                   F("$ " + base + "_Tierra", 15) + F("(Sg.) " + a, 15) + F("Cant. " + a, 15);
@@ -211,8 +231,10 @@ TEST(TrafficReportRun, TrfReportTotalsAndTextLineByLine) {
                                       trfTotalsLine("00007", "Casa Central", "02", "4442222", cabin2),
                                       trfTotalsLine("00007", "Casa Central", "03", "", cabin3),
                                       trfTotalsLine("00007", "Casa Central", "04", "", cabin4),
-                                      trfTotalsLine("00007", "Casa Central", " TODAS", "                         TODAS", office),
-                                      trfTotalsLine("00012", "Sin carpeta", " TODAS", "                         TODAS", none)};
+                                      trfTotalsLine("00007", "Casa Central", " TODAS", "                         TODAS",
+                                                    office),
+                                      trfTotalsLine("00012", "Sin carpeta", " TODAS", "                         TODAS",
+                                                    none)};
     ASSERT_EQ(t2.size(), expected2.size());
     for (int i = 0; i < t2.size(); ++i) EXPECT_EQ(t2[i], expected2[i]) << "line " << i;
     EXPECT_EQ(t2[2].size(), 10 + 30 + 6 + 30 + 45 * 15 + 14 + 50);

@@ -8,8 +8,8 @@
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
-#include "traffic/ReportRunKit.h"
 #include "traffic/BiffSheetWriter.h"
+#include "traffic/ReportRunKit.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
 #include "traffic/TrfFile.h"
@@ -18,7 +18,8 @@ using namespace yarvo;
 
 namespace {
 
-QByteArray call(int cabin, int type, int day, qint32 units, qint32 thousandths, int duration, const char *hex = "0114FF") {
+QByteArray call(int cabin, int type, int day, qint32 units, qint32 thousandths, int duration,
+                const char *hex = "0114FF") {
     TrbCall c;
     c.ticket = 500 + day;
     c.cabin = quint8(cabin);
@@ -73,11 +74,10 @@ TEST(TrafficReportRun, TrbReportTotalsPromotionsAndRepeatedHeads) {
     const QByteArray common = head + call(1, 1, 13, 9, 0, 1) + call(1, 1, 13, 9, 0, 1);
     env.writeFile("work/Loc12/13062003000000.TRB", common);
     env.writeFile("work/Loc12/14062003000000.TRB",
-                  common + call(1, 1, 15, 12, 5, 95) + encodeTrbPromotion({4, 1, 500}) +
-                      call(2, 10, 16, 0, -7, 30) + call(2, 11, 30, 1, 0, 20) +
-                      call(3, 4, 17, 0, 0, 40) + call(0, 1, 17, 5, 0, 1) + call(31, 1, 17, 5, 0, 1) +
-                      call(3, 5, 17, 5, 0, 1) + call(3, 6, 17, 5, 0, 1) + call(3, 12, 17, 5, 0, 1) +
-                      call(3, 0, 17, 5, 0, 1) + call(4, 2, 18, 123, 456, 7, "0225"));
+                  common + call(1, 1, 15, 12, 5, 95) + encodeTrbPromotion({4, 1, 500}) + call(2, 10, 16, 0, -7, 30) +
+                      call(2, 11, 30, 1, 0, 20) + call(3, 4, 17, 0, 0, 40) + call(0, 1, 17, 5, 0, 1) +
+                      call(31, 1, 17, 5, 0, 1) + call(3, 5, 17, 5, 0, 1) + call(3, 6, 17, 5, 0, 1) +
+                      call(3, 12, 17, 5, 0, 1) + call(3, 0, 17, 5, 0, 1) + call(4, 2, 18, 123, 456, 7, "0225"));
     ReportCriteria c = criteria(env, TrafficKind::Trb);
     c.offices = {{"S", "00012", "Kiosco"}};
     TrafficReportUnit unit(listingFilterOf(c));
@@ -122,8 +122,8 @@ TEST(TrafficReportRun, TrbReportTotalsPromotionsAndRepeatedHeads) {
     const QList<QByteArray> todas = cells(t2[6]);
     EXPECT_EQ(todas[2], " TODAS");
     EXPECT_EQ(todas[28 + 3].trimmed(), "154.454");  // 30.005 - 0.007 + 1.000 + 0 + 123.456
-    EXPECT_EQ(todas[29].trimmed(), "40");  // Grat. seconds
-    EXPECT_EQ(todas[30].trimmed(), "1");   // Grat. calls
+    EXPECT_EQ(todas[29].trimmed(), "40");           // Grat. seconds
+    EXPECT_EQ(todas[30].trimmed(), "1");            // Grat. calls
 }
 
 TEST(TrafficReportRun, TotalsOfHugeDamagedAmountsHoldAtTheLargestValue) {
@@ -141,7 +141,8 @@ TEST(TrafficReportRun, TotalsOfHugeDamagedAmountsHoldAtTheLargestValue) {
         {"five calls of 2147483647999999.999",
          call(1, 1, 13, 2147483647, 999999999, 1) + call(1, 1, 13, 2147483647, 999999999, 1) +
              call(1, 1, 13, 2147483647, 999999999, 1) + call(2, 1, 13, 2147483647, 999999999, 1) +
-             call(2, 1, 13, 2147483647, 999999999, 1) + call(2, 2, 13, 5, 0, 1), "5"},
+             call(2, 1, 13, 2147483647, 999999999, 1) + call(2, 2, 13, 5, 0, 1),
+         "5"},
     };
     for (const auto &tc : cases) {
         SCOPED_TRACE(tc.what);
@@ -157,9 +158,9 @@ TEST(TrafficReportRun, TotalsOfHugeDamagedAmountsHoldAtTheLargestValue) {
         ASSERT_EQ(t2.size(), 3 + 2 + 1);
         const QList<QByteArray> todas = t2[5].split(';');
         ASSERT_EQ(todas[2], " TODAS");
-        EXPECT_EQ(todas[4].trimmed(), largest);   // $ Local
+        EXPECT_EQ(todas[4].trimmed(), largest);        // $ Local
         EXPECT_EQ(todas[6].trimmed(), tc.localCalls);  // Cant. Local: every call counted
-        EXPECT_EQ(todas[31].trimmed(), largest);  // $ Total, with the 5.000 of another type
+        EXPECT_EQ(todas[31].trimmed(), largest);       // $ Total, with the 5.000 of another type
         for (const QByteArray &cell : todas) EXPECT_FALSE(cell.trimmed().startsWith('-')) << cell.constData();
     }
 }
@@ -178,9 +179,9 @@ TEST(TrafficReportRun, DamagedEmptyAndVanishedFilesAreReportedAndSkipped) {
         const QByteArray good = trf ? trfCall(1, 1, 20) : call(1, 1, 20, 1, 0, 10);
         const QByteArray other = trf ? trfCall(1, 1, 21) : call(1, 1, 21, 1, 0, 10);
         env.writeFile("work/loc01/13062003000000." + ext, good);
-        env.writeFile("work/loc01/14062003000000." + ext, {});              // empty
+        env.writeFile("work/loc01/14062003000000." + ext, {});                     // empty
         env.writeFile("work/loc01/15062003000000." + ext, good + other.left(20));  // short last record
-        env.writeFile("work/loc01/16062003000000." + ext, other);           // removed during the run
+        env.writeFile("work/loc01/16062003000000." + ext, other);                  // removed during the run
         env.writeFile("work/loc01/17062003000000." + ext, other + good);
         env.writeFile("work/loc02/20062003000000." + ext, good);
 
@@ -200,7 +201,8 @@ TEST(TrafficReportRun, DamagedEmptyAndVanishedFilesAreReportedAndSkipped) {
         EXPECT_EQ(r.filesListed, trf ? 3 : 5);
         const QByteArray t1 = env.readFile("prog/temp1.txt");
         EXPECT_EQ(t1.count(" ERROR\r\n"), problems.size());
-        for (const QString &p : problems) EXPECT_TRUE(t1.contains("\r\n" + p.toLatin1() + " ERROR\r\n")) << p.toStdString();
+        for (const QString &p : problems)
+            EXPECT_TRUE(t1.contains("\r\n" + p.toLatin1() + " ERROR\r\n")) << p.toStdString();
         // Both offices are totalled to the end: in loc01 three calls (TRF) or
         // four with the whole call before the cut (TRB); one in loc02.
         const QList<QByteArray> t2 = lines(env.readFile("prog/temp2.txt"));
@@ -259,7 +261,8 @@ TEST(ReportLayout, LocaleSeparatorsAndAmounts) {
     DateTimeSeparators s;
     s.date = ".";
     s.time = ".";
-    const auto block = filtroBlock(QDateTime(QDate(2003, 6, 1), QTime(12, 0, 1)), QDateTime(QDate(2003, 6, 2), QTime(1, 2, 3)), b, s);
+    const auto block =
+        filtroBlock(QDateTime(QDate(2003, 6, 1), QTime(12, 0, 1)), QDateTime(QDate(2003, 6, 2), QTime(1, 2, 3)), b, s);
     EXPECT_EQ(block[1], "Priodo Inicial= 01.06.2003 12.00.01");
     EXPECT_EQ(block[3], "Local= Si");
     EXPECT_EQ(block[4], "Local Celular= No");
@@ -320,10 +323,13 @@ TEST(TrafficReportRun, TheTargetIsReplacedOnlyByAFinishedReport) {
     EXPECT_EQ(targetBlockedMessage(env.path("carpeta.TXT")),
               "Error: No se tiene permiso para eliminar " + env.path("carpeta.TXT"));
     env.writeFile("informe.txt.XLS", "other");
-    struct Case { const char *chosen, *target; bool asked; };
-    const Case cases[] = {{"informe.txt", "informe.txt.XLS", true},   // exists, never chosen
-                          {"informe.TXT", "informe.TXT", false},      // the chosen name itself
-                          {"nuevo", "nuevo.XLS", false}};             // nothing to replace
+    struct Case {
+        const char *chosen, *target;
+        bool asked;
+    };
+    const Case cases[] = {{"informe.txt", "informe.txt.XLS", true},  // exists, never chosen
+                          {"informe.TXT", "informe.TXT", false},     // the chosen name itself
+                          {"nuevo", "nuevo.XLS", false}};            // nothing to replace
     for (const Case &k : cases)
         EXPECT_EQ(!targetReplaceQuestion(env.path(k.chosen), env.path(k.target)).isEmpty(), k.asked) << k.chosen;
     EXPECT_EQ(targetReplaceQuestion(env.path("informe.txt"), env.path("informe.txt.XLS")),

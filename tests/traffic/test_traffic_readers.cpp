@@ -164,7 +164,11 @@ TEST(TrbReader, RecordTexts) {
 
 TEST(TrbReader, NegativeThousandthsGiveANumericText) {
     // Written as units followed by padded thousandths, -5 thousandths would read "0-05".
-    const struct { qint32 units, thousandths; const char *text; qint64 value; } cases[] = {
+    const struct {
+        qint32 units, thousandths;
+        const char *text;
+        qint64 value;
+    } cases[] = {
         {0, -5, "-0005", -5},
         {-1, -500, "-1500", -1500},
         {2, -1, "1999", 1999},

@@ -1,7 +1,7 @@
 // Commands that hand work to a program of the machine say so when that
 // program is missing, instead of doing nothing.
-#include "support/Controls.h"
 #include "console/ui/MainWindowFixture.h"
+#include "support/Controls.h"
 
 #include <QAction>
 #include <QFile>

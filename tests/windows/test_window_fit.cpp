@@ -30,10 +30,10 @@
 #include "traffic/ui/TrafficWindows.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -88,7 +88,8 @@ QWidget *boundOf(QWidget *w, QWidget *top) {
 }
 
 QString describe(const QWidget *w) {
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     QString text;
     if (auto *b = qobject_cast<const QAbstractButton *>(w)) text = b->text();
     if (auto *g = qobject_cast<const QGroupBox *>(w)) text = g->title();
@@ -103,8 +104,10 @@ QRect outerOf(QWidget *window) {
 }
 
 void settle() {
-    if (test::xwm::running()) test::xwm::settle();
-    else QCoreApplication::processEvents();
+    if (test::xwm::running())
+        test::xwm::settle();
+    else
+        QCoreApplication::processEvents();
 }
 
 QStringList problemsOf(QWidget *window) {
@@ -113,17 +116,24 @@ QStringList problemsOf(QWidget *window) {
     const QRect frame = outerOf(window);
     if (!screen.contains(frame))
         out << QStringLiteral("window %1x%2 at %3,%4 leaves the screen %5x%6")
-                   .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
-                   .arg(screen.width()).arg(screen.height());
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(screen.width())
+                   .arg(screen.height());
     for (QWidget *w : window->findChildren<QWidget *>()) {
         // A tab bar is read across: its tabs and arrows show without scrolling sideways.
         if (auto *tabs = qobject_cast<QTabWidget *>(w); tabs && w->isVisible() && boundOf(w, window) != window) {
             QWidget *bound = boundOf(w, window);
-            auto *area = qobject_cast<QScrollArea *>(bound->parentWidget() ? bound->parentWidget()->parentWidget() : nullptr);
+            auto *area =
+                qobject_cast<QScrollArea *>(bound->parentWidget() ? bound->parentWidget()->parentWidget() : nullptr);
             const QRect bar(tabs->tabBar()->mapTo(bound, QPoint(0, 0)), tabs->tabBar()->size());
             if (area && bar.right() >= area->viewport()->width())
                 out << QStringLiteral("%1's tabs end at %2, beyond the visible width %3 of its page")
-                           .arg(describe(w)).arg(bar.right() + 1).arg(area->viewport()->width());
+                           .arg(describe(w))
+                           .arg(bar.right() + 1)
+                           .arg(area->viewport()->width());
         }
         if (!w->isVisible() || !isControl(w) || w->isWindow() || partOfAnotherControl(w, window)) continue;
         QWidget *bound = boundOf(w, window);
@@ -131,12 +141,21 @@ QStringList problemsOf(QWidget *window) {
         const QRect r(w->mapTo(bound, QPoint(0, 0)), w->size());
         if (!inside.contains(r))
             out << QStringLiteral("%1 at %2,%3 %4x%5 lies outside the window %6x%7")
-                       .arg(describe(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
-                       .arg(inside.width()).arg(inside.height());
+                       .arg(describe(w))
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height())
+                       .arg(inside.width())
+                       .arg(inside.height());
         const QSize min = w->minimumSize().isEmpty() ? w->minimumSizeHint() : w->minimumSize();
         if (min.isValid() && (w->width() < min.width() || w->height() < min.height()))
             out << QStringLiteral("%1 is %2x%3, below its minimum %4x%5")
-                       .arg(describe(w)).arg(w->width()).arg(w->height()).arg(min.width()).arg(min.height());
+                       .arg(describe(w))
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(min.width())
+                       .arg(min.height());
     }
     return out;
 }

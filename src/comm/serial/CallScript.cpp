@@ -51,13 +51,12 @@ SessionScript buildSessionScript(const ScriptInputs &in) {
 
     s.lines << QStringLiteral("VERSION");
 
-    const QString variant = ktr ? QStringLiteral("2")
-                                : QString::number(in.controllerId.isEmpty() ? 0 : quint8(in.controllerId.back()));
+    const QString variant =
+        ktr ? QStringLiteral("2") : QString::number(in.controllerId.isEmpty() ? 0 : quint8(in.controllerId.back()));
     for (int d = 0; d <= kSearchDays && s.pendingFirmwareFile.isEmpty(); ++d) {
         const QString name = "E6V" + in.today.addDays(-d).toString(QStringLiteral("yyMMdd")) + "M" + variant + ".X19";
         if (!has(name)) continue;
-        if (ktr || numberOf(name.mid(3, 6).toLatin1()) > firmwareDateOf(in.controllerId))
-            s.pendingFirmwareFile = name;
+        if (ktr || numberOf(name.mid(3, 6).toLatin1()) > firmwareDateOf(in.controllerId)) s.pendingFirmwareFile = name;
     }
     const bool upgrade = !s.pendingFirmwareFile.isEmpty();
 
@@ -67,7 +66,8 @@ SessionScript buildSessionScript(const ScriptInputs &in) {
         s.lines << QStringLiteral("QUIT");
     }
     s.lines << QStringLiteral("GETCLOCK");
-    if ((in.accumulateTraffic && in.layout == FtpLayout::UserFolder) || upgrade) s.lines << QStringLiteral("TX/TRAFICO.TRF");
+    if ((in.accumulateTraffic && in.layout == FtpLayout::UserFolder) || upgrade)
+        s.lines << QStringLiteral("TX/TRAFICO.TRF");
 
     if (!upgrade) {
         if (has(QStringLiteral("PARAMET.DAT"))) {
@@ -79,7 +79,8 @@ SessionScript buildSessionScript(const ScriptInputs &in) {
                 if (!has(name)) continue;
                 const QString sizeText = FileSizeText(pathOf(name));
                 if (sizeText.toLongLong() >= kMaxTableSize) {
-                    s.log.push_back({" Error: No se envia " + name + "[" + sizeText + "]porque excede a 65408 Byte", true});
+                    s.log.push_back(
+                        {" Error: No se envia " + name + "[" + sizeText + "]porque excede a 65408 Byte", true});
                     break;
                 }
                 const QByteArray tail = equipment::unscrambleTbl(readWholeFile(pathOf(name)).right(10));

@@ -17,8 +17,8 @@ inline constexpr qint64 kMaxBaseSize = 16380;   // "BASE.TXT" up to this size is
 inline constexpr int kSearchDays = 3650;        // today and this many days back
 
 struct ScriptInputs {
-    QString folder;          // the call's client folder, ending with "/"
-    QByteArray controllerId; // field 3 of the accepted login
+    QString folder;           // the call's client folder, ending with "/"
+    QByteArray controllerId;  // field 3 of the accepted login
     QDate today;
     bool accumulateTraffic = false;  // "Acumula trafico" shows "Si"
     bool receiveTables = false;      // "Recepcion de tabla de tarifación"

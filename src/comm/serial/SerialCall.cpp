@@ -43,7 +43,8 @@ bool presentIn(const QString &folder, const QString &name) { return QFileInfo(re
 
 void removeIfPresent(const QString &folder, const QString &name) {
     const QString path = resolveNoCase(folder, name);
-    if (QFileInfo(path).isFile() && !QFile::remove(path)) throw FileError(QStringLiteral("No se puede borrar %1").arg(path));
+    if (QFileInfo(path).isFile() && !QFile::remove(path))
+        throw FileError(QStringLiteral("No se puede borrar %1").arg(path));
 }
 
 }  // namespace
@@ -186,13 +187,17 @@ void SerialCall::step() {
         if (state_ != CallState::SendingFile && receiveBuffer_.startsWith(NakPair)) {
             clearReceiveBuffer();
             ++errorCount_;
-            if (state_ == CallState::AwaitCommand) send(OkFrame);
-            else if (state_ == CallState::ClockSent) send(clockFrame(now()));
+            if (state_ == CallState::AwaitCommand)
+                send(OkFrame);
+            else if (state_ == CallState::ClockSent)
+                send(clockFrame(now()));
         }
         if (state_ == CallState::AwaitLogin) stepAwaitLogin();
         if (!callEnded_ && state_ == CallState::AwaitCommand) stepAwaitCommand();
-        if (!callEnded_ && state_ == CallState::SendingFile) stepDone = !stepSending();
-        else if (!callEnded_ && state_ == CallState::ReceivingFile) stepReceiving();
+        if (!callEnded_ && state_ == CallState::SendingFile)
+            stepDone = !stepSending();
+        else if (!callEnded_ && state_ == CallState::ReceivingFile)
+            stepReceiving();
         if (callEnded_) {
             finish();
             return;
@@ -410,9 +415,11 @@ void SerialCall::stepReceiving() {
         // A cut image never replaces the stored one: the merge could not use
         // it and the controller's own values would be lost with the old image.
         if (image && end < equipment::kRows06)
-            throw YarvoError(QStringLiteral("La configuración recibida del equipo está incompleta (%1 bytes)").arg(end));
+            throw YarvoError(
+                QStringLiteral("La configuración recibida del equipo está incompleta (%1 bytes)").arg(end));
         log(QString::fromUtf8(" se creará : ") + folder_ + stored);
-        writeFileAtomic(resolveNoCase(folder_, stored), incoming_.left(end), image ? FileMode::OwnerOnly : FileMode::Normal);
+        writeFileAtomic(resolveNoCase(folder_, stored), incoming_.left(end),
+                        image ? FileMode::OwnerOnly : FileMode::Normal);
         log(" Recepcion correcta!!");
     }
     incoming_.clear();
@@ -514,9 +521,10 @@ void SerialCall::cargar_nueva_configuracion() {
     const bool keepCopies = verbose();
     if (keepCopies && QFileInfo(receivedPath).isFile())
         writeFileAtomic(resolveNoCase(folder, QStringLiteral("1")), received, FileMode::OwnerOnly);
-    const QByteArray merged = equipment::mergeReceivedImage(
-        prepared, received,
-        controllerId_ == kKtr730Id ? equipment::ControllerId::Ktr730 : equipment::ControllerId::Other);
+    const QByteArray merged =
+        equipment::mergeReceivedImage(prepared, received,
+                                      controllerId_ == kKtr730Id ? equipment::ControllerId::Ktr730
+                                                                 : equipment::ControllerId::Other);
     writeFileAtomic(receivedPath, merged, FileMode::OwnerOnly);
     if (keepCopies) writeFileAtomic(resolveNoCase(folder, QStringLiteral("2")), merged, FileMode::OwnerOnly);
 }

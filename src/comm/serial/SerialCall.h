@@ -12,25 +12,32 @@
 
 namespace yarvo::serial {
 
-enum class CallState { AwaitLogin = 0, LoggedIn = 1, AwaitCommand = 2, SendingFile = 3, ClockSent = 4, ReceivingFile = 5 };
+enum class CallState {
+    AwaitLogin = 0,
+    LoggedIn = 1,
+    AwaitCommand = 2,
+    SendingFile = 3,
+    ClockSent = 4,
+    ReceivingFile = 5
+};
 
 inline constexpr int kWatchdogConnect = 5000;
 inline constexpr int kWatchdogTransfer = 20000;
 inline constexpr int kWatchdogAfterTransfer = 30000;
 inline constexpr int kStepInterval = 100;
-inline constexpr int kMaxErrors = 9;  // the tenth error in a row ends the call
+inline constexpr int kMaxErrors = 9;      // the tenth error in a row ends the call
 inline constexpr int kSmallestFrame = 4;  // 01 02 L and the checksum, no payload
 
 // What the call needs of its window. Controls are read at the moment of use.
 class SerialCallHost {
 public:
     virtual ~SerialCallHost() = default;
-    virtual QString portText() const = 0;          // CBCom
-    virtual QString speedText() const = 0;         // cbSeteo
-    virtual QString clientNumberText() const = 0;  // txtCliente
+    virtual QString portText() const = 0;                   // CBCom
+    virtual QString speedText() const = 0;                  // cbSeteo
+    virtual QString clientNumberText() const = 0;           // txtCliente
     virtual QString equipmentClientNumberText() const = 0;  // txtCliente2
-    virtual bool accumulateTraffic() const = 0;    // "Acumula trafico" shows "Si"
-    virtual bool receiveTables() const = 0;        // CheckBox1
+    virtual bool accumulateTraffic() const = 0;             // "Acumula trafico" shows "Si"
+    virtual bool receiveTables() const = 0;                 // CheckBox1
 
     virtual void logLine(const QString &line, bool red) = 0;  // the call log, time stamp included
     virtual void showError(const QString &text) = 0;          // message box "Error: " + text
@@ -46,7 +53,7 @@ public:
     // Puts the window back exactly as lockWindow found it (pages, record
     // buttons, edit mode, navigation), whatever ran in between.
     virtual void restoreWindow() = 0;
-    virtual void showClient() = 0;            // mostrar
+    virtual void showClient() = 0;  // mostrar
     // Shows the client again and saves it from the equipment pages ("Editar",
     // then the save), so that CONFIGURACION.NEW is written anew.
     virtual void resaveClient() = 0;
@@ -62,12 +69,12 @@ public:
     // Clock of the time stamps, the clock frame and the stored names.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
-    bool Inicializar();     // false when the port could not be opened
-    void Conectar();        // "Conectar"
+    bool Inicializar();  // false when the port could not be opened
+    void Conectar();     // "Conectar"
     // One call step. A file or number error ends the call at once (cancel
     // sequence, red log lines) and is then thrown on.
     void step();
-    void watchdogFired();   // no byte during the watchdog's interval
+    void watchdogFired();  // no byte during the watchdog's interval
     // From "Conectar" to the call's end; every end closes the port and stops
     // both timers, so nothing is read or answered until the next "Conectar".
     bool active() const { return active_; }

@@ -1,13 +1,13 @@
 #include "comm/ui/CommServices.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <memory>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
@@ -39,14 +39,20 @@ void updateTablesOf(TFMain *main) {
     // Window steps run on the window thread, with whatever main window is
     // there by then.
     hooks.refreshAcronyms = [guard] {
-        QMetaObject::invokeMethod(qApp, [guard] {
-            if (guard) guard->refreshAcronyms();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard] {
+                if (guard) guard->refreshAcronyms();
+            },
+            Qt::QueuedConnection);
     };
     hooks.showCurrentAgain = [guard] {
-        QMetaObject::invokeMethod(qApp, [guard] {
-            if (guard) guard->showCurrentAgain();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard] {
+                if (guard) guard->showCurrentAgain();
+            },
+            Qt::QueuedConnection);
     };
     FtpRequest r;
     r.kind = FtpWork::TableUpdate;

@@ -291,10 +291,9 @@ void exportFtpSettingsCommand(QWidget *parent, const QString &clientField) {
     const QStringList values = ftpExportValues(wf);
     const QString path = yarvo::ui::saveFileName(kFtpExportTitle, QString(), QString(), kFtpSettingsFileName, parent);
     if (path.isEmpty()) return;
-    if (QFileInfo::exists(path) &&
-        !yarvo::ui::askYesNo(QStringLiteral("El archivo ") + QFileInfo(path).fileName() +
-                                 QString::fromUtf8(" ya existe. ¿Desea reemplazarlo?"),
-                             parent))
+    if (QFileInfo::exists(path) && !yarvo::ui::askYesNo(QStringLiteral("El archivo ") + QFileInfo(path).fileName() +
+                                                            QString::fromUtf8(" ya existe. ¿Desea reemplazarlo?"),
+                                                        parent))
         return;
     // The entry records an export that happened: a failed one raises first.
     writeFtpExport(path, install::ftpLayout(), wf, values);

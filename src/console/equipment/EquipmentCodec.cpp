@@ -16,9 +16,8 @@ struct CallTypeBit {
     int column;
     quint16 bit;
 };
-constexpr CallTypeBit kCallTypeBits[] = {{2, 0x0001}, {3, 0x0002},  {4, 0x0004},  {5, 0x0008},
-                                         {6, 0x0040}, {7, 0x0080},  {8, 0x0100},  {9, 0x0200},
-                                         {10, 0x0400}, {11, 0x0800}};
+constexpr CallTypeBit kCallTypeBits[] = {{2, 0x0001}, {3, 0x0002}, {4, 0x0004}, {5, 0x0008},  {6, 0x0040},
+                                         {7, 0x0080}, {8, 0x0100}, {9, 0x0200}, {10, 0x0400}, {11, 0x0800}};
 constexpr quint16 kAlwaysSet = 0x0030;
 
 // Ticket boxes: bit -> member.
@@ -34,10 +33,14 @@ const FlagBox kTicketFlags[] = {
 };
 // Cash-count boxes: the bit is set when the box is NOT ticked.
 const FlagBox kCashCountFlags[] = {
-    {0x80, &EquipmentPageValues::ckDescripcionLlamada}, {0x40, &EquipmentPageValues::ckTotalLlamada},
-    {0x20, &EquipmentPageValues::ckDescriptionMinutos}, {0x10, &EquipmentPageValues::ckTotalMinutos},
-    {0x08, &EquipmentPageValues::ckDescriptionPulso},   {0x04, &EquipmentPageValues::ckTotalPulso},
-    {0x02, &EquipmentPageValues::ckTotales},            {0x01, &EquipmentPageValues::ckMovimiento},
+    {0x80, &EquipmentPageValues::ckDescripcionLlamada},
+    {0x40, &EquipmentPageValues::ckTotalLlamada},
+    {0x20, &EquipmentPageValues::ckDescriptionMinutos},
+    {0x10, &EquipmentPageValues::ckTotalMinutos},
+    {0x08, &EquipmentPageValues::ckDescriptionPulso},
+    {0x04, &EquipmentPageValues::ckTotalPulso},
+    {0x02, &EquipmentPageValues::ckTotales},
+    {0x01, &EquipmentPageValues::ckMovimiento},
 };
 const FlagBox kOperatorAccess[] = {
     {0x01, &EquipmentPageValues::ckTimer},    {0x02, &EquipmentPageValues::ckArqueo},
@@ -188,8 +191,10 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
     img += char(0x2C);
     img += QByteArray("\x09\xC4\x2C\x00", 4);
     int high = -1;
-    if (v.cbTipo1.left(5) == QLatin1String("MODEM")) high = 0;
-    else if (v.cbTipo1 == QLatin1String("PC")) high = 1;
+    if (v.cbTipo1.left(5) == QLatin1String("MODEM"))
+        high = 0;
+    else if (v.cbTipo1 == QLatin1String("PC"))
+        high = 1;
     if (high < 0) fail(QStringLiteral("Tipo (Telesupervision)"));
     if (v.cbTipo != 0 && v.cbTipo != 1) fail(QStringLiteral("Tipo (Impresora)"));
     QByteArray port;
@@ -198,8 +203,7 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
     port += char(0x2C);
     img += port;
 
-    for (int row = 0; row < kTicketLineCount; ++row)
-        img += fixedText(v.sgTique.cell(1, row), 39, kTicketLineSize);
+    for (int row = 0; row < kTicketLineCount; ++row) img += fixedText(v.sgTique.cell(1, row), 39, kTicketLineSize);
 
     img += char(number(v.cbNCabina, 8, QStringLiteral("Cantidad de cabinas")));
     if (v.cbNCabina.trimmed() == QLatin1String("0")) fail(QStringLiteral("Cantidad de cabinas"));
@@ -210,8 +214,7 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
     img += char(number(v.txtDigito, 255, QStringLiteral("Cantidad de digitos")));
     img += be32(quint32(number(v.txtFactura, ~0ull >> 1, QStringLiteral("Nº de Factura")) & 0xFFFFFFFFu));
     img += QByteArray(6, '\0');
-    for (int cabin = 1; cabin <= 8; ++cabin)
-        img += char(v.sgConfig.cell(1, cabin + 1) == QLatin1String("0") ? 0 : 1);
+    for (int cabin = 1; cabin <= 8; ++cabin) img += char(v.sgConfig.cell(1, cabin + 1) == QLatin1String("0") ? 0 : 1);
 
     std::optional<quint16> scale;
     for (const auto &d : kDecimalScales)
@@ -315,7 +318,8 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
     {
         QString input = v.SGSaldo.cell(2, 1);
         const qsizetype dot = input.indexOf('.');
-        if (dot < 0) input += QStringLiteral(".000");
+        if (dot < 0)
+            input += QStringLiteral(".000");
         else
             while (input.size() - dot - 1 < 3) input += '0';
         v.SGSaldo.setCell(2, 1, input);
@@ -363,10 +367,16 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
         auto stripped = [&](int col) { return QString(g.cell(col, row)).remove(' '); };
         QByteArray rowBytes;
         const auto cabin = wholeNumber(g.cell(red::Cabin, row));
-        if (!cabin || *cabin < 1 || *cabin > 8) { cellFail(red::Cabin); break; }
+        if (!cabin || *cabin < 1 || *cabin > 8) {
+            cellFail(red::Cabin);
+            break;
+        }
         rowBytes += char(*cabin);
         const QString tone = g.cell(red::ToneWait, row);
-        if (tone != QLatin1String("1") && tone != QLatin1String("0")) { cellFail(red::ToneWait); break; }
+        if (tone != QLatin1String("1") && tone != QLatin1String("0")) {
+            cellFail(red::ToneWait);
+            break;
+        }
         rowBytes += char(tone == QLatin1String("1") ? 0x06 : 0x04);
         rowBytes += fixedText(stripped(red::Prefix), 19, 20);
         const QString suffix = stripped(red::Suffix);
@@ -376,13 +386,22 @@ EncodeResult encodeEquipmentPages(const EquipmentPageValues &in, int office) {
         }
         rowBytes += suffix.isEmpty() ? '\0' : char(suffix[0].toLatin1());
         const QString line = g.cell(red::Line, row);
-        if (line != QLatin1String("1") && line != QLatin1String("2")) { cellFail(red::Line); break; }
+        if (line != QLatin1String("1") && line != QLatin1String("2")) {
+            cellFail(red::Line);
+            break;
+        }
         rowBytes += char(line.toInt());
         const QString carrier = stripped(red::Carrier);
-        if (carrier.isEmpty()) { cellFail(red::Carrier); break; }
+        if (carrier.isEmpty()) {
+            cellFail(red::Carrier);
+            break;
+        }
         rowBytes += fixedText(carrier, 19, 20);
         const auto delay = wholeNumber(g.cell(red::VoiceDelay, row));
-        if (!delay || *delay > 60) { cellFail(red::VoiceDelay); break; }
+        if (!delay || *delay > 60) {
+            cellFail(red::VoiceDelay);
+            break;
+        }
         rowBytes += char(*delay);
         rowBytes += QByteArray(5, '\0');
         img += rowBytes;
@@ -524,10 +543,22 @@ EquipmentPageValues decodeImage(const QByteArray &img, const EquipmentPageValues
     if (const int s = speedFromDivisor(be16At(img, off::TelesupDivisor))) v.cbVelocidad1 = QString::number(s);
 
     switch (byte(off::PrinterPortCode)) {
-    case 0x00: v.cbTipo1 = QStringLiteral("MODEM EXTERNO"); v.cbTipo = 0; break;
-    case 0x01: v.cbTipo1 = QStringLiteral("MODEM EXTERNO"); v.cbTipo = 1; break;
-    case 0x10: v.cbTipo1 = QStringLiteral("PC"); v.cbTipo = 0; break;
-    case 0x11: v.cbTipo1 = QStringLiteral("PC"); v.cbTipo = 1; break;
+    case 0x00:
+        v.cbTipo1 = QStringLiteral("MODEM EXTERNO");
+        v.cbTipo = 0;
+        break;
+    case 0x01:
+        v.cbTipo1 = QStringLiteral("MODEM EXTERNO");
+        v.cbTipo = 1;
+        break;
+    case 0x10:
+        v.cbTipo1 = QStringLiteral("PC");
+        v.cbTipo = 0;
+        break;
+    case 0x11:
+        v.cbTipo1 = QStringLiteral("PC");
+        v.cbTipo = 1;
+        break;
     default: break;
     }
     if (const int s = speedFromDivisor(be16At(img, off::PrinterDivisor))) v.cbVelocidad = QString::number(s);
@@ -555,8 +586,10 @@ EquipmentPageValues decodeImage(const QByteArray &img, const EquipmentPageValues
     v.txtOperador = editText(img.mid(off::OperatorKey, 5));
 
     const int attempts = byte(off::DialAttempts);
-    if (attempts == 0xFF) v.cbIntentos = QStringLiteral("0");
-    else v.cbIntentos = attempts <= 253 ? QString::number(attempts) : QString();
+    if (attempts == 0xFF)
+        v.cbIntentos = QStringLiteral("0");
+    else
+        v.cbIntentos = attempts <= 253 ? QString::number(attempts) : QString();
     if (byte(off::InternalModem) == 0x01 && v.cbTipo1.startsWith(QLatin1String("MODEM")))
         v.cbTipo1 = QStringLiteral("MODEM INTERNO");
     v.txtTabla = editText(img.mid(off::TableName, 12));
@@ -597,8 +630,9 @@ EquipmentPageValues decodeImage(const QByteArray &img, const EquipmentPageValues
 
     v.SGSaldo.setCell(0, 1, thousandthsText(readThousandthsPair(img, off::Credit)));
     v.SGSaldo.setCell(1, 1, thousandthsText(readThousandthsPair(img, off::MinimumCredit)));
-    v.SGSaldo.setCell(2, 1, QString(byte(off::CreditInputSign) == 0 ? "-" : "") +
-                                thousandthsText(readThousandthsPair(img, off::CreditInput)));
+    v.SGSaldo.setCell(2, 1,
+                      QString(byte(off::CreditInputSign) == 0 ? "-" : "") +
+                          thousandthsText(readThousandthsPair(img, off::CreditInput)));
     v.CheckBox3 = !v.SGSaldo.cell(0, 1).startsWith(QLatin1String("100000000."));
 
     for (int cabin = 1; cabin <= 8; ++cabin)

@@ -25,9 +25,9 @@ QStringList defaultTicketLines();
 
 struct EncodeResult {
     bool ok = false;
-    QString message;               // names the empty or faulty field or cell
-    QByteArray image;              // layout 00 05, check word 00 00
-    EquipmentPageValues values;    // the texts as the save normalised them
+    QString message;             // names the empty or faulty field or cell
+    QByteArray image;            // layout 00 05, check word 00 00
+    EquipmentPageValues values;  // the texts as the save normalised them
 };
 // Every field is written at its offset and width whatever its control holds:
 // longer texts are cut, numbers are checked against their width.

@@ -40,12 +40,11 @@ bool isSingleFolderName(const QString &name) {
     return true;
 }
 
-EquipmentShowResult showEquipmentPages(const QString &clientFolder, int office,
-                                       const EquipmentPageValues &previous, const QDate &today) {
+EquipmentShowResult showEquipmentPages(const QString &clientFolder, int office, const EquipmentPageValues &previous,
+                                       const QDate &today) {
     EquipmentShowResult r;
     r.carriers = loadCarrierList(clientFolder, today);
-    if (r.carriers.status == CarrierTableStatus::ChecksumFailed ||
-        r.carriers.status == CarrierTableStatus::Damaged) {
+    if (r.carriers.status == CarrierTableStatus::ChecksumFailed || r.carriers.status == CarrierTableStatus::Damaged) {
         // The image is not read, but the pages must not keep another client's values.
         r.outcome = ShowOutcome::CarrierTableFailed;
         r.message = r.carriers.message;
@@ -54,8 +53,10 @@ EquipmentShowResult showEquipmentPages(const QString &clientFolder, int office,
     }
 
     QString path;
-    if (existsNoCase(clientFolder, kPreparedImageName)) path = resolveNoCase(clientFolder, kPreparedImageName);
-    else if (existsNoCase(clientFolder, kImageName)) path = resolveNoCase(clientFolder, kImageName);
+    if (existsNoCase(clientFolder, kPreparedImageName))
+        path = resolveNoCase(clientFolder, kPreparedImageName);
+    else if (existsNoCase(clientFolder, kImageName))
+        path = resolveNoCase(clientFolder, kImageName);
     const QByteArray read = path.isEmpty() ? QByteArray() : readWholeFile(path);
 
     const NormalisedImage n = normaliseImage(read, office);
@@ -120,8 +121,7 @@ EquipmentSaveResult saveEquipmentPages(const EquipmentSaveRequest &q) {
         if (!exts.isEmpty()) r.notCopied += copyByExtension(acronymFolder, q.clientFolder, exts);
     }
     const QString upgrade = resolveNoCase(q.workingFolder, QStringLiteral("UPGRADE"));
-    if (!QDir().mkpath(upgrade))
-        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(upgrade));
+    if (!QDir().mkpath(upgrade)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(upgrade));
     r.notCopied += copyByExtension(upgrade, q.clientFolder, {"X19"});
     return r;
 }

@@ -36,28 +36,28 @@ struct EquipmentShowResult {
 // bytes differ (as CONFIGURACION when neither existed). previous: what the
 // pages show now (values the image codes unknown leave it as it was).
 // Throws FileError when a file cannot be read or written.
-EquipmentShowResult showEquipmentPages(const QString &clientFolder, int office,
-                                       const EquipmentPageValues &previous, const QDate &today);
+EquipmentShowResult showEquipmentPages(const QString &clientFolder, int office, const EquipmentPageValues &previous,
+                                       const QDate &today);
 
 // A name that may stand for one folder: no "/", "\", "..", control characters.
 bool isSingleFolderName(const QString &name);
 
 struct EquipmentSaveRequest {
-    QString workingFolder;   // ends with "/"
-    QString clientFolder;    // created when missing
+    QString workingFolder;  // ends with "/"
+    QString clientFolder;   // created when missing
     int office = 0;
-    QString acronym;         // the table set (cbAcronimo); empty: none copied
-    int tableKindIndex = -1; // 0 "*.TAB" (.TAB, .COS), 1 "*.DAT", 2 "*.TBL"
+    QString acronym;          // the table set (cbAcronimo); empty: none copied
+    int tableKindIndex = -1;  // 0 "*.TAB" (.TAB, .COS), 1 "*.DAT", 2 "*.TBL"
     FtpLayout layout = FtpLayout::UserFolder;
     EquipmentPageValues values;
 };
 
 struct EquipmentSaveResult {
     bool saved = false;
-    QString message;           // why nothing was saved (names the field or cell)
-    EquipmentPageValues values;// the texts as the save normalised them
+    QString message;             // why nothing was saved (names the field or cell)
+    EquipmentPageValues values;  // the texts as the save normalised them
     QString imagePath;
-    QStringList notCopied;     // table or firmware files whose copy failed
+    QStringList notCopied;  // table or firmware files whose copy failed
 };
 
 // Validates and encodes every field first; only then deletes the client's

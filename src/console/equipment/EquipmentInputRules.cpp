@@ -19,7 +19,8 @@ bool decimalOk(const QString &next, int maxWithout, int maxWith, int decimals = 
 KeyField entranteField(int col) {
     switch (col) {
     case 0: return KeyField::EntranteActivation;
-    case 1: case 3: return KeyField::EntrantePeriod;
+    case 1:
+    case 3: return KeyField::EntrantePeriod;
     default: return KeyField::EntranteCost;
     }
 }
@@ -49,12 +50,9 @@ std::optional<QChar> filterKey(KeyField field, const QString &text, QChar key) {
     auto ok = [&](bool b) -> std::optional<QChar> { return b ? std::optional<QChar>(key) : std::nullopt; };
 
     switch (field) {
-    case KeyField::Digito:
-        return ok(key >= '4' && key <= '9' && len <= 1);
-    case KeyField::TicketLine:
-        return ok(len <= 39);
-    case KeyField::CabinConfig:
-        return ok((key == '0' || key == '1') && len <= 1);
+    case KeyField::Digito: return ok(key >= '4' && key <= '9' && len <= 1);
+    case KeyField::TicketLine: return ok(len <= 39);
+    case KeyField::CabinConfig: return ok((key == '0' || key == '1') && len <= 1);
     case KeyField::EntranteActivation:
         if (!isDigit(key) || len > 3) return std::nullopt;
         if (len == 3) {
@@ -63,33 +61,25 @@ std::optional<QChar> filterKey(KeyField field, const QString &text, QChar key) {
             if (next[0] == '2' && next[1] == '5' && key > '5') return std::nullopt;
         }
         return key;
-    case KeyField::EntrantePeriod:
-        return ok(isDigit(key) && len <= 6 && !(text.isEmpty() && key == '0'));
-    case KeyField::EntranteCost:
-        return ok((isDigit(key) || key == '.') && decimalOk(next, 9, 10));
+    case KeyField::EntrantePeriod: return ok(isDigit(key) && len <= 6 && !(text.isEmpty() && key == '0'));
+    case KeyField::EntranteCost: return ok((isDigit(key) || key == '.') && decimalOk(next, 9, 10));
     case KeyField::TelesupPassword:
-    case KeyField::Clave:
-        return ok(isDigit(key) && len <= 5);
-    case KeyField::Telefono:
-        return ok((isDigit(key) || key == ',') && len <= 49);
+    case KeyField::Clave: return ok(isDigit(key) && len <= 5);
+    case KeyField::Telefono: return ok((isDigit(key) || key == ',') && len <= 49);
     case KeyField::Porciento:
         return ok((isDigit(key) || key == '.') && next.count('.') <= 1 && len <= (next.contains('.') ? 5 : 2));
     case KeyField::MiiMb:
         return ok((isDigit(key) || key == '.') && next.count('.') <= 1 && len <= (next.contains('.') ? 7 : 6));
-    case KeyField::SaldoMinimo:
-        return ok((isDigit(key) || key == '.') && decimalOk(next, 8, 12));
+    case KeyField::SaldoMinimo: return ok((isDigit(key) || key == '.') && decimalOk(next, 8, 12));
     case KeyField::SaldoIngreso: {
         if (key == '-') return ok(text.isEmpty());
         if (!isDigit(key) && key != '.') return std::nullopt;
         const bool negative = next.startsWith('-');
         return ok(decimalOk(next, negative ? 10 : 8, negative ? 13 : 12));
     }
-    case KeyField::RedCabina:
-        return ok(key >= '1' && key <= '8' && len <= 1);
-    case KeyField::RedLinea:
-        return ok((key == '1' || key == '2') && len <= 1);
-    case KeyField::RedCarrier:
-        return ok(len <= 19);
+    case KeyField::RedCabina: return ok(key >= '1' && key <= '8' && len <= 1);
+    case KeyField::RedLinea: return ok((key == '1' || key == '2') && len <= 1);
+    case KeyField::RedCarrier: return ok(len <= 19);
     case KeyField::RedPrefijo: {
         // Dial digits and the letters a controller dials; lower case is
         // typed in upper case and obeys the same limit.
@@ -99,16 +89,11 @@ std::optional<QChar> filterKey(KeyField field, const QString &text, QChar key) {
         if (!allowed || len > 10) return std::nullopt;
         return c;
     }
-    case KeyField::RedSufijo:
-        return ok((key == '*' || key == '#') && len <= 1);
-    case KeyField::RedTono:
-        return ok((key == '0' || key == '1') && len <= 1);
-    case KeyField::RedRetardo:
-        return ok(isDigit(key) && len <= 2 && !(len == 2 && next.toInt() > 60));
-    case KeyField::SaldoCredito:
-        return std::nullopt;
-    case KeyField::Free:
-        return key;
+    case KeyField::RedSufijo: return ok((key == '*' || key == '#') && len <= 1);
+    case KeyField::RedTono: return ok((key == '0' || key == '1') && len <= 1);
+    case KeyField::RedRetardo: return ok(isDigit(key) && len <= 2 && !(len == 2 && next.toInt() > 60));
+    case KeyField::SaldoCredito: return std::nullopt;
+    case KeyField::Free: return key;
     }
     return std::nullopt;
 }

@@ -11,18 +11,28 @@
 namespace yarvo::equipment {
 
 enum class KeyField {
-    Digito,            // txtDigito
-    TicketLine,        // sgTique column 1
-    CabinConfig,       // sgConfig
-    EntranteActivation, EntrantePeriod, EntranteCost,  // sgEntrante columns 0 / 1,3 / 2,4
-    TelesupPassword,   // txtPassword
-    Telefono,          // txtTelefono
-    Clave,             // txtMaestra, txtOperador
-    Porciento,         // txtPorciento
-    MiiMb,             // txtM
-    SaldoCredito, SaldoMinimo, SaldoIngreso,  // SGSaldo columns 0, 1, 2
-    RedCabina, RedLinea, RedCarrier, RedPrefijo, RedSufijo, RedTono, RedRetardo,  // SGRedsicador 1..7
-    Free,              // no filter
+    Digito,       // txtDigito
+    TicketLine,   // sgTique column 1
+    CabinConfig,  // sgConfig
+    EntranteActivation,
+    EntrantePeriod,
+    EntranteCost,     // sgEntrante columns 0 / 1,3 / 2,4
+    TelesupPassword,  // txtPassword
+    Telefono,         // txtTelefono
+    Clave,            // txtMaestra, txtOperador
+    Porciento,        // txtPorciento
+    MiiMb,            // txtM
+    SaldoCredito,
+    SaldoMinimo,
+    SaldoIngreso,  // SGSaldo columns 0, 1, 2
+    RedCabina,
+    RedLinea,
+    RedCarrier,
+    RedPrefijo,
+    RedSufijo,
+    RedTono,
+    RedRetardo,  // SGRedsicador 1..7
+    Free,        // no filter
 };
 
 inline constexpr QChar kBackspace = QChar(8);
@@ -32,7 +42,9 @@ inline constexpr QChar kEnter = QChar(13);
 // or nothing when the key is refused. text is the field's or cell's whole
 // present text; the rules look at text + key.
 std::optional<QChar> filterKey(KeyField field, const QString &text, QChar key);
-inline bool acceptKey(KeyField field, const QString &text, QChar key) { return filterKey(field, text, key).has_value(); }
+inline bool acceptKey(KeyField field, const QString &text, QChar key) {
+    return filterKey(field, text, key).has_value();
+}
 
 // Filters of the grids by column.
 KeyField entranteField(int col);

@@ -37,14 +37,14 @@ EquipmentPageValues::EquipmentPageValues()
                                   QStringLiteral("Costo Siguiente")};
     for (int c = 0; c < 5; ++c) sgEntrante.setCell(c, 0, entrante[c]);
 
-    const QStringList config = {"Cabina", "TCP=0/VQM=1", "Local", "DDN", "DDI", "Gratuita",
-                                "Local Cel", "DDN Cel", "Regional", "Regional Cel", "DDI Cel", "Entrante"};
+    const QStringList config = {"Cabina",    "TCP=0/VQM=1", "Local",    "DDN",          "DDI",     "Gratuita",
+                                "Local Cel", "DDN Cel",     "Regional", "Regional Cel", "DDI Cel", "Entrante"};
     for (int c = 0; c < 12; ++c) sgConfig.setCell(c, 0, config[c]);
     sgConfig.setCell(0, 1, QStringLiteral("Impuesto"));
     for (int r = 2; r <= 9; ++r) sgConfig.setCell(0, r, QString::number(r - 1));
 
     const QStringList tique = {"Encabezado 1", "Encabezado 2", "Encabezado 3", "Encabezado 4",
-                               "Encabezado 5", "Cola 1", "Cola 2"};
+                               "Encabezado 5", "Cola 1",       "Cola 2"};
     for (int r = 0; r < 7; ++r) sgTique.setCell(0, r, tique[r]);
 
     const QStringList saldo = {"Credito", "Credito Minimo", "Ingreso de Credito"};

@@ -15,9 +15,7 @@ public:
     TextGrid(int cols, int rows) : cols_(cols), rows_(rows), cells_(cols * rows) {}
     int cols() const { return cols_; }
     int rows() const { return rows_; }
-    QString cell(int col, int row) const {
-        return inside(col, row) ? cells_[row * cols_ + col] : QString();
-    }
+    QString cell(int col, int row) const { return inside(col, row) ? cells_[row * cols_ + col] : QString(); }
     void setCell(int col, int row, const QString &v) {
         if (inside(col, row)) cells_[row * cols_ + col] = v;
     }
@@ -38,16 +36,16 @@ inline constexpr int Columns = 8, Rows = 103;  // row 0 titles, rows 1..102
 }  // namespace red
 
 // Items of the combos whose texts the image codes.
-QStringList speedItems();          // "1200" "2400" "4800" "9600"
-QStringList connectionItems();     // "PC" "MODEM EXTERNO" "MODEM INTERNO"
+QStringList speedItems();                                    // "1200" "2400" "4800" "9600"
+QStringList connectionItems();                               // "PC" "MODEM EXTERNO" "MODEM INTERNO"
 QStringList printerTypeItems(const QString &equipmentKind);  // TESSARIN: "INTERNA" "SERIE"
-QStringList fiscalItems();         // "" "Epson (PF-220)"
-QStringList decimalItems();        // "0" "0.0" "0.00" "0.000"
-QStringList languageItems();       // "CASTELLANO" "INGLES" "PORTUGUES" "FRANCES" "ITALIANO"
-QStringList trafficItems();        // "Si" "No"
-QStringList cabinCountItems();     // "1".."8"
-QStringList attemptItems();        // "0".."253"
-QStringList daysWithoutTelesupItems();  // "0".."254"
+QStringList fiscalItems();                                   // "" "Epson (PF-220)"
+QStringList decimalItems();                                  // "0" "0.0" "0.00" "0.000"
+QStringList languageItems();                                 // "CASTELLANO" "INGLES" "PORTUGUES" "FRANCES" "ITALIANO"
+QStringList trafficItems();                                  // "Si" "No"
+QStringList cabinCountItems();                               // "1".."8"
+QStringList attemptItems();                                  // "0".."253"
+QStringList daysWithoutTelesupItems();                       // "0".."254"
 
 struct EquipmentPageValues {
     EquipmentPageValues();  // grids sized, titles set, everything else empty
@@ -63,12 +61,11 @@ struct EquipmentPageValues {
 
     // "Ticket"
     TextGrid sgTique;  // 2 x 7, column 1 the lines
-    bool ckTipo = false, ckTelefono = false, ckClave = false, ckLugar = false, ckPulsos = false,
-         ckFichas = false, ckDuracion = false, ckHora = false;
+    bool ckTipo = false, ckTelefono = false, ckClave = false, ckLugar = false, ckPulsos = false, ckFichas = false,
+         ckDuracion = false, ckHora = false;
     QString txtDigito, txtFactura, txtArqueo, txtConsulta, txtFechaArqueo;
-    bool ckDescripcionLlamada = false, ckTotalLlamada = false, ckDescriptionMinutos = false,
-         ckTotalMinutos = false, ckDescriptionPulso = false, ckTotalPulso = false, ckTotales = false,
-         ckMovimiento = false;
+    bool ckDescripcionLlamada = false, ckTotalLlamada = false, ckDescriptionMinutos = false, ckTotalMinutos = false,
+         ckDescriptionPulso = false, ckTotalPulso = false, ckTotales = false, ckMovimiento = false;
 
     // "Configuracion de cabinas"
     TextGrid sgConfig;    // 12 x 10
@@ -79,7 +76,7 @@ struct EquipmentPageValues {
     QString txtFecha, txtTabla, txtChecksum;
 
     // "Rediscador"
-    QString cbTiempo6;  // "HH:mm:ss"
+    QString cbTiempo6;      // "HH:mm:ss"
     TextGrid SGRedsicador;  // 8 x 103
 
     // "Impresora"
@@ -89,20 +86,20 @@ struct EquipmentPageValues {
 
     // "Seguridad"
     QString txtMaestra, txtOperador;
-    bool ckTimer = false, ckArqueo = false, ckConsulta = false, ckListados = false, ckCaja = false,
-         ckImpresora = false, ckListado = false;
+    bool ckTimer = false, ckArqueo = false, ckConsulta = false, ckListados = false, ckCaja = false, ckImpresora = false,
+         ckListado = false;
 
     bool operator==(const EquipmentPageValues &o) const = default;
 };
 
 // Which dependent controls are shown or usable for these values.
 struct EquipmentVisibility {
-    bool telesupSpeed = false;    // cbVelocidad1, lbVelocidad1
-    bool fiscal = false;          // cbFiscal, lbFiscal
-    bool printerSpeed = false;    // cbVelocidad, lbVelocidad
-    bool passwordAndPhone = true; // txtPassword, txtTelefono enabled
-    bool fiscalListing = false;   // ckListado
-    bool balanceGrid = false;     // SGSaldo
+    bool telesupSpeed = false;     // cbVelocidad1, lbVelocidad1
+    bool fiscal = false;           // cbFiscal, lbFiscal
+    bool printerSpeed = false;     // cbVelocidad, lbVelocidad
+    bool passwordAndPhone = true;  // txtPassword, txtTelefono enabled
+    bool fiscalListing = false;    // ckListado
+    bool balanceGrid = false;      // SGSaldo
 };
 EquipmentVisibility visibilityFor(const EquipmentPageValues &v);
 

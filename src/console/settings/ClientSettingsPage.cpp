@@ -55,8 +55,7 @@ QString changeText(const char *label, const QString &oldValue, const QString &ne
 
 QString clientFolderOrThrow(const QString &officeText) {
     const QString folder = existingClientFolder(officeNumberFromText(officeText));
-    if (folder.isEmpty())
-        throw FileError(QStringLiteral("No existe la carpeta del cliente %1").arg(officeText));
+    if (folder.isEmpty()) throw FileError(QStringLiteral("No existe la carpeta del cliente %1").arg(officeText));
     return folder;
 }
 
@@ -84,7 +83,8 @@ QString publicationPendingMessage(const QString &nnnn) {
 }
 
 QString tableCopyFailedMessage(const QStringList &names, bool held) {
-    QString text = QStringLiteral("No se pudieron copiar a la carpeta del cliente: ") + names.join(QStringLiteral(", "));
+    QString text =
+        QStringLiteral("No se pudieron copiar a la carpeta del cliente: ") + names.join(QStringLiteral(", "));
     if (held) text += QString::fromUtf8("\r\nEl paquete del cliente no se publicó.");
     return text;
 }
@@ -193,21 +193,20 @@ std::vector<SettingsChange> compareSnapshots(const SettingsSnapshot &b, const Se
     add(b.password != a.password, QStringLiteral("Modificación Password = "));
     add(b.dawStart != a.dawStart, changeText("Modificación inicio *.Daw = ", b.dawStart, a.dawStart));
     add(b.dawEnd != a.dawEnd, changeText("Modificación Fin *.Daw = ", b.dawEnd, a.dawEnd));
-    add(b.dawTicked != a.dawTicked, changeText("Modificación Inicio/Fin Daw = ", yesNo(b.dawTicked), yesNo(a.dawTicked)));
+    add(b.dawTicked != a.dawTicked,
+        changeText("Modificación Inicio/Fin Daw = ", yesNo(b.dawTicked), yesNo(a.dawTicked)));
     add(b.daysWithoutTelesupervision != a.daysWithoutTelesupervision,
         changeText("Modificación Días sin telesupervisión = ", QString::number(b.daysWithoutTelesupervision),
                    QString::number(a.daysWithoutTelesupervision)));
     add(b.forcedDay != a.forcedDay,
         changeText("Modificación Día que se fuerza telesupervisión = ", b.forcedDay, a.forcedDay));
-    add(b.forcedDayTicked != a.forcedDayTicked,
-        changeText("Modificación Día que se fuerza telesupervisión = ", yesNo(b.forcedDayTicked),
-                   yesNo(a.forcedDayTicked)));
+    add(b.forcedDayTicked != a.forcedDayTicked, changeText("Modificación Día que se fuerza telesupervisión = ",
+                                                           yesNo(b.forcedDayTicked), yesNo(a.forcedDayTicked)));
     add(b.lockDay != a.lockDay, changeText("Modificación Día bloqueo equipo = ", b.lockDay, a.lockDay));
     add(b.lockDayTicked != a.lockDayTicked,
         changeText("Modificación Día bloqueo equipo = ", yesNo(b.lockDayTicked), yesNo(a.lockDayTicked)));
-    add(b.lockedLines != a.lockedLines,
-        changeText("Modificación cantidad líneas bloqueadas = ", QString::number(b.lockedLines),
-                   QString::number(a.lockedLines)));
+    add(b.lockedLines != a.lockedLines, changeText("Modificación cantidad líneas bloqueadas = ",
+                                                   QString::number(b.lockedLines), QString::number(a.lockedLines)));
     add(b.amount != a.amount, changeText("Modificación Monto = ", b.amount, a.amount), true);
     add(b.upgrade != a.upgrade, changeText("Modificación UpGrade = ", yesNo(b.upgrade), yesNo(a.upgrade)));
     add(b.synchronize != a.synchronize,
@@ -281,7 +280,8 @@ SettingsSaveResult saveClientSettings(const SettingsSaveRequest &r) {
     }
     result.logEntries = entriesWritten;
     if (!saved.logError.isEmpty() || !logError.isEmpty()) {
-        QString m = QStringLiteral("La configuración del cliente %1 se grabó (ANI.TXT y Telyarvo.TCP), pero:").arg(r.office);
+        QString m =
+            QStringLiteral("La configuración del cliente %1 se grabó (ANI.TXT y Telyarvo.TCP), pero:").arg(r.office);
         if (!saved.logError.isEmpty())
             m += QStringLiteral("\r\nfaltan en control.win %1 de sus %2 líneas: %3")
                      .arg(saved.logLines - saved.logLinesWritten)

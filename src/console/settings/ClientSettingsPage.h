@@ -17,8 +17,8 @@ inline constexpr int kCabinLines = 30;
 
 // The values of the page at one moment, compared field by field.
 struct SettingsSnapshot {
-    QString password;      // at most 16
-    QString dawStart;      // date texts "dd/mm/yy"
+    QString password;  // at most 16
+    QString dawStart;  // date texts "dd/mm/yy"
     QString dawEnd;
     bool dawTicked = false;
     qint32 daysWithoutTelesupervision = 0;
@@ -27,7 +27,7 @@ struct SettingsSnapshot {
     QString lockDay;
     bool lockDayTicked = false;
     qint32 lockedLines = 0;
-    QString amount;        // at most 19
+    QString amount;  // at most 19
     bool upgrade = false;
     bool synchronize = false;
     QString acronym;       // at most 20
@@ -53,19 +53,19 @@ struct PickerValue {
 
 // What the page's controls hold.
 struct SettingsPageValues {
-    QString password;                       // edtPassword
-    PickerValue dawStart, dawEnd;           // dtpInicioDaw, dtpUltimoDaw
-    QString daysWithoutTelesupervision;     // edtDiasSinTelesupervision
-    PickerValue forcedDay;                  // dtpDiaQueSeFuerzaTelesupervision
-    PickerValue lockDay;                    // dtpDiaBloqueoEquipo
-    QString lockedLines;                    // edtCantidadLineasBloqueadas
-    QString amount;                         // edtDecimal
-    QString amountLeft;                     // LMontoRestante
-    bool upgrade = false;                   // UPgrade
-    bool synchronize = false;               // cbSincronizar
-    QString retries;                        // EdtReintentos
-    QString retryMinutes;                   // EdtT_Reintentos
-    QStringList phones;                     // GridTelefonos column 1, rows 1..30
+    QString password;                    // edtPassword
+    PickerValue dawStart, dawEnd;        // dtpInicioDaw, dtpUltimoDaw
+    QString daysWithoutTelesupervision;  // edtDiasSinTelesupervision
+    PickerValue forcedDay;               // dtpDiaQueSeFuerzaTelesupervision
+    PickerValue lockDay;                 // dtpDiaBloqueoEquipo
+    QString lockedLines;                 // edtCantidadLineasBloqueadas
+    QString amount;                      // edtDecimal
+    QString amountLeft;                  // LMontoRestante
+    bool upgrade = false;                // UPgrade
+    bool synchronize = false;            // cbSincronizar
+    QString retries;                     // EdtReintentos
+    QString retryMinutes;                // EdtT_Reintentos
+    QStringList phones;                  // GridTelefonos column 1, rows 1..30
 };
 
 // Day numbers: whole days since 30 December 1899, 0 meaning no date.
@@ -108,11 +108,11 @@ struct SettingsChange {
 std::vector<SettingsChange> compareSnapshots(const SettingsSnapshot &before, const SettingsSnapshot &after);
 
 struct SettingsSaveRequest {
-    QString office;             // the main window's office field
-    SettingsPageValues page;    // the page as it stands
-    QString acronym;            // CBTabla, or the equipment pages' acronym
-    qint32 tableCode = 0;       // from the combo boxes (3 from the equipment pages)
-    SettingsSnapshot before;    // taken when the edit began
+    QString office;           // the main window's office field
+    SettingsPageValues page;  // the page as it stands
+    QString acronym;          // CBTabla, or the equipment pages' acronym
+    qint32 tableCode = 0;     // from the combo boxes (3 from the equipment pages)
+    SettingsSnapshot before;  // taken when the edit began
     QDate today;
     // Asked once when the amount changed; an empty text when cancelled.
     std::function<QString()> askAudit;

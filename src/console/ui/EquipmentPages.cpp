@@ -69,7 +69,8 @@ bool filterKeyEvent(QLineEdit *edit, KeyField field, QKeyEvent *ke) {
 class FilterDelegate : public QStyledItemDelegate {
 public:
     FilterDelegate(QTableWidget *table, QObject *filter) : QStyledItemDelegate(table), table_(table), filter_(filter) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override {
         QWidget *w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *e = qobject_cast<QLineEdit *>(w)) {
             const GridShape s = shapeOf(table_);
@@ -83,8 +84,8 @@ private:
     QObject *filter_;
 };
 
-QTableWidget *makeGrid(QWidget *parent, const TextGrid &titles, int fixedRows, int fixedCols,
-                       KeyField (*field)(int), QObject *filter, const char *name) {
+QTableWidget *makeGrid(QWidget *parent, const TextGrid &titles, int fixedRows, int fixedCols, KeyField (*field)(int),
+                       QObject *filter, const char *name) {
     auto *t = new QTableWidget(titles.rows() - fixedRows, titles.cols() - fixedCols, parent);
     t->setObjectName(QLatin1String(name));
     t->setProperty("gridShape", QVariant::fromValue(GridShape{fixedRows, fixedCols, field}));
@@ -280,8 +281,8 @@ void EquipmentPages::buildTicket() {
     ckTotalPulso = box(GroupBox7, QStringLiteral("Total de Pulsos"), "ckTotalPulso");
     ckTotales = box(GroupBox7, QStringLiteral("Totales por tipo"), "ckTotales");
     ckMovimiento = box(GroupBox7, QStringLiteral("Movimiento de Caja"), "ckMovimiento");
-    for (QCheckBox *c : {ckDescripcionLlamada, ckTotalLlamada, ckDescriptionMinutos, ckTotalMinutos,
-                         ckDescriptionPulso, ckTotalPulso, ckTotales, ckMovimiento})
+    for (QCheckBox *c : {ckDescripcionLlamada, ckTotalLlamada, ckDescriptionMinutos, ckTotalMinutos, ckDescriptionPulso,
+                         ckTotalPulso, ckTotales, ckMovimiento})
         a->addWidget(c);
     auto *f = new QFormLayout;
     txtArqueo = edit(GroupBox7, "txtArqueo", 32767, true);
@@ -381,10 +382,12 @@ void EquipmentPages::buildRedialer() {
 
     PUM1 = new QMenu(this);
     PUM1->setObjectName(QStringLiteral("PUM1"));
-    MemoriaBorrar1 = PUM1->addAction(QStringLiteral("F1 BORRAR MEMORIA"), this, [this] { SGRedsicadorKey(Qt::Key_F1); });
+    MemoriaBorrar1 =
+        PUM1->addAction(QStringLiteral("F1 BORRAR MEMORIA"), this, [this] { SGRedsicadorKey(Qt::Key_F1); });
     MemoriaGuardar1 = PUM1->addAction(QStringLiteral("F2 COPIAR"), this, [this] { SGRedsicadorKey(Qt::Key_F2); });
     MemoriaLeer1 = PUM1->addAction(QStringLiteral("F3 PEGAR"), this, [this] { SGRedsicadorKey(Qt::Key_F3); });
-    RenglonInsertar = PUM1->addAction(QStringLiteral("F4 INSERTAR RENGLON"), this, [this] { SGRedsicadorKey(Qt::Key_F4); });
+    RenglonInsertar =
+        PUM1->addAction(QStringLiteral("F4 INSERTAR RENGLON"), this, [this] { SGRedsicadorKey(Qt::Key_F4); });
     RenglonBorrar = PUM1->addAction(QStringLiteral("F5 BORRAR RENGLON"), this, [this] { SGRedsicadorKey(Qt::Key_F5); });
     connect(SGRedsicador, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PUM1->popup(SGRedsicador->viewport()->mapToGlobal(p)); });
@@ -551,7 +554,8 @@ void EquipmentPages::setValues(const EquipmentPageValues &v) {
     txtFecha->setText(v.txtFecha);
     txtTabla->setText(v.txtTabla);
     txtChecksum->setText(v.txtChecksum);
-    cbTiempo6->setTime(v.cbTiempo6.isEmpty() ? QTime(0, 0) : QTime::fromString(v.cbTiempo6, QStringLiteral("HH:mm:ss")));
+    cbTiempo6->setTime(v.cbTiempo6.isEmpty() ? QTime(0, 0)
+                                             : QTime::fromString(v.cbTiempo6, QStringLiteral("HH:mm:ss")));
     gridToTable(v.SGRedsicador, SGRedsicador);
     cbTipo->setCurrentIndex(v.cbTipo);
     selectText(cbVelocidad, v.cbVelocidad);
@@ -640,8 +644,8 @@ bool EquipmentPages::showClient(const QString &clientFolder, int office, const Q
     return true;
 }
 
-bool EquipmentPages::save(const QString &workingFolder, const QString &clientFolder, int office,
-                          int tableKindIndex, FtpLayout layout) {
+bool EquipmentPages::save(const QString &workingFolder, const QString &clientFolder, int office, int tableKindIndex,
+                          FtpLayout layout) {
     EquipmentSaveRequest q;
     q.workingFolder = workingFolder;
     q.clientFolder = clientFolder;
@@ -701,9 +705,7 @@ void EquipmentPages::SGRedsicadorKey(int key) {
     tableToGrid(SGRedsicador, v.SGRedsicador);
     const int row = SGRedsicador->currentRow() + 1;
     switch (key) {
-    case Qt::Key_F1:
-        clearRowBuffer(buffer);
-        break;
+    case Qt::Key_F1: clearRowBuffer(buffer); break;
     case Qt::Key_F2: {
         int top = row, bottom = row;
         const auto ranges = SGRedsicador->selectedRanges();
@@ -714,17 +716,10 @@ void EquipmentPages::SGRedsicadorKey(int key) {
         if (!copyRows(v.SGRedsicador, top, bottom, buffer)) ui::showMessage(kTooManyRowsMessage, this);
         break;
     }
-    case Qt::Key_F3:
-        pasteRows(v.SGRedsicador, row, buffer);
-        break;
-    case Qt::Key_F4:
-        insertRow(v.SGRedsicador, row);
-        break;
-    case Qt::Key_F5:
-        deleteRow(v.SGRedsicador, row);
-        break;
-    default:
-        return;
+    case Qt::Key_F3: pasteRows(v.SGRedsicador, row, buffer); break;
+    case Qt::Key_F4: insertRow(v.SGRedsicador, row); break;
+    case Qt::Key_F5: deleteRow(v.SGRedsicador, row); break;
+    default: return;
     }
     gridToTable(v.SGRedsicador, SGRedsicador);
     updateRedialerColour();

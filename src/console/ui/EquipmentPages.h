@@ -71,8 +71,8 @@ public:
     QTableWidget *sgTique;
     QCheckBox *ckTipo, *ckTelefono, *ckClave, *ckLugar, *ckPulsos, *ckFichas, *ckDuracion, *ckHora;
     QLineEdit *txtDigito, *txtFactura, *txtArqueo, *txtConsulta, *txtFechaArqueo;
-    QCheckBox *ckDescripcionLlamada, *ckTotalLlamada, *ckDescriptionMinutos, *ckTotalMinutos,
-        *ckDescriptionPulso, *ckTotalPulso, *ckTotales, *ckMovimiento;
+    QCheckBox *ckDescripcionLlamada, *ckTotalLlamada, *ckDescriptionMinutos, *ckTotalMinutos, *ckDescriptionPulso,
+        *ckTotalPulso, *ckTotales, *ckMovimiento;
     // "Configuracion de cabinas"
     QTableWidget *sgConfig, *sgEntrante;
     // "Telesupervision"

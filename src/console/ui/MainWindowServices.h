@@ -45,17 +45,17 @@ struct MainWindowServices {
     std::function<void(TFMain *, const QString &mode)> publishClient;
 
     // ---- Communication ----
-    std::function<void(TFMain *)> collectionTick;        // Timer2: one collection run
-    std::function<void(TFMain *)> updateTables;          // "Tabla" > "Actualizar"
-    std::function<void(TFMain *)> showUpgrades;          // "Upgrades": the upgrade package builder
-    std::function<void(TFMain *)> exportFtpSettings;     // "Crear FTP.TCP"
-    std::function<void(TFMain *)> handOffTraffic;        // "*.DAW": the client's folder to telesupervision
-    std::function<void(TFMain *)> handOffTables;         // "*.TBL": the acronym's tables to telesupervision
+    std::function<void(TFMain *)> collectionTick;     // Timer2: one collection run
+    std::function<void(TFMain *)> updateTables;       // "Tabla" > "Actualizar"
+    std::function<void(TFMain *)> showUpgrades;       // "Upgrades": the upgrade package builder
+    std::function<void(TFMain *)> exportFtpSettings;  // "Crear FTP.TCP"
+    std::function<void(TFMain *)> handOffTraffic;     // "*.DAW": the client's folder to telesupervision
+    std::function<void(TFMain *)> handOffTables;      // "*.TBL": the acronym's tables to telesupervision
 
     // ---- Reports ----
     std::function<void(TFMain *, const QString &mode)> showTrafficReport;  // "TRF" or "TRB"
-    std::function<void(TFMain *)> showAlarmReports;      // "Reportes"
-    std::function<void()> showLogWindow;                 // "Ver Log [Sistema]" of the options
+    std::function<void(TFMain *)> showAlarmReports;                        // "Reportes"
+    std::function<void()> showLogWindow;                                   // "Ver Log [Sistema]" of the options
 };
 
 void setMainWindowServices(MainWindowServices services);

@@ -18,16 +18,16 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace yarvo;
 
 namespace {
 
-const QStringList kSpeeds = {"110",   "300",   "600",    "1200",   "2400",   "4800",   "9600",
+const QStringList kSpeeds = {"110",   "300",   "600",   "1200",   "2400",   "4800",   "9600",
                              "19200", "38400", "57600", "115200", "230400", "460800", "921600"};
 
 }  // namespace
@@ -170,9 +170,7 @@ void SerialPage::MM1Change() {
     bar->setValue(bar->maximum());
 }
 
-QString SerialPage::panelText(int panel) const {
-    return panel >= 0 && panel < 6 ? panels_[panel]->text() : QString();
-}
+QString SerialPage::panelText(int panel) const { return panel >= 0 && panel < 6 ? panels_[panel]->text() : QString(); }
 
 // ---------------------------------------------------------------- the call's view of the window
 
@@ -223,8 +221,8 @@ void SerialPage::stopWatchdog() { Timer5->stop(); }
 void SerialPage::setOtherTabsShown(bool shown) {
     if (FMain) FMain->setOtherPagesShown(shown);
     if (EquipmentPages *e = equipmentPages()) {
-        for (QWidget *w : {e->TabSheet4, e->TabSheet5, e->TabSheet6, e->TabSheet7, e->TabSheet8, e->TabSheet10,
-                           e->TabSheet11})
+        for (QWidget *w :
+             {e->TabSheet4, e->TabSheet5, e->TabSheet6, e->TabSheet7, e->TabSheet8, e->TabSheet10, e->TabSheet11})
             e->PageControl2->setTabVisible(e->PageControl2->indexOf(w), shown);
     }
 }

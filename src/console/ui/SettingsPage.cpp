@@ -213,9 +213,9 @@ void SettingsPage::SaveClientSettings(const QString &office, bool fromEquipmentP
     r.office = office;
     r.page = pageValues();
     r.acronym = fromEquipmentPages ? equipmentAcronym : CBTabla->currentText();
-    r.tableCode = fromEquipmentPages
-                      ? 3
-                      : tableCodeFrom(CBTipoTabla->currentIndex(), CBConexion->currentIndex(), BeforeSnapshot.tableCode);
+    r.tableCode = fromEquipmentPages ? 3
+                                     : tableCodeFrom(CBTipoTabla->currentIndex(), CBConexion->currentIndex(),
+                                                     BeforeSnapshot.tableCode);
     r.before = BeforeSnapshot;
     r.today = today();
     r.askAudit = [this] {

@@ -22,8 +22,7 @@ TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Yarvo Server - Ayuda"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     resize(539, 375);
-    if (const QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    if (const QScreen *s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     WebBrowser1 = new QTextBrowser(this);

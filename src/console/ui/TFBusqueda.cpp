@@ -130,10 +130,14 @@ bool TFBusqueda::eventFilter(QObject *watched, QEvent *event) {
     if (watched == txtBusqueda && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         QChar key;
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) key = QChar(13);
-        else if (k->key() == Qt::Key_Backspace) key = QChar(8);
-        else if (k->key() == Qt::Key_Escape) key = QChar(27);
-        else if (!k->text().isEmpty()) key = k->text().at(0);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            key = QChar(13);
+        else if (k->key() == Qt::Key_Backspace)
+            key = QChar(8);
+        else if (k->key() == Qt::Key_Escape)
+            key = QChar(27);
+        else if (!k->text().isEmpty())
+            key = k->text().at(0);
         if (!key.isNull()) {
             bool discard = false;
             ui::runGuarded([&] { txtBusquedaKeyPress(key, discard); });
@@ -177,8 +181,10 @@ void TFBusqueda::GBusquedaDblClick() {
     const QString office = item ? item->text() : QString();
     if (!office.isEmpty() && FMain) {
         const QString folder = clientFolderPath(checkedOfficeNumber(office));
-        if (clientRecordExists(folder)) FMain->showClient(readClientRecord(folder));
-        else FMain->refreshClient();
+        if (clientRecordExists(folder))
+            FMain->showClient(readClientRecord(folder));
+        else
+            FMain->refreshClient();
     }
     close();
 }

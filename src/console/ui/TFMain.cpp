@@ -1,16 +1,16 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "console/ui/MainWindowServices.h"
 #include "console/ui/TFMainForm.h"
 #include "platform/ui/ToolButton.h"
-#include "console/ui/MainWindowServices.h"
 
 #include <QFocusEvent>
 
-#include "core/ActivityLog.h"
 #include "console/ConsoleRules.h"
-#include "core/CollectionOptions.h"
-#include "console/ui/SettingsPage.h"
 #include "console/ui/EquipmentPages.h"
+#include "console/ui/SettingsPage.h"
+#include "core/ActivityLog.h"
+#include "core/CollectionOptions.h"
 #include "core/Installation.h"
 #include "core/ModificationLog.h"
 #include "core/Session.h"
@@ -32,8 +32,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -71,9 +71,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override {
         QString typed;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) typed = QStringLiteral("\n");
-        else if (e->key() == Qt::Key_Tab && !tabChangesFocus()) typed = QStringLiteral("\t");
-        else if (!e->text().isEmpty() && e->text().at(0).isPrint()) typed = e->text();
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        else if (e->key() == Qt::Key_Tab && !tabChangesFocus())
+            typed = QStringLiteral("\t");
+        else if (!e->text().isEmpty() && e->text().at(0).isPrint())
+            typed = e->text();
         if (!isReadOnly() && !typed.isEmpty() && fitting(typed) != typed) {
             e->accept();
             return;
@@ -144,7 +147,8 @@ TFMain::TFMain(QWidget *parent)
     ui_->acronymList->setObjectName(QStringLiteral("ListBox2"));
     ui_->acronymList->hide();
     ui_->acronymList->installEventFilter(this);
-    connect(ui_->acronymList, &QListWidget::itemClicked, this, [this] { yarvo::ui::runGuarded([this] { ListBox2Click(); }); });
+    connect(ui_->acronymList, &QListWidget::itemClicked, this,
+            [this] { yarvo::ui::runGuarded([this] { ListBox2Click(); }); });
 
     // Every key typed in the window passes the window's own filter first.
     qApp->installEventFilter(this);
@@ -226,8 +230,10 @@ void TFMain::buildToolbar() {
 
     ui_->optionsMenu = new QMenu(this);
     ui_->optionsMenu->setObjectName(QStringLiteral("PopupOpciones"));
-    ui_->settingsAction = item(ui_->optionsMenu, "Configuracin1", QString::fromUtf8("Configuración"), &TFMain::Configuracin1Click);
-    ui_->exportFtpAction = item(ui_->optionsMenu, "CrearYarvotcp1", QStringLiteral("Crear FTP.TCP"), &TFMain::CrearYarvotcp1Click);
+    ui_->settingsAction =
+        item(ui_->optionsMenu, "Configuracin1", QString::fromUtf8("Configuración"), &TFMain::Configuracin1Click);
+    ui_->exportFtpAction =
+        item(ui_->optionsMenu, "CrearYarvotcp1", QStringLiteral("Crear FTP.TCP"), &TFMain::CrearYarvotcp1Click);
     ui_->upgradesAction = item(ui_->optionsMenu, "Upgrades1", QStringLiteral("Upgrades"), &TFMain::Upgrades1Click);
 
     ui_->listMenu = new QMenu(this);
@@ -247,14 +253,18 @@ void TFMain::buildToolbar() {
     ui_->acronymMenu->menuAction()->setObjectName(QStringLiteral("Crearacronimo1"));
     ui_->acronymAction = ui_->acronymMenu->menuAction();
     connect(ui_->acronymMenu, &QMenu::aboutToShow, this, guarded(&TFMain::Crearacronimo1Click));
-    ui_->createAcronymAction = item(ui_->acronymMenu, "CrearAcrnimo1", QString::fromUtf8("Crear Acrónimo"), &TFMain::CrearAcrnimo1Click);
-    ui_->renameAcronymAction = item(ui_->acronymMenu, "Renombraracrnimo1", QString::fromUtf8("Renombrar acrónimo"), &TFMain::Renombraracrnimo1Click);
-    ui_->deleteAcronymAction = item(ui_->acronymMenu, "Borraracrnimo1", QString::fromUtf8("Borrar acrónimo"), &TFMain::Borraracrnimo1Click);
+    ui_->createAcronymAction =
+        item(ui_->acronymMenu, "CrearAcrnimo1", QString::fromUtf8("Crear Acrónimo"), &TFMain::CrearAcrnimo1Click);
+    ui_->renameAcronymAction = item(ui_->acronymMenu, "Renombraracrnimo1", QString::fromUtf8("Renombrar acrónimo"),
+                                    &TFMain::Renombraracrnimo1Click);
+    ui_->deleteAcronymAction =
+        item(ui_->acronymMenu, "Borraracrnimo1", QString::fromUtf8("Borrar acrónimo"), &TFMain::Borraracrnimo1Click);
     ui_->tablesMenu->addSeparator();
     ui_->tableMenu = ui_->tablesMenu->addMenu(QStringLiteral("Tabla"));
     ui_->tableAction = ui_->tableMenu->menuAction();
     ui_->tableAction->setObjectName(QStringLiteral("Tabla1"));
-    ui_->updateTablesAction = item(ui_->tableMenu, "Actualizar1", QStringLiteral("Actualizar"), &TFMain::Actualizar1Click);
+    ui_->updateTablesAction =
+        item(ui_->tableMenu, "Actualizar1", QStringLiteral("Actualizar"), &TFMain::Actualizar1Click);
     ui_->viewTablesAction = item(ui_->tableMenu, "Ver1", QStringLiteral("Ver"), &TFMain::Ver1Click);
 
     ui_->tableKindMenu = new QMenu(this);
@@ -266,10 +276,12 @@ void TFMain::buildToolbar() {
 
     ui_->helpMenu = new QMenu(this);
     ui_->helpMenu->setObjectName(QStringLiteral("PopupAyuda"));
-    ui_->helpPageAction = item(ui_->helpMenu, "YarvonetAyuda1", QStringLiteral("Yarvonet - Ayuda"), &TFMain::YarvonetAyuda1Click);
+    ui_->helpPageAction =
+        item(ui_->helpMenu, "YarvonetAyuda1", QStringLiteral("Yarvonet - Ayuda"), &TFMain::YarvonetAyuda1Click);
     ui_->aboutAction = item(ui_->helpMenu, "Acercade1", QStringLiteral("Acerca de..."), &TFMain::Acercade1Click);
     ui_->helpMenu->addSeparator();
-    ui_->updatePageAction = item(ui_->helpMenu, "Actualizacin1", QString::fromUtf8("Actualización"), &TFMain::Actualizacin1Click);
+    ui_->updatePageAction =
+        item(ui_->helpMenu, "Actualizacin1", QString::fromUtf8("Actualización"), &TFMain::Actualizacin1Click);
     ui_->helpMenu->addSeparator();
 
     connect(ui_->exitButton, &QToolButton::clicked, this, guarded(&TFMain::SpeedButton7Click));
@@ -333,9 +345,12 @@ void TFMain::buildPages() {
     connect(ui_->pages, &QTabWidget::currentChanged, this, [this](int) {
         yarvo::ui::runGuarded([this] {
             QWidget *page = ui_->pages->currentWidget();
-            if (page == ui_->generalPage) TabSheet1Show();
-            else if (page == ui_->settingsTab) TabSheet2Show();
-            else if (page == ui_->equipmentTab) TabSheet3Show();
+            if (page == ui_->generalPage)
+                TabSheet1Show();
+            else if (page == ui_->settingsTab)
+                TabSheet2Show();
+            else if (page == ui_->equipmentTab)
+                TabSheet3Show();
             if (programmaticPageChange_ == 0) PageControl1Change();
         });
     });
@@ -426,7 +441,8 @@ void TFMain::buildRecordPanel() {
     auto make = [this](const char *name, const QString &text, void (TFMain::*handler)()) {
         auto *b = new QPushButton(text, ui_->recordPanel);
         b->setObjectName(QString::fromLatin1(name));
-        connect(b, &QPushButton::clicked, this, [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { yarvo::ui::runGuarded([this, handler] { (this->*handler)(); }); });
         return b;
     };
     ui_->newSaveButton = make("BNuevo", QStringLiteral("Nuevo"), &TFMain::BNuevoClick);
@@ -485,7 +501,8 @@ void TFMain::LayoutMainForm() {
     const int h = height();
     // Toolbar: six buttons of a sixth of the width each.
     ui_->toolbar->setGeometry(0, 0, w, kToolbarHeight);
-    QToolButton *tools[6] = {ui_->exitButton, ui_->userButton, ui_->optionsButton, ui_->listButton, ui_->tablesButton, ui_->helpButton};
+    QToolButton *tools[6] = {ui_->exitButton, ui_->userButton,   ui_->optionsButton,
+                             ui_->listButton, ui_->tablesButton, ui_->helpButton};
     for (int i = 0; i < 6; ++i) tools[i]->setGeometry(i * (w / 6), 0, w / 6, kToolbarHeight);
 
     // Bottom bar: unit of a tenth of the width.
@@ -504,13 +521,15 @@ void TFMain::LayoutMainForm() {
     const int middleHeight = barTop - middleTop;
     ui_->pages->setGeometry(0, middleTop, w - panelWidth, middleHeight);
     ui_->picture->setGeometry(w - panelWidth, middleTop, panelWidth, middleHeight / 3);
-    ui_->recordPanel->setGeometry(w - panelWidth, middleTop + middleHeight / 3, panelWidth, middleHeight - middleHeight / 3);
+    ui_->recordPanel->setGeometry(w - panelWidth, middleTop + middleHeight / 3, panelWidth,
+                                  middleHeight - middleHeight / 3);
     const int ph = ui_->recordPanel->height();
     QPushButton *rec[4] = {ui_->newSaveButton, ui_->editCancelButton, ui_->deleteButton, ui_->replicateButton};
     for (int i = 0; i < 4; ++i) rec[i]->setGeometry(0, i * (ph / 4), panelWidth, ph / 4);
 
     // The acronym list sits under "Tarifas".
-    ui_->acronymList->setGeometry(ui_->tablesButton->x(), kToolbarHeight, ui_->tablesButton->width(), std::max(120, h / 3));
+    ui_->acronymList->setGeometry(ui_->tablesButton->x(), kToolbarHeight, ui_->tablesButton->width(),
+                                  std::max(120, h / 3));
     ui_->acronymList->raise();
 }
 
@@ -564,8 +583,8 @@ void TFMain::FormActivate() {
 }
 
 void TFMain::FormShow() {
-    ShowSerialSpeedSelector = yarvo::session::hasStartupParam(QStringLiteral("+P")) ||
-                              yarvo::session::hasStartupParam(QStringLiteral("+VP"));
+    ShowSerialSpeedSelector =
+        yarvo::session::hasStartupParam(QStringLiteral("+P")) || yarvo::session::hasStartupParam(QStringLiteral("+VP"));
 }
 
 bool TFMain::eventFilter(QObject *watched, QEvent *event) {
@@ -580,10 +599,14 @@ bool TFMain::eventFilter(QObject *watched, QEvent *event) {
         if (w && w->window() == this && w == QApplication::focusWidget()) {
             const auto *ke = static_cast<QKeyEvent *>(event);
             QChar key;
-            if (ke->key() == Qt::Key_Backspace) key = yarvo::kBackspace;
-            else if (ke->key() == Qt::Key_Escape) key = yarvo::kEscape;
-            else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) key = yarvo::kEnter;
-            else if (!ke->text().isEmpty()) key = ke->text().at(0);
+            if (ke->key() == Qt::Key_Backspace)
+                key = yarvo::kBackspace;
+            else if (ke->key() == Qt::Key_Escape)
+                key = yarvo::kEscape;
+            else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+                key = yarvo::kEnter;
+            else if (!ke->text().isEmpty())
+                key = ke->text().at(0);
             if (!key.isNull()) {
                 bool discard = false;
                 FormKeyPress(watched, key, discard);
@@ -615,8 +638,10 @@ void TFMain::hideAcronymList() { ui_->acronymList->hide(); }
 int TFMain::collectionInterval() const { return ui_->collectionTimer->interval(); }
 
 void TFMain::setCollectionTimerRunning(bool on) {
-    if (on) ui_->collectionTimer->start();
-    else ui_->collectionTimer->stop();
+    if (on)
+        ui_->collectionTimer->start();
+    else
+        ui_->collectionTimer->stop();
 }
 
 yarvo::ReplicationRequest TFMain::replicationRequest() const {

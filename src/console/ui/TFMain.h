@@ -5,8 +5,8 @@
 #include "clients/ClientRecord.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpService.h"
-#include "console/settings/ClientSettingsPage.h"
 #include "console/Replication.h"
+#include "console/settings/ClientSettingsPage.h"
 
 #include <QString>
 #include <QStringList>
@@ -114,10 +114,10 @@ private:
     // ---- State ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
     QString OfficeBeforeEdit;
-    QString BrowserUrl;                 // page the help window opens
+    QString BrowserUrl;  // page the help window opens
     QString SelectedAcronym;
-    int TableWindowCounter = 0;         // editor windows opened by the table commands
-    QStringList Acronyms;               // the acronym lists' content (upper case)
+    int TableWindowCounter = 0;            // editor windows opened by the table commands
+    QStringList Acronyms;                  // the acronym lists' content (upper case)
     bool ShowSerialSpeedSelector = false;  // "+P"/"+VP": the serial page's speed selector
     EditState editState_ = EditState::Browsing;
     Operation operation_ = Operation::None;
@@ -140,7 +140,7 @@ private:
     // ---- Handlers ----
     void FormActivate();
     void FormShow();
-    void BChangeClick();        // "Usuario"
+    void BChangeClick();  // "Usuario"
     void YarvonetAyuda1Click();
     void FormKeyPress(QObject *target, QChar key, bool &discard);
     void SpeedButton1Click();  // first
@@ -158,7 +158,7 @@ private:
     void TabSheet2Show();
     void TabSheet3Show();
     void PageControl1Change();
-    void Timer3Timer();                 // blinks the connection indicator
+    void Timer3Timer();  // blinks the connection indicator
     // Toolbar and menus.
     void SpeedButton7Click();   // "Salir"
     void SpeedButton8Click();   // "Opciones"

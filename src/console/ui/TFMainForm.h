@@ -45,9 +45,9 @@ struct TFMain::Form {
 
     // The three pages ("PageControl1").
     QTabWidget *pages = nullptr;
-    QWidget *generalPage = nullptr;    // "TabSheet1"
-    QWidget *settingsTab = nullptr;    // "TabSheet2"
-    QWidget *equipmentTab = nullptr;   // "TabSheet3"
+    QWidget *generalPage = nullptr;   // "TabSheet1"
+    QWidget *settingsTab = nullptr;   // "TabSheet2"
+    QWidget *equipmentTab = nullptr;  // "TabSheet3"
     // The strip over each page: general page, client settings "1", equipment "2".
     struct HeaderStrip {
         QWidget *strip = nullptr;
@@ -76,7 +76,7 @@ struct TFMain::Form {
 
     // The record panel ("Panel4").
     QWidget *recordPanel = nullptr;
-    QLabel *picture = nullptr;            // "ImagePanel4"
+    QLabel *picture = nullptr;                // "ImagePanel4"
     QPushButton *newSaveButton = nullptr;     // "BNuevo": "Nuevo" / "Grabar"
     QPushButton *editCancelButton = nullptr;  // "BEditar": "Editar" / "Cancelar"
     QPushButton *deleteButton = nullptr;      // "bEliminar"
@@ -88,7 +88,7 @@ struct TFMain::Form {
                 *lastButton = nullptr;  // "SpeedButton1", "3", "5", "4", "2"
     QPlainTextEdit *ftpMemo = nullptr;  // "MemoFtp"
     QGroupBox *progressGroup = nullptr;
-    QProgressBar *progress = nullptr;   // "ProgressBar1"
+    QProgressBar *progress = nullptr;       // "ProgressBar1"
     QLabel *connectionIndicator = nullptr;  // "ImageConexion"
     QMenu *connectionMenu = nullptr;
     QAction *disconnectAction = nullptr;  // "Desconectar1"
@@ -100,8 +100,17 @@ struct TFMain::Form {
     QLineEdit *officeField() const { return headers[0].office; }  // "txtCliente"
     // The general page's fields an edit opens for typing.
     std::array<QLineEdit *, 12> typedFields() const {
-        return {headers[0].office, headers[0].denomination, mainAddress.street, mainAddress.locality,
-                mainAddress.jurisdiction, mainAddress.postcode, otherAddress.street, otherAddress.locality,
-                otherAddress.jurisdiction, otherAddress.postcode, fax, email};
+        return {headers[0].office,
+                headers[0].denomination,
+                mainAddress.street,
+                mainAddress.locality,
+                mainAddress.jurisdiction,
+                mainAddress.postcode,
+                otherAddress.street,
+                otherAddress.locality,
+                otherAddress.jurisdiction,
+                otherAddress.postcode,
+                fax,
+                email};
     }
 };

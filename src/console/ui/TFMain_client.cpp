@@ -2,16 +2,16 @@
 #include "console/ui/TFMain.h"
 #include "console/ui/TFMainForm.h"
 
-#include "comm/FtpLink.h"
-#include "core/ActivityLog.h"
 #include "clients/ClientFolders.h"
+#include "comm/FtpLink.h"
 #include "console/ClientSave.h"
 #include "console/ui/SettingsPage.h"
+#include "core/ActivityLog.h"
+#include "core/ClientSettings.h"
 #include "core/FileUtils.h"
 #include "core/FtpSettings.h"
 #include "core/Installation.h"
 #include "core/Session.h"
-#include "core/ClientSettings.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dialogs.h"
 
@@ -80,8 +80,7 @@ void TFMain::saveGeneralPage() {
         ui_->officeField()->setText(CurrentClient.Office);
         return;
     }
-    if (isNew && !QDir().mkpath(folder))
-        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+    if (isNew && !QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
     botones(1);
 
     const QString oldOffice = CurrentClient.Office;
@@ -117,14 +116,16 @@ void TFMain::saveGeneralPage() {
     // An old folder removed part way (the trash on another disk) leaves the
     // new folder as the one whole copy in place: the renumbering stands.
     const TrashMove trashed = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() ? MoveFolderToRecycleBin(oldFolder)
-                                                                                  : TrashMove{TrashMove::Moved, {}};
+                                                                                   : TrashMove{TrashMove::Moved, {}};
     if (trashed.outcome == TrashMove::NotMoved) {
         const bool undone = isNew && QDir(folder).removeRecursively();
         QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
                           QStringLiteral("\r\nEl cliente conserva el número ") + oldOffice +
                           QStringLiteral("; no se grabaron los cambios\r\nSus archivos están en ") +
                           QDir::cleanPath(oldFolder);
-        if (!undone) message += QStringLiteral("\r\nRevise la carpeta ") + QDir::cleanPath(folder) + QStringLiteral(": no se pudo borrar");
+        if (!undone)
+            message += QStringLiteral("\r\nRevise la carpeta ") + QDir::cleanPath(folder) +
+                       QStringLiteral(": no se pudo borrar");
         ui::showWarning(message, this);
         Limpiar();
         mostrar();

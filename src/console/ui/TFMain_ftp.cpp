@@ -48,9 +48,8 @@ void TFMain::installFtpHooks() {
     });
     connect(w, &comm::FtpService::message, this, [this](const QString &text) { ui::showMessage(text, this); });
     connect(w, &comm::FtpService::information, this, [this](const QString &text) { ui::showInformation(text, this); });
-    connect(w, &comm::FtpService::failed, this, [](std::exception_ptr error) {
-        ui::runGuarded([&] { std::rethrow_exception(error); });
-    });
+    connect(w, &comm::FtpService::failed, this,
+            [](std::exception_ptr error) { ui::runGuarded([&] { std::rethrow_exception(error); }); });
     // A window made while the link is up and idle shows it; a busy link
     // tells its state with its next change.
     if (!FtpWork.isBusy()) indicator_ = Ftp->indicator();
@@ -66,7 +65,7 @@ void TFMain::showIndicator() {
     // One picture stands for the two images: each swap changes its look.
     ui_->connectionIndicator->setVisible(indicator_.aVisible || indicator_.bVisible);
     ui_->connectionIndicator->setStyleSheet(indicator_.aVisible ? QStringLiteral("background:#2e7d32;color:white;")
-                                                     : QStringLiteral("background:#a5d6a7;color:black;"));
+                                                                : QStringLiteral("background:#a5d6a7;color:black;"));
 }
 
 void TFMain::Timer3Timer() {

@@ -15,10 +15,10 @@
 #include "platform/Process.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QTabWidget>
 #include <QToolButton>
@@ -35,9 +35,10 @@ void openWithDesktop(QWidget *window, const QUrl &url, const QString &failure) {
     QPointer<QWidget> parent(window);
     startFollowed(opener, {url.toString(QUrl::FullyEncoded)}, window, [parent, opener, failure](const ProgramEnd &end) {
         if (end.succeeded()) return;
-        const QString why = !end.started ? QString::fromUtf8(" (no se pudo ejecutar %1: instale xdg-utils).").arg(opener)
-                            : end.exitCode < 0 ? QString::fromUtf8(" (%1 terminó con un fallo).").arg(opener)
-                                               : QString::fromUtf8(" (%1 terminó con el código %2).").arg(opener).arg(end.exitCode);
+        const QString why =
+            !end.started       ? QString::fromUtf8(" (no se pudo ejecutar %1: instale xdg-utils).").arg(opener)
+            : end.exitCode < 0 ? QString::fromUtf8(" (%1 terminó con un fallo).").arg(opener)
+                               : QString::fromUtf8(" (%1 terminó con el código %2).").arg(opener).arg(end.exitCode);
         ui::showMessage(failure + why, parent);
     });
 }
@@ -192,7 +193,8 @@ void TFMain::BEmailClick() {
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address);
     openWithDesktop(this, url,
-                    QString::fromUtf8("No se pudo abrir un mensaje para \"%1\": no hay un programa de correo disponible")
+                    QString::fromUtf8(
+                        "No se pudo abrir un mensaje para \"%1\": no hay un programa de correo disponible")
                         .arg(address));
 }
 
@@ -200,11 +202,13 @@ void TFMain::SpeedButton12Click() {
     // Its outcome is not followed, but a dialer that is missing is said.
     const QStringList parts = QProcess::splitCommand(install::phoneDialer());
     if (parts.isEmpty()) {
-        ui::showMessage(QString::fromUtf8("No hay un marcador telefónico configurado (PhoneDialer en config.ini)."), this);
+        ui::showMessage(QString::fromUtf8("No hay un marcador telefónico configurado (PhoneDialer en config.ini)."),
+                        this);
         return;
     }
     if (!startDetached(parts.first(), parts.mid(1)))
-        ui::showMessage(QString::fromUtf8("No se pudo iniciar el marcador telefónico \"%1\".").arg(parts.first()), this);
+        ui::showMessage(QString::fromUtf8("No se pudo iniciar el marcador telefónico \"%1\".").arg(parts.first()),
+                        this);
 }
 
 void TFMain::YarvonetAyuda1Click() {
@@ -213,16 +217,21 @@ void TFMain::YarvonetAyuda1Click() {
 }
 
 void TFMain::Acercade1Click() {
-    ui::showMessage(QString::fromUtf8("Yarvo Server\r\nEmpresa = Yarvo Comunicaciones S.R.L.\r\nversión = 07.01.23 No Validada"), this);
+    ui::showMessage(QString::fromUtf8(
+                        "Yarvo Server\r\nEmpresa = Yarvo Comunicaciones S.R.L.\r\nversión = 07.01.23 No Validada"),
+                    this);
 }
 
 void TFMain::Actualizacin1Click() {
     // The update page is on the web: it opens in the user's browser.
     BrowserUrl = install::updatePageUrl();
     if (BrowserUrl.isEmpty())
-        ui::showMessage(QString::fromUtf8("No hay una página de actualizaciones configurada (UpdatePage en config.ini)."), this);
+        ui::showMessage(QString::fromUtf8(
+                            "No hay una página de actualizaciones configurada (UpdatePage en config.ini)."),
+                        this);
     else
         openWithDesktop(this, QUrl(BrowserUrl),
-                        QString::fromUtf8("No se pudo abrir la página de actualizaciones \"%1\": no hay un navegador disponible")
+                        QString::fromUtf8(
+                            "No se pudo abrir la página de actualizaciones \"%1\": no hay un navegador disponible")
                             .arg(BrowserUrl));
 }

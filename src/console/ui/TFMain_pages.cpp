@@ -85,8 +85,10 @@ QStringList copyTableSet(const QString &from, const QString &to, const QStringLi
 }
 
 void setComboText(QComboBox *combo, const QString &text) {
-    if (combo->isEditable()) combo->setEditText(text);
-    else combo->setCurrentIndex(combo->findText(text));
+    if (combo->isEditable())
+        combo->setEditText(text);
+    else
+        combo->setCurrentIndex(combo->findText(text));
 }
 
 }  // namespace
@@ -119,9 +121,9 @@ void TFMain::fillAcronymCombos() {
 
 void TFMain::hideFixedFolderControls() {
     if (install::ftpLayout() != FtpLayout::FixedFolders) return;
-    for (QWidget *w : std::initializer_list<QWidget *>{ui_->settingsPage->lblTipoConexion, ui_->settingsPage->lblTipoTabla,
-                                                       ui_->settingsPage->CBTabla, ui_->settingsPage->CBTipoTabla,
-                                                       ui_->settingsPage->CBConexion})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui_->settingsPage->lblTipoConexion,
+                                                       ui_->settingsPage->lblTipoTabla, ui_->settingsPage->CBTabla,
+                                                       ui_->settingsPage->CBTipoTabla, ui_->settingsPage->CBConexion})
         w->hide();
 }
 
@@ -334,8 +336,8 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     }
     if (layout == FtpLayout::FixedFolders) deleteTableFiles(folder);
 
-    const qint32 tableCode = tableCodeFrom(page->CBTipoTabla->currentIndex(), page->CBConexion->currentIndex(),
-                                           CurrentClient.TableCode);
+    const qint32 tableCode =
+        tableCodeFrom(page->CBTipoTabla->currentIndex(), page->CBConexion->currentIndex(), CurrentClient.TableCode);
     botones(1);
     rewriteClientRecord(acronym, tableCode);
 }
@@ -349,7 +351,7 @@ void TFMain::saveEquipmentPages() {
     (void)snapshotFromPage(ui_->settingsPage->pageValues(), acronym, 3);
 
     if (!ui_->equipmentPages->save(session::workingFolder(), clientFolderPath(office), office,
-                               ui_->settingsPage->CBTipoTabla->currentIndex(), install::ftpLayout()))
+                                   ui_->settingsPage->CBTipoTabla->currentIndex(), install::ftpLayout()))
         return;
     ui_->settingsPage->SaveClientSettings(officeText, true, acronym);
 

@@ -5,8 +5,8 @@
 #include "console/ui/MainWindowServices.h"
 
 #include "clients/ClientFolders.h"
-#include "console/ConsoleRules.h"
 #include "clients/TrafficFileList.h"
+#include "console/ConsoleRules.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFBusqueda.h"
@@ -27,8 +27,10 @@ using namespace yarvo;
 
 namespace {
 void setCell(QTableWidget *grid, int row, int column, const QString &text) {
-    if (QTableWidgetItem *item = grid->item(row, column)) item->setText(text);
-    else grid->setItem(row, column, new QTableWidgetItem(text));
+    if (QTableWidgetItem *item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
 // The record keeps every comment line followed by CR LF; the memo shows the
@@ -373,7 +375,6 @@ void TFMain::Timer2Timer() {
     if (const auto &f = ui::mainWindowServices().collectionTick) f(this);
 }
 
-
 // ---------------------------------------------------------------- key filters
 
 void TFMain::FormKeyPress(QObject *target, QChar key, bool &discard) {
@@ -387,8 +388,10 @@ void TFMain::FormKeyPress(QObject *target, QChar key, bool &discard) {
     } else if (w == ui_->contacts || ui_->contacts->isAncestorOf(w)) {
         switch (contactsGridKey(ui_->contacts->currentColumn(), key)) {
         case GridKey::ClearCell:
-            if (auto *e = qobject_cast<QLineEdit *>(w)) e->clear();
-            else setCell(ui_->contacts, ui_->contacts->currentRow(), ui_->contacts->currentColumn(), QString());
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                e->clear();
+            else
+                setCell(ui_->contacts, ui_->contacts->currentRow(), ui_->contacts->currentColumn(), QString());
             discard = true;
             break;
         case GridKey::Discard: discard = true; break;

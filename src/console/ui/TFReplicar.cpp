@@ -1,8 +1,6 @@
 #include "console/ui/TFReplicar.h"
 
 #include "comm/FtpLink.h"
-#include <QPointer>
-#include <memory>
 #include "comm/FtpService.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
@@ -13,6 +11,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
+#include <QPointer>
+#include <memory>
 
 #include <QComboBox>
 #include <QFile>
@@ -74,8 +74,10 @@ TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent) {
     QPalette p2 = Panel2->palette();
     p2.setColor(QPalette::Window, QColor(204, 159, 94));
     Panel2->setPalette(p2);
-    const struct { const char *text; int x; } captions[3] = {
-        {"Cliente", 9}, {"Denominación", 181}, {"Dirección [P]", 482}};
+    const struct {
+        const char *text;
+        int x;
+    } captions[3] = {{"Cliente", 9}, {"Denominación", 181}, {"Dirección [P]", 482}};
     for (const auto &c : captions) (new QLabel(QString::fromUtf8(c.text), Panel2))->move(c.x, 3);
     SpeedButton1 = new QToolButton(Panel2);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));

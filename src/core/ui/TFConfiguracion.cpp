@@ -101,9 +101,7 @@ protected:
     int valueFromText(const QString &text) const override {
         return text.trimmed().isEmpty() ? 0 : QSpinBox::valueFromText(text);
     }
-    QString textFromValue(int value) const override {
-        return value == 0 ? QString() : QSpinBox::textFromValue(value);
-    }
+    QString textFromValue(int value) const override { return value == 0 ? QString() : QSpinBox::textFromValue(value); }
     void stepBy(int steps) override { setValue(std::clamp(value() + steps, 1, maximum())); }
 };
 
@@ -276,7 +274,8 @@ void TFConfiguracion::FormShow() {
     bVerFtp->setVisible(!fixed);
     PageControl1->setTabEnabled(PageControl1->indexOf(TabPasswords), false);
     PageControl1->setTabEnabled(PageControl1->indexOf(TabFtpSistema), false);
-    for (QLineEdit *e : {txtEmpresa, txtDireccion, txtUsuario_FTP, txtPassword_FTP, txtCarpeta_FTP, txtCarpeta}) e->clear();
+    for (QLineEdit *e : {txtEmpresa, txtDireccion, txtUsuario_FTP, txtPassword_FTP, txtCarpeta_FTP, txtCarpeta})
+        e->clear();
     for (int row = 1; row <= kUserSlots; ++row)
         for (int c = 0; c < 3; ++c) setCell(GConfiguracion, row, c, QString());
     reserved_.fill(kNullText);
@@ -402,9 +401,9 @@ void TFConfiguracion::bVerFtpClick() {
 DialSettings TFConfiguracion::currentDialSettings() const {
     DialSettings s;
     s.entry = ComboBoxEntries->currentIndex() >= 0 ? ComboBoxEntries->currentText() : QString();
-    s.kind = rbDialUp->isChecked()                ? ConnectionKind::DialUp
+    s.kind = rbDialUp->isChecked()               ? ConnectionKind::DialUp
              : rbOtroTipoDeConexion->isChecked() ? ConnectionKind::Other
-                                                  : ConnectionKind::None;
+                                                 : ConnectionKind::None;
     s.reuseConnection = CheckBox1->isChecked();
     s.periodicCheck = CheckBox3->isChecked();
     s.minutes = SpinEdit1->text();
@@ -430,7 +429,8 @@ void TFConfiguracion::Button2Click() {
         else
             timer(false, 0);
     }
-    AppendLogEntry(kOfficeOfOptions, kKindOptions, QStringLiteral("Modificación realizada en Opciones->[FTP][Sistema]"));
+    AppendLogEntry(kOfficeOfOptions, kKindOptions,
+                   QStringLiteral("Modificación realizada en Opciones->[FTP][Sistema]"));
     // The save went through: what follows is a notice, not an error.
     if (s.periodicCheck && !minutes)
         ui::showInformation(QStringLiteral("Sin minutos en \"Comprobar archivos a  bajar cada :\": "

@@ -103,7 +103,8 @@ void TFUsuarios::FormCreate() {
         mutex_.reset();
         ui::showMessage(failure.isEmpty() ? QStringLiteral("El programa ya esta corriendo. Esta instancia se cerrara")
                                           : QStringLiteral("No se pudo tomar el bloqueo de instancia única %1: %2. "
-                                                           "Esta instancia se cerrara").arg(lockPath, failure));
+                                                           "Esta instancia se cerrara")
+                                                .arg(lockPath, failure));
         ui::endProgram();
         return;
     }

@@ -53,4 +53,4 @@ extern TFUsuarios *FUsuarios;
 namespace yarvo::ui {
 // The main window's "Usuario": shows the login window for a change of user.
 void showLoginForChangeOfUser();
-}
+}  // namespace yarvo::ui

@@ -34,8 +34,10 @@ bool Application::notify(QObject *receiver, QEvent *event) {
 void setExceptionHandler(ExceptionHandler handler) { g_handler = std::move(handler); }
 
 void dispatchException(std::exception_ptr e) {
-    if (g_handler) g_handler(e);
-    else std::rethrow_exception(e);
+    if (g_handler)
+        g_handler(e);
+    else
+        std::rethrow_exception(e);
 }
 
 bool runGuarded(const std::function<void()> &f) {

@@ -100,8 +100,8 @@ QString openFileName(const QString &caption, const QString &folder, const QStrin
     return QFileDialog::getOpenFileName(owner(parent), caption, folder, filter);
 }
 
-QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                     const QString &proposedName, QWidget *parent) {
+QString saveFileName(const QString &caption, const QString &folder, const QString &filter, const QString &proposedName,
+                     QWidget *parent) {
     if (g_script) return scripted(DialogKind::SaveFile, caption, proposedName).toString();
     QString start = folder;
     if (!proposedName.isEmpty()) start = (folder.isEmpty() ? QString() : folder + '/') + proposedName;

@@ -34,8 +34,8 @@ std::unique_ptr<QMessageBox> createQuestionBox(const QString &text, QWidget *par
 bool inputBox(const QString &caption, const QString &prompt, QString &value, QWidget *parent = nullptr);
 // File dialogs; empty when cancelled.
 QString openFileName(const QString &caption, const QString &folder, const QString &filter, QWidget *parent = nullptr);
-QString saveFileName(const QString &caption, const QString &folder, const QString &filter,
-                     const QString &proposedName, QWidget *parent = nullptr);
+QString saveFileName(const QString &caption, const QString &folder, const QString &filter, const QString &proposedName,
+                     QWidget *parent = nullptr);
 QString chooseFolder(const QString &caption, const QString &folder, QWidget *parent = nullptr);
 
 // Test support: while a script is installed no real dialog is shown. Each

@@ -31,8 +31,7 @@ public:
             case QEvent::Resize:
                 if (frame() != fittedFrame_) fit();
                 break;
-            default:
-                break;
+            default: break;
             }
         } else if (e->type() == QEvent::Expose && window_->isVisible() && frame() != fittedFrame_) {
             fit();

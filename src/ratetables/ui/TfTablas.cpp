@@ -170,9 +170,9 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
     RadioButton3 = new QRadioButton(QStringLiteral("*.DAT"), this);
     RadioButton2 = new QRadioButton(QStringLiteral("*.TAB"), this);
     RadioButton2->setChecked(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{lblCarpeta, DirectoryListBox1, FileListBox2, txtArchivo,
-                                                       DateTimePicker1, BCancelar, Bgrabar, BLeer, RadioButton1,
-                                                       RadioButton3, RadioButton2, BAyuda})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{lblCarpeta, DirectoryListBox1, FileListBox2, txtArchivo, DateTimePicker1,
+                                          BCancelar, Bgrabar, BLeer, RadioButton1, RadioButton3, RadioButton2, BAyuda})
         panel->addWidget(w);
 
     connect(DirectoryListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
@@ -182,9 +182,8 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
         else
             setFolder(withTrailingSlash(folder_) + name);
     });
-    connect(FileListBox2, &QListWidget::currentTextChanged, this, [this](const QString &t) {
-        txtArchivo->setText(t.isEmpty() ? mask_ : t);
-    });
+    connect(FileListBox2, &QListWidget::currentTextChanged, this,
+            [this](const QString &t) { txtArchivo->setText(t.isEmpty() ? mask_ : t); });
     connect(BLeer, &QPushButton::clicked, this, [this] { BLeerClick(); });
     connect(Bgrabar, &QPushButton::clicked, this, [this] { BgrabarClick(); });
     connect(BCancelar, &QPushButton::clicked, this, [this] { BCancelarClick(); });

@@ -26,8 +26,8 @@ namespace yarvo::ratetables::ui {
 
 // What the editor needs of the main window, installed by it.
 struct TableWindowHooks {
-    std::function<QString()> selectedAcronym;           // the main window's SelectedAcronym
-    std::function<void(const QString &url)> showHelp;   // shows the help window at url
+    std::function<QString()> selectedAcronym;          // the main window's SelectedAcronym
+    std::function<void(const QString &url)> showHelp;  // shows the help window at url
 };
 void setTableWindowHooks(const TableWindowHooks &hooks);
 

@@ -13,9 +13,12 @@ namespace yarvo::traffic {
 
 namespace {
 
-const QStringList kDayTitles{QStringLiteral("Cliente"),           QStringLiteral("Fecha de reporte"),
-                             QStringLiteral("Denominación"),      QStringLiteral("Dirección Principal"),
-                             QStringLiteral("Localidad Principal"), QStringLiteral("Juridicción Principal"),
+const QStringList kDayTitles{QStringLiteral("Cliente"),
+                             QStringLiteral("Fecha de reporte"),
+                             QStringLiteral("Denominación"),
+                             QStringLiteral("Dirección Principal"),
+                             QStringLiteral("Localidad Principal"),
+                             QStringLiteral("Juridicción Principal"),
                              QStringLiteral("C.P. Principal")};
 
 QStringList balanceTitles(AlarmKind kind) {
@@ -91,8 +94,8 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
         }
         out.titles = balanceTitles(kind);
         QString amount;
-        GetClientSetting(kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo"), n,
-                         amount);
+        GetClientSetting(kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo"),
+                         n, amount);
         amount = normalisedAmountText(amount);
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;

@@ -11,8 +11,8 @@ namespace yarvo::traffic {
 enum class AlarmKind { Days = 0, MinimumBalance = 1, BalanceChange = 2 };
 
 struct AlarmListing {
-    bool anyClient = false;  // a client folder with DATO.TCP was found; titles set
-    QStringList titles;      // the column titles (7 or 8)
+    bool anyClient = false;   // a client folder with DATO.TCP was found; titles set
+    QStringList titles;       // the column titles (7 or 8)
     QList<QStringList> rows;  // listed clients
     QList<int> folders;       // the client folder number of each row
 };

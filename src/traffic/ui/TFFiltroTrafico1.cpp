@@ -9,9 +9,9 @@
 
 #include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include <QFileInfo>
 #include "traffic/CallTypes.h"
 #include "traffic/ui/TrafficWindows.h"
+#include <QFileInfo>
 
 using namespace yarvo;
 
@@ -69,7 +69,8 @@ void TFFiltroTrafico1::setRowCount(int rows) {
 }
 
 QString TFFiltroTrafico1::cell(int row, int column) const {
-    if (row == 0) return GTarifas->horizontalHeaderItem(column) ? GTarifas->horizontalHeaderItem(column)->text() : QString();
+    if (row == 0)
+        return GTarifas->horizontalHeaderItem(column) ? GTarifas->horizontalHeaderItem(column)->text() : QString();
     const QTableWidgetItem *it = GTarifas->item(row - 1, column);
     return it ? it->text() : QString();
 }
@@ -109,9 +110,9 @@ void TFFiltroTrafico1::LoadRateFilter(const QString &path) {
 }
 
 void TFFiltroTrafico1::btnLeerClick() {
-    const QString path = ui::openFileName(
-        QStringLiteral("Leer Filtro"), programFolder(),
-        QStringLiteral("Archivo de configuración (*.trl);;Todos los archivos (*)"), this);
+    const QString path =
+        ui::openFileName(QStringLiteral("Leer Filtro"), programFolder(),
+                         QStringLiteral("Archivo de configuración (*.trl);;Todos los archivos (*)"), this);
     if (path.isEmpty()) return;
     LoadRateFilter(path);
 }

@@ -74,7 +74,9 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
     resize(531, 213);
     auto *desde = new QGroupBox(QStringLiteral("Desde"), this);
     auto *hasta = new QGroupBox(QStringLiteral("Hasta"), this);
-    const traffic::ui::PeriodPickers period = traffic::ui::makePeriodPickers(desde, hasta, QDate(2003, 1, 1), QTime(12, 0, 1), QDate(2003, 1, 1), QTime(23, 59, 59));
+    const traffic::ui::PeriodPickers period =
+        traffic::ui::makePeriodPickers(desde, hasta, QDate(2003, 1, 1), QTime(12, 0, 1), QDate(2003, 1, 1),
+                                       QTime(23, 59, 59));
     DIni = period.dIni;
     TIni = period.tIni;
     DFin = period.dFin;
@@ -95,7 +97,8 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
     output->addButton(sbExcel);
     txtCliente = new QLineEdit(this);
     txtCliente->setObjectName("txtCliente");
-    txtCliente->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), txtCliente));
+    txtCliente->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), txtCliente));
     txtUsuario = new QLineEdit(this);
     txtUsuario->setObjectName("txtUsuario");
     txtDescripcion = new QLineEdit(this);

@@ -28,7 +28,8 @@ using namespace yarvo;
 
 TFReportes *FReportes = nullptr;
 
-const QString TFReportes::kPrintFailed = QStringLiteral("No se pudo imprimir el listado: no se encuentra el programa \"lp\"");
+const QString TFReportes::kPrintFailed =
+    QStringLiteral("No se pudo imprimir el listado: no se encuentra el programa \"lp\"");
 
 namespace {
 QToolButton *tool(const QString &name, const QString &text, const QString &hint, QWidget *parent) {
@@ -76,7 +77,9 @@ TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog) {
     layout->addLayout(bar);
     layout->addWidget(StringGrid1, 1);
 
-    auto guarded = [this](void (TFReportes::*f)()) { return [this, f] { yarvo::ui::runGuarded([&] { (this->*f)(); }); }; };
+    auto guarded = [this](void (TFReportes::*f)()) {
+        return [this, f] { yarvo::ui::runGuarded([&] { (this->*f)(); }); };
+    };
     connect(ToolButton1, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton1Click));
     connect(ToolButton2, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton2Click));
     connect(ToolButton3, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton3Click));
@@ -215,8 +218,9 @@ QStringList TFReportes::listingLines() {
 }
 
 void TFReportes::ToolButton1Click() {
-    const QString path = yarvo::ui::saveFileName(QStringLiteral("Yarvo.tcp [archivo para el soft de telesupervisión]"),
-                                                 QString(), QStringLiteral("*.* (*)"), QStringLiteral("LIST.TXT"), this);
+    const QString path =
+        yarvo::ui::saveFileName(QStringLiteral("Yarvo.tcp [archivo para el soft de telesupervisión]"), QString(),
+                                QStringLiteral("*.* (*)"), QStringLiteral("LIST.TXT"), this);
     if (path.isEmpty()) return;
     writeTextLinesAtomic(path, listingLines());
 }

@@ -42,12 +42,12 @@ TFTrafico1 *FTrafico1 = nullptr;
 
 namespace {
 
-const char *const kButtonNames[kCallTypeCount] = {"sbLocal",        "sbRegional",        "sbDDN",
-                                                  "sbDDI",          "sbGratuita",        "sbLocalCelular",
-                                                  "sbRegionalCelular", "sbDDNCelular",   "sbDDICelular"};
-const char *const kButtonCaptions[kCallTypeCount] = {"L=Local",          "O=Regional",          "N=DDN",
-                                                     "I=DDI",            "G=Gratuitas",         "LC=Local Celular",
-                                                     "OC=Regional Celular", "NC=DDN Celular",   "IC=DDI Celular"};
+const char *const kButtonNames[kCallTypeCount] = {
+    "sbLocal",        "sbRegional",        "sbDDN",        "sbDDI",       "sbGratuita",
+    "sbLocalCelular", "sbRegionalCelular", "sbDDNCelular", "sbDDICelular"};
+const char *const kButtonCaptions[kCallTypeCount] = {
+    "L=Local",          "O=Regional",          "N=DDN",          "I=DDI",         "G=Gratuitas",
+    "LC=Local Celular", "OC=Regional Celular", "NC=DDN Celular", "IC=DDI Celular"};
 
 QToolButton *toggle(const QString &name, const QString &caption, QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -82,7 +82,9 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
     GroupBox1 = new QGroupBox(QStringLiteral("Filtro"), this);
     GB1 = new QGroupBox(QStringLiteral("Desde"), GroupBox1);
     GB2 = new QGroupBox(QStringLiteral("Hasta"), GroupBox1);
-    const traffic::ui::PeriodPickers period = traffic::ui::makePeriodPickers(GB1, GB2, QDate(2003, 1, 8), QTime(0, 0, 1), QDate(2003, 4, 5), QTime(23, 59, 59));
+    const traffic::ui::PeriodPickers period =
+        traffic::ui::makePeriodPickers(GB1, GB2, QDate(2003, 1, 8), QTime(0, 0, 1), QDate(2003, 4, 5),
+                                       QTime(23, 59, 59));
     DIni = period.dIni;
     TIni = period.tIni;
     DFin = period.dFin;
@@ -91,10 +93,13 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
     txtTelefono = new QLineEdit(GroupBox1);
     txtTelefono->setObjectName("txtTelefono");
     // txtTelefonoKeyPress: digits only.
-    txtTelefono->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtTelefono));
+    txtTelefono->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtTelefono));
     for (int i = 0; i < kCallTypeCount; ++i) {
-        callTypeButtons[i] = toggle(QString::fromLatin1(kButtonNames[i]), QString::fromLatin1(kButtonCaptions[i]), GroupBox1);
-        connect(callTypeButtons[i], &QToolButton::clicked, this, [this, i] { yarvo::ui::runGuarded([&] { callTypeClick(i); }); });
+        callTypeButtons[i] =
+            toggle(QString::fromLatin1(kButtonNames[i]), QString::fromLatin1(kButtonCaptions[i]), GroupBox1);
+        connect(callTypeButtons[i], &QToolButton::clicked, this,
+                [this, i] { yarvo::ui::runGuarded([&] { callTypeClick(i); }); });
     }
     sbLocal = callTypeButtons[0];
     sbRegional = callTypeButtons[1];
@@ -148,8 +153,9 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
     SpeedButton2->setToolTip(QStringLiteral("Ninguna"));
     StringGridClientes = new QTableWidget(1, 5, GroupBox3);
     StringGridClientes->setObjectName("StringGridClientes");
-    StringGridClientes->setHorizontalHeaderLabels({QString(), QStringLiteral("Nº Oficina"), QStringLiteral("Denominación"),
-                                                  QStringLiteral("Acronimo"), QStringLiteral("Reportado")});
+    StringGridClientes->setHorizontalHeaderLabels({QString(), QStringLiteral("Nº Oficina"),
+                                                   QStringLiteral("Denominación"), QStringLiteral("Acronimo"),
+                                                   QStringLiteral("Reportado")});
     StringGridClientes->verticalHeader()->hide();
     StringGridClientes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGridClientes->setColumnWidth(0, 20);

@@ -56,8 +56,8 @@ public:
     QLabel *lblTelefono;
     QLineEdit *txtTelefono, *txtSeparador;
     std::array<QToolButton *, yarvo::kCallTypeCount> callTypeButtons{};  // by filter column
-    QToolButton *sbLocal, *sbRegional, *sbDDN, *sbDDI, *sbGratuita, *sbLocalCelular, *sbRegionalCelular,
-        *sbDDNCelular, *sbDDICelular;
+    QToolButton *sbLocal, *sbRegional, *sbDDN, *sbDDI, *sbGratuita, *sbLocalCelular, *sbRegionalCelular, *sbDDNCelular,
+        *sbDDICelular;
     QPushButton *btnConfigurar;
     QComboBox *cbSalida, *cbTipo;
     QToolButton *sbTrafico, *SpeedButton1, *SpeedButton2;

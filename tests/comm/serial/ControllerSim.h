@@ -10,9 +10,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,8 +43,10 @@ public:
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (w > 0) done += w;
-            else if (errno != EAGAIN && errno != EINTR) throw std::runtime_error("write");
+            if (w > 0)
+                done += w;
+            else if (errno != EAGAIN && errno != EINTR)
+                throw std::runtime_error("write");
         }
         // Let the bytes cross to the slave side before the next step looks.
         waitForSlave(before + int(bytes.size()));
@@ -70,8 +72,10 @@ public:
         char buf[4096];
         for (;;) {
             const ssize_t r = ::read(master_, buf, sizeof buf);
-            if (r > 0) inbox_.append(buf, r);
-            else break;
+            if (r > 0)
+                inbox_.append(buf, r);
+            else
+                break;
         }
     }
 

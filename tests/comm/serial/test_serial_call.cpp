@@ -1,15 +1,15 @@
 // Whole supervision calls against our controller simulator on a pseudo-terminal.
+#include "ControllerSim.h"
+#include "clients/CarrierTable.h"
+#include "clients/EquipmentConfigImage.h"
 #include "comm/serial/SerialCall.h"
 #include "comm/serial/SerialWire.h"
-#include "clients/CarrierTable.h"
 #include "console/equipment/EquipmentCodec.h"
-#include "clients/EquipmentConfigImage.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/SerialPort.h"
 #include "support/TestSupport.h"
-#include "ControllerSim.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,7 +116,8 @@ protected:
         quint8 expected = 1;  // 0 follows 255
         sim.write(QByteArray(1, NAK));
         for (int guard = 0; guard < 600; ++guard) {
-            const QByteArray got = until([](const QByteArray &b) { return b == QByteArray(1, EOT) || b.size() >= kBlockSize; });
+            const QByteArray got =
+                until([](const QByteArray &b) { return b == QByteArray(1, EOT) || b.size() >= kBlockSize; });
             if (got == QByteArray(1, EOT)) {
                 sim.write(QByteArray(1, ACK));
                 call.step();
@@ -218,8 +219,7 @@ TEST_F(SerialCallTest, WholeCallFollowsTheScript) {
     offer("CONFIGURACION", controllerImage);
     command("TX/CONFIGURACION");
     const QByteArray sent = fetch();
-    const QByteArray merged =
-        equipment::mergeReceivedImage(prepared, controllerImage, equipment::ControllerId::Other);
+    const QByteArray merged = equipment::mergeReceivedImage(prepared, controllerImage, equipment::ControllerId::Other);
     EXPECT_EQ(sent.left(merged.size()), merged);
     EXPECT_EQ(read("CONFIGURACION"), merged);
     EXPECT_EQ(QFileInfo(folder() + "CONFIGURACION").permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
@@ -246,7 +246,8 @@ TEST_F(SerialCallTest, NamesTheScriptDidNotAskForAreRefused) {
                                    QByteArray("TX/../LOC08/DATO.TCP"), QByteArray("RX/CONFIGURACION")}) {
         command(name);
         EXPECT_EQ(call.state(), CallState::AwaitCommand) << name.constData();
-        EXPECT_EQ(host.log.back(), "red: Error: Archivo no solicitado por el guion: " + QString::fromLatin1(name.mid(3)));
+        EXPECT_EQ(host.log.back(),
+                  "red: Error: Archivo no solicitado por el guion: " + QString::fromLatin1(name.mid(3)));
     }
     EXPECT_TRUE(sim.take().isEmpty());  // no transfer started
     EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + "evil"));
@@ -310,9 +311,9 @@ TEST_F(SerialCallTest, TenErrorsEndTheCallUntilConectar) {
         bool loggedIn;
         QByteArray bad, answer;
     };
-    for (const Case &c : {Case{"bad login packets", false, badLogin, NakPair},
-                          Case{"bad command frames", true, badFrame, NakPair},
-                          Case{"repeat requests", true, NakPair, OkFrame}}) {
+    for (const Case &c :
+         {Case{"bad login packets", false, badLogin, NakPair}, Case{"bad command frames", true, badFrame, NakPair},
+          Case{"repeat requests", true, NakPair, OkFrame}}) {
         SCOPED_TRACE(c.name);
         host.log.clear();
         if (c.loggedIn) {

@@ -1,7 +1,8 @@
 // The serial page inside the main window, offscreen: "Conectar", the window
 // locked during the call, steps on the 100 ms timer, and the ends of a call.
-#include "comm/serial/SerialWire.h"
+#include "ControllerSim.h"
 #include "clients/ClientRecord.h"
+#include "comm/serial/SerialWire.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/SerialPage.h"
 #include "console/ui/TFMain.h"
@@ -11,24 +12,21 @@
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
 #include "support/TestSupport.h"
-#include "ControllerSim.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
-#include <QElapsedTimer>
-#include <QGroupBox>
 #include <QTimer>
-#include <QPointer>
-#include <QCoreApplication>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QPointer>
 #include <memory>
 
 using namespace yarvo;
@@ -110,9 +108,12 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     EXPECT_FALSE(f.page->Button1->isEnabled());
     EXPECT_FALSE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
-    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
-    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl2")->isTabVisible(
-        test::control<QTabWidget>(f.main, "PageControl2")->indexOf(test::control<QWidget>(f.main, "TabSheet4"))));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")
+                     ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
+                                        ->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl2")
+                     ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl2")
+                                        ->indexOf(test::control<QWidget>(f.main, "TabSheet4"))));
     EXPECT_TRUE(f.page->Timer4->isActive());
     EXPECT_EQ(f.page->Timer4->interval(), 100);
     EXPECT_TRUE(f.page->Timer5->isActive());
@@ -126,8 +127,12 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_EQ(f.awaitBytes(2).toHex(), AckPair.toHex());
     EXPECT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
     EXPECT_TRUE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
-    EXPECT_TRUE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
-    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")->indexOf(test::control<QWidget>(f.main, "TabSheet2"))));
+    EXPECT_TRUE(test::control<QTabWidget>(f.main, "PageControl1")
+                    ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
+                                       ->indexOf(test::control<QWidget>(f.main, "TabSheet1"))));
+    EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")
+                     ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
+                                        ->indexOf(test::control<QWidget>(f.main, "TabSheet2"))));
     EXPECT_FALSE(f.page->Timer4->isActive());
     EXPECT_FALSE(f.page->Timer5->isActive());
     EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8(" supervisón terminada con exito!!")));
@@ -144,19 +149,28 @@ QStringList windowState(PageFixture &f) {
     TFMain &m = *f.main;
     EquipmentPages &e = *test::control<EquipmentPages>(&m, "EquipmentPages");
     QStringList out;
-    for (QWidget *page : {test::control<QWidget>(&m, "TabSheet1"), test::control<QWidget>(&m, "TabSheet2"), test::control<QWidget>(&m, "TabSheet3")})
-        out << page->objectName() + (test::control<QTabWidget>(&m, "PageControl1")->isTabVisible(test::control<QTabWidget>(&m, "PageControl1")->indexOf(page)) ? " shown" : " hidden");
+    for (QWidget *page : {test::control<QWidget>(&m, "TabSheet1"), test::control<QWidget>(&m, "TabSheet2"),
+                          test::control<QWidget>(&m, "TabSheet3")})
+        out << page->objectName() +
+                   (test::control<QTabWidget>(&m, "PageControl1")
+                            ->isTabVisible(test::control<QTabWidget>(&m, "PageControl1")->indexOf(page))
+                        ? " shown"
+                        : " hidden");
     for (int i = 0; i < e.PageControl2->count(); ++i)
         out << e.PageControl2->widget(i)->objectName() + (e.PageControl2->isTabVisible(i) ? " shown" : " hidden");
-    for (QPushButton *b : {test::control<QPushButton>(&m, "BNuevo"), test::control<QPushButton>(&m, "BEditar"), test::control<QPushButton>(&m, "bEliminar"), test::control<QPushButton>(&m, "BOrden")})
+    for (QPushButton *b : {test::control<QPushButton>(&m, "BNuevo"), test::control<QPushButton>(&m, "BEditar"),
+                           test::control<QPushButton>(&m, "bEliminar"), test::control<QPushButton>(&m, "BOrden")})
         out << b->objectName() + " '" + b->text() + (b->isHidden() ? "' hidden" : "' shown");
-    for (QWidget *w : {static_cast<QWidget *>(test::control<QWidget>(&m, "Panel4")), static_cast<QWidget *>(test::control<QWidget>(&m, "Panel10")),
-                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")), static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
-                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")), static_cast<QWidget *>(e.GroupBox4),
-                       static_cast<QWidget *>(e.GroupBox9), static_cast<QWidget *>(f.page->Panel1),
-                       static_cast<QWidget *>(f.page->Button1)})
+    for (QWidget *w : {static_cast<QWidget *>(test::control<QWidget>(&m, "Panel4")),
+                       static_cast<QWidget *>(test::control<QWidget>(&m, "Panel10")),
+                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")),
+                       static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
+                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")),
+                       static_cast<QWidget *>(e.GroupBox4), static_cast<QWidget *>(e.GroupBox9),
+                       static_cast<QWidget *>(f.page->Panel1), static_cast<QWidget *>(f.page->Button1)})
         out << w->objectName() + (w->isEnabled() ? " enabled" : " disabled");
-    out << QStringLiteral("txtCliente ") + (test::control<QLineEdit>(&m, "txtCliente")->isReadOnly() ? "read-only" : "editable");
+    out << QStringLiteral("txtCliente ") +
+               (test::control<QLineEdit>(&m, "txtCliente")->isReadOnly() ? "read-only" : "editable");
     return out;
 }
 
@@ -197,7 +211,8 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
 
         f.page->Button1Click();
         ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
-        EXPECT_FALSE(test::control<QWidget>(f.main, "Panel10")->isEnabled());  // the call's client cannot change under it
+        EXPECT_FALSE(
+            test::control<QWidget>(f.main, "Panel10")->isEnabled());  // the call's client cannot change under it
         if (c.timeOut) {
             f.page->Timer5Timer();
             EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());

@@ -1,11 +1,11 @@
 // The bytes of the call line and the call script the controller follows.
+#include "ControllerSim.h"
+#include "clients/CarrierTable.h"
 #include "comm/serial/CallScript.h"
 #include "comm/serial/SerialWire.h"
-#include "clients/CarrierTable.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "support/TestSupport.h"
-#include "ControllerSim.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -60,7 +60,11 @@ TEST(SerialWire, PacketCheck) {
 }
 
 TEST(SerialWire, LoginIdentification) {
-    struct Case { QByteArray data; bool accepted; QString shown; };
+    struct Case {
+        QByteArray data;
+        bool accepted;
+        QString shown;
+    };
     const Case cases[] = {
         {"a/b/KTR-730/rest", true, "KTR-730"},
         {"a/b/" + test::firmwareId(6, "241214", 2), true, "E6V241214M2"},
@@ -117,9 +121,11 @@ TEST(CallScript, KtrWithoutFirmwareQuitsEarlyAndWritesCrLfFile) {
     const SessionScript s = f.run("KTR-730", true, true);
     EXPECT_EQ(s.lines, QStringList({"VERSION", "QUIT", "GETCLOCK", "TX/TRAFICO.TRF", "RX/11122025.TBL", "RX/BASE.TXT",
                                     "TX/TABLAS", "QUIT"}));
-    EXPECT_EQ(logTexts(s), QStringList({QString::fromUtf8("red: Error: No se encuentra archivo de actualización E6.")}));
-    EXPECT_EQ(readWholeFile(f.folder() + "telesup.scr"),
-              "VERSION\r\nQUIT\r\nGETCLOCK\r\nTX/TRAFICO.TRF\r\nRX/11122025.TBL\r\nRX/BASE.TXT\r\nTX/TABLAS\r\nQUIT\r\n");
+    EXPECT_EQ(logTexts(s),
+              QStringList({QString::fromUtf8("red: Error: No se encuentra archivo de actualización E6.")}));
+    EXPECT_EQ(
+        readWholeFile(f.folder() + "telesup.scr"),
+        "VERSION\r\nQUIT\r\nGETCLOCK\r\nTX/TRAFICO.TRF\r\nRX/11122025.TBL\r\nRX/BASE.TXT\r\nTX/TABLAS\r\nQUIT\r\n");
     EXPECT_TRUE(s.pendingFirmwareFile.isEmpty());
     EXPECT_TRUE(s.namesToSend().contains("BASE.TXT"));
     EXPECT_TRUE(s.namesToReceive().contains("TABLAS"));
@@ -167,9 +173,8 @@ TEST(CallScript, TablesAndTextLimits) {
         f.file("BASE.TXT", QByteArray(kMaxBaseSize + 1, 'b'));
         const SessionScript s = f.run(id, false);
         EXPECT_EQ(s.lines, QStringList({"VERSION", "GETCLOCK", "TX/CONFIGURACION", "QUIT"}));
-        EXPECT_EQ(logTexts(s),
-                  QStringList({"red: Error: No se envia 14122025.TBL[65408]porque excede a 65408 Byte",
-                               "red: Error: No se envia BASE.TXT[16381] porque excede a 16380 Byte"}));
+        EXPECT_EQ(logTexts(s), QStringList({"red: Error: No se envia 14122025.TBL[65408]porque excede a 65408 Byte",
+                                            "red: Error: No se envia BASE.TXT[16381] porque excede a 16380 Byte"}));
     }
     {
         ScriptFolder f;  // the table the controller already holds

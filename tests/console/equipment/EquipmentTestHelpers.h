@@ -13,8 +13,8 @@ inline EquipmentPageValues defaultValues(int office = 7) {
 }
 
 inline void setRedialerRow(EquipmentPageValues &v, int row, const QString &cabin, const QString &line,
-                           const QString &carrier, const QString &prefix, const QString &suffix,
-                           const QString &tone, const QString &delay) {
+                           const QString &carrier, const QString &prefix, const QString &suffix, const QString &tone,
+                           const QString &delay) {
     const QString cells[] = {cabin, line, carrier, prefix, suffix, tone, delay};
     for (int c = 0; c < 7; ++c) v.SGRedsicador.setCell(c + 1, row, cells[c]);
 }

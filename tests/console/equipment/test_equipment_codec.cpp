@@ -22,20 +22,30 @@ QByteArray encodeOk(const EquipmentPageValues &v, int office = 7) {
 }  // namespace
 
 TEST(EquipmentEncodings, SpeedDivisorAndBack) {
-    struct Case { int speed; quint16 divisor; int shown; };
+    struct Case {
+        int speed;
+        quint16 divisor;
+        int shown;
+    };
     for (const Case c : {Case{1200, 1250, 1200}, Case{2400, 625, 2400}, Case{4800, 312, 4800}, Case{9600, 156, 9600}}) {
         EXPECT_EQ(speedDivisor(c.speed), c.divisor) << c.speed;
         EXPECT_EQ(speedFromDivisor(c.divisor), c.shown) << c.speed;
     }
-    EXPECT_EQ(speedFromDivisor(0), 0);     // no division by zero: like a speed below 1200
-    EXPECT_EQ(speedFromDivisor(1251), 0);  // 1199 baud
+    EXPECT_EQ(speedFromDivisor(0), 0);       // no division by zero: like a speed below 1200
+    EXPECT_EQ(speedFromDivisor(1251), 0);    // 1199 baud
     EXPECT_EQ(speedFromDivisor(200), 4800);  // 7500 baud shows the highest item not above it
 }
 
 TEST(EquipmentEncodings, ThousandthsPairs) {
-    struct Case { const char *text; bool pad; bool ok; quint32 i; quint32 t; };
+    struct Case {
+        const char *text;
+        bool pad;
+        bool ok;
+        quint32 i;
+        quint32 t;
+    };
     const Case cases[] = {
-        {"12.5", true, true, 12, 500}, {"7", true, true, 7, 0},     {".25", true, true, 0, 250},
+        {"12.5", true, true, 12, 500}, {"7", true, true, 7, 0},      {".25", true, true, 0, 250},
         {"12.5", false, true, 12, 5},  {"3.000", false, true, 3, 0}, {"", true, false, 0, 0},
         {"1.2.3", true, false, 0, 0},  {"-1", true, false, 0, 0},    {"4294967296", true, false, 0, 0},
     };
@@ -101,7 +111,10 @@ TEST(EquipmentSave, FieldsAtTheirOffsets) {
     const QByteArray img = r.image;
     ASSERT_EQ(img.size(), 944);
 
-    struct Field { int offset; QByteArray bytes; };
+    struct Field {
+        int offset;
+        QByteArray bytes;
+    };
     const Field fields[] = {
         {0, hex("00000005")},
         {4, hex("01382c09c42c00")},
@@ -111,7 +124,10 @@ TEST(EquipmentSave, FieldsAtTheirOffsets) {
         {321, "  123"},
         {336, "00007"},
         {341, hex("ff00")},
-        {363, QByteArray("4555\0" "1234", 9) + QByteArray(41, '\0')},
+        {363, QByteArray("4555\0"
+                         "1234",
+                         9) +
+                  QByteArray(41, '\0')},
         {644, QByteArray(15, ' ') + QByteArray(1, '\0')},
         {660, hex("0104e22c")},
         {697, constantBlock()},
@@ -176,7 +192,7 @@ TEST(EquipmentSave, RedialerRowValidation) {
         const char *name;
         QStringList row1;  // cabin, line, carrier, prefix, suffix, tone, delay
         QStringList row2;
-        QString message;   // empty: saved
+        QString message;  // empty: saved
         int rows;
     };
     const QStringList good = {"3", "1", "TELCO", "0800", "#", "1", "60"};
@@ -189,15 +205,27 @@ TEST(EquipmentSave, RedialerRowValidation) {
         {"carrier empty", {"3", "1", "", "", "", "1", "0"}, empty, "ERROR Linea=1 Columna=Carrier", 0},
         {"carrier blanks", {"3", "1", "   ", "", "", "1", "0"}, empty, "ERROR Linea=1 Columna=Carrier", 0},
         {"tone 2", {"3", "1", "T", "", "", "2", "0"}, empty, "ERROR Linea=1 Columna=VQM840 Espera Tono 1..0", 0},
-        {"suffix x", {"3", "1", "T", "", "x", "1", "0"}, empty,
-         QString::fromUtf8("ERROR Linea=1 Columna=Agregar sufijo (\"*\" ó \"#\")"), 0},
+        {"suffix x",
+         {"3", "1", "T", "", "x", "1", "0"},
+         empty,
+         QString::fromUtf8("ERROR Linea=1 Columna=Agregar sufijo (\"*\" ó \"#\")"),
+         0},
         {"line 3", {"3", "3", "T", "", "", "1", "0"}, empty, "ERROR Linea=1 Columna=Linea 1..2", 0},
-        {"delay empty", {"3", "1", "T", "", "", "1", ""}, empty,
-         "ERROR Linea=1 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos", 0},
-        {"delay 61", {"3", "1", "T", "", "", "1", "61"}, empty,
-         "ERROR Linea=1 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos", 0},
-        {"bad second row", good, {"3", "1", "T", "", "", "1", "x"}, 
-         "ERROR Linea=2 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos", 0},
+        {"delay empty",
+         {"3", "1", "T", "", "", "1", ""},
+         empty,
+         "ERROR Linea=1 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos",
+         0},
+        {"delay 61",
+         {"3", "1", "T", "", "", "1", "61"},
+         empty,
+         "ERROR Linea=1 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos",
+         0},
+        {"bad second row",
+         good,
+         {"3", "1", "T", "", "", "1", "x"},
+         "ERROR Linea=2 Columna=VQM840 Retardo Sensor Voz 0..60 Segundos",
+         0},
         // A gap would end the rows and lose the ones below it: refused.
         {"gap", empty, good, "ERROR Linea=1 Columna=Cabina 1..8", 0},
     };
@@ -216,10 +244,9 @@ TEST(EquipmentSave, RedialerRowValidation) {
     EquipmentPageValues v = defaultValues();
     setRedialerRow(v, 1, "3", "2", "TEL CO", "0 8*A", " #", "0", "7");
     const QByteArray row = encodeOk(v).mid(944, 50);
-    EXPECT_EQ(row.toHex(' '),
-              (hex("03 04") + QByteArray("08*A") + QByteArray(16, '\0') + "#" + hex("02") + "TELCO" +
-               QByteArray(15, '\0') + hex("07") + QByteArray(5, '\0'))
-                  .toHex(' '));
+    EXPECT_EQ(row.toHex(' '), (hex("03 04") + QByteArray("08*A") + QByteArray(16, '\0') + "#" + hex("02") + "TELCO" +
+                               QByteArray(15, '\0') + hex("07") + QByteArray(5, '\0'))
+                                  .toHex(' '));
 }
 
 TEST(EquipmentSave, AllRowsAndEveryFaultyFieldIsNamed) {
@@ -230,7 +257,10 @@ TEST(EquipmentSave, AllRowsAndEveryFaultyFieldIsNamed) {
     EXPECT_EQ(img.size(), 6044);
     EXPECT_EQ(normaliseImage(img, 7).image.size(), 6097);
 
-    struct Case { void (*spoil)(EquipmentPageValues &); const char *message; };
+    struct Case {
+        void (*spoil)(EquipmentPageValues &);
+        const char *message;
+    };
     const Case cases[] = {
         {[](EquipmentPageValues &x) { x.txtDigito.clear(); }, "ERROR Campo=Cantidad de digitos"},
         {[](EquipmentPageValues &x) { x.cbVelocidad1.clear(); }, "ERROR Campo=Velocidad (Telesupervision)"},
@@ -240,8 +270,7 @@ TEST(EquipmentSave, AllRowsAndEveryFaultyFieldIsNamed) {
         {[](EquipmentPageValues &x) { x.cbTipo = -1; }, "ERROR Campo=Tipo (Impresora)"},
         {[](EquipmentPageValues &x) { x.txtPorciento = "1.234"; }, "ERROR Campo=%"},
         {[](EquipmentPageValues &x) { x.sgEntrante.setCell(2, 1, ""); }, "ERROR Linea=1 Columna=Costo Inicial"},
-        {[](EquipmentPageValues &x) { x.sgEntrante.setCell(0, 1, "256"); },
-         "ERROR Linea=1 Columna=T.Activación (Sg.)"},
+        {[](EquipmentPageValues &x) { x.sgEntrante.setCell(0, 1, "256"); }, "ERROR Linea=1 Columna=T.Activación (Sg.)"},
         {[](EquipmentPageValues &x) { x.SGSaldo.setCell(1, 1, "abc"); }, "ERROR Campo=Credito Minimo"},
         {[](EquipmentPageValues &x) { x.cbTiempo6 = "25:00:00"; }, "ERROR Campo=Tiempo"},
     };
@@ -261,7 +290,8 @@ TEST(EquipmentShow, DefaultsOfAClientWithoutImage) {
     EXPECT_EQ(n.image.size(), 997);
     EXPECT_TRUE(n.image.endsWith("REDISCADOR"));
     EXPECT_EQ(n.image.left(4), hex("00000006"));
-    EXPECT_EQ(n.image.mid(321, 20), "468024680258739" "00007");
+    EXPECT_EQ(n.image.mid(321, 20), "468024680258739"
+                                    "00007");
     EXPECT_EQ(n.image.mid(919, 10), QByteArray("1", 1) + QByteArray(9, '\0'));
     EXPECT_EQ(n.image.mid(932, 55), QByteArray(50, '\0') + hex("01 0101 00ff"));
 
@@ -299,9 +329,14 @@ TEST(EquipmentShow, DisplayRules) {
     img[341] = char(0xFF);
     putBe16At(img, 810, 5);
     putBe32At(img, 812, 7);
-    img.replace(644, 16, QByteArray("0354011350" "xx" "89" "yy", 16));
-    img[11] = 0x01;  // MODEM EXTERNO, SERIE
-    img[342] = 0x01; // internal modem
+    img.replace(644, 16,
+                QByteArray("0354011350"
+                           "xx"
+                           "89"
+                           "yy",
+                           16));
+    img[11] = 0x01;   // MODEM EXTERNO, SERIE
+    img[342] = 0x01;  // internal modem
     img[902] = 0x0A;
     putBe16At(img, 4, 0);      // divisor 0: speed left as it was
     putBe16At(img, 12, 1251);  // below 1200: left as it was
@@ -401,8 +436,8 @@ TEST(EquipmentLayout, MarkerOnlyWhereTheLayoutsPutIt) {
 TEST(EquipmentLayout, ImageWithoutMarkerIsRebuilt) {
     yarvo::test::TempEnv env;
     QByteArray current = normaliseImage({}, 7).image;
-    current.replace(321, 5, "11111");                 // master key
-    current.replace(363, 7, "5551234");               // telesupervision phone
+    current.replace(321, 5, "11111");                                     // master key
+    current.replace(363, 7, "5551234");                                   // telesupervision phone
     current.replace(919, 10, QByteArray("42", 2) + QByteArray(8, '\0'));  // sale point
     ASSERT_EQ(normaliseImage(current, 7).image, current);
 
@@ -417,7 +452,11 @@ TEST(EquipmentLayout, ImageWithoutMarkerIsRebuilt) {
     older[296] = 0x01;
     older[297] = 0x2C;  // 300
 
-    const struct { const char *name; QByteArray read; QByteArray expected; } cases[] = {
+    const struct {
+        const char *name;
+        QByteArray read;
+        QByteArray expected;
+    } cases[] = {
         {"current layout, rows and marker cut", current.left(987), current.left(987) + "REDISCADOR"},
         {"saved layout, marker cut", saved.left(934), savedShown.left(987) + "REDISCADOR"},
         {"only the four-byte head", current.left(4), normaliseImage({}, 7).image},

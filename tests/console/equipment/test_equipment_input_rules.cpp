@@ -15,7 +15,12 @@ QString typed(KeyField f, const QString &keys, QString text = {}) {
 }  // namespace
 
 TEST(EquipmentKeyFilters, TypingSequences) {
-    struct Case { KeyField field; const char *start; const char *keys; const char *result; };
+    struct Case {
+        KeyField field;
+        const char *start;
+        const char *keys;
+        const char *result;
+    };
     const Case cases[] = {
         {KeyField::EntranteActivation, "", "255", "255"},
         {KeyField::EntranteActivation, "25", "6", "25"},

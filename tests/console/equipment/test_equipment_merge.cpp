@@ -70,11 +70,15 @@ TEST(EquipmentMerge, CheckByteForEachControllerKind) {
 
 TEST(EquipmentMerge, BalanceRule) {
     const QByteArray noBalance = thousandthsPairBytes({kNoBalanceCredit, 0});
-    struct Case { Thousandths prepared; Thousandths received; QByteArray expected; };
+    struct Case {
+        Thousandths prepared;
+        Thousandths received;
+        QByteArray expected;
+    };
     const Case cases[] = {
-        {{kNoBalanceCredit, 0}, {130, 250}, noBalance},                      // switched off stays off
-        {{25, 500}, {130, 250}, thousandthsPairBytes({130, 250})},           // the controller's balance
-        {{25, 500}, {kNoBalanceCredit, 0}, QByteArray(8, '\0')},             // newly switched on: 0.000
+        {{kNoBalanceCredit, 0}, {130, 250}, noBalance},             // switched off stays off
+        {{25, 500}, {130, 250}, thousandthsPairBytes({130, 250})},  // the controller's balance
+        {{25, 500}, {kNoBalanceCredit, 0}, QByteArray(8, '\0')},    // newly switched on: 0.000
     };
     for (const Case &c : cases) {
         QByteArray prepared = imageFilled('\0');

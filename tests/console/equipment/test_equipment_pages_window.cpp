@@ -9,10 +9,10 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -35,7 +35,8 @@ TEST(EquipmentPagesWindow, SaveAndShowRoundTrip) {
     yarvo::ui::DialogScript script;
     const QString folder = env.workingFolder() + "LOC07";
     env.writeFile("work/LOC07/" + tblFileName(kToday),
-                  unscrambleTbl(withTblChecksum("W" + QByteArray(20, '.') + "6566673232323232323232323232323232323232")));
+                  unscrambleTbl(
+                      withTblChecksum("W" + QByteArray(20, '.') + "6566673232323232323232323232323232323232")));
 
     EquipmentPages pages;
     pages.show();
@@ -144,7 +145,11 @@ TEST(EquipmentPagesWindow, RedialerRowCommandsByKey) {
     EXPECT_EQ(redialerRowBuffer().count, 0);
 
     // Cells are typed through their column's filter.
-    struct Case { int col; const char *keys; const char *result; };
+    struct Case {
+        int col;
+        const char *keys;
+        const char *result;
+    };
     for (const Case c : {Case{6, "61", "6"}, Case{3, "9*#a", "9*#A"}, Case{0, "098", "8"}}) {
         QTableWidgetItem *item = pages.SGRedsicador->item(4, c.col);
         item->setText(QString());

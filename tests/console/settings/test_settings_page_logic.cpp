@@ -1,8 +1,8 @@
 // The client settings page's rules: loading, snapshots, log texts and the save.
 #include <gtest/gtest.h>
 
-#include "core/ActivityLog.h"
 #include "console/settings/ClientSettingsPage.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"
 #include "platform/Errors.h"
@@ -35,9 +35,7 @@ struct SettingsPageLogic : ::testing::Test {
         setLogUserSource(nullptr);
         setLogClock(nullptr);
     }
-    void word(int index, qint32 v) {
-        WordFile(folder + "Telyarvo.TCP").writeWord(index, quint32(v));
-    }
+    void word(int index, qint32 v) { WordFile(folder + "Telyarvo.TCP").writeWord(index, quint32(v)); }
     QString get(const char *key) {
         QString v;
         GetClientSetting(QString::fromUtf8(key), 7, v);
@@ -76,7 +74,10 @@ TEST(SettingsPageRules, SmallConversionTables) {
 
     const struct {
         const char *in, *shown, *fixed;
-    } amounts[] = {{"-.500", "-0.500", "-0.500"}, {"", "", "0"}, {"-", "-", "0"}, {"12.500", "12.500", "12.500"},
+    } amounts[] = {{"-.500", "-0.500", "-0.500"},
+                   {"", "", "0"},
+                   {"-", "-", "0"},
+                   {"12.500", "12.500", "12.500"},
                    {"-1.500", "-1.500", "-1.500"}};
     for (const auto &a : amounts) {
         EXPECT_EQ(shownAmount(a.in), QString::fromUtf8(a.shown)) << a.in;
@@ -86,8 +87,9 @@ TEST(SettingsPageRules, SmallConversionTables) {
     const struct {
         int kind, conn, prev, code;
         const char *name;
-    } codes[] = {{0, 1, 0, 1, "MODEM *.TAB"}, {1, 1, 0, 2, "MODEM *.DAT"}, {2, 1, 0, 3, "MODEM *.TBL"},
-                 {0, 0, 0, 4, "FTP *.TAB"},   {1, 0, 0, 5, "FTP *.DAT"},   {2, 0, 0, 6, "FTP *.TBL"},
+    } codes[] = {{0, 1, 0, 1, "MODEM *.TAB"}, {1, 1, 0, 2, "MODEM *.DAT"},
+                 {2, 1, 0, 3, "MODEM *.TBL"}, {0, 0, 0, 4, "FTP *.TAB"},
+                 {1, 0, 0, 5, "FTP *.DAT"},   {2, 0, 0, 6, "FTP *.TBL"},
                  {-1, 0, 5, 5, "FTP *.DAT"},  {2, -1, 0, 0, ""}};
     for (const auto &c : codes) {
         EXPECT_EQ(tableCodeFrom(c.kind, c.conn, c.prev), c.code);
@@ -139,10 +141,10 @@ TEST(SettingsPageRules, EveryChangedFieldGivesItsLogText) {
 }
 
 TEST_F(SettingsPageLogic, LoadingThePageAndTheBeforeSnapshot) {
-    word(5, 0);       // inicio *.daw
-    word(6, 45000);   // ultimo *.daw
-    word(8, 36526);   // forced day
-    word(16, 2);      // UpGrade holding 2: not ticked
+    word(5, 0);      // inicio *.daw
+    word(6, 45000);  // ultimo *.daw
+    word(8, 36526);  // forced day
+    word(16, 2);     // UpGrade holding 2: not ticked
     word(17, 1);
     SetClientSetting("password", "ab cd", "7");
     SetClientSetting("Saldo", "-0.5", "7");
@@ -220,8 +222,7 @@ TEST_F(SettingsPageLogic, SaveWritesFilesThenLogsEachChangeWithAudit) {
     ASSERT_EQ(entries.size(), 5u);
     const QStringList expected{"Modificación Password = ", "Modificación inicio *.Daw = 30/12/99 => 05/03/24",
                                "Modificación Fin *.Daw = 30/12/99 => 05/03/24",
-                               "Modificación Inicio/Fin Daw = No => Si",
-                               "Modificación Monto = 10.000 => 12.500 [ABC]"};
+                               "Modificación Inicio/Fin Daw = No => Si", "Modificación Monto = 10.000 => 12.500 [ABC]"};
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].text, expected[int(i)]);
         EXPECT_EQ(entries[i].kind, "M");

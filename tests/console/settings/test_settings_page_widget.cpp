@@ -1,8 +1,8 @@
 // The client settings page widget offscreen: load, edit, save with the audit box.
 #include <gtest/gtest.h>
 
-#include "core/ActivityLog.h"
 #include "console/ui/SettingsPage.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"
 #include "platform/Errors.h"
@@ -53,7 +53,9 @@ struct SettingsPageWidget : ::testing::Test {
         const QString p = env.workingFolder() + "Log.dat";
         return QFile::exists(p) ? readLogEntries(p) : std::vector<LogEntry>{};
     }
-    static void tick(TickDatePicker *p) { QTest::mouseClick(p->box, Qt::LeftButton, {}, QPoint(6, p->box->height() / 2)); }
+    static void tick(TickDatePicker *p) {
+        QTest::mouseClick(p->box, Qt::LeftButton, {}, QPoint(6, p->box->height() / 2));
+    }
 };
 }  // namespace
 

@@ -4,8 +4,8 @@
 // file and says what was saved and what was not.
 #include <gtest/gtest.h>
 
-#include "core/ActivityLog.h"
 #include "console/settings/ClientSettingsPage.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/ModificationLog.h"
 #include "core/ScrambledFile.h"
@@ -119,7 +119,8 @@ TEST_F(SettingsSaveAtomic, OneRewriteHoldsTheBytesOfTheWritesOneByOne) {
         QByteArray before;  // empty: no file
     } cases[] = {
         {"a new file", defaults},
-        {"a file of every byte", [] {
+        {"a file of every byte",
+         [] {
              QByteArray b(4004, '\0');
              for (int i = 0; i < b.size(); ++i) b[i] = char(i * 7 + 3);
              return b;
@@ -201,7 +202,8 @@ TEST_F(SettingsSaveAtomic, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
             const ssize_t n = ::read(watch, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             ASSERT_GT(n, 0);
-            for (ssize_t at = 0; at < n; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event *>(buf + at)->len))
+            for (ssize_t at = 0; at < n;
+                 at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event *>(buf + at)->len))
                 ++seen;
         }
         ::kill(pid, SIGKILL);
@@ -212,7 +214,8 @@ TEST_F(SettingsSaveAtomic, AKillAtAnyMomentLeavesTheOldOrTheNewFile) {
         const QByteArray now = readWholeFile(file);
         if (now != whole[0] && now != whole[1]) ++mixed;
         // The killed child's last changes do not count for the next round.
-        for (int pending = 0; ::ioctl(watch, FIONREAD, &pending) == 0 && pending > 0;) (void)!::read(watch, buf, sizeof buf);
+        for (int pending = 0; ::ioctl(watch, FIONREAD, &pending) == 0 && pending > 0;)
+            (void)!::read(watch, buf, sizeof buf);
     }
     ::close(watch);
     EXPECT_EQ(mixed, 0) << "kills that left some settings new and some old";
@@ -228,15 +231,16 @@ TEST_F(SettingsSaveAtomic, AFullDiskKeepsTheOldFileAndSaysWhatWasNotSaved) {
 
     const struct {
         const char *name;
-        qint64 limit;             // the largest file the disk still takes
-        qint64 controlWinSize;    // control.win grown to this size first
+        qint64 limit;           // the largest file the disk still takes
+        qint64 controlWinSize;  // control.win grown to this size first
         bool settingsSaved;
         QString message;
     } cases[] = {
         {"no room for ANI.TXT", 100, 0, false,
          "Error de escritura en " + folder + "ANI.TXT: " + efbig +
-             QString::fromUtf8("\r\nNo se grabó nada de la configuración del cliente 0007: ANI.TXT y Telyarvo.TCP quedan "
-                               "como estaban")},
+             QString::fromUtf8(
+                 "\r\nNo se grabó nada de la configuración del cliente 0007: ANI.TXT y Telyarvo.TCP quedan "
+                 "como estaban")},
         {"no room for Telyarvo.TCP", 2000, 0, false,
          "Error de escritura en " + file + ": " + efbig +
              QString::fromUtf8("\r\nSe grabaron los teléfonos (ANI.TXT); la configuración del cliente 0007 "

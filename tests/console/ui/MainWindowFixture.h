@@ -11,9 +11,9 @@
 #include "support/Controls.h"
 #include "support/TestSupport.h"
 
+#include "support/FtpWorkWait.h"
 #include <QAbstractButton>
 #include <QLineEdit>
-#include "support/FtpWorkWait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -48,7 +48,8 @@ struct MainWindowFixture {
 
     // Writes the record as the client's DATO.TCP in work/LOCnn.
     void writeClient(const ClientRecord &r, int office) const {
-        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')), encodeClientRecord(r));
+        env.writeFile(QStringLiteral("work/LOC%1/DATO.TCP").arg(office, 2, 10, QLatin1Char('0')),
+                      encodeClientRecord(r));
     }
     // A new main window, titled as the program titles it.
     TFMain *openWindow() {

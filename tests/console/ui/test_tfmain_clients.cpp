@@ -1,11 +1,12 @@
 // The general page's save, deleting a client, the client search and the
 // settings replication, offscreen with real clicks.
-#include "core/ActivityLog.h"
 #include "clients/ClientRecord.h"
+#include "console/ui/MainWindowFixture.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
@@ -13,11 +14,10 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "console/ui/MainWindowFixture.h"
+#include "support/Controls.h"
+#include "support/FtpWorkWait.h"
 #include "support/Mounts.h"
 #include "support/QtPrinters.h"
-#include "support/FtpWorkWait.h"
-#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -149,7 +149,8 @@ TEST(MainWindowClients, RenumberedClientMovesItsFolder) {
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC25"))) << "the old folder went to the trash";
     EXPECT_TRUE(QFileInfo::exists(trashFolder() + "/files/LOC25/DATO.TCP"));
     EXPECT_TRUE(trashFolder().startsWith(c.env.path("xdg")));
-    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty()) << "a MODEM client touches no server";
+    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty())
+        << "a MODEM client touches no server";
 
     const auto entries = c.log();
     ASSERT_EQ(entries.size(), 2u);
@@ -224,10 +225,11 @@ TEST(MainWindowClients, DeletingAnFtpClientWithoutConnection) {
     c.dialogs.answer(true);
     c.dialogs.answer(true);
     click(test::control<QPushButton>(m, "bEliminar"));
-    EXPECT_EQ(c.dialogs.texts(), QStringList({"Esta realmente seguro de eliminar el cliente 0004",
-                                              "desea eliminar el cliente en FTP"}));
+    EXPECT_EQ(c.dialogs.texts(),
+              QStringList({"Esta realmente seguro de eliminar el cliente 0004", "desea eliminar el cliente en FTP"}));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
-    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty()) << "\"Sin conexión\": no server step";
+    EXPECT_TRUE(test::control<QPlainTextEdit>(m, "MemoFtp")->toPlainText().isEmpty())
+        << "\"Sin conexión\": no server step";
     EXPECT_TRUE(test::control<QLineEdit>(m, "txtCliente")->text().isEmpty()) << "no client left";
 }
 
@@ -346,8 +348,10 @@ TEST(MainWindowClients, DeletingWhenTheTrashFailsKeepsTheClient) {
     ASSERT_EQ(c.dialogs.asked.size(), 2u) << c.dialogs.texts().join('|').toStdString();
     EXPECT_EQ(c.dialogs.asked[0].text, "Esta realmente seguro de eliminar el cliente 0004");
     EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
-    EXPECT_EQ(c.dialogs.asked[1].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
-                                           QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04")).toStdString());
+    EXPECT_EQ(c.dialogs.asked[1].text.toStdString(),
+              ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
+               QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04"))
+                  .toStdString());
     EXPECT_EQ(c.env.readFile("work/LOC04/DATO.TCP").size(), 1040);
     EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client that stays";
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
@@ -370,9 +374,12 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
-    EXPECT_EQ(c.dialogs.asked[0].text.toStdString(), ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
-                                           QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
-                                           c.work("LOC25")).toStdString());
+    EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
+              ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
+               QString::fromUtf8(
+                   "\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
+               c.work("LOC25"))
+                  .toStdString());
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC30"))) << "the copy is taken back";
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Office, "0025");
     EXPECT_EQ(readClientRecord(c.work("LOC25")).Fax, "");
@@ -447,8 +454,10 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
               ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
-               QString::fromUtf8("\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
-               c.work("LOC25")).toStdString());
+               QString::fromUtf8(
+                   "\r\nEl cliente conserva el número 0025; no se grabaron los cambios\r\nSus archivos están en ") +
+               c.work("LOC25"))
+                  .toStdString());
     EXPECT_EQ(test::treeContents(c.work("LOC25")), before);
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC30")));
     EXPECT_TRUE(QDir(c.trashCopy("")).isEmpty()) << "nothing of a folder still whole stays in the trash";
@@ -499,10 +508,11 @@ TEST(MainWindowClients, DeletingWhenTheFolderCannotGoPutsItBackWhole) {
         EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
         ASSERT_EQ(c.dialogs.asked.size(), 2u) << "no question about the server";
         EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
-        const QString where = backFails ? QString::fromUtf8(": quedó incompleta y su copia completa está en ") +
-                                              c.trashCopy("LOC04") + QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")
-                                        : QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") +
-                                              c.work("LOC04");
+        const QString where =
+            backFails
+                ? QString::fromUtf8(": quedó incompleta y su copia completa está en ") + c.trashCopy("LOC04") +
+                      QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")
+                : QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04");
         EXPECT_EQ(c.dialogs.asked[1].text.toStdString(),
                   ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") + where).toStdString());
         EXPECT_EQ(test::treeContents(backFails ? c.trashCopy("LOC04") : c.work("LOC04")), before);

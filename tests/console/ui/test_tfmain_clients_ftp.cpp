@@ -1,22 +1,22 @@
 // Renumbering, deleting and replicating an FTP-served client against a real
 // FTP server on 127.0.0.1.
+#include "clients/ClientRecord.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
-#include "core/ActivityLog.h"
-#include "clients/ClientRecord.h"
+#include "console/ui/MainWindowFixture.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "console/ui/MainWindowFixture.h"
-#include "support/QtPrinters.h"
-#include "support/FtpWorkWait.h"
 #include "support/Controls.h"
+#include "support/FtpWorkWait.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -64,7 +64,9 @@ struct FtpConsole : test::MainWindowFixture {
         QApplication::setActiveWindow(window.get());
         return window.get();
     }
-    QStringList memo() const { return test::control<QPlainTextEdit>(window, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts); }
+    QStringList memo() const {
+        return test::control<QPlainTextEdit>(window, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
 
     test::FtpTestServer server;
     comm::FtpAccount account;

@@ -1,12 +1,13 @@
 // The client settings page and the equipment pages inside the main window,
 // offscreen with real clicks: edit, save, reopen.
-#include "core/ActivityLog.h"
 #include "clients/ClientRecord.h"
 #include "console/equipment/EquipmentCodec.h"
 #include "console/ui/EquipmentPages.h"
+#include "console/ui/MainWindowFixture.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
+#include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "core/DialSettings.h"
 #include "core/ModificationLog.h"
@@ -19,9 +20,8 @@
 #include "platform/Zip.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "console/ui/MainWindowFixture.h"
-#include "support/QtPrinters.h"
 #include "support/Controls.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -35,10 +35,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -93,7 +93,8 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     TFMain *m = c.open();
     ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0005");
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
-    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2)) << "a P.C. client has no equipment pages";
+    EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2))
+        << "a P.C. client has no equipment pages";
     SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
     EXPECT_EQ(p->CBTabla->currentText(), "ACR");
     EXPECT_EQ(p->CBConexion->currentText(), "FTP");
@@ -262,8 +263,10 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     };
     services.fetchServerTables = [&](TFMain *, std::function<void(std::optional<ServerFetch>)> then) {
         QDir().mkpath(c.work("Temporal"));
-        if (serverPackage.isEmpty()) createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
-        else c.env.writeFile("work/Temporal/Tarifas.zip", serverPackage);
+        if (serverPackage.isEmpty())
+            createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
+        else
+            c.env.writeFile("work/Temporal/Tarifas.zip", serverPackage);
         then(ServerFetch::Fetched);
         return quint64(1);
     };
@@ -358,7 +361,8 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
     TFMain *m = c.open();
     ui::setCurrentMainWindow(m);
     EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
-    EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 7 * 60000) << "a new main window reloads the options first";
+    EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 7 * 60000)
+        << "a new main window reloads the options first";
 
     test::control<QAction>(m, "Configuracin1")->trigger();
     EXPECT_TRUE(options->isVisible());

@@ -95,7 +95,9 @@ TEST_F(LoginWindowTest, DefaultAdministratorLogsInWithAllRights) {
 }
 
 TEST_F(LoginWindowTest, RefusedLoginsEndTheProgram) {
-    const struct { QString name, pw; } cases[] = {{"MAESTRA", "908"}, {"maestra", "907"}, {"Null", "907"}, {"MAESTRA", "Null  "}};
+    const struct {
+        QString name, pw;
+    } cases[] = {{"MAESTRA", "908"}, {"maestra", "907"}, {"Null", "907"}, {"MAESTRA", "Null  "}};
     for (const auto &c : cases) {
         ended = 0;
         TFUsuarios w;
@@ -244,6 +246,7 @@ TEST_F(LoginWindowTest, SmallScreenEndsBeforeAnyFileChanges) {
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
     TFUsuarios w;
     EXPECT_EQ(ended, 0);
-    EXPECT_EQ(dialogs.texts().last(), "Directorio inexistente(/no/such/folder/)\nDirectorio actual(" + env.programFolder() + ")");
+    EXPECT_EQ(dialogs.texts().last(),
+              "Directorio inexistente(/no/such/folder/)\nDirectorio actual(" + env.programFolder() + ")");
     EXPECT_TRUE(QFileInfo::exists(env.programFolder() + "PASSWORD.TCP"));
 }

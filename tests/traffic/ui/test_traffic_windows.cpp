@@ -5,8 +5,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -16,25 +16,25 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "core/ActivityLog.h"
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileName.h"
+#include "console/ui/MainWindowFixture.h"
+#include "core/ActivityLog.h"
+#include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"
 #include "platform/IniFile.h"
+#include "platform/WordFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
-#include "console/ui/MainWindowFixture.h"
-#include "core/ClientSettings.h"
-#include "platform/WordFile.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
 #include "traffic/TrfFile.h"
+#include "traffic/ui/AlarmListing.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TFTrafico1.h"
 #include "traffic/ui/TrafficServices.h"
-#include "traffic/ui/AlarmListing.h"
 #include "traffic/ui/TrafficWindows.h"
 
 using namespace yarvo;
@@ -101,7 +101,7 @@ void trfFixture(const test::TempEnv &env) {
     env.writeFile("prog/actual.trl", "Local\r\n001\r\nDDN\r\n003\r\n");
     addClient(env, "LOC07", 7, "Casa Central");
     QDir().mkpath(env.workingFolder() + "LOC15");  // no DATO.TCP: not an office
-    addClient(env, "LOCX1", 1, "Nombre raro");      // not an office number
+    addClient(env, "LOCX1", 1, "Nombre raro");     // not an office number
     env.writeFile("work/LOC07/15062003000000.TRF",
                   trfCall(1, 1, QDateTime(QDate(2003, 6, 15), QTime(10, 0)), 12, 50, 60) +
                       trfCall(2, 3, QDateTime(QDate(2003, 6, 16), QTime(11, 0)), 1, 0, 30) +
@@ -127,7 +127,7 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     EXPECT_EQ(w->officeCell(1, 1), "00007");
     EXPECT_EQ(w->officeCell(1, 2), "Casa Central");
 
-    QTest::mouseClick(w->btnListar, Qt::LeftButton);  // nothing ticked
+    QTest::mouseClick(w->btnListar, Qt::LeftButton);   // nothing ticked
     QTest::mouseClick(w->sbRegional, Qt::LeftButton);  // its rate list is empty
     EXPECT_FALSE(w->sbRegional->isChecked());
     QTest::mouseClick(w->sbLocal, Qt::LeftButton);
@@ -310,7 +310,10 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     setLogUserSource([] { return QString("MAESTRA") + QString(17, ' '); });
     QTime clock(12, 0, 0);
     setLogClock([&clock] { return QDateTime(QDate(2003, 1, 1), clock); });
-    struct Entry { QTime at; const char *office, *kind, *text; };
+    struct Entry {
+        QTime at;
+        const char *office, *kind, *text;
+    };
     const Entry entries[] = {{QTime(12, 0, 0), "0042", "C", "Creación de cliente"},  // before the start
                              {QTime(12, 0, 1), "0042", "C", "crea algo"},
                              {QTime(13, 0, 0), "0007", "C", "Creación"},  // another client
@@ -336,9 +339,14 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
 
     const QByteArray head = "N\tT\t   Fecha  \t  Hora  \t       Usuario      \tCli.\t  Descripci\xf3n";
     const QByteArray user = "MAESTRA             ";
-    struct Pass { const char *text; QList<QByteArray> listed; };
+    struct Pass {
+        const char *text;
+        QList<QByteArray> listed;
+    };
     const Pass passes[] = {
-        {"", {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo", "4\tS\t01/01/2003\t14:00:00\t" + user + "\t0000\tOpciones"}},
+        {"",
+         {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo",
+          "4\tS\t01/01/2003\t14:00:00\t" + user + "\t0000\tOpciones"}},
         {"CREA", {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo"}},
     };
     for (const Pass &p : passes) {
@@ -414,7 +422,7 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
     addClient(env, "loc03", 3, "Tres");
     addClient(env, "LOC02", 2, "Dos");
     addClient(env, "LOC01", 1, "Uno");
-    addClient(env, "LOC7", 7, "Siete");  // not a client folder name
+    addClient(env, "LOC7", 7, "Siete");                  // not a client folder name
     env.writeFile("work/LOC01/31022004120000.TRF", "");  // newest file, impossible date
     env.writeFile("work/LOC01/01022004120000.TRF", "");
     env.writeFile("work/LOC02/" + (today.toString("ddMMyyyy") + "070000.TRF").toUtf8(), "");
@@ -467,9 +475,14 @@ TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
 TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     test::MainWindowFixture fx;
     quietViewer(fx.env);
-    struct Client { const char *folder; int office; const char *name; qint64 current, change; };
-    const Client clients[] = {{"LOC01", 1, "Uno", -250, 0},     // "-.250": below the limit
-                              {"LOC02", 2, "Dos", 0, 1500},     // at the limit
+    struct Client {
+        const char *folder;
+        int office;
+        const char *name;
+        qint64 current, change;
+    };
+    const Client clients[] = {{"LOC01", 1, "Uno", -250, 0},       // "-.250": below the limit
+                              {"LOC02", 2, "Dos", 0, 1500},       // at the limit
                               {"loc05", 5, "Cinco", 5000, -50}};  // above it
     for (const Client &c : clients) {
         addClient(fx.env, c.folder, c.office, c.name);
@@ -524,7 +537,10 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
 TEST(LogWindow, ExactlyOneOutputKindIsDown) {
     test::TempEnv env;
     ErrorCatcher errors;
-    struct Case { const char *ini; bool txt; };
+    struct Case {
+        const char *ini;
+        bool txt;
+    };
     const Case cases[] = {{"SbTxt1=0\r\nSbExcel1=0\r\n", true},
                           {"SbTxt1=1\r\nSbExcel1=1\r\n", true},
                           {"SbTxt1=0\r\nSbExcel1=1\r\n", false}};
