@@ -1,7 +1,7 @@
 // The serial page inside the main window, offscreen: "Conectar", the window
 // locked during the call, steps on the 100 ms timer, and the ends of a call.
-#include "ControllerSim.h"
 #include "clients/ClientRecord.h"
+#include "comm/serial/ControllerSim.h"
 #include "comm/serial/SerialWire.h"
 #include "console/ui/EquipmentPages.h"
 #include "console/ui/SerialPage.h"

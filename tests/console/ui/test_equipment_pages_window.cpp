@@ -1,6 +1,6 @@
 // The equipment pages window, offscreen: typing through the key filters,
 // save and show round trip, messages.
-#include "EquipmentTestHelpers.h"
+#include "console/equipment/EquipmentTestHelpers.h"
 
 #include "clients/CarrierTable.h"
 #include "console/equipment/EquipmentInputRules.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "RateTableFixture.h"
 #include "platform/Zip.h"
 #include "platform/ui/Dialogs.h"
 #include "ratetables/GridEditing.h"
+#include "ratetables/RateTableFixture.h"
 #include "ratetables/TableFiles.h"
 #include "ratetables/ui/TfTablas.h"
 #include "support/TestSupport.h"
