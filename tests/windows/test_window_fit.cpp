@@ -361,7 +361,7 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     test::control<QAction>(main, "RF1")->trigger();
     expectStaysAbove(FTrafico1, main, "*.TRF");
     ASSERT_NE(FTrafico1, nullptr);
-    FTrafico1->btnConfigurarClick();
+    test::control<QPushButton>(FTrafico1, "btnConfigurar")->click();
     expectStaysAbove(FFiltroTrafico1, FTrafico1, "Configurar (filtro de tarifas)");
     FFiltroTrafico1->close();
     FTrafico1->close();

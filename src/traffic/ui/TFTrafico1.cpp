@@ -21,6 +21,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
@@ -39,6 +40,38 @@
 using namespace yarvo;
 
 TFTrafico1 *FTrafico1 = nullptr;
+
+// The window's controls. Each objectName is the name the program's design
+// gives the control (tests find controls by it); the member names say what
+// each control is.
+struct TFTrafico1::Form {
+    QGroupBox *filterBox = nullptr;                      // "GroupBox1": "Filtro"
+    QGroupBox *fromBox = nullptr;                        // "GB1": "Desde"
+    QGroupBox *toBox = nullptr;                          // "GB2": "Hasta"
+    QDateEdit *startDate = nullptr, *endDate = nullptr;  // "DIni", "DFin"
+    QTimeEdit *startTime = nullptr, *endTime = nullptr;  // "TIni", "TFin"
+    QLabel *phoneLabel = nullptr;                        // "lblTelefono"
+    QLineEdit *phonePrefix = nullptr;                    // "txtTelefono": dialled-number prefix
+    // "sbLocal" .. "sbDDICelular", by filter column.
+    std::array<QToolButton *, kCallTypeCount> callTypeButtons{};
+    QPushButton *rateFilterButton = nullptr;  // "btnConfigurar": "Configurar Filtros"
+
+    QGroupBox *settingsBox = nullptr;  // "GroupBox2": "Seteo"
+    QLineEdit *separator = nullptr;    // "txtSeparador"
+    QComboBox *outputCombo = nullptr;  // "cbSalida": *.TXT / *.XLS
+    QComboBox *typeCombo = nullptr;    // "cbTipo": Totales / Detalle
+
+    QGroupBox *officesBox = nullptr;               // "GroupBox3"
+    QToolButton *onlyWithTrafficButton = nullptr;  // "sbTrafico": "Solo Oficinas con Trafico"
+    QToolButton *tickAllButton = nullptr;          // "SpeedButton1": "Todas"
+    QToolButton *untickAllButton = nullptr;        // "SpeedButton2": "Ninguna"
+    QTableWidget *officeGrid = nullptr;            // "StringGridClientes"
+
+    QPushButton *listTrfButton = nullptr;  // "btnListar": a TRF run
+    QPushButton *listTrbButton = nullptr;  // "btnListarTRB": a TRB run
+    QStatusBar *statusBar = nullptr;       // "StatusBar1"
+    QLabel *statusPanels[3] = {};
+};
 
 namespace {
 
@@ -73,127 +106,127 @@ bool holdsTrafficOfKind(const QString &folder, const QString &mode) {
 // A dialog for the window manager, with the buttons of a window: only a
 // dialog stays tied above the window it was opened from (keepAbove).
 TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint), mode_(mode) {
+    : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Form>()),
+      mode_(mode) {
     setObjectName("FTrafico1");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(900, 670);
     yarvo::ui::keepOnScreen(this);  // shrinks to the screen's free area; the settings scroll when it is small
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Filtro"), this);
-    GB1 = new QGroupBox(QStringLiteral("Desde"), GroupBox1);
-    GB2 = new QGroupBox(QStringLiteral("Hasta"), GroupBox1);
+    ui_->filterBox = new QGroupBox(QStringLiteral("Filtro"), this);
+    ui_->filterBox->setObjectName("GroupBox1");
+    ui_->fromBox = new QGroupBox(QStringLiteral("Desde"), ui_->filterBox);
+    ui_->fromBox->setObjectName("GB1");
+    ui_->toBox = new QGroupBox(QStringLiteral("Hasta"), ui_->filterBox);
+    ui_->toBox->setObjectName("GB2");
     const traffic::ui::PeriodPickers period =
-        traffic::ui::makePeriodPickers(GB1, GB2, QDate(2003, 1, 8), QTime(0, 0, 1), QDate(2003, 4, 5),
+        traffic::ui::makePeriodPickers(ui_->fromBox, ui_->toBox, QDate(2003, 1, 8), QTime(0, 0, 1), QDate(2003, 4, 5),
                                        QTime(23, 59, 59));
-    DIni = period.dIni;
-    TIni = period.tIni;
-    DFin = period.dFin;
-    TFin = period.tFin;
-    lblTelefono = new QLabel(QStringLiteral("Telefono:"), GroupBox1);
-    txtTelefono = new QLineEdit(GroupBox1);
-    txtTelefono->setObjectName("txtTelefono");
+    ui_->startDate = period.dIni;
+    ui_->startTime = period.tIni;
+    ui_->endDate = period.dFin;
+    ui_->endTime = period.tFin;
+    ui_->phoneLabel = new QLabel(QStringLiteral("Telefono:"), ui_->filterBox);
+    ui_->phoneLabel->setObjectName("lblTelefono");
+    ui_->phonePrefix = new QLineEdit(ui_->filterBox);
+    ui_->phonePrefix->setObjectName("txtTelefono");
     // txtTelefonoKeyPress: digits only.
-    txtTelefono->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtTelefono));
+    ui_->phonePrefix->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui_->phonePrefix));
     for (int i = 0; i < kCallTypeCount; ++i) {
-        callTypeButtons[i] =
-            toggle(QString::fromLatin1(kButtonNames[i]), QString::fromLatin1(kButtonCaptions[i]), GroupBox1);
-        connect(callTypeButtons[i], &QToolButton::clicked, this,
+        ui_->callTypeButtons[i] =
+            toggle(QString::fromLatin1(kButtonNames[i]), QString::fromLatin1(kButtonCaptions[i]), ui_->filterBox);
+        connect(ui_->callTypeButtons[i], &QToolButton::clicked, this,
                 [this, i] { yarvo::ui::runGuarded([&] { callTypeClick(i); }); });
     }
-    sbLocal = callTypeButtons[0];
-    sbRegional = callTypeButtons[1];
-    sbDDN = callTypeButtons[2];
-    sbDDI = callTypeButtons[3];
-    sbGratuita = callTypeButtons[4];
-    sbLocalCelular = callTypeButtons[5];
-    sbRegionalCelular = callTypeButtons[6];
-    sbDDNCelular = callTypeButtons[7];
-    sbDDICelular = callTypeButtons[8];
-    btnConfigurar = new QPushButton(QStringLiteral("Configurar Filtros"), GroupBox1);
-    btnConfigurar->setObjectName("btnConfigurar");
-    btnConfigurar->setToolTip(QStringLiteral("Tar:1|tar2..."));
-    auto *g1 = new QGridLayout(GroupBox1);
-    g1->addWidget(GB1, 0, 0);
-    g1->addWidget(GB2, 0, 1);
-    g1->addWidget(lblTelefono, 1, 0);
-    g1->addWidget(txtTelefono, 1, 1);
+    ui_->rateFilterButton = new QPushButton(QStringLiteral("Configurar Filtros"), ui_->filterBox);
+    ui_->rateFilterButton->setObjectName("btnConfigurar");
+    ui_->rateFilterButton->setToolTip(QStringLiteral("Tar:1|tar2..."));
+    auto *g1 = new QGridLayout(ui_->filterBox);
+    g1->addWidget(ui_->fromBox, 0, 0);
+    g1->addWidget(ui_->toBox, 0, 1);
+    g1->addWidget(ui_->phoneLabel, 1, 0);
+    g1->addWidget(ui_->phonePrefix, 1, 1);
     // Left column the plain types, right column their cellular kin.
     const int place[kCallTypeCount][2] = {{2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
-    for (int i = 0; i < kCallTypeCount; ++i) g1->addWidget(callTypeButtons[i], place[i][0], place[i][1]);
-    g1->addWidget(btnConfigurar, 6, 1);
+    for (int i = 0; i < kCallTypeCount; ++i) g1->addWidget(ui_->callTypeButtons[i], place[i][0], place[i][1]);
+    g1->addWidget(ui_->rateFilterButton, 6, 1);
     g1->setRowStretch(7, 1);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Seteo"), this);
-    txtSeparador = new QLineEdit(QStringLiteral(";"), GroupBox2);
-    txtSeparador->setObjectName("txtSeparador");
-    cbSalida = new QComboBox(GroupBox2);
-    cbSalida->setObjectName("cbSalida");
-    cbSalida->addItems({QStringLiteral("*.TXT"), QStringLiteral("*.XLS")});
-    cbTipo = new QComboBox(GroupBox2);
-    cbTipo->setObjectName("cbTipo");
-    cbTipo->addItems({QStringLiteral("Totales"), QStringLiteral("Detalle")});
-    auto *g2 = new QGridLayout(GroupBox2);
-    g2->addWidget(new QLabel(QStringLiteral("Carácter separador"), GroupBox2), 0, 0);
-    g2->addWidget(txtSeparador, 0, 1);
-    g2->addWidget(new QLabel(QStringLiteral("Archivo der salida"), GroupBox2), 1, 0);
-    g2->addWidget(cbSalida, 1, 1);
-    g2->addWidget(new QLabel(QStringLiteral(" Tipo de listado"), GroupBox2), 2, 0);
-    g2->addWidget(cbTipo, 2, 1);
+    ui_->settingsBox = new QGroupBox(QStringLiteral("Seteo"), this);
+    ui_->settingsBox->setObjectName("GroupBox2");
+    ui_->separator = new QLineEdit(QStringLiteral(";"), ui_->settingsBox);
+    ui_->separator->setObjectName("txtSeparador");
+    ui_->outputCombo = new QComboBox(ui_->settingsBox);
+    ui_->outputCombo->setObjectName("cbSalida");
+    ui_->outputCombo->addItems({QStringLiteral("*.TXT"), QStringLiteral("*.XLS")});
+    ui_->typeCombo = new QComboBox(ui_->settingsBox);
+    ui_->typeCombo->setObjectName("cbTipo");
+    ui_->typeCombo->addItems({QStringLiteral("Totales"), QStringLiteral("Detalle")});
+    auto *g2 = new QGridLayout(ui_->settingsBox);
+    g2->addWidget(new QLabel(QStringLiteral("Carácter separador"), ui_->settingsBox), 0, 0);
+    g2->addWidget(ui_->separator, 0, 1);
+    g2->addWidget(new QLabel(QStringLiteral("Archivo der salida"), ui_->settingsBox), 1, 0);
+    g2->addWidget(ui_->outputCombo, 1, 1);
+    g2->addWidget(new QLabel(QStringLiteral(" Tipo de listado"), ui_->settingsBox), 2, 0);
+    g2->addWidget(ui_->typeCombo, 2, 1);
 
-    GroupBox3 = new QGroupBox(this);
-    sbTrafico = toggle(QStringLiteral("sbTrafico"), QStringLiteral("Solo Oficinas con Trafico"), GroupBox3);
-    SpeedButton1 = new QToolButton(GroupBox3);
-    SpeedButton1->setObjectName("SpeedButton1");
-    SpeedButton1->setText(QStringLiteral("✔"));
-    SpeedButton1->setToolTip(QStringLiteral("Todas"));
-    SpeedButton2 = new QToolButton(GroupBox3);
-    SpeedButton2->setObjectName("SpeedButton2");
-    SpeedButton2->setText(QStringLiteral("✘"));
-    SpeedButton2->setToolTip(QStringLiteral("Ninguna"));
-    StringGridClientes = new QTableWidget(1, 5, GroupBox3);
-    StringGridClientes->setObjectName("StringGridClientes");
-    StringGridClientes->setHorizontalHeaderLabels({QString(), QStringLiteral("Nº Oficina"),
-                                                   QStringLiteral("Denominación"), QStringLiteral("Acronimo"),
-                                                   QStringLiteral("Reportado")});
-    StringGridClientes->verticalHeader()->hide();
-    StringGridClientes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGridClientes->setColumnWidth(0, 20);
-    StringGridClientes->setColumnWidth(1, 60);
-    StringGridClientes->setColumnWidth(4, 100);
-    StringGridClientes->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    StringGridClientes->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-    StringGridClientes->viewport()->installEventFilter(this);
+    ui_->officesBox = new QGroupBox(this);
+    ui_->officesBox->setObjectName("GroupBox3");
+    ui_->onlyWithTrafficButton =
+        toggle(QStringLiteral("sbTrafico"), QStringLiteral("Solo Oficinas con Trafico"), ui_->officesBox);
+    ui_->tickAllButton = new QToolButton(ui_->officesBox);
+    ui_->tickAllButton->setObjectName("SpeedButton1");
+    ui_->tickAllButton->setText(QStringLiteral("✔"));
+    ui_->tickAllButton->setToolTip(QStringLiteral("Todas"));
+    ui_->untickAllButton = new QToolButton(ui_->officesBox);
+    ui_->untickAllButton->setObjectName("SpeedButton2");
+    ui_->untickAllButton->setText(QStringLiteral("✘"));
+    ui_->untickAllButton->setToolTip(QStringLiteral("Ninguna"));
+    ui_->officeGrid = new QTableWidget(1, 5, ui_->officesBox);
+    ui_->officeGrid->setObjectName("StringGridClientes");
+    ui_->officeGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Nº Oficina"), QStringLiteral("Denominación"),
+                                                QStringLiteral("Acronimo"), QStringLiteral("Reportado")});
+    ui_->officeGrid->verticalHeader()->hide();
+    ui_->officeGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->officeGrid->setColumnWidth(0, 20);
+    ui_->officeGrid->setColumnWidth(1, 60);
+    ui_->officeGrid->setColumnWidth(4, 100);
+    ui_->officeGrid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ui_->officeGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    ui_->officeGrid->viewport()->installEventFilter(this);
     auto *top3 = new QHBoxLayout;
-    top3->addWidget(sbTrafico);
+    top3->addWidget(ui_->onlyWithTrafficButton);
     top3->addStretch(1);
-    top3->addWidget(SpeedButton1);
-    top3->addWidget(SpeedButton2);
-    auto *g3 = new QVBoxLayout(GroupBox3);
+    top3->addWidget(ui_->tickAllButton);
+    top3->addWidget(ui_->untickAllButton);
+    auto *g3 = new QVBoxLayout(ui_->officesBox);
     g3->addLayout(top3);
-    g3->addWidget(StringGridClientes, 1);
+    g3->addWidget(ui_->officeGrid, 1);
 
-    btnListar = new QPushButton(QStringLiteral("Listar"), this);
-    btnListar->setObjectName("btnListar");
-    btnListarTRB = new QPushButton(QStringLiteral("Listar"), this);
-    btnListarTRB->setObjectName("btnListarTRB");
-    StatusBar1 = new QStatusBar(this);
+    ui_->listTrfButton = new QPushButton(QStringLiteral("Listar"), this);
+    ui_->listTrfButton->setObjectName("btnListar");
+    ui_->listTrbButton = new QPushButton(QStringLiteral("Listar"), this);
+    ui_->listTrbButton->setObjectName("btnListarTRB");
+    ui_->statusBar = new QStatusBar(this);
+    ui_->statusBar->setObjectName("StatusBar1");
     const int widths[3] = {100, 265, 100};
     for (int i = 0; i < 3; ++i) {
-        statusPanels[i] = new QLabel(StatusBar1);
-        statusPanels[i]->setMinimumWidth(widths[i]);
-        StatusBar1->addWidget(statusPanels[i], i == 2 ? 1 : 0);
+        ui_->statusPanels[i] = new QLabel(ui_->statusBar);
+        ui_->statusPanels[i]->setMinimumWidth(widths[i]);
+        ui_->statusBar->addWidget(ui_->statusPanels[i], i == 2 ? 1 : 0);
     }
 
     auto *left = new QVBoxLayout;
-    left->addWidget(GroupBox1, 1);
-    left->addWidget(GroupBox2);
+    left->addWidget(ui_->filterBox, 1);
+    left->addWidget(ui_->settingsBox);
     auto *right = new QVBoxLayout;
-    right->addWidget(GroupBox3, 1);
+    right->addWidget(ui_->officesBox, 1);
     auto *listRow = new QHBoxLayout;
     listRow->addStretch(1);
-    listRow->addWidget(btnListar);
-    listRow->addWidget(btnListarTRB);
+    listRow->addWidget(ui_->listTrfButton);
+    listRow->addWidget(ui_->listTrbButton);
     listRow->addStretch(1);
     right->addLayout(listRow);
     auto *cols = new QHBoxLayout;
@@ -201,15 +234,17 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
     cols->addLayout(right, 1);
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(cols, 1);
-    outer->addWidget(StatusBar1);
+    outer->addWidget(ui_->statusBar);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(sbTrafico, &QToolButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { sbTraficoClick(); }); });
-    connect(btnConfigurar, &QPushButton::clicked, this, [this] { btnConfigurarClick(); });
-    connect(btnListar, &QPushButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { btnListarClick(); }); });
-    connect(btnListarTRB, &QPushButton::clicked, this,
-            [this] { yarvo::ui::runGuarded([this] { btnListarTRBClick(); }); });
+    connect(ui_->tickAllButton, &QToolButton::clicked, this, [this] { tilde_grilla(true); });
+    connect(ui_->untickAllButton, &QToolButton::clicked, this, [this] { tilde_grilla(false); });
+    connect(ui_->onlyWithTrafficButton, &QToolButton::clicked, this,
+            [this] { yarvo::ui::runGuarded([this] { mostrar_lista(); }); });
+    connect(ui_->rateFilterButton, &QPushButton::clicked, this, [this] { btnConfigurarClick(); });
+    connect(ui_->listTrfButton, &QPushButton::clicked, this,
+            [this] { yarvo::ui::runGuarded([this] { run(ui_->listTrfButton); }); });
+    connect(ui_->listTrbButton, &QPushButton::clicked, this,
+            [this] { yarvo::ui::runGuarded([this] { run(ui_->listTrbButton); }); });
 
     FormCreate();
 }
@@ -219,7 +254,7 @@ TFTrafico1::~TFTrafico1() {
 }
 
 void TFTrafico1::FormCreate() {
-    ReportStopRequested = false;
+    reportStopRequested_ = false;
     bool settingsRead = true;
     const QString ini = traffic::ui::configIniFile();
     if (QFileInfo::exists(ini)) {
@@ -238,16 +273,16 @@ void TFTrafico1::FormCreate() {
 }
 
 void TFTrafico1::applySettings(const ReportCriteria &c) {
-    for (int i = 0; i < kCallTypeCount; ++i) callTypeButtons[i]->setChecked(c.buttons[i]);
-    sbTrafico->setChecked(c.onlyWithTraffic);
-    cbTipo->setCurrentIndex(int(c.type));
-    cbSalida->setCurrentIndex(int(c.output));
-    txtSeparador->setText(c.separator);
-    txtTelefono->setText(c.phonePrefix);
-    if (c.startDate.isValid()) DIni->setDate(c.startDate);
-    if (c.endDate.isValid()) DFin->setDate(c.endDate);
-    if (c.startTime.isValid()) TIni->setTime(c.startTime);
-    if (c.endTime.isValid()) TFin->setTime(c.endTime);
+    for (int i = 0; i < kCallTypeCount; ++i) ui_->callTypeButtons[i]->setChecked(c.buttons[i]);
+    ui_->onlyWithTrafficButton->setChecked(c.onlyWithTraffic);
+    ui_->typeCombo->setCurrentIndex(int(c.type));
+    ui_->outputCombo->setCurrentIndex(int(c.output));
+    ui_->separator->setText(c.separator);
+    ui_->phonePrefix->setText(c.phonePrefix);
+    if (c.startDate.isValid()) ui_->startDate->setDate(c.startDate);
+    if (c.endDate.isValid()) ui_->endDate->setDate(c.endDate);
+    if (c.startTime.isValid()) ui_->startTime->setTime(c.startTime);
+    if (c.endTime.isValid()) ui_->endTime->setTime(c.endTime);
 }
 
 void TFTrafico1::showEvent(QShowEvent *e) {
@@ -256,25 +291,25 @@ void TFTrafico1::showEvent(QShowEvent *e) {
 }
 
 void TFTrafico1::FormShow() {
-    btnListarTRB->setVisible(mode_ == QLatin1String("TRB"));
-    btnListar->setVisible(mode_ == QLatin1String("TRF"));
-    btnConfigurar->setVisible(mode_ == QLatin1String("TRF"));
+    ui_->listTrbButton->setVisible(mode_ == QLatin1String("TRB"));
+    ui_->listTrfButton->setVisible(mode_ == QLatin1String("TRF"));
+    ui_->rateFilterButton->setVisible(mode_ == QLatin1String("TRF"));
 }
 
-int TFTrafico1::officeRowCount() const { return StringGridClientes->rowCount() + 1; }
+int TFTrafico1::officeRowCount() const { return ui_->officeGrid->rowCount() + 1; }
 
 QString TFTrafico1::officeCell(int row, int column) const {
-    const QTableWidgetItem *it = row >= 1 ? StringGridClientes->item(row - 1, column) : nullptr;
+    const QTableWidgetItem *it = row >= 1 ? ui_->officeGrid->item(row - 1, column) : nullptr;
     if (column == 0 && it) return it->data(Qt::UserRole).toString();
     return it ? it->text() : QString();
 }
 
 void TFTrafico1::setOfficeCell(int row, int column, const QString &text) {
-    QTableWidgetItem *it = StringGridClientes->item(row - 1, column);
+    QTableWidgetItem *it = ui_->officeGrid->item(row - 1, column);
     if (!it) {
         it = new QTableWidgetItem;
         it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        StringGridClientes->setItem(row - 1, column, it);
+        ui_->officeGrid->setItem(row - 1, column, it);
     }
     if (column == 0) {
         // The tick column shows a check box for an office; the placeholder row none.
@@ -289,15 +324,15 @@ void TFTrafico1::setOfficeCell(int row, int column, const QString &text) {
 }
 
 void TFTrafico1::mostrar_lista() {
-    StringGridClientes->setRowCount(1);
+    ui_->officeGrid->setRowCount(1);
     for (int c = 0; c < 5; ++c) setOfficeCell(1, c, QStringLiteral(" "));
     int row = 0;
     // The clients the rest of the program knows, from one listing, in office order.
     forEachClientWithRecord(session::workingFolder(), [&](int office, const QString &folder) {
-        if (sbTrafico->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
+        if (ui_->onlyWithTrafficButton->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
         const ClientRecord rec = readClientRecord(folder);
         ++row;
-        if (row > 1) StringGridClientes->setRowCount(row);
+        if (row > 1) ui_->officeGrid->setRowCount(row);
         setOfficeCell(row, 0, QString());
         setOfficeCell(row, 1, QString::number(office).rightJustified(5, '0'));
         setOfficeCell(row, 2, rec.Denomination);
@@ -319,8 +354,8 @@ void TFTrafico1::StringGridClientesMouseUp(int row, int column) {
 }
 
 bool TFTrafico1::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == StringGridClientes->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const QModelIndex idx = StringGridClientes->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    if (watched == ui_->officeGrid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QModelIndex idx = ui_->officeGrid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         if (idx.isValid()) StringGridClientesMouseUp(idx.row() + 1, idx.column());
         return true;  // the grid itself toggles nothing
     }
@@ -338,8 +373,8 @@ void TFTrafico1::btnConfigurarClick() {
 void TFTrafico1::callTypeClick(int column) {
     if (mode_ != QLatin1String("TRF")) return;
     const bool empty = !FFiltroTrafico1 || FFiltroTrafico1->lists[column].isEmpty();
-    if (empty && callTypeButtons[column]->isChecked()) {
-        callTypeButtons[column]->setChecked(false);
+    if (empty && ui_->callTypeButtons[column]->isChecked()) {
+        ui_->callTypeButtons[column]->setChecked(false);
         yarvo::ui::showMessage(QStringLiteral("Falta configurar el filtro"), this);
     }
 }
@@ -347,28 +382,25 @@ void TFTrafico1::callTypeClick(int column) {
 ReportCriteria TFTrafico1::criteria() const {
     ReportCriteria c;
     c.kind = mode_ == QLatin1String("TRB") ? TrafficKind::Trb : TrafficKind::Trf;
-    c.startDate = DIni->date();
-    c.startTime = TIni->time();
-    c.endDate = DFin->date();
-    c.endTime = TFin->time();
-    for (int i = 0; i < kCallTypeCount; ++i) c.buttons[i] = callTypeButtons[i]->isChecked();
-    c.onlyWithTraffic = sbTrafico->isChecked();
-    c.phonePrefix = txtTelefono->text();
-    c.separator = txtSeparador->text();
-    c.type = cbTipo->currentIndex() == 1 ? ReportType::Detalle : ReportType::Totales;
-    c.output = cbSalida->currentIndex() == 1 ? ReportOutput::Xls : ReportOutput::Txt;
+    c.startDate = ui_->startDate->date();
+    c.startTime = ui_->startTime->time();
+    c.endDate = ui_->endDate->date();
+    c.endTime = ui_->endTime->time();
+    for (int i = 0; i < kCallTypeCount; ++i) c.buttons[i] = ui_->callTypeButtons[i]->isChecked();
+    c.onlyWithTraffic = ui_->onlyWithTrafficButton->isChecked();
+    c.phonePrefix = ui_->phonePrefix->text();
+    c.separator = ui_->separator->text();
+    c.type = ui_->typeCombo->currentIndex() == 1 ? ReportType::Detalle : ReportType::Totales;
+    c.output = ui_->outputCombo->currentIndex() == 1 ? ReportOutput::Xls : ReportOutput::Txt;
     for (int r = 1; r < officeRowCount(); ++r) c.offices.append({officeCell(r, 0), officeCell(r, 1), officeCell(r, 2)});
     c.workingFolder = withTrailingSlash(session::workingFolder());
     if (FFiltroTrafico1) c.rateFilter = FFiltroTrafico1->lists;
     return c;
 }
 
-void TFTrafico1::btnListarClick() { run(btnListar); }
-void TFTrafico1::btnListarTRBClick() { run(btnListarTRB); }
-
 void TFTrafico1::run(QPushButton *button) {
     if (running_) return;
-    QWidget *const parts[] = {GroupBox1, GroupBox2, GroupBox3, button};
+    QWidget *const parts[] = {ui_->filterBox, ui_->settingsBox, ui_->officesBox, button};
     for (QWidget *w : parts) w->setEnabled(false);
     running_ = true;
     bool hourglass = false;
@@ -418,15 +450,15 @@ void TFTrafico1::run(QPushButton *button) {
         hourglass = true;
         unit = new TrafficReportUnit(listingFilterOf(c));
         unit_ = unit;
-        if (ReportStopRequested) unit->requestStop();
+        if (reportStopRequested_) unit->requestStop();
         ReportHooks hooks;
         // Pending events at the first record and then every 256: often enough for
         // the windows, rare enough not to cost more than the reading.
         hooks.processEvents = [calls = 0]() mutable {
             if (calls++ % 256 == 0) QCoreApplication::processEvents();
         };
-        hooks.officeStatus = [this](const QString &t) { statusPanels[1]->setText(t); };
-        hooks.fileStatus = [this](const QString &t) { statusPanels[2]->setText(t); };
+        hooks.officeStatus = [this](const QString &t) { ui_->statusPanels[1]->setText(t); };
+        hooks.fileStatus = [this](const QString &t) { ui_->statusPanels[2]->setText(t); };
         const ReportRunResult r =
             runTrafficReport(c, target, programFolder(), traffic::ui::programSheetWriter(), *unit, hooks);
         finish();
@@ -438,7 +470,7 @@ void TFTrafico1::run(QPushButton *button) {
 }
 
 void TFTrafico1::closeEvent(QCloseEvent *e) {
-    ReportStopRequested = true;
+    reportStopRequested_ = true;
     if (unit_) unit_->requestStop();
     if (FTrafico1 == this) FTrafico1 = nullptr;
     if (running_)

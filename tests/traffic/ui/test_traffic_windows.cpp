@@ -26,6 +26,7 @@
 #include "platform/WordFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
 #include "traffic/TrfFile.h"
@@ -121,24 +122,24 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     ui::DialogScript script;
     auto *w = new TFTrafico1("TRF");
     w->show();
-    EXPECT_TRUE(w->btnListar->isVisible());
-    EXPECT_FALSE(w->btnListarTRB->isVisible());
+    EXPECT_TRUE(test::control<QPushButton>(w, "btnListar")->isVisible());
+    EXPECT_FALSE(test::control<QPushButton>(w, "btnListarTRB")->isVisible());
     ASSERT_EQ(w->officeRowCount(), 2);
     EXPECT_EQ(w->officeCell(1, 1), "00007");
     EXPECT_EQ(w->officeCell(1, 2), "Casa Central");
 
-    QTest::mouseClick(w->btnListar, Qt::LeftButton);   // nothing ticked
-    QTest::mouseClick(w->sbRegional, Qt::LeftButton);  // its rate list is empty
-    EXPECT_FALSE(w->sbRegional->isChecked());
-    QTest::mouseClick(w->sbLocal, Qt::LeftButton);
-    QTest::mouseClick(w->sbDDN, Qt::LeftButton);
-    EXPECT_TRUE(w->sbLocal->isChecked());
-    clickCell(w->StringGridClientes, 0, 0);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);   // nothing ticked
+    QTest::mouseClick(test::control<QToolButton>(w, "sbRegional"), Qt::LeftButton);  // its rate list is empty
+    EXPECT_FALSE(test::control<QToolButton>(w, "sbRegional")->isChecked());
+    QTest::mouseClick(test::control<QToolButton>(w, "sbLocal"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "sbDDN"), Qt::LeftButton);
+    EXPECT_TRUE(test::control<QToolButton>(w, "sbLocal")->isChecked());
+    clickCell(test::control<QTableWidget>(w, "StringGridClientes"), 0, 0);
     EXPECT_EQ(w->officeCell(1, 0), "S");
     EXPECT_EQ(script.texts(), (QStringList{"Debe selecionar al menos una oficina", "Falta configurar el filtro"}));
 
     script.answer(env.path("informe"));
-    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
     const QByteArray report = env.readFile("informe.TXT");
     EXPECT_EQ(report, env.readFile("prog/temp3.txt"));
@@ -148,8 +149,8 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     const QByteArray todas = lines.last();
     EXPECT_TRUE(todas.startsWith("     00007;                  Casa Central; TODAS;")) << todas.constData();
     EXPECT_TRUE(todas.endsWith("         13.50;")) << todas.constData();  // July's call is outside
-    EXPECT_TRUE(w->GroupBox1->isEnabled());
-    EXPECT_TRUE(w->btnListar->isEnabled());
+    EXPECT_TRUE(test::control<QGroupBox>(w, "GroupBox1")->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(w, "btnListar")->isEnabled());
 
     const IniFile ini(env.programFolder() + "config.ini");
     EXPECT_EQ(ini.value("Botones", "sbLocal"), "1");
@@ -164,7 +165,7 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     QFile::remove(env.path("informe.TXT"));
     script.asked.clear();
     script.answer(env.path("informe"));
-    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
     EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
     EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
@@ -182,12 +183,12 @@ TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesThe
     FTrafico1 = new TFTrafico1("TRF");
     QPointer<TFTrafico1> w(FTrafico1);
     w->show();
-    QTest::mouseClick(w->sbLocal, Qt::LeftButton);
-    clickCell(w->StringGridClientes, 0, 0);
+    QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
+    clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
     script.answer(env.path("parcial.txt"));
     // The close arrives while the run keeps the windows alive, before its first call.
     QTimer::singleShot(0, w, [w] { w->close(); });
-    QTest::mouseClick(w->btnListar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w.data(), "btnListar"), Qt::LeftButton);
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
     EXPECT_EQ(FTrafico1, nullptr);
     const QList<QByteArray> lines = fileLines(env.readFile("parcial.txt"));
@@ -214,8 +215,8 @@ TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     EXPECT_EQ(FTrafico1, first);
     EXPECT_EQ(first->trafficMode(), "TRB");
     EXPECT_FALSE(first->isMinimized());
-    EXPECT_TRUE(first->btnListarTRB->isVisible());
-    EXPECT_FALSE(first->btnConfigurar->isVisible());
+    EXPECT_TRUE(test::control<QPushButton>(first, "btnListarTRB")->isVisible());
+    EXPECT_FALSE(test::control<QPushButton>(first, "btnConfigurar")->isVisible());
     first->close();
     EXPECT_EQ(FTrafico1, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -398,7 +399,7 @@ TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFilters
     env.writeFile("work/loc03/15062003000000.TRB", "");  // traffic of the other kind
 
     auto *w = new TFTrafico1("TRF");
-    EXPECT_TRUE(w->sbTrafico->isChecked());
+    EXPECT_TRUE(test::control<QToolButton>(w, "sbTrafico")->isChecked());
     auto offices = [w] {
         QStringList out;
         for (int r = 1; r < w->officeRowCount(); ++r) out << w->officeCell(r, 1) + " " + w->officeCell(r, 2);
@@ -406,7 +407,7 @@ TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFilters
     };
     EXPECT_EQ(offices(), (QStringList{"00002 Dos", "00004 Cuatro", "00010 Diez"}));
     w->show();
-    QTest::mouseClick(w->sbTrafico, Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "sbTrafico"), Qt::LeftButton);
     EXPECT_EQ(offices(), (QStringList{"00002 Dos", "00003 Tres", "00004 Cuatro", "00010 Diez"}));
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
     w->close();
