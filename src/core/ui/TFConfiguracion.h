@@ -31,7 +31,7 @@ public:
     ~TFConfiguracion() override;
 
     // Prepares the window for an opening: loads the saved connection
-    // settings, and opens the tabs the user's rights allow (FormShow).
+    // settings, and opens the tabs the user's rights allow.
     void FormShow();
     // Puts the titles over the users' table (each activation).
     void FormActivate();
