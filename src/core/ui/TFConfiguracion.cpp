@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 TFConfiguracion *FConfiguracion = nullptr;
 
@@ -107,146 +108,236 @@ protected:
 
 }  // namespace
 
-TFConfiguracion::TFConfiguracion(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+// The window's controls. Each control's objectName is the name the program's
+// design gives it (tests find controls by it); the member names say what each
+// control is.
+struct TFConfiguracion::Form {
+    QTabWidget *pages = nullptr;      // "PageControl1"
+    QWidget *ftpSystemTab = nullptr;  // "TabFtpSistema": "[FTP] [Sistema]"
+    QWidget *passwordsTab = nullptr;  // "TabPasswords": "Passwords"
+    QWidget *ftpLogTab = nullptr;     // "TabLogFtp": "LOG FTP"
+    // The "FTP" panel: the connection settings.
+    QGroupBox *ftpPanel = nullptr;                 // "PanelFtp"
+    QRadioButton *noConnection = nullptr;          // "rbSinConexion"
+    QRadioButton *dialUp = nullptr;                // "rbDialUp"
+    QRadioButton *otherConnection = nullptr;       // "rbOtroTipoDeConexion"
+    QPushButton *phonebookButton = nullptr;        // "BPhonebook"
+    QComboBox *dialEntries = nullptr;              // "ComboBoxEntries"
+    QPushButton *newEntryButton = nullptr;         // "ButtonNew"
+    QPushButton *entryPropertiesButton = nullptr;  // "ButtonProperties"
+    QCheckBox *reuseConnection = nullptr;          // "CheckBox1"
+    QCheckBox *periodicCheck = nullptr;            // "CheckBox3"
+    QSpinBox *checkMinutes = nullptr;              // "SpinEdit1"
+    QCheckBox *collectTrf = nullptr;               // "CheckBox4"
+    QCheckBox *collectDaw = nullptr;               // "CheckBox5"
+    QPushButton *checkNowButton = nullptr;         // "BBajar": "Comprobar archivos ahora"
+    QPushButton *saveConnectionButton = nullptr;   // "Button2": "Guardar Configuración"
+    // The "Sistema" panel.
+    QGroupBox *systemPanel = nullptr;         // "PanelSistema"
+    QLineEdit *workingFolder = nullptr;       // "txtCarpeta"
+    QPushButton *systemLogButton = nullptr;   // "bVerSistema"
+    QPushButton *ftpLogButton = nullptr;      // "bVerFtp"
+    QPushButton *saveFolderButton = nullptr;  // "BGuardar_sist": "Guardar Configuración"
+    // The "Passwords" tab: the FTP account, the company and the users.
+    QWidget *accountPanel = nullptr;         // "PanelEmpresa"
+    QLineEdit *company = nullptr;            // "txtEmpresa"
+    QLineEdit *ftpAddress = nullptr;         // "txtDireccion"
+    QLineEdit *ftpUser = nullptr;            // "txtUsuario_FTP"
+    QLineEdit *ftpPassword = nullptr;        // "txtPassword_FTP"
+    QLineEdit *ftpFolder = nullptr;          // "txtCarpeta_FTP"
+    QTableWidget *users = nullptr;           // "GConfiguracion": row 0 titles, rows 1..10 the user slots
+    QPushButton *saveUsersButton = nullptr;  // "BGuardar"
+    QPushButton *readUsersButton = nullptr;  // "BLeer"
+    // The "LOG FTP" tab.
+    QListWidget *ftpLog = nullptr;  // "DebugListBox"
+
+    // The design's names as objectNames.
+    void nameControls() {
+        const std::pair<QObject *, const char *> names[] = {
+            {pages, "PageControl1"},
+            {ftpSystemTab, "TabFtpSistema"},
+            {passwordsTab, "TabPasswords"},
+            {ftpLogTab, "TabLogFtp"},
+            {ftpPanel, "PanelFtp"},
+            {noConnection, "rbSinConexion"},
+            {dialUp, "rbDialUp"},
+            {otherConnection, "rbOtroTipoDeConexion"},
+            {phonebookButton, "BPhonebook"},
+            {dialEntries, "ComboBoxEntries"},
+            {newEntryButton, "ButtonNew"},
+            {entryPropertiesButton, "ButtonProperties"},
+            {reuseConnection, "CheckBox1"},
+            {periodicCheck, "CheckBox3"},
+            {checkMinutes, "SpinEdit1"},
+            {collectTrf, "CheckBox4"},
+            {collectDaw, "CheckBox5"},
+            {checkNowButton, "BBajar"},
+            {saveConnectionButton, "Button2"},
+            {systemPanel, "PanelSistema"},
+            {workingFolder, "txtCarpeta"},
+            {systemLogButton, "bVerSistema"},
+            {ftpLogButton, "bVerFtp"},
+            {saveFolderButton, "BGuardar_sist"},
+            {accountPanel, "PanelEmpresa"},
+            {company, "txtEmpresa"},
+            {ftpAddress, "txtDireccion"},
+            {ftpUser, "txtUsuario_FTP"},
+            {ftpPassword, "txtPassword_FTP"},
+            {ftpFolder, "txtCarpeta_FTP"},
+            {users, "GConfiguracion"},
+            {saveUsersButton, "BGuardar"},
+            {readUsersButton, "BLeer"},
+            {ftpLog, "DebugListBox"},
+        };
+        for (const auto &[control, name] : names) control->setObjectName(QString::fromLatin1(name));
+    }
+};
+
+TFConfiguracion::TFConfiguracion(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Form>()) {
     setObjectName("FConfiguracion");
     setWindowTitle(QString());
     auto *root = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    root->addWidget(PageControl1);
+    ui_->pages = new QTabWidget(this);
+    root->addWidget(ui_->pages);
 
     // "[FTP] [Sistema]"
-    TabFtpSistema = new QWidget;
-    auto *ftpSys = new QHBoxLayout(TabFtpSistema);
-    PanelFtp = new QGroupBox(QStringLiteral("FTP"));
-    auto *fl = new QGridLayout(PanelFtp);
-    rbSinConexion = new QRadioButton(QStringLiteral("Sin conexión"));
-    rbDialUp = new QRadioButton(QStringLiteral("Conexión Dial-up"));
-    rbOtroTipoDeConexion = new QRadioButton(QStringLiteral("Otro tipo de conexión"));
-    BPhonebook = new QPushButton(QStringLiteral("Buscar Phonebook (SOLO NT)"));
-    ComboBoxEntries = new QComboBox;
-    ButtonNew = new QPushButton(QStringLiteral("&Nueva Conexión..."));
-    ButtonProperties = new QPushButton(QStringLiteral("&Propiedades"));
-    CheckBox1 = new QCheckBox(QStringLiteral("Reusar conexiones activas"));
-    CheckBox3 = new QCheckBox(QStringLiteral("Comprobar archivos a  bajar cada :"));
-    SpinEdit1 = new MinutesSpinBox;
-    SpinEdit1->setValue(1);
-    CheckBox4 = new QCheckBox(QStringLiteral("*.TRF"));
-    CheckBox5 = new QCheckBox(QStringLiteral("*.DAW"));
-    BBajar = new QPushButton(QStringLiteral("Comprobar archivos ahora"));
-    Button2 = new QPushButton(QStringLiteral("Guardar Configuración"));
+    ui_->ftpSystemTab = new QWidget;
+    auto *ftpSys = new QHBoxLayout(ui_->ftpSystemTab);
+    ui_->ftpPanel = new QGroupBox(QStringLiteral("FTP"));
+    auto *fl = new QGridLayout(ui_->ftpPanel);
+    ui_->noConnection = new QRadioButton(QStringLiteral("Sin conexión"));
+    ui_->dialUp = new QRadioButton(QStringLiteral("Conexión Dial-up"));
+    ui_->otherConnection = new QRadioButton(QStringLiteral("Otro tipo de conexión"));
+    ui_->phonebookButton = new QPushButton(QStringLiteral("Buscar Phonebook (SOLO NT)"));
+    ui_->dialEntries = new QComboBox;
+    ui_->newEntryButton = new QPushButton(QStringLiteral("&Nueva Conexión..."));
+    ui_->entryPropertiesButton = new QPushButton(QStringLiteral("&Propiedades"));
+    ui_->reuseConnection = new QCheckBox(QStringLiteral("Reusar conexiones activas"));
+    ui_->periodicCheck = new QCheckBox(QStringLiteral("Comprobar archivos a  bajar cada :"));
+    ui_->checkMinutes = new MinutesSpinBox;
+    ui_->checkMinutes->setValue(1);
+    ui_->collectTrf = new QCheckBox(QStringLiteral("*.TRF"));
+    ui_->collectDaw = new QCheckBox(QStringLiteral("*.DAW"));
+    ui_->checkNowButton = new QPushButton(QStringLiteral("Comprobar archivos ahora"));
+    ui_->saveConnectionButton = new QPushButton(QStringLiteral("Guardar Configuración"));
     int r = 0;
-    fl->addWidget(rbSinConexion, r++, 0, 1, 2);
-    fl->addWidget(rbDialUp, r++, 0, 1, 2);
-    fl->addWidget(rbOtroTipoDeConexion, r++, 0, 1, 2);
-    fl->addWidget(BPhonebook, r++, 0, 1, 2);
-    fl->addWidget(ComboBoxEntries, r++, 0, 1, 2);
-    fl->addWidget(ButtonNew, r, 0);
-    fl->addWidget(ButtonProperties, r++, 1);
-    fl->addWidget(CheckBox1, r++, 0, 1, 2);
-    fl->addWidget(CheckBox3, r, 0);
-    fl->addWidget(SpinEdit1, r++, 1);
-    fl->addWidget(CheckBox4, r, 0);
-    fl->addWidget(CheckBox5, r++, 1);
-    fl->addWidget(BBajar, r++, 0, 1, 2);
-    fl->addWidget(Button2, r++, 0, 1, 2);
-    ftpSys->addWidget(PanelFtp);
+    fl->addWidget(ui_->noConnection, r++, 0, 1, 2);
+    fl->addWidget(ui_->dialUp, r++, 0, 1, 2);
+    fl->addWidget(ui_->otherConnection, r++, 0, 1, 2);
+    fl->addWidget(ui_->phonebookButton, r++, 0, 1, 2);
+    fl->addWidget(ui_->dialEntries, r++, 0, 1, 2);
+    fl->addWidget(ui_->newEntryButton, r, 0);
+    fl->addWidget(ui_->entryPropertiesButton, r++, 1);
+    fl->addWidget(ui_->reuseConnection, r++, 0, 1, 2);
+    fl->addWidget(ui_->periodicCheck, r, 0);
+    fl->addWidget(ui_->checkMinutes, r++, 1);
+    fl->addWidget(ui_->collectTrf, r, 0);
+    fl->addWidget(ui_->collectDaw, r++, 1);
+    fl->addWidget(ui_->checkNowButton, r++, 0, 1, 2);
+    fl->addWidget(ui_->saveConnectionButton, r++, 0, 1, 2);
+    ftpSys->addWidget(ui_->ftpPanel);
 
-    PanelSistema = new QGroupBox(QStringLiteral("Sistema"));
-    auto *sl = new QVBoxLayout(PanelSistema);
+    ui_->systemPanel = new QGroupBox(QStringLiteral("Sistema"));
+    auto *sl = new QVBoxLayout(ui_->systemPanel);
     sl->addWidget(new QLabel(QStringLiteral("Carpeta de trabajo :")));
-    txtCarpeta = new QLineEdit;
-    sl->addWidget(txtCarpeta);
-    bVerSistema = new QPushButton(QStringLiteral("Ver Log [Sistema]"));
-    bVerFtp = new QPushButton(QStringLiteral("Ver Log [FTP]"));
-    BGuardar_sist = new QPushButton(QStringLiteral("Guardar Configuración"));
-    sl->addWidget(bVerSistema);
-    sl->addWidget(bVerFtp);
+    ui_->workingFolder = new QLineEdit;
+    sl->addWidget(ui_->workingFolder);
+    ui_->systemLogButton = new QPushButton(QStringLiteral("Ver Log [Sistema]"));
+    ui_->ftpLogButton = new QPushButton(QStringLiteral("Ver Log [FTP]"));
+    ui_->saveFolderButton = new QPushButton(QStringLiteral("Guardar Configuración"));
+    sl->addWidget(ui_->systemLogButton);
+    sl->addWidget(ui_->ftpLogButton);
     sl->addStretch();
-    sl->addWidget(BGuardar_sist);
-    ftpSys->addWidget(PanelSistema);
-    PageControl1->addTab(TabFtpSistema, QStringLiteral("[FTP] [Sistema]"));
+    sl->addWidget(ui_->saveFolderButton);
+    ftpSys->addWidget(ui_->systemPanel);
+    ui_->pages->addTab(ui_->ftpSystemTab, QStringLiteral("[FTP] [Sistema]"));
 
     // "Passwords"
-    TabPasswords = new QWidget;
-    auto *pl = new QVBoxLayout(TabPasswords);
-    PanelEmpresa = new QWidget;
-    auto *form = new QFormLayout(PanelEmpresa);
-    txtEmpresa = new QLineEdit;
-    txtDireccion = new QLineEdit;
-    txtUsuario_FTP = new QLineEdit;
-    txtPassword_FTP = new QLineEdit;
-    txtPassword_FTP->setEchoMode(QLineEdit::Password);
-    txtCarpeta_FTP = new QLineEdit;
-    form->addRow(QStringLiteral("Nombre de la empresa :"), txtEmpresa);
-    form->addRow(QStringLiteral("Dirección FTP :"), txtDireccion);
-    form->addRow(QStringLiteral("Usuario FTP :"), txtUsuario_FTP);
-    form->addRow(QStringLiteral("Password FTP :"), txtPassword_FTP);
-    form->addRow(QStringLiteral("Carpeta de trabajo FTP :"), txtCarpeta_FTP);
-    pl->addWidget(PanelEmpresa);
-    GConfiguracion = new QTableWidget(kUserSlots + 1, 3);
-    GConfiguracion->horizontalHeader()->hide();
-    GConfiguracion->verticalHeader()->hide();
-    GConfiguracion->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    GConfiguracion->setItemDelegateForColumn(1, new MaskedDelegate(GConfiguracion));
-    GConfiguracion->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    GConfiguracion->setTabKeyNavigation(true);
+    ui_->passwordsTab = new QWidget;
+    auto *pl = new QVBoxLayout(ui_->passwordsTab);
+    ui_->accountPanel = new QWidget;
+    auto *form = new QFormLayout(ui_->accountPanel);
+    ui_->company = new QLineEdit;
+    ui_->ftpAddress = new QLineEdit;
+    ui_->ftpUser = new QLineEdit;
+    ui_->ftpPassword = new QLineEdit;
+    ui_->ftpPassword->setEchoMode(QLineEdit::Password);
+    ui_->ftpFolder = new QLineEdit;
+    form->addRow(QStringLiteral("Nombre de la empresa :"), ui_->company);
+    form->addRow(QStringLiteral("Dirección FTP :"), ui_->ftpAddress);
+    form->addRow(QStringLiteral("Usuario FTP :"), ui_->ftpUser);
+    form->addRow(QStringLiteral("Password FTP :"), ui_->ftpPassword);
+    form->addRow(QStringLiteral("Carpeta de trabajo FTP :"), ui_->ftpFolder);
+    pl->addWidget(ui_->accountPanel);
+    ui_->users = new QTableWidget(kUserSlots + 1, 3);
+    ui_->users->horizontalHeader()->hide();
+    ui_->users->verticalHeader()->hide();
+    ui_->users->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    ui_->users->setItemDelegateForColumn(1, new MaskedDelegate(ui_->users));
+    ui_->users->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    ui_->users->setTabKeyNavigation(true);
     for (int c = 0; c < 3; ++c) {
         auto *t = new QTableWidgetItem;
         t->setFlags(Qt::ItemIsEnabled);
         QFont f = t->font();
         f.setBold(true);
         t->setFont(f);
-        GConfiguracion->setItem(0, c, t);
+        ui_->users->setItem(0, c, t);
     }
-    GConfiguracion->setItemDelegateForRow(0, new QStyledItemDelegate(GConfiguracion));  // titles unmasked
-    pl->addWidget(GConfiguracion);
+    ui_->users->setItemDelegateForRow(0, new QStyledItemDelegate(ui_->users));  // titles unmasked
+    pl->addWidget(ui_->users);
     auto *bottom = new QHBoxLayout;
-    BGuardar = new QPushButton(QStringLiteral("Guardar"));
-    BLeer = new QPushButton(QStringLiteral("Leer"));
-    BLeer->hide();
+    ui_->saveUsersButton = new QPushButton(QStringLiteral("Guardar"));
+    ui_->readUsersButton = new QPushButton(QStringLiteral("Leer"));
+    ui_->readUsersButton->hide();
     bottom->addStretch();
-    bottom->addWidget(BLeer);
-    bottom->addWidget(BGuardar);
+    bottom->addWidget(ui_->readUsersButton);
+    bottom->addWidget(ui_->saveUsersButton);
     pl->addLayout(bottom);
-    PageControl1->addTab(TabPasswords, QStringLiteral("Passwords"));
+    ui_->pages->addTab(ui_->passwordsTab, QStringLiteral("Passwords"));
 
     // "LOG FTP"
-    TabLogFtp = new QWidget;
-    auto *ll = new QVBoxLayout(TabLogFtp);
-    DebugListBox = new QListWidget;
-    ll->addWidget(DebugListBox);
-    PageControl1->addTab(TabLogFtp, QStringLiteral("LOG FTP"));
+    ui_->ftpLogTab = new QWidget;
+    auto *ll = new QVBoxLayout(ui_->ftpLogTab);
+    ui_->ftpLog = new QListWidget;
+    ll->addWidget(ui_->ftpLog);
+    ui_->pages->addTab(ui_->ftpLogTab, QStringLiteral("LOG FTP"));
+
+    ui_->nameControls();
 
     // Initial state of the connection panel.
-    rbSinConexion->setChecked(true);
-    ComboBoxEntries->hide();
-    ButtonNew->hide();
-    ButtonProperties->hide();
-    CheckBox4->setEnabled(false);
-    CheckBox5->setEnabled(false);
-    BBajar->setEnabled(false);
+    ui_->noConnection->setChecked(true);
+    ui_->dialEntries->hide();
+    ui_->newEntryButton->hide();
+    ui_->entryPropertiesButton->hide();
+    ui_->collectTrf->setEnabled(false);
+    ui_->collectDaw->setEnabled(false);
+    ui_->checkNowButton->setEnabled(false);
 
-    connect(BLeer, &QPushButton::clicked, this, [this] { BLeerClick(); });
-    connect(BGuardar, &QPushButton::clicked, this, [this] { BGuardarClick(); });
-    connect(BGuardar_sist, &QPushButton::clicked, this, [this] { BGuardar_sistClick(); });
-    connect(bVerSistema, &QPushButton::clicked, this, [this] { bVerSistemaClick(); });
-    connect(bVerFtp, &QPushButton::clicked, this, [this] { bVerFtpClick(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(BBajar, &QPushButton::clicked, this, [this] { BBajarClick(); });
-    connect(rbSinConexion, &QRadioButton::clicked, this, [this] { rbSinConexionClick(); });
-    connect(rbDialUp, &QRadioButton::clicked, this, [this] { rbDialUpClick(); });
-    connect(rbOtroTipoDeConexion, &QRadioButton::clicked, this, [this] { rbOtroTipoDeConexionClick(); });
-    connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(ComboBoxEntries, &QComboBox::activated, this, [this] { ComboBoxEntriesChange(); });
-    connect(ButtonNew, &QPushButton::clicked, this, [this] { ButtonNewClick(); });
-    connect(ButtonProperties, &QPushButton::clicked, this, [this] { ButtonPropertiesClick(); });
-    connect(BPhonebook, &QPushButton::clicked, this, [this] { BPhonebookClick(); });
+    connect(ui_->readUsersButton, &QPushButton::clicked, this, [this] { BLeerClick(); });
+    connect(ui_->saveUsersButton, &QPushButton::clicked, this, [this] { saveUsers(); });
+    connect(ui_->saveFolderButton, &QPushButton::clicked, this, [this] { saveWorkingFolder(); });
+    connect(ui_->systemLogButton, &QPushButton::clicked, this, [this] { bVerSistemaClick(); });
+    connect(ui_->ftpLogButton, &QPushButton::clicked, this, [this] { showFtpLog(); });
+    connect(ui_->saveConnectionButton, &QPushButton::clicked, this, [this] { saveConnectionSettings(); });
+    connect(ui_->checkNowButton, &QPushButton::clicked, this, [this] { checkFilesNow(); });
+    connect(ui_->noConnection, &QRadioButton::clicked, this, [this] { rbSinConexionClick(); });
+    connect(ui_->dialUp, &QRadioButton::clicked, this, [this] { rbDialUpClick(); });
+    connect(ui_->otherConnection, &QRadioButton::clicked, this, [this] { rbOtroTipoDeConexionClick(); });
+    connect(ui_->periodicCheck, &QCheckBox::clicked, this, [this] { CheckBox3Click(); });
+    connect(ui_->reuseConnection, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(ui_->dialEntries, &QComboBox::activated, this, [this] { ComboBoxEntriesChange(); });
+    connect(ui_->newEntryButton, &QPushButton::clicked, this, [this] { ButtonNewClick(); });
+    connect(ui_->entryPropertiesButton, &QPushButton::clicked, this, [this] { ButtonPropertiesClick(); });
+    connect(ui_->phonebookButton, &QPushButton::clicked, this, [this] { BPhonebookClick(); });
 
     // The controls are the live settings the rest of the program reads.
     setLiveDialSettingsProvider([this] { return currentDialSettings(); });
-    setCollectionOptionsSource([this] { return CollectionOptions{CheckBox3->isChecked(), SpinEdit1->text()}; });
-    setSaveConnectionSettingsAction([this] { Button2->click(); });
+    setCollectionOptionsSource([this] {
+        return CollectionOptions{ui_->periodicCheck->isChecked(), ui_->checkMinutes->text()};
+    });
+    setSaveConnectionSettingsAction([this] { ui_->saveConnectionButton->click(); });
 
     FormCreate();
 }
@@ -266,18 +357,19 @@ void TFConfiguracion::FormShow() {
     // is activated again whenever one of its own dialogs closes, and a
     // phonebook, an entry or any other choice not yet saved would be lost.
     ui::runGuarded([this] { LoadDialSettings(); });
-    DebugListBox->hide();
+    ui_->ftpLog->hide();
     const bool fixed = install::ftpLayout() == FtpLayout::FixedFolders;
-    PanelEmpresa->setVisible(!fixed);
-    CheckBox4->setVisible(!fixed);
-    if (fixed) CheckBox4->setChecked(false);
-    bVerFtp->setVisible(!fixed);
-    PageControl1->setTabEnabled(PageControl1->indexOf(TabPasswords), false);
-    PageControl1->setTabEnabled(PageControl1->indexOf(TabFtpSistema), false);
-    for (QLineEdit *e : {txtEmpresa, txtDireccion, txtUsuario_FTP, txtPassword_FTP, txtCarpeta_FTP, txtCarpeta})
+    ui_->accountPanel->setVisible(!fixed);
+    ui_->collectTrf->setVisible(!fixed);
+    if (fixed) ui_->collectTrf->setChecked(false);
+    ui_->ftpLogButton->setVisible(!fixed);
+    ui_->pages->setTabEnabled(ui_->pages->indexOf(ui_->passwordsTab), false);
+    ui_->pages->setTabEnabled(ui_->pages->indexOf(ui_->ftpSystemTab), false);
+    for (QLineEdit *e :
+         {ui_->company, ui_->ftpAddress, ui_->ftpUser, ui_->ftpPassword, ui_->ftpFolder, ui_->workingFolder})
         e->clear();
     for (int row = 1; row <= kUserSlots; ++row)
-        for (int c = 0; c < 3; ++c) setCell(GConfiguracion, row, c, QString());
+        for (int c = 0; c < 3; ++c) setCell(ui_->users, row, c, QString());
     reserved_.fill(kNullText);
     reservedText_ = QString(16, ' ');
     if (QWidget *main = ui::currentMainWindow()) {
@@ -286,8 +378,8 @@ void TFConfiguracion::FormShow() {
         main->lower();
     }
     if (session::hasRight('1')) {
-        PageControl1->setTabEnabled(PageControl1->indexOf(TabPasswords), true);
-        if (!fixed) DebugListBox->show();
+        ui_->pages->setTabEnabled(ui_->pages->indexOf(ui_->passwordsTab), true);
+        if (!fixed) ui_->ftpLog->show();
         BLeerClick();
     }
     if (session::hasRight('5')) {
@@ -297,15 +389,15 @@ void TFConfiguracion::FormShow() {
             const IniFile f(ini);
             if (f.contains("Directorio", "Dirbase")) folder = f.value("Directorio", "Dirbase");
         }
-        txtCarpeta->setText(folder);
-        PageControl1->setTabEnabled(PageControl1->indexOf(TabFtpSistema), true);
+        ui_->workingFolder->setText(folder);
+        ui_->pages->setTabEnabled(ui_->pages->indexOf(ui_->ftpSystemTab), true);
     }
-    PageControl1->setCurrentWidget(TabFtpSistema);
+    ui_->pages->setCurrentWidget(ui_->ftpSystemTab);
 }
 
 void TFConfiguracion::FormActivate() {
     const char *titles[] = {"Usuario", "Contraseña", "Nivel"};
-    for (int c = 0; c < 3; ++c) GConfiguracion->item(0, c)->setText(QString::fromUtf8(titles[c]));
+    for (int c = 0; c < 3; ++c) ui_->users->item(0, c)->setText(QString::fromUtf8(titles[c]));
 }
 
 void TFConfiguracion::FormClose() {
@@ -326,32 +418,32 @@ void TFConfiguracion::BLeerClick() {
     const QString path = session::dataPath(kUserFileName);
     if (!QFileInfo(path).isFile()) createUserFile(path, false);
     const UserFileContents c = readUserFile(path);
-    txtDireccion->setText(c.ftpAddress);
-    txtUsuario_FTP->setText(c.ftpUser);
-    txtPassword_FTP->setText(c.ftpPassword);
-    txtCarpeta_FTP->setText(c.ftpFolder);
-    txtEmpresa->setText(c.company);
+    ui_->ftpAddress->setText(c.ftpAddress);
+    ui_->ftpUser->setText(c.ftpUser);
+    ui_->ftpPassword->setText(c.ftpPassword);
+    ui_->ftpFolder->setText(c.ftpFolder);
+    ui_->company->setText(c.company);
     for (int u = 0; u < kUserSlots; ++u) {
-        setCell(GConfiguracion, u + 1, 0, c.users[u].name);
-        setCell(GConfiguracion, u + 1, 1, c.users[u].password);
-        setCell(GConfiguracion, u + 1, 2, c.users[u].rights);
+        setCell(ui_->users, u + 1, 0, c.users[u].name);
+        setCell(ui_->users, u + 1, 1, c.users[u].password);
+        setCell(ui_->users, u + 1, 2, c.users[u].rights);
         reserved_[u] = c.users[u].reserved;
     }
     reservedText_ = c.reservedText;
 }
 
-void TFConfiguracion::BGuardarClick() {
-    GConfiguracion->setCurrentIndex(QModelIndex());  // takes the cell being typed
+void TFConfiguracion::saveUsers() {
+    ui_->users->setCurrentIndex(QModelIndex());  // takes the cell being typed
     UserFileContents c;
-    c.ftpAddress = txtDireccion->text();
-    c.ftpUser = txtUsuario_FTP->text();
-    c.ftpPassword = txtPassword_FTP->text();
-    c.ftpFolder = txtCarpeta_FTP->text();
-    c.company = txtEmpresa->text();
+    c.ftpAddress = ui_->ftpAddress->text();
+    c.ftpUser = ui_->ftpUser->text();
+    c.ftpPassword = ui_->ftpPassword->text();
+    c.ftpFolder = ui_->ftpFolder->text();
+    c.company = ui_->company->text();
     for (int u = 0; u < kUserSlots; ++u) {
-        c.users[u].name = orNull(cellText(GConfiguracion, u + 1, 0));
-        c.users[u].password = orNull(cellText(GConfiguracion, u + 1, 1));
-        c.users[u].rights = orNull(cellText(GConfiguracion, u + 1, 2));
+        c.users[u].name = orNull(cellText(ui_->users, u + 1, 0));
+        c.users[u].password = orNull(cellText(ui_->users, u + 1, 1));
+        c.users[u].rights = orNull(cellText(ui_->users, u + 1, 2));
         c.users[u].reserved = reserved_[u];
     }
     c.reservedText = reservedText_;
@@ -361,13 +453,13 @@ void TFConfiguracion::BGuardarClick() {
     close();
 }
 
-void TFConfiguracion::BGuardar_sistClick() {
-    QString folder = txtCarpeta->text();
+void TFConfiguracion::saveWorkingFolder() {
+    QString folder = ui_->workingFolder->text();
     if (folder.isEmpty()) {
         folder = programFolder();
     } else {
         folder = normalizeFolder(folder);
-        txtCarpeta->setText(folder);
+        ui_->workingFolder->setText(folder);
     }
     const QString oldFolder = session::workingFolder();
     IniFile ini(configIniPath());
@@ -385,7 +477,7 @@ void TFConfiguracion::bVerSistemaClick() {
     if (ui::optionsLink().showLogWindow) ui::optionsLink().showLogWindow();
 }
 
-void TFConfiguracion::bVerFtpClick() {
+void TFConfiguracion::showFtpLog() {
     const QString log = session::dataPath(QStringLiteral("FTP.LOG"));
     if (!QFileInfo(log).isFile()) return;
     const QString copy = programFolder() + "FTP.txt";
@@ -400,20 +492,20 @@ void TFConfiguracion::bVerFtpClick() {
 
 DialSettings TFConfiguracion::currentDialSettings() const {
     DialSettings s;
-    s.entry = ComboBoxEntries->currentIndex() >= 0 ? ComboBoxEntries->currentText() : QString();
-    s.kind = rbDialUp->isChecked()               ? ConnectionKind::DialUp
-             : rbOtroTipoDeConexion->isChecked() ? ConnectionKind::Other
+    s.entry = ui_->dialEntries->currentIndex() >= 0 ? ui_->dialEntries->currentText() : QString();
+    s.kind = ui_->dialUp->isChecked()            ? ConnectionKind::DialUp
+             : ui_->otherConnection->isChecked() ? ConnectionKind::Other
                                                  : ConnectionKind::None;
-    s.reuseConnection = CheckBox1->isChecked();
-    s.periodicCheck = CheckBox3->isChecked();
-    s.minutes = SpinEdit1->text();
-    s.collectTrf = CheckBox4->isChecked();
-    s.collectDaw = CheckBox5->isChecked();
+    s.reuseConnection = ui_->reuseConnection->isChecked();
+    s.periodicCheck = ui_->periodicCheck->isChecked();
+    s.minutes = ui_->checkMinutes->text();
+    s.collectTrf = ui_->collectTrf->isChecked();
+    s.collectDaw = ui_->collectDaw->isChecked();
     s.phonebook = optionsDialer().phonebook();
     return s;
 }
 
-void TFConfiguracion::Button2Click() {
+void TFConfiguracion::saveConnectionSettings() {
     const DialSettings s = currentDialSettings();
     // Checked before anything is written, so a bad value changes nothing.
     // Empty minutes are kept as they are (the file may hold none) and leave
@@ -438,41 +530,41 @@ void TFConfiguracion::Button2Click() {
                             this);
 }
 
-void TFConfiguracion::BBajarClick() {
+void TFConfiguracion::checkFilesNow() {
     AppendLogEntry(kOfficeOfOptions, kKindOptions, QStringLiteral("Actualización directa [Comprobar archivos ahora]"));
-    if (CheckBox4->isChecked() || CheckBox5->isChecked())
+    if (ui_->collectTrf->isChecked() || ui_->collectDaw->isChecked())
         if (const auto &timer = ui::optionsLink().setCollectionTimer) timer(true, 1000);
 }
 
 void TFConfiguracion::setPeriodicDependants() {
-    const bool on = CheckBox3->isEnabled() && CheckBox3->isChecked();
-    SpinEdit1->setEnabled(on);
-    CheckBox4->setEnabled(on);
-    CheckBox5->setEnabled(on);
-    BBajar->setEnabled(on);
-    QPalette pal = SpinEdit1->palette();
+    const bool on = ui_->periodicCheck->isEnabled() && ui_->periodicCheck->isChecked();
+    ui_->checkMinutes->setEnabled(on);
+    ui_->collectTrf->setEnabled(on);
+    ui_->collectDaw->setEnabled(on);
+    ui_->checkNowButton->setEnabled(on);
+    QPalette pal = ui_->checkMinutes->palette();
     if (on)
         pal.setColor(QPalette::Base, palette().color(QPalette::Base));
     else
         pal.setColor(QPalette::Base, QColor(204, 159, 94));
-    SpinEdit1->setPalette(pal);
+    ui_->checkMinutes->setPalette(pal);
 }
 
 void TFConfiguracion::applyConnectionRule(Rule rule) {
-    const bool dial = rbDialUp->isChecked();
-    const bool none = !dial && !rbOtroTipoDeConexion->isChecked();
-    ComboBoxEntries->setVisible(dial);
-    ButtonProperties->setVisible(dial);
-    ButtonNew->setVisible(dial);
-    if (rule == Rule::Click) BPhonebook->setVisible(dial);
-    CheckBox1->setEnabled(!none);
-    CheckBox3->setEnabled(!none);
+    const bool dial = ui_->dialUp->isChecked();
+    const bool none = !dial && !ui_->otherConnection->isChecked();
+    ui_->dialEntries->setVisible(dial);
+    ui_->entryPropertiesButton->setVisible(dial);
+    ui_->newEntryButton->setVisible(dial);
+    if (rule == Rule::Click) ui_->phonebookButton->setVisible(dial);
+    ui_->reuseConnection->setEnabled(!none);
+    ui_->periodicCheck->setEnabled(!none);
     if (none) {
-        SpinEdit1->setEnabled(false);
-        CheckBox4->setEnabled(false);
-        CheckBox5->setEnabled(false);
-        BBajar->setEnabled(false);
-    } else if (CheckBox3->isChecked()) {
+        ui_->checkMinutes->setEnabled(false);
+        ui_->collectTrf->setEnabled(false);
+        ui_->collectDaw->setEnabled(false);
+        ui_->checkNowButton->setEnabled(false);
+    } else if (ui_->periodicCheck->isChecked()) {
         setPeriodicDependants();
     }
 }
@@ -481,24 +573,24 @@ void TFConfiguracion::rbSinConexionClick() { applyConnectionRule(Rule::Click); }
 void TFConfiguracion::rbDialUpClick() { applyConnectionRule(Rule::Click); }
 void TFConfiguracion::rbOtroTipoDeConexionClick() { applyConnectionRule(Rule::Click); }
 void TFConfiguracion::CheckBox3Click() { setPeriodicDependants(); }
-void TFConfiguracion::CheckBox1Click() { optionsDialer().setShareConnection(CheckBox1->isChecked()); }
-void TFConfiguracion::ComboBoxEntriesChange() { optionsDialer().setEntryName(ComboBoxEntries->currentText()); }
+void TFConfiguracion::CheckBox1Click() { optionsDialer().setShareConnection(ui_->reuseConnection->isChecked()); }
+void TFConfiguracion::ComboBoxEntriesChange() { optionsDialer().setEntryName(ui_->dialEntries->currentText()); }
 
 void TFConfiguracion::setMinutesText(const QString &text) {
     if (const auto m = validCheckMinutes(text)) {
-        SpinEdit1->setValue(*m);
+        ui_->checkMinutes->setValue(*m);
         return;
     }
     if (text.trimmed().isEmpty()) {
-        SpinEdit1->setValue(0);  // shown empty
+        ui_->checkMinutes->setValue(0);  // shown empty
         return;
     }
     // Keep any other text the file holds, as the field would show it.
-    if (auto *edit = SpinEdit1->findChild<QLineEdit *>()) edit->setText(text);
+    if (auto *edit = ui_->checkMinutes->findChild<QLineEdit *>()) edit->setText(text);
 }
 
 void TFConfiguracion::fillEntries() {
-    ComboBoxEntries->clear();
+    ui_->dialEntries->clear();
     Dialer &d = optionsDialer();
     QStringList names;
     try {
@@ -507,8 +599,8 @@ void TFConfiguracion::fillEntries() {
         if (e.kind() != ErrorKind::DialPhonebook) throw;
         // A phonebook that cannot be opened leaves the list empty, silently.
     }
-    ComboBoxEntries->addItems(names);
-    ComboBoxEntries->setCurrentIndex(int(names.indexOf(d.entryName())));
+    ui_->dialEntries->addItems(names);
+    ui_->dialEntries->setCurrentIndex(int(names.indexOf(d.entryName())));
 }
 
 void TFConfiguracion::LoadDialSettings() {
@@ -520,17 +612,17 @@ void TFConfiguracion::LoadDialSettings() {
         // system) keeps the installation's peers folder.
         if (QFileInfo(s.phonebook).isDir()) d.setPhonebook(s.phonebook);
         switch (s.kind) {
-        case ConnectionKind::None: rbSinConexion->setChecked(true); break;
-        case ConnectionKind::DialUp: rbDialUp->setChecked(true); break;
-        case ConnectionKind::Other: rbOtroTipoDeConexion->setChecked(true); break;
+        case ConnectionKind::None: ui_->noConnection->setChecked(true); break;
+        case ConnectionKind::DialUp: ui_->dialUp->setChecked(true); break;
+        case ConnectionKind::Other: ui_->otherConnection->setChecked(true); break;
         }
         applyConnectionRule(Rule::Click);
-        CheckBox1->setChecked(s.reuseConnection);
+        ui_->reuseConnection->setChecked(s.reuseConnection);
         CheckBox1Click();
-        CheckBox3->setChecked(s.periodicCheck);
+        ui_->periodicCheck->setChecked(s.periodicCheck);
         setMinutesText(s.minutes);
-        CheckBox4->setChecked(s.collectTrf);
-        CheckBox5->setChecked(s.collectDaw);
+        ui_->collectTrf->setChecked(s.collectTrf);
+        ui_->collectDaw->setChecked(s.collectDaw);
         setPeriodicDependants();
     }
     fillEntries();
@@ -547,7 +639,7 @@ void TFConfiguracion::ButtonNewClick() {
 }
 
 void TFConfiguracion::ButtonPropertiesClick() {
-    const QString entry = ComboBoxEntries->currentText();
+    const QString entry = ui_->dialEntries->currentText();
     if (Dialer::isBareEntryName(entry)) {
         ui::openInTextViewer(optionsDialer().entryPath(entry), this);
     }
@@ -565,8 +657,8 @@ void TFConfiguracion::BPhonebookClick() {
 }
 
 void TFConfiguracion::addFtpLogLine(const QString &line) {
-    DebugListBox->addItem(line);
-    DebugListBox->setCurrentRow(DebugListBox->count() - 1);
+    ui_->ftpLog->addItem(line);
+    ui_->ftpLog->setCurrentRow(ui_->ftpLog->count() - 1);
 }
 
 namespace yarvo::ui {

@@ -8,17 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTabWidget;
-class QTableWidget;
+#include <memory>
 
 namespace yarvo::ui {
 
@@ -40,18 +30,44 @@ public:
     explicit TFConfiguracion(QWidget *parent = nullptr);
     ~TFConfiguracion() override;
 
-    // ---- Handlers ----
-    void FormCreate();
+    // Prepares the window for an opening: loads the saved connection
+    // settings, and opens the tabs the user's rights allow.
     void FormShow();
+    // Puts the titles over the users' table (each activation).
     void FormActivate();
+
+    // Loads YarvoDial.TCP into the controls (when it exists), refills the
+    // entry list and applies the rule of the chosen connection kind.
+    void LoadDialSettings();
+    // The connection controls as settings (what "Guardar Configuración" saves).
+    yarvo::DialSettings currentDialSettings() const;
+    // An FTP protocol line for the "LOG FTP" list; it becomes the selected line.
+    void addFtpLogLine(const QString &line);
+
+    // ---- What the window's buttons do; a failure is thrown to the caller ----
+    // "Guardar" of the users' tab: rewrites the user file, logs, closes.
+    void saveUsers();
+    // "Guardar Configuración" of the "Sistema" panel: the working folder.
+    void saveWorkingFolder();
+    // "Guardar Configuración" of the "FTP" panel: the connection settings.
+    void saveConnectionSettings();
+    // "Comprobar archivos ahora".
+    void checkFilesNow();
+    // "Ver Log [FTP]": a copy of the FTP log in the text viewer.
+    void showFtpLog();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormCreate();
     void FormClose();
     void BLeerClick();
-    void BGuardarClick();
-    void BGuardar_sistClick();
     void bVerSistemaClick();
-    void bVerFtpClick();
-    void Button2Click();
-    void BBajarClick();
     void rbSinConexionClick();
     void rbDialUpClick();
     void rbOtroTipoDeConexionClick();
@@ -62,44 +78,6 @@ public:
     void ButtonPropertiesClick();
     void BPhonebookClick();
 
-    // Loads YarvoDial.TCP into the controls (when it exists), refills the
-    // entry list and applies the rule of the chosen connection kind.
-    void LoadDialSettings();
-    // The connection controls as settings (what "Guardar Configuración" saves).
-    yarvo::DialSettings currentDialSettings() const;
-    // An FTP protocol line for the "LOG FTP" list; it becomes the selected line.
-    void addFtpLogLine(const QString &line);
-
-    // ---- Controls ----
-    QTabWidget *PageControl1;
-    QWidget *TabFtpSistema, *TabPasswords, *TabLogFtp;
-    // "FTP" panel.
-    QGroupBox *PanelFtp;
-    QRadioButton *rbSinConexion, *rbDialUp, *rbOtroTipoDeConexion;
-    QPushButton *BPhonebook;
-    QComboBox *ComboBoxEntries;
-    QPushButton *ButtonNew, *ButtonProperties;
-    QCheckBox *CheckBox1, *CheckBox3;
-    QSpinBox *SpinEdit1;
-    QCheckBox *CheckBox4, *CheckBox5;
-    QPushButton *BBajar, *Button2;
-    // "Sistema" panel.
-    QGroupBox *PanelSistema;
-    QLineEdit *txtCarpeta;
-    QPushButton *bVerSistema, *bVerFtp, *BGuardar_sist;
-    // "Passwords" tab.
-    QWidget *PanelEmpresa;
-    QLineEdit *txtEmpresa, *txtDireccion, *txtUsuario_FTP, *txtPassword_FTP, *txtCarpeta_FTP;
-    QTableWidget *GConfiguracion;  // row 0 titles, rows 1..10 the user slots
-    QPushButton *BGuardar, *BLeer;
-    // "LOG FTP" tab.
-    QListWidget *DebugListBox;
-
-protected:
-    void closeEvent(QCloseEvent *e) override;
-    bool event(QEvent *e) override;
-
-private:
     enum class Rule { Load, Click };
     void applyConnectionRule(Rule rule);
     void fillEntries();

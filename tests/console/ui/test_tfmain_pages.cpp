@@ -367,12 +367,12 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
     test::control<QAction>(m, "Configuracin1")->trigger();
     EXPECT_TRUE(options->isVisible());
     EXPECT_FALSE(m->isEnabled()) << "the options window holds the main window until it closes";
-    options->SpinEdit1->setValue(15);
-    click(options->Button2);
+    test::control<QSpinBox>(options, "SpinEdit1")->setValue(15);
+    click(test::control<QPushButton>(options, "Button2"));
     EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
     EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 15 * 60000);
-    options->CheckBox3->setChecked(false);
-    click(options->Button2);
+    test::control<QCheckBox>(options, "CheckBox3")->setChecked(false);
+    click(test::control<QPushButton>(options, "Button2"));
     EXPECT_FALSE(test::control<QTimer>(m, "Timer2")->isActive());
     options->close();
     EXPECT_TRUE(m->isEnabled());

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -38,6 +39,8 @@
 using namespace yarvo;
 
 namespace {
+
+struct Controls;
 
 struct OptionsWindowTest : ::testing::Test {
     test::TempEnv env;
@@ -66,33 +69,87 @@ struct OptionsWindowTest : ::testing::Test {
     }
     // Radio buttons and boxes take clicks on their indicator and label only.
     static void clickBox(QWidget *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
-    static bool tabEnabled(TFConfiguracion &w, QWidget *tab) {
-        return w.PageControl1->isTabEnabled(w.PageControl1->indexOf(tab));
-    }
+    static bool tabEnabled(const Controls &u, QWidget *tab);
 };
+
+// The window's controls, found by their names.
+struct Controls {
+    explicit Controls(TFConfiguracion &w)
+        : PageControl1(test::control<QTabWidget>(&w, "PageControl1")),
+          TabFtpSistema(test::control<QWidget>(&w, "TabFtpSistema")),
+          TabPasswords(test::control<QWidget>(&w, "TabPasswords")),
+          rbSinConexion(test::control<QRadioButton>(&w, "rbSinConexion")),
+          rbDialUp(test::control<QRadioButton>(&w, "rbDialUp")),
+          rbOtroTipoDeConexion(test::control<QRadioButton>(&w, "rbOtroTipoDeConexion")),
+          BPhonebook(test::control<QPushButton>(&w, "BPhonebook")),
+          ComboBoxEntries(test::control<QComboBox>(&w, "ComboBoxEntries")),
+          ButtonNew(test::control<QPushButton>(&w, "ButtonNew")),
+          ButtonProperties(test::control<QPushButton>(&w, "ButtonProperties")),
+          CheckBox1(test::control<QCheckBox>(&w, "CheckBox1")),
+          CheckBox3(test::control<QCheckBox>(&w, "CheckBox3")),
+          SpinEdit1(test::control<QSpinBox>(&w, "SpinEdit1")),
+          CheckBox4(test::control<QCheckBox>(&w, "CheckBox4")),
+          CheckBox5(test::control<QCheckBox>(&w, "CheckBox5")),
+          BBajar(test::control<QPushButton>(&w, "BBajar")),
+          txtCarpeta(test::control<QLineEdit>(&w, "txtCarpeta")),
+          bVerFtp(test::control<QPushButton>(&w, "bVerFtp")),
+          PanelEmpresa(test::control<QWidget>(&w, "PanelEmpresa")),
+          txtEmpresa(test::control<QLineEdit>(&w, "txtEmpresa")),
+          GConfiguracion(test::control<QTableWidget>(&w, "GConfiguracion")),
+          BGuardar(test::control<QPushButton>(&w, "BGuardar")),
+          DebugListBox(test::control<QListWidget>(&w, "DebugListBox")) {}
+    QTabWidget *PageControl1;
+    QWidget *TabFtpSistema;
+    QWidget *TabPasswords;
+    QRadioButton *rbSinConexion;
+    QRadioButton *rbDialUp;
+    QRadioButton *rbOtroTipoDeConexion;
+    QPushButton *BPhonebook;
+    QComboBox *ComboBoxEntries;
+    QPushButton *ButtonNew;
+    QPushButton *ButtonProperties;
+    QCheckBox *CheckBox1;
+    QCheckBox *CheckBox3;
+    QSpinBox *SpinEdit1;
+    QCheckBox *CheckBox4;
+    QCheckBox *CheckBox5;
+    QPushButton *BBajar;
+    QLineEdit *txtCarpeta;
+    QPushButton *bVerFtp;
+    QWidget *PanelEmpresa;
+    QLineEdit *txtEmpresa;
+    QTableWidget *GConfiguracion;
+    QPushButton *BGuardar;
+    QListWidget *DebugListBox;
+};
+
+bool OptionsWindowTest::tabEnabled(const Controls &u, QWidget *tab) {
+    return u.PageControl1->isTabEnabled(u.PageControl1->indexOf(tab));
+}
 
 }  // namespace
 
 TEST_F(OptionsWindowTest, UsersSaveRewritesTheUserFileThenLogsAndCloses) {
     TFConfiguracion w;
+    const Controls u(w);
     w.FormShow();
     w.show();
     w.FormActivate();
     EXPECT_FALSE(mainWindow.isEnabled());
     const QString userFile = env.workingFolder() + "PASSWORD.TCP";
     ASSERT_TRUE(QFile::exists(userFile));  // "Leer" created it
-    EXPECT_EQ(w.GConfiguracion->item(0, 1)->text(), "Contraseña");
-    EXPECT_EQ(w.GConfiguracion->item(1, 0)->text(), "MAESTRA" + QString(17, ' '));
+    EXPECT_EQ(u.GConfiguracion->item(0, 1)->text(), "Contraseña");
+    EXPECT_EQ(u.GConfiguracion->item(1, 0)->text(), "MAESTRA" + QString(17, ' '));
 
     // Passwords are shown masked.
-    auto *masked = static_cast<QStyledItemDelegate *>(w.GConfiguracion->itemDelegateForColumn(1));
+    auto *masked = static_cast<QStyledItemDelegate *>(u.GConfiguracion->itemDelegateForColumn(1));
     EXPECT_EQ(masked->displayText(QStringLiteral("907"), QLocale()), "***");
 
-    w.GConfiguracion->item(2, 0)->setText("PEPE");
-    w.GConfiguracion->item(2, 1)->setText("");
-    w.GConfiguracion->item(2, 2)->setText("35");
-    w.txtEmpresa->setText("Mi Empresa");
-    QTest::mouseClick(w.BGuardar, Qt::LeftButton);
+    u.GConfiguracion->item(2, 0)->setText("PEPE");
+    u.GConfiguracion->item(2, 1)->setText("");
+    u.GConfiguracion->item(2, 2)->setText("35");
+    u.txtEmpresa->setText("Mi Empresa");
+    QTest::mouseClick(u.BGuardar, Qt::LeftButton);
 
     const UserFileContents c = readUserFile(userFile);
     EXPECT_EQ(c.users[1].name, "PEPE" + QString(20, ' '));
@@ -112,10 +169,11 @@ TEST_F(OptionsWindowTest, UsersSaveRewritesTheUserFileThenLogsAndCloses) {
 
 TEST_F(OptionsWindowTest, UsersSaveThatFailsIsNotLogged) {
     TFConfiguracion w;
+    const Controls u(w);
     w.FormShow();
     QFile::remove(env.workingFolder() + "PASSWORD.TCP");
     QDir().mkpath(env.workingFolder() + "PASSWORD.TCP");  // cannot be replaced by a file
-    EXPECT_THROW(w.BGuardarClick(), FileError);
+    EXPECT_THROW(w.saveUsers(), FileError);
     EXPECT_TRUE(log(env.workingFolder()).empty());
 }
 
@@ -123,46 +181,50 @@ TEST_F(OptionsWindowTest, RightsDecideWhichTabsOpen) {
     session::setUserRights("5" + QString(23, ' '));
     {
         TFConfiguracion w;
+        const Controls u(w);
         w.FormShow();
-        EXPECT_FALSE(tabEnabled(w, w.TabPasswords));
-        EXPECT_TRUE(tabEnabled(w, w.TabFtpSistema));
-        EXPECT_EQ(w.GConfiguracion->item(1, 0)->text(), "");
-        EXPECT_EQ(w.txtCarpeta->text(), env.programFolder());  // no config.ini
+        EXPECT_FALSE(tabEnabled(u, u.TabPasswords));
+        EXPECT_TRUE(tabEnabled(u, u.TabFtpSistema));
+        EXPECT_EQ(u.GConfiguracion->item(1, 0)->text(), "");
+        EXPECT_EQ(u.txtCarpeta->text(), env.programFolder());  // no config.ini
         EXPECT_FALSE(QFile::exists(env.workingFolder() + "PASSWORD.TCP"));
     }
     session::setUserRights("1");
     env.writeFile("prog/config.ini", "[Directorio]\r\nDirbase=/datos/\r\n");
     TFConfiguracion w;
+    const Controls u(w);
     w.FormShow();
-    EXPECT_TRUE(tabEnabled(w, w.TabPasswords));
-    EXPECT_FALSE(tabEnabled(w, w.TabFtpSistema));
-    EXPECT_EQ(w.txtCarpeta->text(), "");
-    EXPECT_FALSE(w.DebugListBox->isHidden());
+    EXPECT_TRUE(tabEnabled(u, u.TabPasswords));
+    EXPECT_FALSE(tabEnabled(u, u.TabFtpSistema));
+    EXPECT_EQ(u.txtCarpeta->text(), "");
+    EXPECT_FALSE(u.DebugListBox->isHidden());
     session::setUserRights("15");
     w.FormShow();
-    EXPECT_EQ(w.txtCarpeta->text(), "/datos/");
+    EXPECT_EQ(u.txtCarpeta->text(), "/datos/");
 }
 
 TEST_F(OptionsWindowTest, FixedFoldersHidesAccountTrfAndFtpLog) {
     env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
     TFConfiguracion w;
-    w.CheckBox4->setChecked(true);
+    const Controls u(w);
+    u.CheckBox4->setChecked(true);
     w.FormShow();
-    EXPECT_TRUE(w.PanelEmpresa->isHidden());
-    EXPECT_TRUE(w.CheckBox4->isHidden());
-    EXPECT_FALSE(w.CheckBox4->isChecked());
-    EXPECT_TRUE(w.bVerFtp->isHidden());
-    EXPECT_TRUE(w.DebugListBox->isHidden());
+    EXPECT_TRUE(u.PanelEmpresa->isHidden());
+    EXPECT_TRUE(u.CheckBox4->isHidden());
+    EXPECT_FALSE(u.CheckBox4->isChecked());
+    EXPECT_TRUE(u.bVerFtp->isHidden());
+    EXPECT_TRUE(u.DebugListBox->isHidden());
 }
 
 TEST_F(OptionsWindowTest, WorkingFolderIsStoredWithSlashAndInForceAtOnce) {
     const QString old = env.workingFolder();
     const QString fresh = env.root() + "nuevo";
     TFConfiguracion w;
+    const Controls u(w);
     w.FormShow();
-    w.txtCarpeta->setText(QString(fresh).replace('/', '\\'));
-    w.BGuardar_sistClick();
-    EXPECT_EQ(w.txtCarpeta->text(), fresh + "/");
+    u.txtCarpeta->setText(QString(fresh).replace('/', '\\'));
+    w.saveWorkingFolder();
+    EXPECT_EQ(u.txtCarpeta->text(), fresh + "/");
     EXPECT_EQ(session::workingFolder(), fresh + "/");
     EXPECT_EQ(IniFile(env.programFolder() + "config.ini").value("Directorio", "Dirbase"), fresh + "/");
     const auto entries = log(old);  // logged where the log was until now
@@ -170,63 +232,63 @@ TEST_F(OptionsWindowTest, WorkingFolderIsStoredWithSlashAndInForceAtOnce) {
     EXPECT_EQ(entries[0].text, "Modificación realizada en Opciones->[FTP][Sistema]->Carpeta de trabajo");
 
     QDir().mkpath(fresh);
-    w.txtCarpeta->clear();
-    w.BGuardar_sistClick();
+    u.txtCarpeta->clear();
+    w.saveWorkingFolder();
     EXPECT_EQ(session::workingFolder(), env.programFolder());
     EXPECT_EQ(IniFile(env.programFolder() + "config.ini").value("Directorio", "Dirbase"), env.programFolder());
 }
 
 TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
     TFConfiguracion w;
-    EXPECT_TRUE(w.rbSinConexion->isChecked());
-    EXPECT_TRUE(w.ComboBoxEntries->isHidden());
-    EXPECT_TRUE(w.ButtonNew->isHidden());
-    EXPECT_TRUE(w.ButtonProperties->isHidden());
-    EXPECT_FALSE(w.BPhonebook->isHidden());
+    const Controls u(w);
+    EXPECT_TRUE(u.rbSinConexion->isChecked());
+    EXPECT_TRUE(u.ComboBoxEntries->isHidden());
+    EXPECT_TRUE(u.ButtonNew->isHidden());
+    EXPECT_TRUE(u.ButtonProperties->isHidden());
+    EXPECT_FALSE(u.BPhonebook->isHidden());
     for (QWidget *c :
-         std::initializer_list<QWidget *>{w.CheckBox1, w.CheckBox3, w.SpinEdit1, w.CheckBox4, w.CheckBox5, w.BBajar})
+         std::initializer_list<QWidget *>{u.CheckBox1, u.CheckBox3, u.SpinEdit1, u.CheckBox4, u.CheckBox5, u.BBajar})
         EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(noConnectionChosen());
 
     w.show();
-    clickBox(w.rbOtroTipoDeConexion);
-    EXPECT_TRUE(w.CheckBox3->isEnabled());
-    EXPECT_FALSE(w.SpinEdit1->isEnabled());
-    clickBox(w.CheckBox3);
-    EXPECT_TRUE(w.SpinEdit1->isEnabled());
-    EXPECT_TRUE(w.BBajar->isEnabled());
-    clickBox(w.rbSinConexion);
-    EXPECT_FALSE(w.CheckBox3->isEnabled());
-    EXPECT_FALSE(w.SpinEdit1->isEnabled());
-    clickBox(w.rbDialUp);
-    EXPECT_FALSE(w.ComboBoxEntries->isHidden());
-    EXPECT_TRUE(w.SpinEdit1->isEnabled());
-    EXPECT_EQ(w.ComboBoxEntries->count(), 1);
+    clickBox(u.rbOtroTipoDeConexion);
+    EXPECT_TRUE(u.CheckBox3->isEnabled());
+    EXPECT_FALSE(u.SpinEdit1->isEnabled());
+    clickBox(u.CheckBox3);
+    EXPECT_TRUE(u.SpinEdit1->isEnabled());
+    EXPECT_TRUE(u.BBajar->isEnabled());
+    clickBox(u.rbSinConexion);
+    EXPECT_FALSE(u.CheckBox3->isEnabled());
+    EXPECT_FALSE(u.SpinEdit1->isEnabled());
+    clickBox(u.rbDialUp);
+    EXPECT_FALSE(u.ComboBoxEntries->isHidden());
+    EXPECT_TRUE(u.SpinEdit1->isEnabled());
+    EXPECT_EQ(u.ComboBoxEntries->count(), 1);
 }
 
 TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     TFConfiguracion w;
-    w.rbOtroTipoDeConexion->setChecked(true);
-    w.rbOtroTipoDeConexionClick();
-    w.CheckBox3->setChecked(true);
-    w.CheckBox3Click();
-    w.SpinEdit1->findChild<QLineEdit *>()->setText("abc");
-    EXPECT_THROW(w.Button2Click(), YarvoError);
+    const Controls u(w);
+    u.rbOtroTipoDeConexion->click();
+    u.CheckBox3->click();
+    u.SpinEdit1->findChild<QLineEdit *>()->setText("abc");
+    EXPECT_THROW(w.saveConnectionSettings(), YarvoError);
     EXPECT_FALSE(QFile::exists(env.programFolder() + "YarvoDial.TCP"));
     EXPECT_TRUE(timerCalls.empty());
     EXPECT_TRUE(log(env.workingFolder()).empty());
     EXPECT_TRUE(log(env.workingFolder()).empty());
 
     // A settings file that cannot be written: no timer change, nothing logged.
-    w.SpinEdit1->setValue(15);
+    u.SpinEdit1->setValue(15);
     QDir().mkpath(env.programFolder() + "YarvoDial.TCP");
-    EXPECT_THROW(w.Button2Click(), FileError);
+    EXPECT_THROW(w.saveConnectionSettings(), FileError);
     EXPECT_TRUE(timerCalls.empty());
     EXPECT_TRUE(log(env.workingFolder()).empty());
     QDir(env.programFolder() + "YarvoDial.TCP").removeRecursively();
 
-    w.CheckBox5->setChecked(true);
-    w.Button2Click();
+    u.CheckBox5->setChecked(true);
+    w.saveConnectionSettings();
     ASSERT_EQ(timerCalls.size(), 1u);
     EXPECT_EQ(timerCalls[0], std::make_pair(true, 900000));
     const DialSettings saved = *loadDialSettings();
@@ -237,21 +299,21 @@ TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].text, "Modificación realizada en Opciones->[FTP][Sistema]");
 
-    w.SpinEdit1->setValue(1440);
-    w.Button2Click();
+    u.SpinEdit1->setValue(1440);
+    w.saveConnectionSettings();
     EXPECT_EQ(timerCalls.back(), std::make_pair(true, 86400000));
-    w.CheckBox3->setChecked(false);
-    w.Button2Click();
+    u.CheckBox3->setChecked(false);
+    w.saveConnectionSettings();
     EXPECT_EQ(timerCalls.back().first, false);
 
     // "Comprobar archivos ahora": logs; one run in a second only with a kind ticked.
     const size_t calls = timerCalls.size();
-    w.CheckBox4->setChecked(false);
-    w.CheckBox5->setChecked(false);
-    w.BBajarClick();
+    u.CheckBox4->setChecked(false);
+    u.CheckBox5->setChecked(false);
+    w.checkFilesNow();
     EXPECT_EQ(timerCalls.size(), calls);
-    w.CheckBox5->setChecked(true);
-    w.BBajarClick();
+    u.CheckBox5->setChecked(true);
+    w.checkFilesNow();
     EXPECT_EQ(timerCalls.back(), std::make_pair(true, 1000));
     entries = log(env.workingFolder());
     EXPECT_EQ(entries.back().text, "Actualización directa [Comprobar archivos ahora]");
@@ -261,34 +323,35 @@ TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
 TEST_F(OptionsWindowTest, SavedSettingsLoadBackIntoTheControls) {
     {
         TFConfiguracion w;
-        w.rbDialUp->setChecked(true);
-        w.rbDialUpClick();
-        w.ComboBoxEntries->setCurrentIndex(0);
-        w.ComboBoxEntriesChange();
-        w.CheckBox1->setChecked(true);
-        w.CheckBox3->setChecked(true);
-        w.SpinEdit1->setValue(30);
-        w.CheckBox4->setChecked(true);
-        w.Button2Click();
+        const Controls u(w);
+        u.rbDialUp->click();
+        u.ComboBoxEntries->setCurrentIndex(0);
+        emit u.ComboBoxEntries->activated(0);
+        u.CheckBox1->setChecked(true);
+        u.CheckBox3->setChecked(true);
+        u.SpinEdit1->setValue(30);
+        u.CheckBox4->setChecked(true);
+        w.saveConnectionSettings();
     }
     optionsDialer().setEntryName(QString());
     TFConfiguracion w;  // created: loads the file
-    EXPECT_TRUE(w.rbDialUp->isChecked());
-    EXPECT_EQ(w.ComboBoxEntries->currentText(), "proveedor");
-    EXPECT_TRUE(w.CheckBox1->isChecked());
+    const Controls u(w);
+    EXPECT_TRUE(u.rbDialUp->isChecked());
+    EXPECT_EQ(u.ComboBoxEntries->currentText(), "proveedor");
+    EXPECT_TRUE(u.CheckBox1->isChecked());
     EXPECT_TRUE(optionsDialer().shareConnection());
-    EXPECT_TRUE(w.CheckBox3->isChecked());
-    EXPECT_EQ(w.SpinEdit1->value(), 30);
-    EXPECT_TRUE(w.CheckBox4->isChecked());
-    EXPECT_FALSE(w.CheckBox5->isChecked());
+    EXPECT_TRUE(u.CheckBox3->isChecked());
+    EXPECT_EQ(u.SpinEdit1->value(), 30);
+    EXPECT_TRUE(u.CheckBox4->isChecked());
+    EXPECT_FALSE(u.CheckBox5->isChecked());
     EXPECT_TRUE(readDialChoice().dialUp);
     EXPECT_EQ(liveDialSettings().entry, "proveedor");
 
     // An entry no longer in the phonebook is not selected; saving writes an empty line 1.
     QFile::remove(env.root() + "peers/proveedor");
     w.LoadDialSettings();
-    EXPECT_EQ(w.ComboBoxEntries->currentIndex(), -1);
-    w.Button2Click();
+    EXPECT_EQ(u.ComboBoxEntries->currentIndex(), -1);
+    w.saveConnectionSettings();
     EXPECT_EQ(readTextLines(env.programFolder() + "YarvoDial.TCP").value(0), "");
 }
 
@@ -298,11 +361,12 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
     QFile::setPermissions(viewer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.writeFile("prog/config.ini", ("[Instalacion]\r\nTextViewer=" + viewer + "\r\n").toUtf8());
     TFConfiguracion w;
-    w.bVerFtpClick();  // no FTP.LOG: nothing
+    const Controls u(w);
+    w.showFtpLog();  // no FTP.LOG: nothing
     EXPECT_FALSE(QFile::exists(env.programFolder() + "FTP.txt"));
 
     env.writeFile("work/ftp.log", "USER x\r\nPASS ***\r\n");
-    w.bVerFtpClick();
+    w.showFtpLog();
     EXPECT_EQ(env.readFile("prog/FTP.txt"), "USER x\r\nPASS ***\r\n");
     QElapsedTimer t;
     t.start();
@@ -312,7 +376,7 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
     EXPECT_TRUE(script.asked.empty());
 
     env.writeFile("prog/config.ini", "[Instalacion]\r\nTextViewer=/nonexistent/viewer\r\n");
-    w.bVerFtpClick();
+    w.showFtpLog();
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].text, "No se pudo ejecutar /nonexistent/viewer");
 }
@@ -322,23 +386,24 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
 TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
     env.writeFile("prog/YarvoDial.TCP", "\r\nfalse\r\nfalse\r\ntrue\r\ntrue\r\n");
     TFConfiguracion w;
+    const Controls u(w);
     w.FormShow();
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_TRUE(w.rbOtroTipoDeConexion->isChecked());
-    EXPECT_TRUE(w.CheckBox3->isChecked());
-    EXPECT_EQ(w.SpinEdit1->text(), "");
+    EXPECT_TRUE(u.rbOtroTipoDeConexion->isChecked());
+    EXPECT_TRUE(u.CheckBox3->isChecked());
+    EXPECT_EQ(u.SpinEdit1->text(), "");
 
-    w.SpinEdit1->setFocus();
-    w.txtCarpeta->setFocus();
-    EXPECT_FALSE(w.SpinEdit1->hasFocus());
-    EXPECT_EQ(w.SpinEdit1->text(), "") << "leaving the field puts no number in";
+    u.SpinEdit1->setFocus();
+    u.txtCarpeta->setFocus();
+    EXPECT_FALSE(u.SpinEdit1->hasFocus());
+    EXPECT_EQ(u.SpinEdit1->text(), "") << "leaving the field puts no number in";
     EXPECT_FALSE(collectionIntervalMs(collectionOptions())) << "the main window arms nothing either";
 
     // The save goes through; that the periodic check stays off is a notice, not an error.
     script.asked.clear();
-    EXPECT_NO_THROW(w.Button2Click());
+    EXPECT_NO_THROW(w.saveConnectionSettings());
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, ui::DialogKind::Information);
     EXPECT_EQ(script.asked[0].text, QString::fromUtf8("Sin minutos en \"Comprobar archivos a  bajar cada :\": "
@@ -351,21 +416,20 @@ TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
     EXPECT_EQ(log(env.workingFolder()).size(), 1u);
 
     // Unticked, empty minutes save without a word.
-    w.CheckBox3->setChecked(false);
-    w.Button2Click();
+    u.CheckBox3->setChecked(false);
+    w.saveConnectionSettings();
     EXPECT_EQ(timerCalls.back(), std::make_pair(false, 0));
     EXPECT_EQ(readTextLines(env.programFolder() + "YarvoDial.TCP").value(6), "");
 
     // Typed "0" is no minute count; the arrow from empty starts at 1.
-    w.CheckBox3->setChecked(true);
-    w.CheckBox3Click();
-    w.SpinEdit1->setFocus();
-    QTest::keyClick(w.SpinEdit1, Qt::Key_Up);
-    EXPECT_EQ(w.SpinEdit1->text(), "1");
-    w.SpinEdit1->findChild<QLineEdit *>()->selectAll();
-    QTest::keyClicks(w.SpinEdit1, "0");
-    w.txtCarpeta->setFocus();
-    EXPECT_EQ(w.SpinEdit1->text(), "");
+    u.CheckBox3->click();
+    u.SpinEdit1->setFocus();
+    QTest::keyClick(u.SpinEdit1, Qt::Key_Up);
+    EXPECT_EQ(u.SpinEdit1->text(), "1");
+    u.SpinEdit1->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClicks(u.SpinEdit1, "0");
+    u.txtCarpeta->setFocus();
+    EXPECT_EQ(u.SpinEdit1->text(), "");
 }
 
 // The window is activated again whenever one of its own dialogs closes; a
@@ -386,21 +450,22 @@ TEST_F(OptionsWindowTest, ReactivationAfterAModalDialogKeepsTheOperatorsChoices)
         }
     } activations;
     TFConfiguracion w;
+    const Controls u(w);
     w.installEventFilter(&activations);
     w.FormShow();
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    ASSERT_TRUE(w.rbSinConexion->isChecked());
+    ASSERT_TRUE(u.rbSinConexion->isChecked());
 
-    clickBox(w.rbDialUp);
-    clickBox(w.CheckBox3);
-    w.SpinEdit1->setValue(25);
+    clickBox(u.rbDialUp);
+    clickBox(u.CheckBox3);
+    u.SpinEdit1->setValue(25);
     script.answer(env.root() + "otra");
-    QTest::mouseClick(w.BPhonebook, Qt::LeftButton);  // "Buscar Phonebook (SOLO NT)"
-    ASSERT_EQ(w.ComboBoxEntries->count(), 1);
-    w.ComboBoxEntries->setCurrentIndex(0);
-    w.ComboBoxEntriesChange();
+    QTest::mouseClick(u.BPhonebook, Qt::LeftButton);  // "Buscar Phonebook (SOLO NT)"
+    ASSERT_EQ(u.ComboBoxEntries->count(), 1);
+    u.ComboBoxEntries->setCurrentIndex(0);
+    emit u.ComboBoxEntries->activated(0);
 
     // A real modal dialog over the window, closed once it is up.
     const int before = activations.count;
@@ -417,23 +482,23 @@ TEST_F(OptionsWindowTest, ReactivationAfterAModalDialogKeepsTheOperatorsChoices)
     ASSERT_TRUE(QTest::qWaitFor([&] { return activations.count > before; }, 5000))
         << "the options window was not activated again";
 
-    EXPECT_TRUE(w.rbDialUp->isChecked());
-    EXPECT_TRUE(w.CheckBox3->isChecked());
-    EXPECT_EQ(w.SpinEdit1->value(), 25);
+    EXPECT_TRUE(u.rbDialUp->isChecked());
+    EXPECT_TRUE(u.CheckBox3->isChecked());
+    EXPECT_EQ(u.SpinEdit1->value(), 25);
     EXPECT_EQ(optionsDialer().phonebook(), env.root() + "otra");
-    EXPECT_EQ(w.ComboBoxEntries->currentText(), "nueva");
-    w.Button2Click();
+    EXPECT_EQ(u.ComboBoxEntries->currentText(), "nueva");
+    w.saveConnectionSettings();
     const DialSettings now = *loadDialSettings();
     EXPECT_EQ(now.kind, ConnectionKind::DialUp);
     EXPECT_EQ(now.minutes, "25");
     EXPECT_EQ(now.entry, "nueva");
 
     // Closed without saving, opened again: the saved file is what shows.
-    clickBox(w.rbSinConexion);
+    clickBox(u.rbSinConexion);
     w.close();
     w.FormShow();
     w.show();
-    EXPECT_TRUE(w.rbDialUp->isChecked());
+    EXPECT_TRUE(u.rbDialUp->isChecked());
 }
 
 TEST_F(OptionsWindowTest, FtpLogCopyThatFailsIsReported) {
@@ -441,7 +506,8 @@ TEST_F(OptionsWindowTest, FtpLogCopyThatFailsIsReported) {
     env.writeFile("work/FTP.LOG", "USER x\r\n");
     QDir().mkpath(env.programFolder() + "FTP.txt/sub");  // cannot be replaced by the copy
     TFConfiguracion w;
-    w.bVerFtpClick();
+    const Controls u(w);
+    w.showFtpLog();
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, ui::DialogKind::Error);
     EXPECT_EQ(script.asked[0].text,
