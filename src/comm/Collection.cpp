@@ -250,9 +250,11 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
 
 // Downloads one traffic file beside its final local name and deletes the
 // server copy only when the file is whole: the server itself ended the
-// data and confirmed it, and the bytes stored equal the SIZE answered both
-// before and after the download. Otherwise nothing local is kept, the
-// server copy stays for the next run and the memo and FTP.LOG say why.
+// data and confirmed it, and the bytes stored equal the SIZE answered
+// before the download. Otherwise nothing local is kept, the server copy
+// stays for the next run and the memo and FTP.LOG say why. A file that
+// changes on the server after its download is caught by the check before
+// its DELE (deleteTaken), which is why no SIZE follows the transfer.
 Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits,
                      QList<Taken> &toDelete) {
     FtpClient &c = link.ftp2();
@@ -267,12 +269,11 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
     if (before == -1 || before == 0) return Take::Left;
     const qint64 limit = downloadLimit(before, limits.fileMargin, limits.fileMaxBytes);
     qint64 stored = 0;
-    qint64 after = -1;
     try {
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError(QStringLiteral("No se puede crear ") + partial + QStringLiteral(": ") + out.errorString());
-        c.download(name, out, limit, &after);
+        c.download(name, out, limit);
         if (!out.flush())
             throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") +
                             out.errorString());
@@ -287,13 +288,11 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
                   QString::fromUtf8(e.what()));
         return Take::Failed;
     }
-    if (stored != before || after != before) {
+    if (stored != before) {
         removeFile(partial);
-        link.note(QStringLiteral("Descarga de ") + name +
-                  QStringLiteral(" incompleta, queda en el servidor: tamaño %1 antes, %2 después, %3 bytes recibidos")
-                      .arg(before)
-                      .arg(after)
-                      .arg(stored));
+        link.note(
+            QStringLiteral("Descarga de ") + name +
+            QStringLiteral(" incompleta, queda en el servidor: tamaño %1, %2 bytes recibidos").arg(before).arg(stored));
         return Take::Failed;
     }
     // An older local copy (a file taken again) is replaced only by the whole new one.

@@ -55,8 +55,10 @@ void replaceTableFiles(const QString &workingFolder, const QString &clientFolder
             copied.insert(QFileInfo(resolveNoCase(clientFolder, name)).fileName());
         }
     }
-    for (const QString &other : kKinds)
-        for (const QString &name : listNoCase(clientFolder, QStringLiteral("*.") + other))
+    // One read of the client folder for the three kinds: it may hold years of traffic files.
+    static const QStringList kMasks = {QStringLiteral("*.TAB"), QStringLiteral("*.DAT"), QStringLiteral("*.TBL")};
+    for (const QStringList &names : listNoCaseEach(clientFolder, kMasks))
+        for (const QString &name : names)
             if (!copied.contains(name)) removeNoCase(clientFolder, name);
 }
 

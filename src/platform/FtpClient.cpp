@@ -104,7 +104,6 @@ struct FtpClient::Impl {
 
     // State of the call in progress.
     QList<Exchange> transcript;
-    QStringList postQuotes;  // for the next request only
     Kind kind = Kind::Info;
     QIODevice *file = nullptr;
     QByteArray listData;
@@ -434,11 +433,6 @@ struct FtpClient::Impl {
         checkUsable();
         curl_slist *quoteList = nullptr;
         setCommonOptions(url, quotes, &quoteList);
-        // Commands sent after a transfer that succeeded, in the same request.
-        curl_slist *postQuoteList = nullptr;
-        for (const QString &q : std::exchange(postQuotes, {}))
-            postQuoteList = curl_slist_append(postQuoteList, ("*" + q.toLatin1()).constData());
-        if (postQuoteList) curl_easy_setopt(easy, CURLOPT_POSTQUOTE, postQuoteList);
         switch (kind) {
         case Kind::Info: curl_easy_setopt(easy, CURLOPT_NOBODY, 1L); break;
         case Kind::Download:
@@ -499,10 +493,6 @@ struct FtpClient::Impl {
         if (quoteList) {
             curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
             curl_slist_free_all(quoteList);
-        }
-        if (postQuoteList) {
-            curl_easy_setopt(easy, CURLOPT_POSTQUOTE, nullptr);
-            curl_slist_free_all(postQuoteList);
         }
         controlSocket = sock;
         dataSocket = CURL_SOCKET_BAD;
@@ -783,7 +773,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
         throw FileError(QStringLiteral("No se puede escribir ") + localPath + QStringLiteral(": ") + out.errorString());
 }
 
-void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes, qint64 *sizeAfter) {
+void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes) {
     Impl::checkName(remoteName);
     d->checkUsable();
     d->file = &out;
@@ -791,10 +781,6 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
     d->beginTransfer(0);
     d->maxBytes = maxBytes;
     d->timeLimitMs = -1;
-    if (sizeAfter) {
-        *sizeAfter = -1;
-        d->postQuotes = {QStringLiteral("SIZE ") + remoteName};
-    }
     try {
         d->run(d->urlFor(remoteName), {});
     } catch (...) {
@@ -803,15 +789,6 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
         throw;
     }
     d->file = nullptr;
-    if (sizeAfter) {
-        // The reply to the SIZE sent after the transfer: the last SIZE of the exchange.
-        for (qsizetype i = d->transcript.size() - 1; i >= 0; --i) {
-            const Exchange &e = d->transcript[i];
-            if (!e.command.startsWith(QLatin1String("SIZE "), Qt::CaseInsensitive)) continue;
-            *sizeAfter = Impl::sizeOf(e);
-            break;
-        }
-    }
     d->endTransfer();
 }
 

@@ -86,9 +86,7 @@ public:
     // many bytes is aborted (the connection is dropped, nothing is stored).
     void download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes = -1);
     // The same into an open device; what arrived stays there on failure.
-    // With sizeAfter, a SIZE of the file follows a transfer that succeeded,
-    // in the same request; its answer lands there (-1: none).
-    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1, qint64 *sizeAfter = nullptr);
+    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1);
     void upload(const QString &localPath, const QString &remoteName, bool append);
     // LIST with details of the current folder; passive data connection when
     // asked. A listing past maxBytes, or with no data arriving for maxMs

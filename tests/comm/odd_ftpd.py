@@ -13,8 +13,8 @@
 #   "slow_list": {"pace": p, "seconds": s}  LIST sends one filler line every p
 #                          seconds for s seconds, then the folder's listing
 #                          (a pace far above s: a listing that stalls)
-#   "grow_after_check": {"name": "text"}  the first SIZE of that file after
-#                          its RETR is answered, then text is appended to it
+#   "grow_after_retr": {"name": "text"}  text is appended to that file once
+#                          its RETR is done, before the next SIZE of it answers
 #   "rnto_no_replace": true  RNTO onto an existing file is refused (550)
 #   "refuse_dele": ["name"]  DELE of that file is refused (550)
 #   "drop_on_dele": ["name"] the first DELE of that file closes the control
@@ -149,13 +149,12 @@ class Handler(FTPHandler):
         if name in sizes and self.fs.isfile(path):
             self.respond("213 %d" % sizes[name])
             return
-        result = super().ftp_SIZE(path)
-        grow = orders().get("grow_after_check", {})
+        grow = orders().get("grow_after_retr", {})
         if name in grow and name in _retrieved and name not in _grown:
             _grown.add(name)
             with open(path, "ab") as f:
                 f.write(grow[name].encode("latin-1"))
-        return result
+        return super().ftp_SIZE(path)
 
     def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
         slow = orders().get("slow_list") if cmd == "LIST" else None

@@ -248,15 +248,15 @@ TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
     EXPECT_EQ(sentCount("RETR 0014Tarifas.zip"), 1);
     EXPECT_EQ(sentCount("RETR 0013Tarifas.zip") + sentCount("RETR 0015Tarifas.zip"), 0);
     EXPECT_EQ(sentCount("DELE"), 6);
-    // Each taken file: SIZE, PORT, RETR, SIZE, then SIZE and DELE in the
-    // batch; each office's package about as many again; two logins and the
-    // listing on top.
+    // Each taken file: SIZE, PORT, RETR, then SIZE and DELE in the batch;
+    // each office's package about as many again; two logins and the listing
+    // on top.
     for (const QString &name : names) {
         const int taken = name.startsWith("0012") || name.startsWith("0014");
-        EXPECT_EQ(sentCount("SIZE " + name), 3 * taken) << name.toStdString();
+        EXPECT_EQ(sentCount("SIZE " + name), 2 * taken) << name.toStdString();
         EXPECT_EQ(sentCount("RETR " + name), taken) << name.toStdString();
     }
-    EXPECT_LE(sentCount(""), 30 + 9 * 6) << wire.filter("Sent: ").join('\n').toStdString();
+    EXPECT_LE(sentCount(""), 30 + 8 * 6) << wire.filter("Sent: ").join('\n').toStdString();
     EXPECT_EQ(memo.filter(QRegularExpression("^download 00[0-9]{16}\\.TRF$")).size(), 6);
     EXPECT_FALSE(ftp1.isConnected());
     EXPECT_FALSE(ftp2.isConnected());
@@ -538,16 +538,16 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
     EXPECT_TRUE(ftpLog().contains("Comprobación de archivos terminada antes de tiempo"));
 }
 
-// A shop may append to a traffic file right after the check of its download:
-// the file is deleted only while the server still gives the stored size, so
-// nothing appended is lost; the next run takes it whole under the same name.
-TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsCheckStaysOnTheServer) {
+// A shop may append to a traffic file right after its download: the file is
+// deleted only while the server still gives the stored size, so nothing
+// appended is lost; the next run takes it whole under the same name.
+TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsDownloadStaysOnTheServer) {
     makeClient(12, 4);
     server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
     const QString growing = "001225012003120000.TRF", still = "001225012003130000.TRF";
     server.write(trfPath(growing), "ten calls");
     server.write(trfPath(still), "closed file");
-    server.setOrders(QStringLiteral(R"({"grow_after_check": {"%1": " and one more"}})").arg(growing).toLatin1());
+    server.setOrders(QStringLiteral(R"({"grow_after_retr": {"%1": " and one more"}})").arg(growing).toLatin1());
 
     ASSERT_TRUE(collectionRun(*link, control));
 
@@ -587,7 +587,7 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
     server.setOrders(R"({"endless_list": true})");
     ASSERT_TRUE(collectionRun(*link, control, limits));
     server.setOrders(
-        QStringLiteral(R"({"size": {"%1": 50}, "endless": ["%2"], "grow_after_check": {"%3": " and one more"}})")
+        QStringLiteral(R"({"size": {"%1": 50}, "endless": ["%2"], "grow_after_retr": {"%3": " and one more"}})")
             .arg(lying, endless, growing)
             .toLatin1());
     ASSERT_TRUE(collectionRun(*link, control, limits));
@@ -595,7 +595,7 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
     const QStringList log = ftpLog().split("\r\n");
     const QString whole[] = {
         "Listado de oficinas\\trf interrumpido, no se bajó nada: Transferencia detenida: más de 262144 bytes.",
-        "Descarga de " + lying + " incompleta, queda en el servidor: tamaño 50 antes, 50 después, 9 bytes recibidos",
+        "Descarga de " + lying + " incompleta, queda en el servidor: tamaño 50, 9 bytes recibidos",
         "Descarga de " + endless + " fallida, queda en el servidor: Transferencia detenida: más de 65545 bytes.",
         "Borrado de " + growing +
             " omitido: tamaño 22 en el servidor, 9 guardado; se baja de nuevo en la próxima comprobación",
