@@ -42,9 +42,33 @@ void onClick(QToolButton *b, QObject *context, F f) {
 
 }  // namespace
 
+// The windows' controls. Each objectName is the name the program's design
+// gives the control (tests find controls by it); the member names say what
+// each control is.
+struct TFZip::Form {
+    QLabel *caption = nullptr;            // "Caption": "Upgrades existentes" / "Generar Upgrade"
+    QListWidget *itemList = nullptr;      // "ZipListBox": packages, or the files staged
+    QToolButton *addButton = nullptr;     // "SpeedButton1": "Agregar"
+    QToolButton *removeButton = nullptr;  // "SpeedButton2": "Quitar"
+    QToolButton *buildButton = nullptr;   // "SpeedButton3": "Generar"
+};
+
+struct TFAZip::Form {
+    QLabel *rootLabel = nullptr;             // "LabelTelesup": "C:\TELESUP\"
+    QLineEdit *folderEdit = nullptr;         // "txtCarpeta": the target folder
+    QToolButton *fileButton = nullptr;       // "SpeedButton1": "Archivo"
+    QWidget *packagePanel = nullptr;         // "Panel2": date and clients
+    QDateEdit *dateEdit = nullptr;           // "DateTimePicker1": names the package
+    QListWidget *clientList = nullptr;       // "CheckListBox2": the clients, ticked or not
+    QToolButton *untickAllButton = nullptr;  // "SpeedButton2": "Ninguno"
+    QToolButton *tickAllButton = nullptr;    // "SpeedButton3": "Todos"
+    QToolButton *acceptButton = nullptr;     // "SpeedButton4": "Aceptar"
+    QToolButton *cancelButton = nullptr;     // "SpeedButton5": "Cancelar"
+};
+
 // ---------------------------------------------------------------- TFZip
 
-TFZip::TFZip(QWidget *parent) : QDialog(parent) {
+TFZip::TFZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     FZip = this;
     setObjectName(QStringLiteral("FZip"));
     setWindowTitle(QStringLiteral("Upgrades"));
@@ -55,25 +79,25 @@ TFZip::TFZip(QWidget *parent) : QDialog(parent) {
         comm::ftpService().submit(std::move(r));
     };
 
-    Caption = new QLabel(this);
-    Caption->setObjectName(QStringLiteral("Caption"));
-    ZipListBox = new QListWidget(this);
-    ZipListBox->setObjectName(QStringLiteral("ZipListBox"));
-    SpeedButton1 = button(this, "SpeedButton1", QStringLiteral("Agregar"));
-    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("Quitar"));
-    SpeedButton3 = button(this, "SpeedButton3", QStringLiteral("Generar"));
-    onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
-    onClick(SpeedButton2, this, [this] { SpeedButton2Click(); });
-    onClick(SpeedButton3, this, [this] { SpeedButton3Click(); });
+    ui_->caption = new QLabel(this);
+    ui_->caption->setObjectName(QStringLiteral("Caption"));
+    ui_->itemList = new QListWidget(this);
+    ui_->itemList->setObjectName(QStringLiteral("ZipListBox"));
+    ui_->addButton = button(this, "SpeedButton1", QStringLiteral("Agregar"));
+    ui_->removeButton = button(this, "SpeedButton2", QStringLiteral("Quitar"));
+    ui_->buildButton = button(this, "SpeedButton3", QStringLiteral("Generar"));
+    onClick(ui_->addButton, this, [this] { SpeedButton1Click(); });
+    onClick(ui_->removeButton, this, [this] { SpeedButton2Click(); });
+    onClick(ui_->buildButton, this, [this] { SpeedButton3Click(); });
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
-    buttons->addWidget(SpeedButton3);
+    buttons->addWidget(ui_->addButton);
+    buttons->addWidget(ui_->removeButton);
+    buttons->addWidget(ui_->buildButton);
     buttons->addStretch();
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Caption);
-    layout->addWidget(ZipListBox);
+    layout->addWidget(ui_->caption);
+    layout->addWidget(ui_->itemList);
     layout->addLayout(buttons);
     resize(520, 360);
 }
@@ -84,11 +108,11 @@ TFZip::~TFZip() {
 
 QStringList TFZip::stagedItems() const {
     QStringList items;
-    for (int i = 0; i < ZipListBox->count(); ++i) items << ZipListBox->item(i)->text();
+    for (int i = 0; i < ui_->itemList->count(); ++i) items << ui_->itemList->item(i)->text();
     return items;
 }
 
-void TFZip::addStagedItem(const QString &item) { ZipListBox->addItem(item); }
+void TFZip::addStagedItem(const QString &item) { ui_->itemList->addItem(item); }
 
 void TFZip::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
@@ -98,38 +122,38 @@ void TFZip::showEvent(QShowEvent *e) {
 void TFZip::FormShow() {
     const QString upgrades = comm::upgradesFolder(session::workingFolder());
     QDir().mkpath(upgrades);
-    ZipListBox->clear();
+    ui_->itemList->clear();
     ZipListMode = 1;
-    Caption->setText(QStringLiteral("Upgrades existentes"));
-    setWindowTitle(Caption->text());
-    SpeedButton3->hide();
-    ZipListBox->addItems(comm::existingUpgradePackages(upgrades));
+    ui_->caption->setText(QStringLiteral("Upgrades existentes"));
+    setWindowTitle(ui_->caption->text());
+    ui_->buildButton->hide();
+    ui_->itemList->addItems(comm::existingUpgradePackages(upgrades));
 }
 
 void TFZip::SpeedButton1Click() {
     if (ZipListMode == 1) {
-        ZipListBox->clear();
-        SpeedButton3->show();
+        ui_->itemList->clear();
+        ui_->buildButton->show();
         ZipListMode = 2;
-        Caption->setText(QStringLiteral("Generar Upgrade"));
-        setWindowTitle(Caption->text());
+        ui_->caption->setText(QStringLiteral("Generar Upgrade"));
+        setWindowTitle(ui_->caption->text());
     }
     if (FAZip) FAZip->showShort();
 }
 
 void TFZip::SpeedButton2Click() {
-    QListWidgetItem *item = ZipListBox->currentItem();
+    QListWidgetItem *item = ui_->itemList->currentItem();
     if (!item || !item->isSelected()) return;
     const QString wf = session::workingFolder();
     if (ZipListMode == 2)
         comm::unstageUpgradeItem(wf, item->text());
     else
         comm::removeUpgradePackage(wf, item->text());
-    delete ZipListBox->takeItem(ZipListBox->row(item));
+    delete ui_->itemList->takeItem(ui_->itemList->row(item));
 }
 
 void TFZip::SpeedButton3Click() {
-    if (ZipListBox->count() > 0 && FAZip) FAZip->showFull();
+    if (ui_->itemList->count() > 0 && FAZip) FAZip->showFull();
 }
 
 bool TFZip::FormClose() {
@@ -145,55 +169,56 @@ void TFZip::reject() {
 
 // ---------------------------------------------------------------- TFAZip
 
-TFAZip::TFAZip(QWidget *parent) : QDialog(parent) {
+TFAZip::TFAZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     FAZip = this;
     setObjectName(QStringLiteral("FAZip"));
     setWindowTitle(QStringLiteral("Agregar archivo"));
 
-    LabelTelesup = new QLabel(QStringLiteral("C:\\TELESUP\\"), this);
-    txtCarpeta = new QLineEdit(this);
-    txtCarpeta->setObjectName(QStringLiteral("txtCarpeta"));
+    ui_->rootLabel = new QLabel(QStringLiteral("C:\\TELESUP\\"), this);
+    ui_->rootLabel->setObjectName(QStringLiteral("LabelTelesup"));
+    ui_->folderEdit = new QLineEdit(this);
+    ui_->folderEdit->setObjectName(QStringLiteral("txtCarpeta"));
     // The folder is shown in upper case, as the field side names it.
-    connect(txtCarpeta, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = txtCarpeta->cursorPosition();
-        txtCarpeta->setText(t.toUpper());
-        txtCarpeta->setCursorPosition(pos);
+    connect(ui_->folderEdit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int pos = ui_->folderEdit->cursorPosition();
+        ui_->folderEdit->setText(t.toUpper());
+        ui_->folderEdit->setCursorPosition(pos);
     });
-    SpeedButton1 = button(this, "SpeedButton1", QStringLiteral("Archivo"));
+    ui_->fileButton = button(this, "SpeedButton1", QStringLiteral("Archivo"));
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    DateTimePicker1 = new QDateEdit(Panel2);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    DateTimePicker1->setCalendarPopup(true);
-    CheckListBox2 = new QListWidget(Panel2);
-    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
-    SpeedButton2 = button(Panel2, "SpeedButton2", QStringLiteral("Ninguno"));
-    SpeedButton3 = button(Panel2, "SpeedButton3", QStringLiteral("Todos"));
-    SpeedButton4 = button(Panel2, "SpeedButton4", QStringLiteral("Aceptar"));
-    SpeedButton5 = button(Panel2, "SpeedButton5", QStringLiteral("Cancelar"));
-    onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
-    onClick(SpeedButton2, this, [this] { SpeedButton2Click(); });
-    onClick(SpeedButton3, this, [this] { SpeedButton3Click(); });
-    onClick(SpeedButton4, this, [this] { SpeedButton4Click(); });
-    onClick(SpeedButton5, this, [this] { SpeedButton5Click(); });
+    ui_->packagePanel = new QWidget(this);
+    ui_->packagePanel->setObjectName(QStringLiteral("Panel2"));
+    ui_->dateEdit = new QDateEdit(ui_->packagePanel);
+    ui_->dateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    ui_->dateEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    ui_->dateEdit->setCalendarPopup(true);
+    ui_->clientList = new QListWidget(ui_->packagePanel);
+    ui_->clientList->setObjectName(QStringLiteral("CheckListBox2"));
+    ui_->untickAllButton = button(ui_->packagePanel, "SpeedButton2", QStringLiteral("Ninguno"));
+    ui_->tickAllButton = button(ui_->packagePanel, "SpeedButton3", QStringLiteral("Todos"));
+    ui_->acceptButton = button(ui_->packagePanel, "SpeedButton4", QStringLiteral("Aceptar"));
+    ui_->cancelButton = button(ui_->packagePanel, "SpeedButton5", QStringLiteral("Cancelar"));
+    onClick(ui_->fileButton, this, [this] { SpeedButton1Click(); });
+    onClick(ui_->untickAllButton, this, [this] { SpeedButton2Click(); });
+    onClick(ui_->tickAllButton, this, [this] { SpeedButton3Click(); });
+    onClick(ui_->acceptButton, this, [this] { SpeedButton4Click(); });
+    onClick(ui_->cancelButton, this, [this] { SpeedButton5Click(); });
 
     auto *top = new QHBoxLayout;
-    top->addWidget(LabelTelesup);
-    top->addWidget(txtCarpeta, 1);
-    top->addWidget(SpeedButton1);
-    auto *grid = new QGridLayout(Panel2);
+    top->addWidget(ui_->rootLabel);
+    top->addWidget(ui_->folderEdit, 1);
+    top->addWidget(ui_->fileButton);
+    auto *grid = new QGridLayout(ui_->packagePanel);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(DateTimePicker1, 0, 0);
-    grid->addWidget(SpeedButton2, 0, 1);
-    grid->addWidget(SpeedButton3, 0, 2);
-    grid->addWidget(CheckListBox2, 1, 0, 1, 3);
-    grid->addWidget(SpeedButton4, 2, 1);
-    grid->addWidget(SpeedButton5, 2, 2);
+    grid->addWidget(ui_->dateEdit, 0, 0);
+    grid->addWidget(ui_->untickAllButton, 0, 1);
+    grid->addWidget(ui_->tickAllButton, 0, 2);
+    grid->addWidget(ui_->clientList, 1, 0, 1, 3);
+    grid->addWidget(ui_->acceptButton, 2, 1);
+    grid->addWidget(ui_->cancelButton, 2, 2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(Panel2, 1);
+    layout->addWidget(ui_->packagePanel, 1);
     resize(480, 339);
 }
 
@@ -204,7 +229,7 @@ TFAZip::~TFAZip() {
 void TFAZip::showShort() {
     // Shown over the upgrade window, which may be modal.
     if (FZip && parentWidget() != FZip) setParent(FZip, Qt::Dialog);
-    Panel2->hide();
+    ui_->packagePanel->hide();
     resize(width(), 78);
     show();
     raise();
@@ -212,7 +237,7 @@ void TFAZip::showShort() {
 
 void TFAZip::showFull() {
     if (FZip && parentWidget() != FZip) setParent(FZip, Qt::Dialog);
-    Panel2->show();
+    ui_->packagePanel->show();
     resize(width(), 339);
     show();
     raise();
@@ -224,20 +249,20 @@ void TFAZip::showEvent(QShowEvent *e) {
 }
 
 void TFAZip::FormShow() {
-    CheckListBox2->clear();
+    ui_->clientList->clear();
     for (const QString &text : comm::upgradeClientItems(session::workingFolder())) {
-        auto *item = new QListWidgetItem(text, CheckListBox2);
+        auto *item = new QListWidgetItem(text, ui_->clientList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    txtCarpeta->clear();
-    DateTimePicker1->setDate(QDate::currentDate());
+    ui_->folderEdit->clear();
+    ui_->dateEdit->setDate(QDate::currentDate());
 }
 
 void TFAZip::SpeedButton1Click() {
     const QString picked = ui::openFileName(QStringLiteral("Agregar archivo"), QString(), QString(), this);
     if (picked.isEmpty()) return;
-    const QString folder = comm::upgradeTargetFolder(txtCarpeta->text());
+    const QString folder = comm::upgradeTargetFolder(ui_->folderEdit->text());
     if (!FZip) return;
     QStringList items = FZip->stagedItems();
     const int before = int(items.size());
@@ -247,25 +272,25 @@ void TFAZip::SpeedButton1Click() {
 }
 
 void TFAZip::SpeedButton2Click() {
-    for (int i = 0; i < CheckListBox2->count(); ++i) CheckListBox2->item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < ui_->clientList->count(); ++i) ui_->clientList->item(i)->setCheckState(Qt::Unchecked);
 }
 
 void TFAZip::SpeedButton3Click() {
-    for (int i = 0; i < CheckListBox2->count(); ++i) CheckListBox2->item(i)->setCheckState(Qt::Checked);
+    for (int i = 0; i < ui_->clientList->count(); ++i) ui_->clientList->item(i)->setCheckState(Qt::Checked);
 }
 
 void TFAZip::SpeedButton4Click() {
     QList<int> offices;
     int ticked = 0;
-    for (int i = 0; i < CheckListBox2->count(); ++i) {
-        const QListWidgetItem *item = CheckListBox2->item(i);
+    for (int i = 0; i < ui_->clientList->count(); ++i) {
+        const QListWidgetItem *item = ui_->clientList->item(i);
         if (item->checkState() != Qt::Checked) continue;
         ++ticked;
         offices << item->text().left(4).toInt();
     }
     if (ticked == 0) return;
-    if (ticked == CheckListBox2->count()) offices.clear();
-    comm::buildUpgradePackages(session::workingFolder(), DateTimePicker1->date(), offices);
+    if (ticked == ui_->clientList->count()) offices.clear();
+    comm::buildUpgradePackages(session::workingFolder(), ui_->dateEdit->date(), offices);
     if (FZip) FZip->close();
     close();
 }

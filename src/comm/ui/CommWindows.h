@@ -5,14 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
-
-class QCheckBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QToolButton;
-class QWidget;
+#include <memory>
 
 namespace yarvo::comm {
 class FtpLink;
@@ -28,26 +21,30 @@ public:
     // program by default.
     std::function<void(std::function<void(yarvo::comm::FtpLink &)>)> runFtp;
 
-    int ZipListMode = 1;  // 1: existing packages, 2: files staged for a new package
+    // 1: existing packages, 2: files staged for a new package.
+    int zipListMode() const { return ZipListMode; }
     QStringList stagedItems() const;
     void addStagedItem(const QString &item);
 
-    void FormShow();
-    void SpeedButton1Click();  // "Agregar"
-    void SpeedButton2Click();  // "Quitar"
-    void SpeedButton3Click();  // "Generar"
     // The close: manifest written or compared, the set published when changed.
     // False when an error kept the window open.
     bool FormClose();
-
-    QLabel *Caption;
-    QListWidget *ZipListBox;
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
 
 protected:
     void showEvent(QShowEvent *e) override;
     // Every close (button, Escape, close()) passes here.
     void reject() override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormShow();
+    void SpeedButton1Click();  // "Agregar"
+    void SpeedButton2Click();  // "Quitar"
+    void SpeedButton3Click();  // "Generar"
+
+    int ZipListMode = 1;
 };
 
 class TFAZip : public QDialog {
@@ -60,23 +57,19 @@ public:
     void showShort();
     void showFull();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
     void FormShow();
     void SpeedButton1Click();  // "Archivo"
     void SpeedButton2Click();  // untick every client
     void SpeedButton3Click();  // tick every client
     void SpeedButton4Click();  // "Aceptar"
     void SpeedButton5Click();  // "Cancelar"
-
-    QLabel *LabelTelesup;
-    QLineEdit *txtCarpeta;
-    QToolButton *SpeedButton1;
-    QWidget *Panel2;  // date and clients
-    QDateEdit *DateTimePicker1;
-    QListWidget *CheckListBox2;
-    QToolButton *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5;
-
-protected:
-    void showEvent(QShowEvent *e) override;
 };
 
 extern TFZip *FZip;

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <array>
 
 namespace yarvo::ratetables::ui {
 namespace {
@@ -98,21 +99,47 @@ QString folderWithoutSlash(const QString &f) {
 
 void setTableWindowHooks(const TableWindowHooks &hooks) { g_hooks = hooks; }
 
-TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
+// The window's controls. Each objectName is the name the program's design
+// gives the control (tests find controls by it); the member names say what
+// each control is.
+struct TfTablas::Form {
+    QTabWidget *pages = nullptr;                    // "PageControl1": a tab per grid
+    std::array<QTableWidget *, GridCount> grids{};  // "SGTarifa" .. "SGPfnn", by GridId
+    QMenu *gridMenu = nullptr;                      // "PopupMenu1": the grids' popup menu
+    QLabel *folderLabel = nullptr;                  // "lblCarpeta": the folder shown
+    QListWidget *folderList = nullptr;              // "DirectoryListBox1"
+    QListWidget *fileList = nullptr;                // "FileListBox2": the table files of the folder
+    QLineEdit *fileName = nullptr;                  // "txtArchivo": the file list's name box, not shown
+    QDateEdit *dateEdit = nullptr;                  // "DateTimePicker1": names the file GRABAR writes
+    QPushButton *cancelButton = nullptr;            // "BCancelar": "CANCELAR", "SALIR" after a save
+    QPushButton *saveButton = nullptr;              // "Bgrabar": "GRABAR"
+    QPushButton *readButton = nullptr;              // "BLeer": "LEER TABLA"
+    QPushButton *helpButton = nullptr;              // "BAyuda": "Ayuda"
+    QRadioButton *cosKind = nullptr;                // "RadioButton1": "*.COS"
+    QRadioButton *datKind = nullptr;                // "RadioButton3": "*.DAT"
+    QRadioButton *tabKind = nullptr;                // "RadioButton2": "*.TAB"
+};
+
+TfTablas::TfTablas(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Form>()) {
     setWindowTitle(QStringLiteral("Tabla"));
     resize(820, 500);
     yarvo::ui::keepOnScreen(this);
 
     auto *layout = new QHBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    layout->addWidget(PageControl1, 1);
+    ui_->pages = new QTabWidget(this);
+    ui_->pages->setObjectName("PageControl1");
+    layout->addWidget(ui_->pages, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->addAction(QStringLiteral("Copiar"), this, [this] { Copiar1Click(); });
-    PopupMenu1->addAction(QStringLiteral("Pegar"), this, [this] { Pegar1Click(); });
-    PopupMenu1->addAction(QStringLiteral("Agregar línea"), this, [this] { Agregarlnea1Click(); });
-    PopupMenu1->addAction(QStringLiteral("Borrar línea"), this, [this] { Borrarlnea1Click(); });
-    PopupMenu1->addAction(QStringLiteral("Ayuda"), this, [this] { Ayuda1Click(); });
+    ui_->gridMenu = new QMenu(this);
+    ui_->gridMenu->setObjectName("PopupMenu1");
+    ui_->gridMenu->addAction(QStringLiteral("Copiar"), this, [this] { Copiar1Click(); })->setObjectName("Copiar1");
+    ui_->gridMenu->addAction(QStringLiteral("Pegar"), this, [this] { Pegar1Click(); })->setObjectName("Pegar1");
+    ui_->gridMenu->addAction(QStringLiteral("Agregar línea"), this, [this] { Agregarlnea1Click(); })
+        ->setObjectName("Agregarlnea1");
+    ui_->gridMenu->addAction(QStringLiteral("Borrar línea"), this, [this] { Borrarlnea1Click(); })
+        ->setObjectName("Borrarlnea1");
+    ui_->gridMenu->addAction(QStringLiteral("Ayuda"), this, [this] { Ayuda1Click(); })->setObjectName("Ayuda1");
 
     for (int i = 0; i < GridCount; ++i) {
         const GridId id = GridId(i);
@@ -124,7 +151,7 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
         g->setSelectionMode(QAbstractItemView::ContiguousSelection);
         g->horizontalHeader()->setSectionsMovable(false);
         g->installEventFilter(this);
-        grids[size_t(i)] = g;
+        ui_->grids[size_t(i)] = g;
         if (id == SGPfnn) {
             g->hide();  // its tab is never shown
             continue;
@@ -133,7 +160,7 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
         connect(g->verticalHeader(), &QHeaderView::sectionMoved, this, [this, id] { rowMoved(id); });
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint &p) { PopupMenu1->popup(g->viewport()->mapToGlobal(p)); });
+                [this, g](const QPoint &p) { ui_->gridMenu->popup(g->viewport()->mapToGlobal(p)); });
         if (id == SGTarifa) g->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: silver; }"));
         if (id == SGBanda) {
             auto *page = new QWidget(this);
@@ -144,53 +171,66 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
             legend->setFont(f);
             v->addWidget(legend);
             v->addWidget(g);
-            PageControl1->addTab(page, QLatin1String(d.tabCaption));
+            ui_->pages->addTab(page, QLatin1String(d.tabCaption));
         } else {
-            PageControl1->addTab(g, QString(d.tabCaption));
+            ui_->pages->addTab(g, QString(d.tabCaption));
         }
     }
-    PageControl1->setCurrentWidget(grid(SGTarifa));
+    ui_->pages->setCurrentWidget(grid(SGTarifa));
 
     auto *panel = new QVBoxLayout;
     layout->addLayout(panel);
-    lblCarpeta = new QLabel(this);
-    lblCarpeta->setWordWrap(true);
-    DirectoryListBox1 = new QListWidget(this);
-    FileListBox2 = new QListWidget(this);
-    txtArchivo = new QLineEdit(this);
-    txtArchivo->hide();
-    DateTimePicker1 = new QDateEdit(this);
-    DateTimePicker1->setDisplayFormat(QStringLiteral(" dd/MM/yyyy"));
-    DateTimePicker1->setCalendarPopup(true);
-    BCancelar = new QPushButton(QStringLiteral("CANCELAR"), this);
-    Bgrabar = new QPushButton(QStringLiteral("GRABAR"), this);
-    BLeer = new QPushButton(QStringLiteral("LEER TABLA"), this);
-    BAyuda = new QPushButton(QStringLiteral("Ayuda"), this);
-    RadioButton1 = new QRadioButton(QStringLiteral("*.COS"), this);
-    RadioButton3 = new QRadioButton(QStringLiteral("*.DAT"), this);
-    RadioButton2 = new QRadioButton(QStringLiteral("*.TAB"), this);
-    RadioButton2->setChecked(true);
+    ui_->folderLabel = new QLabel(this);
+    ui_->folderLabel->setObjectName("lblCarpeta");
+    ui_->folderLabel->setWordWrap(true);
+    ui_->folderList = new QListWidget(this);
+    ui_->folderList->setObjectName("DirectoryListBox1");
+    ui_->fileList = new QListWidget(this);
+    ui_->fileList->setObjectName("FileListBox2");
+    ui_->fileName = new QLineEdit(this);
+    ui_->fileName->setObjectName("txtArchivo");
+    ui_->fileName->hide();
+    ui_->dateEdit = new QDateEdit(this);
+    ui_->dateEdit->setObjectName("DateTimePicker1");
+    ui_->dateEdit->setDisplayFormat(QStringLiteral(" dd/MM/yyyy"));
+    ui_->dateEdit->setCalendarPopup(true);
+    ui_->cancelButton = new QPushButton(QStringLiteral("CANCELAR"), this);
+    ui_->cancelButton->setObjectName("BCancelar");
+    ui_->saveButton = new QPushButton(QStringLiteral("GRABAR"), this);
+    ui_->saveButton->setObjectName("Bgrabar");
+    ui_->readButton = new QPushButton(QStringLiteral("LEER TABLA"), this);
+    ui_->readButton->setObjectName("BLeer");
+    ui_->helpButton = new QPushButton(QStringLiteral("Ayuda"), this);
+    ui_->helpButton->setObjectName("BAyuda");
+    ui_->cosKind = new QRadioButton(QStringLiteral("*.COS"), this);
+    ui_->cosKind->setObjectName("RadioButton1");
+    ui_->datKind = new QRadioButton(QStringLiteral("*.DAT"), this);
+    ui_->datKind->setObjectName("RadioButton3");
+    ui_->tabKind = new QRadioButton(QStringLiteral("*.TAB"), this);
+    ui_->tabKind->setObjectName("RadioButton2");
+    ui_->tabKind->setChecked(true);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{lblCarpeta, DirectoryListBox1, FileListBox2, txtArchivo, DateTimePicker1,
-                                          BCancelar, Bgrabar, BLeer, RadioButton1, RadioButton3, RadioButton2, BAyuda})
+         std::initializer_list<QWidget *>{ui_->folderLabel, ui_->folderList, ui_->fileList, ui_->fileName,
+                                          ui_->dateEdit, ui_->cancelButton, ui_->saveButton, ui_->readButton,
+                                          ui_->cosKind, ui_->datKind, ui_->tabKind, ui_->helpButton})
         panel->addWidget(w);
 
-    connect(DirectoryListBox1, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
+    connect(ui_->folderList, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         const QString name = item->text();
         if (name == QLatin1String(".."))
             setFolder(QFileInfo(folder_).absolutePath());
         else
             setFolder(withTrailingSlash(folder_) + name);
     });
-    connect(FileListBox2, &QListWidget::currentTextChanged, this,
-            [this](const QString &t) { txtArchivo->setText(t.isEmpty() ? mask_ : t); });
-    connect(BLeer, &QPushButton::clicked, this, [this] { BLeerClick(); });
-    connect(Bgrabar, &QPushButton::clicked, this, [this] { BgrabarClick(); });
-    connect(BCancelar, &QPushButton::clicked, this, [this] { BCancelarClick(); });
-    connect(BAyuda, &QPushButton::clicked, this, [this] { Ayuda1Click(); });
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(ui_->fileList, &QListWidget::currentTextChanged, this,
+            [this](const QString &t) { ui_->fileName->setText(t.isEmpty() ? mask_ : t); });
+    connect(ui_->readButton, &QPushButton::clicked, this, [this] { BLeerClick(); });
+    connect(ui_->saveButton, &QPushButton::clicked, this, [this] { BgrabarClick(); });
+    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { BCancelarClick(); });
+    connect(ui_->helpButton, &QPushButton::clicked, this, [this] { Ayuda1Click(); });
+    connect(ui_->cosKind, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(ui_->tabKind, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(ui_->datKind, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
 
     // The window sees every key before the focused control (FormKeyDown).
     qApp->installEventFilter(this);
@@ -202,11 +242,13 @@ TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStays
     setFolder(folder_);
 }
 
+TfTablas::~TfTablas() = default;
+
 // ------------------------------------------------------------ model <-> grids
 
 void TfTablas::gridsToModel() {
     for (int i = 0; i < GridCount; ++i) {
-        QTableWidget *w = grids[size_t(i)];
+        QTableWidget *w = ui_->grids[size_t(i)];
         TableGrid &g = model_.grids[size_t(i)];
         g.resize(w->rowCount() + 1, w->columnCount() + 1);
         for (int c = 0; c < w->columnCount(); ++c) {
@@ -227,7 +269,7 @@ void TfTablas::gridsToModel() {
 void TfTablas::modelToGrids() {
     syncing_ = true;
     for (int i = 0; i < GridCount; ++i) {
-        QTableWidget *w = grids[size_t(i)];
+        QTableWidget *w = ui_->grids[size_t(i)];
         const TableGrid &g = model_.grids[size_t(i)];
         w->setRowCount(std::max(g.rowCount() - 1, 0));
         w->setColumnCount(std::max(g.colCount() - 1, 0));
@@ -268,41 +310,43 @@ void TfTablas::blanquear() {
 
 // ------------------------------------------------------------ state and lists
 
+QTableWidget *TfTablas::grid(GridId id) const { return ui_->grids[size_t(id)]; }
+
 void TfTablas::setEditingState(bool on) {
-    BLeer->setVisible(!on);
-    Bgrabar->setVisible(on);
-    BCancelar->setVisible(on);
-    DateTimePicker1->setVisible(on);
+    ui_->readButton->setVisible(!on);
+    ui_->saveButton->setVisible(on);
+    ui_->cancelButton->setVisible(on);
+    ui_->dateEdit->setVisible(on);
 }
 
-bool TfTablas::editing() const { return !Bgrabar->isHidden(); }
+bool TfTablas::editing() const { return !ui_->saveButton->isHidden(); }
 
 TableKind TfTablas::kind() const {
-    if (RadioButton1->isChecked()) return TableKind::Cos;
-    if (RadioButton3->isChecked()) return TableKind::Dat;
+    if (ui_->cosKind->isChecked()) return TableKind::Cos;
+    if (ui_->datKind->isChecked()) return TableKind::Dat;
     return TableKind::Tab;
 }
 
 void TfTablas::setFolder(const QString &folder) {
     folder_ = folderWithoutSlash(folder.isEmpty() ? QStringLiteral("/") : folder);
-    lblCarpeta->setText(folder_);
-    DirectoryListBox1->clear();
-    if (folder_ != QLatin1String("/")) DirectoryListBox1->addItem(QStringLiteral(".."));
-    DirectoryListBox1->addItems(listNoCase(folder_, QStringLiteral("*"), true));
+    ui_->folderLabel->setText(folder_);
+    ui_->folderList->clear();
+    if (folder_ != QLatin1String("/")) ui_->folderList->addItem(QStringLiteral(".."));
+    ui_->folderList->addItems(listNoCase(folder_, QStringLiteral("*"), true));
     readFileList();
 }
 
 void TfTablas::readFileList() {
-    FileListBox2->blockSignals(true);
-    FileListBox2->clear();
+    ui_->fileList->blockSignals(true);
+    ui_->fileList->clear();
     QStringList names;
     for (const QString &m : mask_.split(';', Qt::SkipEmptyParts))
         for (const QString &n : listNoCase(folder_, m))
             if (!names.contains(n)) names << n;
     names.sort();
-    FileListBox2->addItems(names);
-    FileListBox2->blockSignals(false);
-    txtArchivo->setText(mask_);
+    ui_->fileList->addItems(names);
+    ui_->fileList->blockSignals(false);
+    ui_->fileName->setText(mask_);
 }
 
 void TfTablas::unpackWaitingPackage(const QString &packageName) {
@@ -329,9 +373,9 @@ void TfTablas::FormShow() {
 }
 
 void TfTablas::FormActivate() {
-    DateTimePicker1->setDate(QDate::currentDate());
+    ui_->dateEdit->setDate(QDate::currentDate());
     titulo();
-    txtArchivo->clear();
+    ui_->fileName->clear();
     if (!FirstActivated) StartAcronym = g_hooks.selectedAcronym ? g_hooks.selectedAcronym() : QString();
     const QString start = StartAcronym.isEmpty() ? tablasFolder(session::workingFolder())
                                                  : acronymFolder(session::workingFolder(), StartAcronym);
@@ -481,22 +525,39 @@ void TfTablas::Ayuda1Click() {
 // ------------------------------------------------------------ kinds
 
 void TfTablas::RadioButton1Click() {
-    if (!RadioButton1->isChecked()) return;
+    if (!ui_->cosKind->isChecked()) return;
     mask_ = kindMask(TableKind::Cos);
     readFileList();
 }
 
 void TfTablas::RadioButton2Click() {
-    if (!RadioButton2->isChecked()) return;
+    if (!ui_->tabKind->isChecked()) return;
     mask_ = kindMask(TableKind::Tab);
     readFileList();
 }
 
 void TfTablas::RadioButton3Click() {
-    if (!RadioButton3->isChecked()) return;
+    if (!ui_->datKind->isChecked()) return;
     unpackWaitingPackage(QStringLiteral("tarifas.zip"));
     mask_ = kindMask(TableKind::Dat);
     readFileList();
+}
+
+void TfTablas::chooseKind(TableKind kind) {
+    switch (kind) {
+    case TableKind::Tab:
+        ui_->tabKind->setChecked(true);
+        RadioButton2Click();
+        break;
+    case TableKind::Dat:
+        ui_->datKind->setChecked(true);
+        RadioButton3Click();
+        break;
+    case TableKind::Cos:
+        ui_->cosKind->setChecked(true);
+        RadioButton1Click();
+        break;
+    }
 }
 
 // ------------------------------------------------------------ read, save, cancel
@@ -508,7 +569,7 @@ void TfTablas::BCancelarClick() {
 
 void TfTablas::BLeerClick() {
     blanquear();
-    const QString name = txtArchivo->text();
+    const QString name = ui_->fileName->text();
     if (name.isEmpty() || name.contains('*')) return;
     EditorState &st = editorState();
     st.EditorFolder = folder_ == QLatin1String("/") ? QString() : folder_;
@@ -534,10 +595,10 @@ void TfTablas::BLeerClick() {
     fillGrids(model_, st.TableSectionTexts);
     ratetables::enumerar(model_);
     modelToGrids();
-    txtArchivo->clear();
+    ui_->fileName->clear();
     setFolder(StartAcronym.isEmpty() ? tablasFolder(session::workingFolder())
                                      : acronymFolder(session::workingFolder(), StartAcronym));
-    txtArchivo->clear();
+    ui_->fileName->clear();
 }
 
 void TfTablas::Save_StringGrid(const QString &fileName) {
@@ -548,7 +609,7 @@ void TfTablas::Save_StringGrid(const QString &fileName) {
 
 void TfTablas::BgrabarClick() {
     EditorState &st = editorState();
-    const QString dateName = tableDateName(DateTimePicker1->date());
+    const QString dateName = tableDateName(ui_->dateEdit->date());
     gridsToModel();
     st.EditorFolder = folder_ == QLatin1String("/") ? QString() : folder_;
     const QString dump = st.EditorFolder + '/' + dateName + QStringLiteral(".inc");
@@ -564,7 +625,7 @@ void TfTablas::BgrabarClick() {
         yarvo::ui::showMessage(w.message, this);
     else if (w.status == WriteOutcome::CopyFailed)
         yarvo::ui::showWarning(w.message, this);
-    BCancelar->setText(QStringLiteral("SALIR"));
+    ui_->cancelButton->setText(QStringLiteral("SALIR"));
     readFileList();
 }
 
@@ -577,20 +638,7 @@ TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kin
     w->setWindowTitle(QStringLiteral("Tabla ") + QString::number(TableWindowCounter));
     w->show();
     w->FormActivate();  // the first activation fixes the start folder before the kind is set
-    switch (kind) {
-    case TableKind::Tab:
-        w->RadioButton2->setChecked(true);
-        w->RadioButton2Click();
-        break;
-    case TableKind::Dat:
-        w->RadioButton3->setChecked(true);
-        w->RadioButton3Click();
-        break;
-    case TableKind::Cos:
-        w->RadioButton1->setChecked(true);
-        w->RadioButton1Click();
-        break;
-    }
+    w->chooseKind(kind);
     return w;
 }
 

@@ -7,19 +7,10 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <array>
 #include <functional>
+#include <memory>
 
-class QDateEdit;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 class QTableWidget;
 
 namespace yarvo::ratetables::ui {
@@ -35,32 +26,29 @@ class TfTablas : public QWidget {
     Q_OBJECT
 public:
     explicit TfTablas(QWidget *owner = nullptr);
+    ~TfTablas() override;
 
-    // Controls, named as the window's users know them.
-    QTabWidget *PageControl1 = nullptr;
-    std::array<QTableWidget *, GridCount> grids{};
-    QListWidget *DirectoryListBox1 = nullptr;
-    QLabel *lblCarpeta = nullptr;
-    QListWidget *FileListBox2 = nullptr;
-    QLineEdit *txtArchivo = nullptr;
-    QDateEdit *DateTimePicker1 = nullptr;
-    QPushButton *BCancelar = nullptr;
-    QPushButton *Bgrabar = nullptr;
-    QPushButton *BLeer = nullptr;
-    QPushButton *BAyuda = nullptr;
-    QRadioButton *RadioButton1 = nullptr;  // "*.COS"
-    QRadioButton *RadioButton3 = nullptr;  // "*.DAT"
-    QRadioButton *RadioButton2 = nullptr;  // "*.TAB"
-    QMenu *PopupMenu1 = nullptr;
-
-    QTableWidget *grid(GridId id) const { return grids[size_t(id)]; }
     QString currentFolder() const { return folder_; }
     void setFolder(const QString &folder);  // the folder list's folder
     TableKind kind() const;
+    // Chooses the file kind as its radio button does.
+    void chooseKind(TableKind kind);
     bool editing() const;
 
-    // Handlers.
+    // Each activation: today's date, the titles, and the folder list back on
+    // the start folder (the acronym chosen in the main window at the first).
     void FormActivate();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    // Handlers.
     void FormShow();
     void BLeerClick();
     void BgrabarClick();
@@ -75,12 +63,7 @@ public:
     void Ayuda1Click();
     void Save_StringGrid(const QString &fileName);
 
-protected:
-    void showEvent(QShowEvent *e) override;
-    void changeEvent(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
-
-private:
+    QTableWidget *grid(GridId id) const;
     void titulo();
     void enumerar();
     void blanquear();

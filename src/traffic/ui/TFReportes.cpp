@@ -28,6 +28,20 @@ using namespace yarvo;
 
 TFReportes *FReportes = nullptr;
 
+// The window's controls. Each objectName is the name the program's design
+// gives the control (tests find controls by it); the member names say what
+// each control is.
+struct TFReportes::Form {
+    QToolButton *saveButton = nullptr;     // "ToolButton1": "Grabar"
+    QToolButton *printButton = nullptr;    // "ToolButton2": "Imprimir"
+    QToolButton *listingButton = nullptr;  // "ToolButton3": "Listado", back to the listing
+    QToolButton *historyButton = nullptr;  // "ToolButton4": "Historial"
+    QComboBox *ruleCombo = nullptr;        // "ComboBox1": the rule of the listing
+    QLineEdit *limitEdit = nullptr;        // "txtDias": days, or amount limit
+    QPushButton *acceptButton = nullptr;   // "Button1": "Aceptar"
+    QTableWidget *grid = nullptr;          // "StringGrid1": the listing
+};
+
 const QString TFReportes::kPrintFailed =
     QStringLiteral("No se pudo imprimir el listado: no se encuentra el programa \"lp\"");
 
@@ -41,52 +55,55 @@ QToolButton *tool(const QString &name, const QString &text, const QString &hint,
 }
 }  // namespace
 
-TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog) {
+TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog), ui_(std::make_unique<Form>()) {
     setObjectName("FReportes");
     setWindowTitle(QStringLiteral("Reportes"));
     resize(630, 423);
-    ToolButton1 = tool("ToolButton1", QStringLiteral("Grabar"), QStringLiteral("Grabar listado a disco"), this);
-    ToolButton2 = tool("ToolButton2", QStringLiteral("Imprimir"), QStringLiteral("Imprimir listado"), this);
-    ToolButton3 = tool("ToolButton3", QStringLiteral("Listado"), QStringLiteral("Volver al listado general"), this);
-    ToolButton4 = tool("ToolButton4", QStringLiteral("Historial"), QStringLiteral("Historial"), this);
-    ToolButton3->setEnabled(false);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->addItems({QStringLiteral("Alarma Días (Reporte)"), QStringLiteral("Monto Mínimo (Cliente)"),
-                         QStringLiteral("Modificacion del Monto")});
-    txtDias = new QLineEdit(QStringLiteral("0"), this);
-    txtDias->setObjectName("txtDias");
+    ui_->saveButton = tool("ToolButton1", QStringLiteral("Grabar"), QStringLiteral("Grabar listado a disco"), this);
+    ui_->printButton = tool("ToolButton2", QStringLiteral("Imprimir"), QStringLiteral("Imprimir listado"), this);
+    ui_->listingButton =
+        tool("ToolButton3", QStringLiteral("Listado"), QStringLiteral("Volver al listado general"), this);
+    ui_->historyButton = tool("ToolButton4", QStringLiteral("Historial"), QStringLiteral("Historial"), this);
+    ui_->listingButton->setEnabled(false);
+    ui_->ruleCombo = new QComboBox(this);
+    ui_->ruleCombo->setObjectName("ComboBox1");
+    ui_->ruleCombo->addItems({QStringLiteral("Alarma Días (Reporte)"), QStringLiteral("Monto Mínimo (Cliente)"),
+                              QStringLiteral("Modificacion del Monto")});
+    ui_->limitEdit = new QLineEdit(QStringLiteral("0"), this);
+    ui_->limitEdit->setObjectName("txtDias");
     // txtDiasKeyPress: digits and "." only.
-    txtDias->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), txtDias));
-    Button1 = new QPushButton(QStringLiteral("Aceptar"), this);
-    Button1->setObjectName("Button1");
-    StringGrid1 = new QTableWidget(2, 7, this);
-    StringGrid1->setObjectName("StringGrid1");
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(136);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(20);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_->limitEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), ui_->limitEdit));
+    ui_->acceptButton = new QPushButton(QStringLiteral("Aceptar"), this);
+    ui_->acceptButton->setObjectName("Button1");
+    ui_->grid = new QTableWidget(2, 7, this);
+    ui_->grid->setObjectName("StringGrid1");
+    ui_->grid->horizontalHeader()->hide();
+    ui_->grid->verticalHeader()->hide();
+    ui_->grid->horizontalHeader()->setDefaultSectionSize(136);
+    ui_->grid->verticalHeader()->setDefaultSectionSize(20);
+    ui_->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto *bar = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{ToolButton1, ToolButton2, ToolButton3, ToolButton4, ComboBox1,
-                                                       txtDias, Button1})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ui_->saveButton, ui_->printButton, ui_->listingButton, ui_->historyButton,
+                                          ui_->ruleCombo, ui_->limitEdit, ui_->acceptButton})
         bar->addWidget(w);
     bar->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(ui_->grid, 1);
 
     auto guarded = [this](void (TFReportes::*f)()) {
         return [this, f] { yarvo::ui::runGuarded([&] { (this->*f)(); }); };
     };
-    connect(ToolButton1, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton1Click));
-    connect(ToolButton2, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton2Click));
-    connect(ToolButton3, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton3Click));
-    connect(ToolButton4, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton4Click));
-    connect(Button1, &QPushButton::clicked, this, guarded(&TFReportes::Button1Click));
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, guarded(&TFReportes::ComboBox1Change));
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, guarded(&TFReportes::StringGrid1DblClick));
+    connect(ui_->saveButton, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton1Click));
+    connect(ui_->printButton, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton2Click));
+    connect(ui_->listingButton, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton3Click));
+    connect(ui_->historyButton, &QToolButton::clicked, this, guarded(&TFReportes::ToolButton4Click));
+    connect(ui_->acceptButton, &QPushButton::clicked, this, guarded(&TFReportes::Button1Click));
+    connect(ui_->ruleCombo, &QComboBox::currentIndexChanged, this, guarded(&TFReportes::ComboBox1Change));
+    connect(ui_->grid, &QTableWidget::cellDoubleClicked, this, guarded(&TFReportes::StringGrid1DblClick));
 }
 
 TFReportes::~TFReportes() {
@@ -121,55 +138,55 @@ void TFReportes::Button1Click() {
 }
 
 void TFReportes::ComboBox1Change() {
-    AlarmListKind = ComboBox1->currentIndex();
-    if (AlarmListKind == 2) txtDias->setText(QStringLiteral("0"));
-    txtDias->setEnabled(AlarmListKind != 2);
+    AlarmListKind = ui_->ruleCombo->currentIndex();
+    if (AlarmListKind == 2) ui_->limitEdit->setText(QStringLiteral("0"));
+    ui_->limitEdit->setEnabled(AlarmListKind != 2);
 }
 
 QString TFReportes::cell(int row, int column) const {
-    const QTableWidgetItem *it = StringGrid1->item(row, column);
+    const QTableWidgetItem *it = ui_->grid->item(row, column);
     return it ? it->text() : QString();
 }
 
 void TFReportes::setCell(int row, int column, const QString &text) {
-    QTableWidgetItem *it = StringGrid1->item(row, column);
+    QTableWidgetItem *it = ui_->grid->item(row, column);
     if (!it) {
         it = new QTableWidgetItem;
-        StringGrid1->setItem(row, column, it);
+        ui_->grid->setItem(row, column, it);
     }
     it->setText(text);
 }
 
 void TFReportes::ToolButton3Click() {
     const traffic::AlarmListing l =
-        traffic::buildAlarmListing(traffic::AlarmKind(AlarmListKind), txtDias->text(), QDate::currentDate());
-    StringGrid1->setRowCount(2);
+        traffic::buildAlarmListing(traffic::AlarmKind(AlarmListKind), ui_->limitEdit->text(), QDate::currentDate());
+    ui_->grid->setRowCount(2);
     if (l.anyClient) {
-        StringGrid1->clearContents();
-        StringGrid1->setColumnCount(int(l.titles.size()));
+        ui_->grid->clearContents();
+        ui_->grid->setColumnCount(int(l.titles.size()));
         for (int c = 0; c < l.titles.size(); ++c) setCell(0, c, l.titles[c]);
-        StringGrid1->setRowCount(int(std::max<qsizetype>(2, l.rows.size() + 1)));
+        ui_->grid->setRowCount(int(std::max<qsizetype>(2, l.rows.size() + 1)));
         for (int r = 0; r < l.rows.size(); ++r) {
             for (int c = 0; c < l.rows[r].size(); ++c) setCell(r + 1, c, l.rows[r][c]);
             // The row's own folder, whatever office its record names.
-            StringGrid1->item(r + 1, 0)->setData(Qt::UserRole, l.folders[r]);
+            ui_->grid->item(r + 1, 0)->setData(Qt::UserRole, l.folders[r]);
         }
     }
-    ToolButton3->setEnabled(false);
-    ToolButton4->setEnabled(true);
+    ui_->listingButton->setEnabled(false);
+    ui_->historyButton->setEnabled(true);
 }
 
 void TFReportes::showHistory(const QString &title, const QStringList &rows) {
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(int(rows.size()) + 1);
-    StringGrid1->setColumnCount(1);
+    ui_->grid->clearContents();
+    ui_->grid->setRowCount(int(rows.size()) + 1);
+    ui_->grid->setColumnCount(1);
     setCell(0, 0, title);
     for (int r = 0; r < rows.size(); ++r) setCell(r + 1, 0, rows[r]);
 }
 
 void TFReportes::ToolButton4Click() {
-    const int row = std::max(1, StringGrid1->currentRow());
-    const QTableWidgetItem *first = StringGrid1->item(row, 0);
+    const int row = std::max(1, ui_->grid->currentRow());
+    const QTableWidgetItem *first = ui_->grid->item(row, 0);
     const QVariant folder = first ? first->data(Qt::UserRole) : QVariant();
     const QString office = folder.isValid() ? officeText(folder.toInt()) : cell(row, 0).trimmed();
     if (AlarmListKind == 0) {
@@ -184,12 +201,12 @@ void TFReportes::ToolButton4Click() {
             FMain->showClient(readClientRecord(path));
         }
     }
-    ToolButton3->setEnabled(true);
-    ToolButton4->setEnabled(false);
+    ui_->listingButton->setEnabled(true);
+    ui_->historyButton->setEnabled(false);
 }
 
 void TFReportes::StringGrid1DblClick() {
-    if (ToolButton3->isEnabled())
+    if (ui_->listingButton->isEnabled())
         ToolButton3Click();
     else
         ToolButton4Click();
@@ -197,9 +214,9 @@ void TFReportes::StringGrid1DblClick() {
 
 QList<QStringList> TFReportes::gridCells() const {
     QList<QStringList> cells;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+    for (int r = 0; r < ui_->grid->rowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < StringGrid1->columnCount(); ++c) row << cell(r, c);
+        for (int c = 0; c < ui_->grid->columnCount(); ++c) row << cell(r, c);
         cells << row;
     }
     return cells;

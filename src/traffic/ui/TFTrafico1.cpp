@@ -372,7 +372,7 @@ void TFTrafico1::btnConfigurarClick() {
 
 void TFTrafico1::callTypeClick(int column) {
     if (mode_ != QLatin1String("TRF")) return;
-    const bool empty = !FFiltroTrafico1 || FFiltroTrafico1->lists[column].isEmpty();
+    const bool empty = !FFiltroTrafico1 || FFiltroTrafico1->lists()[column].isEmpty();
     if (empty && ui_->callTypeButtons[column]->isChecked()) {
         ui_->callTypeButtons[column]->setChecked(false);
         yarvo::ui::showMessage(QStringLiteral("Falta configurar el filtro"), this);
@@ -394,7 +394,7 @@ ReportCriteria TFTrafico1::criteria() const {
     c.output = ui_->outputCombo->currentIndex() == 1 ? ReportOutput::Xls : ReportOutput::Txt;
     for (int r = 1; r < officeRowCount(); ++r) c.offices.append({officeCell(r, 0), officeCell(r, 1), officeCell(r, 2)});
     c.workingFolder = withTrailingSlash(session::workingFolder());
-    if (FFiltroTrafico1) c.rateFilter = FFiltroTrafico1->lists;
+    if (FFiltroTrafico1) c.rateFilter = FFiltroTrafico1->lists();
     return c;
 }
 

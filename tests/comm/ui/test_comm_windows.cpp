@@ -15,6 +15,7 @@
 #include "core/UserFile.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 
 using namespace yarvo;
 using namespace yarvo::comm;
@@ -41,33 +42,40 @@ TEST_F(CommWindowsTest, BuilderStagesPacksAndPublishesOnClose) {
     comm::ui::createUpgradeBuilderWindow();
     FZip->runFtp = [this](std::function<void(comm::FtpLink &)> work) { work(*link); };
     yarvo::ui::DialogScript script;
+    // Found before the add-file dialog, which reuses their names, is shown over the window.
+    QLabel *caption = test::control<QLabel>(FZip, "Caption");
+    QListWidget *zipList = test::control<QListWidget>(FZip, "ZipListBox");
+    QToolButton *agregar = test::control<QToolButton>(FZip, "SpeedButton1");
+    QToolButton *quitar = test::control<QToolButton>(FZip, "SpeedButton2");
+    QToolButton *generar = test::control<QToolButton>(FZip, "SpeedButton3");
+    QWidget *panel2 = test::control<QWidget>(FAZip, "Panel2");
 
     FZip->show();
-    EXPECT_EQ(FZip->Caption->text(), "Upgrades existentes");
+    EXPECT_EQ(caption->text(), "Upgrades existentes");
     EXPECT_EQ(FZip->stagedItems(), QStringList({"OLD.UPG"}));
-    EXPECT_TRUE(FZip->SpeedButton3->isHidden());
+    EXPECT_TRUE(generar->isHidden());
 
-    FZip->SpeedButton1->click();  // "Agregar"
-    EXPECT_EQ(FZip->ZipListMode, 2);
-    EXPECT_EQ(FZip->Caption->text(), "Generar Upgrade");
+    agregar->click();  // "Agregar"
+    EXPECT_EQ(FZip->zipListMode(), 2);
+    EXPECT_EQ(caption->text(), "Generar Upgrade");
     ASSERT_TRUE(FAZip->isVisible());
-    EXPECT_TRUE(FAZip->Panel2->isHidden());
-    FAZip->txtCarpeta->setText("PROG");
+    EXPECT_TRUE(panel2->isHidden());
+    test::control<QLineEdit>(FAZip, "txtCarpeta")->setText("PROG");
     script.answer(env.path("pick/setup.exe"));
-    FAZip->SpeedButton1->click();  // "Archivo"
+    test::control<QToolButton>(FAZip, "SpeedButton1")->click();  // "Archivo"
     EXPECT_FALSE(FAZip->isVisible());
     EXPECT_EQ(FZip->stagedItems(), QStringList({"C:\\TELESUP\\PROG\\setup.exe"}));
     EXPECT_EQ(script.asked.back().caption, "Agregar archivo");
 
-    FZip->SpeedButton3->click();  // "Generar"
+    generar->click();  // "Generar"
     ASSERT_TRUE(FAZip->isVisible());
-    EXPECT_FALSE(FAZip->Panel2->isHidden());
-    ASSERT_EQ(FAZip->CheckListBox2->count(), 1);
-    FAZip->SpeedButton4->click();  // nobody ticked: nothing happens
+    EXPECT_FALSE(panel2->isHidden());
+    ASSERT_EQ(test::control<QListWidget>(FAZip, "CheckListBox2")->count(), 1);
+    test::control<QToolButton>(FAZip, "SpeedButton4")->click();  // nobody ticked: nothing happens
     EXPECT_TRUE(FAZip->isVisible());
-    FAZip->SpeedButton3->click();  // tick every client
-    FAZip->DateTimePicker1->setDate(QDate(2004, 3, 25));
-    FAZip->SpeedButton4->click();  // "Aceptar"
+    test::control<QToolButton>(FAZip, "SpeedButton3")->click();  // tick every client
+    test::control<QDateEdit>(FAZip, "DateTimePicker1")->setDate(QDate(2004, 3, 25));
+    test::control<QToolButton>(FAZip, "SpeedButton4")->click();  // "Aceptar"
 
     EXPECT_FALSE(FZip->isVisible());
     EXPECT_FALSE(FAZip->isVisible());
@@ -78,8 +86,8 @@ TEST_F(CommWindowsTest, BuilderStagesPacksAndPublishesOnClose) {
 
     // Mode 1: "Quitar" removes the selected package; the close publishes that.
     FZip->show();
-    FZip->ZipListBox->setCurrentRow(FZip->stagedItems().indexOf("OLD.UPG"));
-    FZip->SpeedButton2->click();
+    zipList->setCurrentRow(FZip->stagedItems().indexOf("OLD.UPG"));
+    quitar->click();
     EXPECT_FALSE(existsWork("UPGRADES/old.upg"));
     FZip->close();
     EXPECT_EQ(server.entries("oficinas/upg"), QStringList({"25032004.upg", "UPG.TXT"}));

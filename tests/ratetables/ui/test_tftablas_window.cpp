@@ -6,8 +6,10 @@
 #include "ratetables/RateTableFixture.h"
 #include "ratetables/TableFiles.h"
 #include "ratetables/ui/TfTablas.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
@@ -28,6 +30,8 @@ using namespace yarvo::ratetables::fixture;
 using yarvo::ratetables::ui::TfTablas;
 
 namespace {
+
+QTableWidget *grid(const QObject *w, GridId id) { return test::control<QTableWidget>(w, gridDef(id).name); }
 
 QByteArray validText() {
     TableSet s = validSet();
@@ -77,27 +81,31 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     EXPECT_EQ(counter, 1);
     EXPECT_EQ(w->windowTitle(), "Tabla 1");
     EXPECT_EQ(w->currentFolder(), abc);
-    ASSERT_EQ(w->FileListBox2->count(), 1);
+    QListWidget *files = test::control<QListWidget>(w, "FileListBox2");
+    QPushButton *leer = test::control<QPushButton>(w, "BLeer");
+    QPushButton *grabar = test::control<QPushButton>(w, "Bgrabar");
+    QPushButton *cancelar = test::control<QPushButton>(w, "BCancelar");
+    ASSERT_EQ(files->count(), 1);
     EXPECT_FALSE(w->editing());
 
     // LEER TABLA on the chosen file.
-    w->FileListBox2->setCurrentRow(0);
-    QTest::mouseClick(w->BLeer, Qt::LeftButton);
+    files->setCurrentRow(0);
+    QTest::mouseClick(leer, Qt::LeftButton);
     ASSERT_TRUE(w->editing()) << script.texts().join("|").toStdString();
     EXPECT_EQ(w->windowTitle(), "Tabla 1 [" + abc + "/01022024.tab]");
-    QTableWidget *claves = w->grid(SGClaves);
+    QTableWidget *claves = grid(w, SGClaves);
     EXPECT_EQ(claves->rowCount(), 3);
     EXPECT_EQ(claves->item(0, 0)->text(), "0800#          ");
     EXPECT_EQ(claves->verticalHeaderItem(2)->text(), "3");
-    EXPECT_EQ(w->grid(SGPrefijo)->item(1, 0)->text(), "351  ");
+    EXPECT_EQ(grid(w, SGPrefijo)->item(1, 0)->text(), "351  ");
 
     // A new rate row: F4 on the rates grid, then typing through the key filter.
-    QTableWidget *tarifa = w->grid(SGTarifa);
+    QTableWidget *tarifa = grid(w, SGTarifa);
     w->activateWindow();
     tarifa->setFocus();
     editorState().ActiveGridName = "SGTarifa";  // focus events are unreliable without a window manager
     tarifa->setCurrentCell(0, 0);
-    w->Agregarlnea1Click();
+    test::control<QAction>(w, "Agregarlnea1")->trigger();
     ASSERT_EQ(tarifa->rowCount(), 3);
     EXPECT_EQ(tarifa->item(0, 0)->text(), "");
     EXPECT_EQ(tarifa->verticalHeaderItem(2)->text(), "3");
@@ -117,9 +125,9 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     commitEditor(tarifa);
 
     // GRABAR refuses the incomplete row (sorted last, row 3) and offers the dump.
-    w->DateTimePicker1->setDate(QDate(2024, 2, 3));
+    test::control<QDateEdit>(w, "DateTimePicker1")->setDate(QDate(2024, 2, 3));
     script.answer(true);
-    QTest::mouseClick(w->Bgrabar, Qt::LeftButton);
+    QTest::mouseClick(grabar, Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].kind, yarvo::ui::DialogKind::YesNo);
     EXPECT_EQ(script.asked[0].text,
@@ -127,19 +135,19 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
                   "/03022024.inc");
     EXPECT_TRUE(QFileInfo::exists(abc + "/03022024.inc"));
     EXPECT_EQ(tarifa->item(2, 0)->text(), "999");
-    EXPECT_EQ(w->BCancelar->text(), "CANCELAR");
+    EXPECT_EQ(cancelar->text(), "CANCELAR");
 
     // Remove the row again and save as a cost table.
     tarifa->setCurrentCell(2, 0);
-    w->Borrarlnea1Click();
+    test::control<QAction>(w, "Borrarlnea1")->trigger();
     EXPECT_EQ(tarifa->rowCount(), 2);
-    w->RadioButton1->click();
-    ASSERT_TRUE(w->RadioButton1->isChecked());
-    QTest::mouseClick(w->Bgrabar, Qt::LeftButton);
+    test::control<QRadioButton>(w, "RadioButton1")->click();
+    ASSERT_TRUE(test::control<QRadioButton>(w, "RadioButton1")->isChecked());
+    QTest::mouseClick(grabar, Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 2u);
     EXPECT_EQ(script.asked[1].kind, yarvo::ui::DialogKind::Message);
     EXPECT_EQ(script.asked[1].text, QStringLiteral("¡¡SE HA CREADO CORRECTAMENTE ") + abc + "/03022024.COS !!");
-    EXPECT_EQ(w->BCancelar->text(), "SALIR");
+    EXPECT_EQ(cancelar->text(), "SALIR");
     EXPECT_EQ(readZipEntry(abc + "/03022024.COS", "paramet.COS"), text);
     QProcess unzip;
     unzip.start("unzip", {"-t", abc + "/03022024.COS"});
@@ -148,25 +156,25 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
 
     // The dump reads back into the window; CANCELAR empties every grid.
     w->setFolder(abc);
-    w->RadioButton3->click();
-    const QList<QListWidgetItem *> dump = w->FileListBox2->findItems("03022024.inc", Qt::MatchExactly);
+    test::control<QRadioButton>(w, "RadioButton3")->click();
+    const QList<QListWidgetItem *> dump = files->findItems("03022024.inc", Qt::MatchExactly);
     ASSERT_EQ(dump.size(), 1);
-    w->FileListBox2->setCurrentItem(dump.first());
-    QTest::mouseClick(w->BCancelar, Qt::LeftButton);
+    files->setCurrentItem(dump.first());
+    QTest::mouseClick(cancelar, Qt::LeftButton);
     EXPECT_FALSE(w->editing());
-    QTest::mouseClick(w->BLeer, Qt::LeftButton);
+    QTest::mouseClick(leer, Qt::LeftButton);
     EXPECT_TRUE(w->editing());
     EXPECT_EQ(tarifa->rowCount(), 3);
     EXPECT_EQ(tarifa->item(2, 0)->text(), "999");
 
-    w->Ayuda1Click();
+    test::control<QAction>(w, "Ayuda1")->trigger();
     EXPECT_TRUE(helpUrl.endsWith("Help/castellano.htm#TAB"));
 
     // A second table command numbers its window 2.
     std::unique_ptr<TfTablas> second(ratetables::ui::openTableWindow(nullptr, counter, TableKind::Cos));
     second->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(second->windowTitle(), "Tabla 2");
-    EXPECT_EQ(second->FileListBox2->count(), 2);  // 03022024.COS and the dump
+    EXPECT_EQ(test::control<QListWidget>(second, "FileListBox2")->count(), 2);  // 03022024.COS and the dump
     ratetables::ui::setTableWindowHooks({});
 }
 
@@ -199,10 +207,11 @@ struct EditorFixture {
     }
     // Chooses a file in the list and presses LEER TABLA.
     static void read(TfTablas *w, const QString &name) {
-        const QList<QListWidgetItem *> items = w->FileListBox2->findItems(name, Qt::MatchExactly);
+        QListWidget *files = test::control<QListWidget>(w, "FileListBox2");
+        const QList<QListWidgetItem *> items = files->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
-        w->FileListBox2->setCurrentItem(items.first());
-        QTest::mouseClick(w->BLeer, Qt::LeftButton);
+        files->setCurrentItem(items.first());
+        QTest::mouseClick(test::control<QPushButton>(w, "BLeer"), Qt::LeftButton);
     }
 };
 
@@ -232,7 +241,7 @@ void fillColumn(QTableWidget *g, const QStringList &cells) {
 TEST(TfTablasWindow, FunctionKeysActWhateverModifierIsHeld) {
     EditorFixture f;
     auto w = f.open(TableKind::Tab);
-    QTableWidget *cel = w->grid(SGCelular);
+    QTableWidget *cel = grid(w.get(), SGCelular);
     editorState().ActiveGridName = "SGCelular";
     const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,
                                                Qt::ShiftModifier,
@@ -265,28 +274,28 @@ TEST(TfTablasWindow, FunctionKeysActWhateverModifierIsHeld) {
 TEST(TfTablasWindow, F1InTheKeyGridAloneEmptiesTheRowBuffer) {
     EditorFixture f;
     auto w = f.open(TableKind::Tab);
-    QTableWidget *cel = w->grid(SGCelular);
+    QTableWidget *cel = grid(w.get(), SGCelular);
     fillColumn(cel, {"11", "12"});
     editorState().ActiveGridName = "SGCelular";
     cel->setCurrentCell(0, 0);
-    w->Copiar1Click();
+    test::control<QAction>(w, "Copiar1")->trigger();
     ASSERT_EQ(editorState().rowBuffer.count, 1);
 
     for (GridId id : {SGCelular, SGTarifa, SGServicios, SGPrefijo}) {
-        QTest::keyClick(w->grid(id), Qt::Key_F1);
+        QTest::keyClick(grid(w.get(), id), Qt::Key_F1);
         EXPECT_EQ(editorState().rowBuffer.count, 1) << gridDef(id).name;
     }
-    QTest::keyClick(w->grid(SGClaves), Qt::Key_F1);
+    QTest::keyClick(grid(w.get(), SGClaves), Qt::Key_F1);
     EXPECT_EQ(editorState().rowBuffer.count, 0);
     cel->setCurrentCell(0, 0);
-    w->Pegar1Click();  // nothing left to paste
+    test::control<QAction>(w, "Pegar1")->trigger();  // nothing left to paste
     EXPECT_EQ(column(cel, 0), (QStringList{"11", "12"}));
 }
 
 TEST(TfTablasWindow, DraggedRowsAreNumberedInTheirNewOrder) {
     EditorFixture f;
     auto w = f.open(TableKind::Tab);
-    QTableWidget *cel = w->grid(SGCelular);
+    QTableWidget *cel = grid(w.get(), SGCelular);
     fillColumn(cel, {"11", "12", "13", "14", "15"});
     cel->verticalHeader()->moveSection(4, 0);  // row 5 dragged to the top
     EXPECT_EQ(column(cel, 0), (QStringList{"15", "11", "12", "13", "14"}));
@@ -305,14 +314,14 @@ TEST(TfTablasWindow, ReadingAgainReplacesTheCaptionPathAndCancelEmptiesEveryGrid
     EXPECT_EQ(w->windowTitle(), "Tabla 1 [" + f.abc + "/01022024.tab]");
     EditorFixture::read(w.get(), "02022024.tab");
     EXPECT_EQ(w->windowTitle(), "Tabla 1 [" + f.abc + "/02022024.tab]");
-    for (int i = 0; i < GridCount; ++i) ASSERT_GE(w->grids[size_t(i)]->rowCount(), 1);
-    ASSERT_EQ(w->grid(SGClaves)->rowCount(), 3);
+    for (int i = 0; i < GridCount; ++i) ASSERT_GE(grid(w.get(), GridId(i))->rowCount(), 1);
+    ASSERT_EQ(grid(w.get(), SGClaves)->rowCount(), 3);
 
-    QTest::mouseClick(w->BCancelar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "BCancelar"), Qt::LeftButton);
     EXPECT_FALSE(w->editing());
     for (int i = 0; i < GridCount; ++i) {
         const GridId id = GridId(i);
-        QTableWidget *g = w->grid(id);
+        QTableWidget *g = grid(w.get(), id);
         ASSERT_EQ(g->rowCount(), 1) << gridDef(id).name;
         for (int c = 0; c < g->columnCount(); ++c) EXPECT_EQ(column(g, c), QStringList{""}) << gridDef(id).name;
         EXPECT_EQ(g->horizontalHeaderItem(0)->text(), gridDef(id).titles.first()) << gridDef(id).name;
@@ -332,14 +341,14 @@ TEST(TfTablasWindow, DumpWithoutRowsStillGivesAnEditableRow) {
     EditorFixture::read(w.get(), "03022024.inc");
     ASSERT_TRUE(w->editing());
     for (GridId id : {SGClaves, SGCelular}) {
-        EXPECT_EQ(w->grid(id)->rowCount(), 1) << gridDef(id).name;
-        EXPECT_EQ(rowNumbers(w->grid(id)), QStringList{"1"}) << gridDef(id).name;
+        EXPECT_EQ(grid(w.get(), id)->rowCount(), 1) << gridDef(id).name;
+        EXPECT_EQ(rowNumbers(grid(w.get(), id)), QStringList{"1"}) << gridDef(id).name;
     }
     editorState().ActiveGridName = "SGCelular";
-    w->grid(SGCelular)->setCurrentCell(0, 0);
-    w->Agregarlnea1Click();
-    EXPECT_EQ(w->grid(SGCelular)->rowCount(), 2);
-    QTest::mouseClick(w->Bgrabar, Qt::LeftButton);
+    grid(w.get(), SGCelular)->setCurrentCell(0, 0);
+    test::control<QAction>(w, "Agregarlnea1")->trigger();
+    EXPECT_EQ(grid(w.get(), SGCelular)->rowCount(), 2);
+    QTest::mouseClick(test::control<QPushButton>(w, "Bgrabar"), Qt::LeftButton);
     ASSERT_EQ(f.script.asked.size(), 1u);
     EXPECT_TRUE(f.script.asked[0].text.startsWith("REGISTROS INCOMPLETOS EN TABLA DE CELULARES\r\nRENGLON = 1\r\n"))
         << f.script.asked[0].text.toStdString();
@@ -356,16 +365,17 @@ TEST(TfTablasWindow, EveryActivationBringsBackTodayAndTheStartFolder) {
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
 
-    w->DateTimePicker1->setDate(QDate(2001, 1, 1));
+    QDateEdit *date = test::control<QDateEdit>(w, "DateTimePicker1");
+    date->setDate(QDate(2001, 1, 1));
     w->setFolder(f.env.workingFolder());
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(w->DateTimePicker1->date(), QDate(2001, 1, 1));  // nothing changes while it is inactive
+    EXPECT_EQ(date->date(), QDate(2001, 1, 1));  // nothing changes while it is inactive
     const QDate before = QDate::currentDate();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     const QDate after = QDate::currentDate();
-    EXPECT_TRUE(w->DateTimePicker1->date() == before || w->DateTimePicker1->date() == after);
+    EXPECT_TRUE(date->date() == before || date->date() == after);
     EXPECT_EQ(w->currentFolder(), f.abc);
 }
 
@@ -384,10 +394,10 @@ TEST(TfTablasWindow, OnlyTheDatKindAndTheShowUnpackAWaitingPackage) {
     }
     // "*.DAT" unpacks it into the acronym's folder and lists the table.
     auto w = f.open(TableKind::Tab);
-    w->RadioButton3->click();
+    test::control<QRadioButton>(w, "RadioButton3")->click();
     EXPECT_FALSE(QFileInfo::exists(f.abc + "/tarifas.zip"));
     EXPECT_EQ(f.env.readFile("work/TABLAS/abc/05052025.dat"), toDat(validText()));
-    EXPECT_EQ(w->FileListBox2->findItems("05052025.dat", Qt::MatchExactly).size(), 1);
+    EXPECT_EQ(test::control<QListWidget>(w, "FileListBox2")->findItems("05052025.dat", Qt::MatchExactly).size(), 1);
     EXPECT_TRUE(f.script.asked.empty()) << f.script.texts().join("|").toStdString();
 
     // A package that cannot be unpacked whole stays, and the failed entry is named.

@@ -117,7 +117,7 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     test::TempEnv env;
     ErrorCatcher errors;
     trfFixture(env);
-    ASSERT_EQ(FFiltroTrafico1->lists[0], QStringList{"001"});
+    ASSERT_EQ(FFiltroTrafico1->lists()[0], QStringList{"001"});
 
     ui::DialogScript script;
     auto *w = new TFTrafico1("TRF");
@@ -229,23 +229,24 @@ TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
     TFFiltroTrafico1 *w = traffic::ui::createRateFilterWindow();
     EXPECT_EQ(w->rowCount(), 2);
     EXPECT_EQ(w->cell(1, 0), "Tarifa");
-    w->GTarifas->setFocus();
-    w->GTarifas->setCurrentCell(0, 1);
-    QTest::keyClick(w->GTarifas, Qt::Key_Down);  // on the last row: one more row
+    QTableWidget *grid = test::control<QTableWidget>(w, "GTarifas");
+    grid->setFocus();
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Down);  // on the last row: one more row
     EXPECT_EQ(w->rowCount(), 3);
     EXPECT_EQ(w->cell(2, 0), "Tarifa");
     w->setCell(2, 1, "7");
     w->setCell(1, 3, "12");
     ui::DialogScript script;
     script.answer(env.path("nuevo.trl"));
-    QTest::mouseClick(w->btnGuardar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnGuardar"), Qt::LeftButton);
     const QByteArray saved = "Local\r\n001\r\n007\r\nRegional\r\nDDN\r\n012\r\nDDI\r\nGratuita\r\nLocal Celular\r\n"
                              "Regional Celular\r\nDDN Celular\r\nDDI Celular\r\n";
     EXPECT_EQ(env.readFile("nuevo.trl"), saved);
     EXPECT_EQ(env.readFile("prog/actual.trl"), saved);
     EXPECT_EQ(w->cell(2, 1), "007");
-    EXPECT_EQ(w->lists[0], QStringList{"001"});  // classification keeps the last load
-    EXPECT_TRUE(w->lists[2].isEmpty());
+    EXPECT_EQ(w->lists()[0], QStringList{"001"});  // classification keeps the last load
+    EXPECT_TRUE(w->lists()[2].isEmpty());
     delete w;
 }
 
@@ -267,11 +268,11 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
     ui::setCurrentMainWindow(&main);
     ui::DialogScript script;
     TFReportes *w = traffic::ui::createReportsWindow();
-    w->txtDias->setText("5");
+    test::control<QLineEdit>(w, "txtDias")->setText("5");
     w->show();
     EXPECT_FALSE(main.isEnabled());
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    ASSERT_EQ(w->StringGrid1->rowCount(), 3);
+    ASSERT_EQ(test::control<QTableWidget>(w, "StringGrid1")->rowCount(), 3);
     EXPECT_EQ(w->cell(0, 1), "Fecha de reporte");
     EXPECT_EQ(w->cell(1, 0), "0001");
     EXPECT_EQ(w->cell(1, 1), today.addDays(-10).toString("dd/MM/yyyy") + " 09:00:00");
@@ -280,22 +281,22 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
     EXPECT_EQ(w->cell(2, 1), "No reportado");
 
     script.answer(env.path("LIST.TXT"));
-    QTest::mouseClick(w->ToolButton1, Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "ToolButton1"), Qt::LeftButton);
     const QList<QByteArray> saved = fileLines(env.readFile("LIST.TXT"));
     ASSERT_EQ(saved.size(), 3);
     EXPECT_TRUE(saved[0].startsWith("Cliente|         Fecha de reporte|")) << saved[0].constData();
     EXPECT_TRUE(saved[2].startsWith("   0002|             No reportado|                      Dos|"))
         << saved[2].constData();
 
-    w->StringGrid1->setCurrentCell(1, 0);
-    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
-    EXPECT_EQ(w->StringGrid1->columnCount(), 1);
+    test::control<QTableWidget>(w, "StringGrid1")->setCurrentCell(1, 0);
+    QTest::mouseClick(test::control<QToolButton>(w, "ToolButton4"), Qt::LeftButton);
+    EXPECT_EQ(test::control<QTableWidget>(w, "StringGrid1")->columnCount(), 1);
     EXPECT_EQ(w->cell(0, 0), "Cliente = 0001");
-    ASSERT_EQ(w->StringGrid1->rowCount(), 3);
+    ASSERT_EQ(test::control<QTableWidget>(w, "StringGrid1")->rowCount(), 3);
     EXPECT_EQ(w->cell(1, 0), today.addDays(-10).toString("dd/MM/yyyy") + " 08:00:00   [TRF]");
     EXPECT_EQ(w->cell(2, 0), today.addDays(-10).toString("dd/MM/yyyy") + " 09:00:00   [DAW]");
-    EXPECT_TRUE(w->ToolButton3->isEnabled());
-    EXPECT_FALSE(w->ToolButton4->isEnabled());
+    EXPECT_TRUE(test::control<QToolButton>(w, "ToolButton3")->isEnabled());
+    EXPECT_FALSE(test::control<QToolButton>(w, "ToolButton4")->isEnabled());
 
     w->close();
     EXPECT_TRUE(main.isEnabled());
@@ -330,13 +331,14 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     ui::DialogScript script;
     TFLog *w = traffic::ui::createLogWindow();
     w->show();
-    EXPECT_TRUE(w->sbTxt->isChecked());
-    EXPECT_EQ(w->DIni->date(), QDate(2003, 1, 1));
-    QTest::mouseClick(w->sbCliente, Qt::LeftButton);
-    QTest::mouseClick(w->sbSistema, Qt::LeftButton);
-    QTest::keyClicks(w->txtCliente, "0042x7");  // the fifth digit and the letter are refused
-    EXPECT_EQ(w->txtCliente->text(), "0042");
-    w->txtUsuario->setText(" MAES TRA");
+    EXPECT_TRUE(test::control<QToolButton>(w, "sbTxt")->isChecked());
+    EXPECT_EQ(test::control<QDateEdit>(w, "DIni")->date(), QDate(2003, 1, 1));
+    QTest::mouseClick(test::control<QToolButton>(w, "sbCliente"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "sbSistema"), Qt::LeftButton);
+    QTest::keyClicks(test::control<QLineEdit>(w, "txtCliente"),
+                     "0042x7");  // the fifth digit and the letter are refused
+    EXPECT_EQ(test::control<QLineEdit>(w, "txtCliente")->text(), "0042");
+    test::control<QLineEdit>(w, "txtUsuario")->setText(" MAES TRA");
 
     const QByteArray head = "N\tT\t   Fecha  \t  Hora  \t       Usuario      \tCli.\t  Descripci\xf3n";
     const QByteArray user = "MAESTRA             ";
@@ -351,18 +353,18 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
         {"CREA", {"2\tC\t01/01/2003\t12:00:01\t" + user + "\t0042\tcrea algo"}},
     };
     for (const Pass &p : passes) {
-        w->txtDescripcion->setText(p.text);
+        test::control<QLineEdit>(w, "txtDescripcion")->setText(p.text);
         script.answer(env.path("log"));
         // The second time "log.TXT" exists, a name the dialog did not ask about.
         const bool asked = QFileInfo::exists(env.path("log.TXT"));
         if (asked) script.answer(true);
-        QTest::mouseClick(w->sbListar, Qt::LeftButton);
+        QTest::mouseClick(test::control<QPushButton>(w, "sbListar"), Qt::LeftButton);
         if (asked) {
             EXPECT_TRUE(script.texts().last().contains("log.TXT ya existe")) << script.texts().join('|').toStdString();
         }
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(fileLines(env.readFile("log.TXT")), QList<QByteArray>{head} + p.listed) << p.text;
-        EXPECT_EQ(w->txtUsuario->text(), "MAESTRA" + QString(13, ' '));
+        EXPECT_EQ(test::control<QLineEdit>(w, "txtUsuario")->text(), "MAESTRA" + QString(13, ' '));
     }
     const IniFile ini(env.programFolder() + "config.ini");
     EXPECT_EQ(ini.value("Botones", "sbCliente"), "1");
@@ -376,7 +378,7 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     QFile::remove(env.path("log.TXT"));
     script.asked.clear();
     script.answer(env.path("log"));
-    QTest::mouseClick(w->sbListar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "sbListar"), Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
     EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
     EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
@@ -430,10 +432,10 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
 
     ui::DialogScript script;
     TFReportes *w = traffic::ui::createReportsWindow();
-    w->txtDias->setText("5");
+    test::control<QLineEdit>(w, "txtDias")->setText("5");
     w->show();
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    ASSERT_EQ(w->StringGrid1->rowCount(), 4);
+    ASSERT_EQ(test::control<QTableWidget>(w, "StringGrid1")->rowCount(), 4);
     EXPECT_EQ(w->cell(1, 0), "0001");
     EXPECT_EQ(w->cell(1, 1), "31/02/2004 12:00:00" + traffic::kBadDateMark);
     EXPECT_EQ(w->cell(2, 0), "0003");
@@ -456,14 +458,14 @@ TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
     TFReportes *w = traffic::ui::createReportsWindow();
     w->show();
     ASSERT_EQ(w->cell(1, 0), "0001");
-    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "ToolButton2"), Qt::LeftButton);
     EXPECT_EQ(script.texts(), QStringList{TFReportes::kPrintFailed});
     EXPECT_EQ(w->cell(1, 0), "0001");
     EXPECT_EQ(w->cell(0, 1), "Fecha de reporte");
 
     env.writeFile("bin/lp", "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(env.path("bin/lp"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QTest::mouseClick(w->ToolButton2, Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "ToolButton2"), Qt::LeftButton);
     EXPECT_EQ(script.texts().size(), 1);
     EXPECT_EQ(w->cell(1, 0), "   0001");  // printed: the grid shows the padded cells
     EXPECT_TRUE(fileLines(env.readFile("prog/temp.txt"))[1].startsWith("   0001|"));
@@ -499,36 +501,36 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     main->show();
     ui::setCurrentMainWindow(main);
     TFReportes *w = traffic::ui::createReportsWindow();
-    w->ComboBox1->setCurrentIndex(1);  // "Monto Mínimo (Cliente)"
-    EXPECT_TRUE(w->txtDias->isEnabled());
-    w->txtDias->setText("0");
+    test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);  // "Monto Mínimo (Cliente)"
+    EXPECT_TRUE(test::control<QLineEdit>(w, "txtDias")->isEnabled());
+    test::control<QLineEdit>(w, "txtDias")->setText("0");
     w->show();
     auto column = [w](int c) {
         QStringList out;
-        for (int r = 1; r < w->StringGrid1->rowCount(); ++r) out << w->cell(r, c);
+        for (int r = 1; r < test::control<QTableWidget>(w, "StringGrid1")->rowCount(); ++r) out << w->cell(r, c);
         return out;
     };
     EXPECT_EQ(w->cell(0, 2), "Monto");
     EXPECT_EQ(column(0), (QStringList{"0001", "0002"}));
     EXPECT_EQ(column(2), (QStringList{"-0.250", "0.000"}));
-    w->txtDias->setText("-0.25");  // -0.250 is at this limit too, 0 above it
-    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    test::control<QLineEdit>(w, "txtDias")->setText("-0.25");  // -0.250 is at this limit too, 0 above it
+    QTest::mouseClick(test::control<QPushButton>(w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(column(0), QStringList{"0001"});
 
-    w->txtDias->setText("7");
-    w->ComboBox1->setCurrentIndex(2);  // "Modificacion del Monto"
-    EXPECT_EQ(w->txtDias->text(), "0");
-    EXPECT_FALSE(w->txtDias->isEnabled());
-    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    test::control<QLineEdit>(w, "txtDias")->setText("7");
+    test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(2);  // "Modificacion del Monto"
+    EXPECT_EQ(test::control<QLineEdit>(w, "txtDias")->text(), "0");
+    EXPECT_FALSE(test::control<QLineEdit>(w, "txtDias")->isEnabled());
+    QTest::mouseClick(test::control<QPushButton>(w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(w->cell(0, 2), "Monto a actualizar");
     EXPECT_EQ(column(0), (QStringList{"0002", "0005"}));
     EXPECT_EQ(column(2), (QStringList{"1.500", "-0.050"}));
 
-    w->StringGrid1->setCurrentCell(2, 0);
-    QTest::mouseClick(w->ToolButton4, Qt::LeftButton);
+    test::control<QTableWidget>(w, "StringGrid1")->setCurrentCell(2, 0);
+    QTest::mouseClick(test::control<QToolButton>(w, "ToolButton4"), Qt::LeftButton);
     EXPECT_EQ(main->currentClient().Denomination, "Cinco");
-    EXPECT_TRUE(w->ToolButton3->isEnabled());
-    EXPECT_FALSE(w->ToolButton4->isEnabled());
+    EXPECT_TRUE(test::control<QToolButton>(w, "ToolButton3")->isEnabled());
+    EXPECT_FALSE(test::control<QToolButton>(w, "ToolButton4")->isEnabled());
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
     w->close();
     ui::setCurrentMainWindow(nullptr);
@@ -549,9 +551,10 @@ TEST(LogWindow, ExactlyOneOutputKindIsDown) {
         quietViewer(env, "[Botones]\r\n" + QByteArray(k.ini));
         TFLog *w = traffic::ui::createLogWindow();
         w->show();
-        EXPECT_EQ(w->sbTxt->isChecked(), k.txt) << k.ini;
-        EXPECT_NE(w->sbTxt->isChecked(), w->sbExcel->isChecked()) << k.ini;
-        QToolButton *down = k.txt ? w->sbTxt : w->sbExcel, *up = k.txt ? w->sbExcel : w->sbTxt;
+        QToolButton *txt = test::control<QToolButton>(w, "sbTxt"), *excel = test::control<QToolButton>(w, "sbExcel");
+        EXPECT_EQ(txt->isChecked(), k.txt) << k.ini;
+        EXPECT_NE(txt->isChecked(), excel->isChecked()) << k.ini;
+        QToolButton *down = k.txt ? txt : excel, *up = k.txt ? excel : txt;
         QTest::mouseClick(down, Qt::LeftButton);  // the one down stays down
         EXPECT_TRUE(down->isChecked());
         EXPECT_FALSE(up->isChecked());
