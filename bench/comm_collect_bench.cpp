@@ -191,10 +191,10 @@ int main(int argc, char **argv) {
                     data.open(QIODevice::WriteOnly);
                     raw.size(trafficName(o, f));
                     raw.download(trafficName(o, f), data);
-                    raw.size(trafficName(o, f));
                     taken << trafficName(o, f);
                 }
             }
+            raw.sizes(taken);
             raw.deleteNames(taken);
             bare.push_back(double(t.nsecsElapsed()) / 1e9);
             serverBare.push_back(cpuSeconds(server.processId()) - cpu);
