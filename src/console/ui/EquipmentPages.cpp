@@ -3,6 +3,7 @@
 #include "console/equipment/EquipmentCodec.h"
 #include "console/equipment/EquipmentFiles.h"
 #include "console/equipment/EquipmentInputRules.h"
+#include "console/ui/FieldBindings.h"
 #include "console/ui/SerialPage.h"
 #include "platform/ui/Dialogs.h"
 
@@ -18,11 +19,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
 
 using namespace yarvo;
 using namespace yarvo::equipment;
@@ -144,34 +151,276 @@ QGroupBox *group(QWidget *parent, const QString &title, const char *name) {
 
 void selectText(QComboBox *c, const QString &text) { c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text)); }
 
+// The page's own kinds of binding row (see console/ui/FieldBindings.h).
+
+// A combo box's text: filled by selecting the item of that text, none for an
+// empty text.
+template <class Form>
+struct ComboText {
+    QString EquipmentPageValues::*field;
+    QComboBox *Form::*control;
+    void write(const Form &f, const EquipmentPageValues &v) const { selectText(f.*control, v.*field); }
+    void read(const Form &f, EquipmentPageValues &v) const { v.*field = (f.*control)->currentText(); }
+};
+
+// A grid's cells without its title rows and columns.
+template <class Form>
+struct GridCells {
+    TextGrid EquipmentPageValues::*field;
+    QTableWidget *Form::*control;
+    void write(const Form &f, const EquipmentPageValues &v) const { gridToTable(v.*field, f.*control); }
+    void read(const Form &f, EquipmentPageValues &v) const { tableToGrid(f.*control, v.*field); }
+};
+
+// A time as "HH:mm:ss"; an empty text shows 00:00:00.
+template <class Form>
+struct TimeText {
+    QString EquipmentPageValues::*field;
+    QTimeEdit *Form::*control;
+    void write(const Form &f, const EquipmentPageValues &v) const {
+        const QString &t = v.*field;
+        (f.*control)->setTime(t.isEmpty() ? QTime(0, 0) : QTime::fromString(t, QStringLiteral("HH:mm:ss")));
+    }
+    void read(const Form &f, EquipmentPageValues &v) const {
+        v.*field = (f.*control)->time().toString(QStringLiteral("HH:mm:ss"));
+    }
+};
+
+// A combo box's item index; read back no lower than lowest (-1: none).
+template <class Form>
+struct ItemIndex {
+    int EquipmentPageValues::*field;
+    QComboBox *Form::*control;
+    int lowest;
+    void write(const Form &f, const EquipmentPageValues &v) const { (f.*control)->setCurrentIndex(v.*field); }
+    void read(const Form &f, EquipmentPageValues &v) const { v.*field = qMax(lowest, (f.*control)->currentIndex()); }
+};
+
 }  // namespace
 
-EquipmentPages::EquipmentPages(QWidget *parent) : QWidget(parent) {
+// The pages' controls. Each control's objectName is the name the program's
+// design gives it (tests find controls by it); the member names say what
+// each control is.
+struct EquipmentPages::Form {
+    QTabWidget *pages = nullptr;       // "PageControl2"
+    QWidget *generalTab = nullptr;     // "TabSheet4": "General"
+    QWidget *ticketTab = nullptr;      // "TabSheet5": "Ticket"
+    QWidget *cabinsTab = nullptr;      // "TabSheet6": "Configuracion de cabinas"
+    QWidget *telesupTab = nullptr;     // "TabSheet7": "Telesupervision"
+    QWidget *redialerTab = nullptr;    // "TabSheet8": "Rediscador"
+    QWidget *printerTab = nullptr;     // "TabSheet10": "Impresora"
+    QWidget *securityTab = nullptr;    // "TabSheet11": "Seguridad"
+    QWidget *serialTab = nullptr;      // "TabSheet9": "Conexión serial", the serial link
+    SerialPage *serialPage = nullptr;  // "SerialPage1"; keeps its own objectName "SerialPage"
+
+    // "General"
+    QGroupBox *generalGroup = nullptr;         // "GroupBox4": "General"
+    QComboBox *cabinCount = nullptr;           // "cbNCabina"
+    QComboBox *decimals = nullptr;             // "cbDecimal"
+    QLineEdit *currencySymbol = nullptr;       // "txtSimbolo"
+    QComboBox *language = nullptr;             // "cbIdioma"
+    QComboBox *trafficAccumulation = nullptr;  // "cbTrafico": "Acumula trafico"
+    QLineEdit *salePoint = nullptr;            // "txtPunto"
+    QGroupBox *taxGroup = nullptr;             // "GroupBox5": "Impuestos y saldo"
+    QLineEdit *taxPercent = nullptr;           // "txtPorciento"
+    QLineEdit *miiMb = nullptr;                // "txtM"
+    QLineEdit *taxTitle = nullptr;             // "txtImpuesto"
+    QLineEdit *internalTaxTitle = nullptr;     // "txtImpuestoInterno"
+    QGroupBox *balanceGroup = nullptr;         // "GroupBox13": "Saldo"
+    QCheckBox *workWithBalance = nullptr;      // "CheckBox3": "Trabajar con saldo"
+    QTableWidget *balance = nullptr;           // "SGSaldo"
+
+    // "Ticket"
+    QGroupBox *ticketGroup = nullptr;      // "GroupBox6": "Ticket"
+    QCheckBox *ticketCallKind = nullptr;   // "ckTipo"
+    QCheckBox *ticketPhone = nullptr;      // "ckTelefono"
+    QCheckBox *ticketKey = nullptr;        // "ckClave" (hidden)
+    QCheckBox *ticketPlace = nullptr;      // "ckLugar"
+    QCheckBox *ticketPulses = nullptr;     // "ckPulsos"
+    QCheckBox *ticketTokens = nullptr;     // "ckFichas"
+    QCheckBox *ticketDuration = nullptr;   // "ckDuracion"
+    QCheckBox *ticketHour = nullptr;       // "ckHora"
+    QLineEdit *digitCount = nullptr;       // "txtDigito"
+    QLineEdit *invoiceNumber = nullptr;    // "txtFactura"
+    QTableWidget *ticketLines = nullptr;   // "sgTique"
+    QGroupBox *cashCountGroup = nullptr;   // "GroupBox7": "Arqueo"
+    QCheckBox *callsByKind = nullptr;      // "ckDescripcionLlamada"
+    QCheckBox *callsTotal = nullptr;       // "ckTotalLlamada"
+    QCheckBox *minutesByKind = nullptr;    // "ckDescriptionMinutos"
+    QCheckBox *minutesTotal = nullptr;     // "ckTotalMinutos"
+    QCheckBox *pulsesByKind = nullptr;     // "ckDescriptionPulso"
+    QCheckBox *pulsesTotal = nullptr;      // "ckTotalPulso"
+    QCheckBox *totalsByKind = nullptr;     // "ckTotales"
+    QCheckBox *cashMovements = nullptr;    // "ckMovimiento"
+    QLineEdit *cashCountNumber = nullptr;  // "txtArqueo"
+    QLineEdit *cashQueryNumber = nullptr;  // "txtConsulta"
+    QLineEdit *lastCashCount = nullptr;    // "txtFechaArqueo"
+
+    // "Configuracion de cabinas"
+    QGroupBox *cabinConfigGroup = nullptr;  // "GroupBox8"
+    QTableWidget *cabinConfig = nullptr;    // "sgConfig"
+    QGroupBox *incomingGroup = nullptr;     // "GroupBox9": "Llamadas entrantes"
+    QTableWidget *incomingCalls = nullptr;  // "sgEntrante"
+
+    // "Telesupervision"
+    QGroupBox *telesupGroup = nullptr;        // "GroupBox10"
+    QComboBox *telesupConnection = nullptr;   // "cbTipo1"
+    QComboBox *telesupSpeed = nullptr;        // "cbVelocidad1"
+    QLabel *telesupSpeedLabel = nullptr;      // "lbVelocidad1"
+    QLineEdit *telesupPassword = nullptr;     // "txtPassword"
+    QLineEdit *telesupPhone = nullptr;        // "txtTelefono"
+    QComboBox *attempts = nullptr;            // "cbIntentos"
+    QComboBox *daysWithoutTelesup = nullptr;  // "cbSinTele"
+    QComboBox *acronym = nullptr;             // "cbAcronimo"
+    QGroupBox *equipmentGroup = nullptr;      // "GroupBox11": "Equipo"
+    QLineEdit *equipmentTable = nullptr;      // "txtTabla"
+    QLineEdit *equipmentChecksum = nullptr;   // "txtChecksum"
+    QLineEdit *lastTelesup = nullptr;         // "txtFecha"
+
+    // "Rediscador"
+    QGroupBox *redialDefaultsGroup = nullptr;  // "GroupBox12"
+    QTimeEdit *redialTime = nullptr;           // "cbTiempo6"
+    QComboBox *redialCarrier = nullptr;        // "cbCarrier6"
+    QGroupBox *redialerGroup = nullptr;        // "GroupBox14"
+    QTableWidget *redialer = nullptr;          // "SGRedsicador"
+    QComboBox *carrierPicker = nullptr;        // "cbCarriers": over the redialer's carrier cell
+    QMenu *redialerMenu = nullptr;             // "PUM1"
+    QAction *clearBufferAction = nullptr;      // "MemoriaBorrar1"
+    QAction *copyRowsAction = nullptr;         // "MemoriaGuardar1"
+    QAction *pasteRowsAction = nullptr;        // "MemoriaLeer1"
+    QAction *insertRowAction = nullptr;        // "RenglonInsertar"
+    QAction *deleteRowAction = nullptr;        // "RenglonBorrar"
+
+    // "Impresora"
+    QGroupBox *printerGroup = nullptr;    // "GroupBox15"
+    QComboBox *printerType = nullptr;     // "cbTipo"
+    QComboBox *printerSpeed = nullptr;    // "cbVelocidad"
+    QLabel *printerSpeedLabel = nullptr;  // "lbVelocidad"
+    QComboBox *fiscalPrinter = nullptr;   // "cbFiscal"
+    QLabel *fiscalLabel = nullptr;        // "lbFiscal"
+
+    // "Seguridad"
+    QGroupBox *keysGroup = nullptr;            // "GroupBox16": "Claves"
+    QLineEdit *masterKey = nullptr;            // "txtMaestra"
+    QLineEdit *operatorKey = nullptr;          // "txtOperador"
+    QGroupBox *operatorAccessGroup = nullptr;  // "GroupBox17": "Nivel de acceso Operador"
+    QCheckBox *allowTcpTime = nullptr;         // "ckTimer"
+    QCheckBox *allowCashCount = nullptr;       // "ckArqueo"
+    QCheckBox *allowCashQuery = nullptr;       // "ckConsulta"
+    QCheckBox *allowListings = nullptr;        // "ckListados"
+    QCheckBox *allowCashInOut = nullptr;       // "ckCaja"
+    QCheckBox *allowPrinterSwitch = nullptr;   // "ckImpresora"
+    QCheckBox *allowFiscalListing = nullptr;   // "ckListado"
+
+    // Every field of EquipmentPageValues beside its control, in the order
+    // the page is filled (values() reads in the same order).
+    using Text = ui::bind::Text<EquipmentPageValues, Form>;
+    using Tick = ui::bind::Tick<EquipmentPageValues, Form>;
+    using Combo = ComboText<Form>;
+    using Grid = GridCells<Form>;
+    using Time = TimeText<Form>;
+    using Index = ItemIndex<Form>;
+    using Binding = std::variant<Text, Tick, Combo, Grid, Time, Index>;
+    static std::span<const Binding> bindings() {
+        using V = EquipmentPageValues;
+        static const Binding rows[] = {
+            Combo{&V::cbNCabina, &Form::cabinCount},
+            Combo{&V::cbDecimal, &Form::decimals},
+            Text{&V::txtSimbolo, &Form::currencySymbol},
+            Combo{&V::cbIdioma, &Form::language},
+            Combo{&V::cbTrafico, &Form::trafficAccumulation},
+            Text{&V::txtPorciento, &Form::taxPercent},
+            Text{&V::txtM, &Form::miiMb},
+            Text{&V::txtImpuesto, &Form::taxTitle},
+            Text{&V::txtImpuestoInterno, &Form::internalTaxTitle},
+            Text{&V::txtPunto, &Form::salePoint},
+            Tick{&V::CheckBox3, &Form::workWithBalance},
+            Grid{&V::SGSaldo, &Form::balance},
+            Grid{&V::sgTique, &Form::ticketLines},
+            Tick{&V::ckTipo, &Form::ticketCallKind},
+            Tick{&V::ckTelefono, &Form::ticketPhone},
+            Tick{&V::ckClave, &Form::ticketKey},
+            Tick{&V::ckLugar, &Form::ticketPlace},
+            Tick{&V::ckPulsos, &Form::ticketPulses},
+            Tick{&V::ckFichas, &Form::ticketTokens},
+            Tick{&V::ckDuracion, &Form::ticketDuration},
+            Tick{&V::ckHora, &Form::ticketHour},
+            Text{&V::txtDigito, &Form::digitCount},
+            Text{&V::txtFactura, &Form::invoiceNumber},
+            Text{&V::txtArqueo, &Form::cashCountNumber},
+            Text{&V::txtConsulta, &Form::cashQueryNumber},
+            Text{&V::txtFechaArqueo, &Form::lastCashCount},
+            Tick{&V::ckDescripcionLlamada, &Form::callsByKind},
+            Tick{&V::ckTotalLlamada, &Form::callsTotal},
+            Tick{&V::ckDescriptionMinutos, &Form::minutesByKind},
+            Tick{&V::ckTotalMinutos, &Form::minutesTotal},
+            Tick{&V::ckDescriptionPulso, &Form::pulsesByKind},
+            Tick{&V::ckTotalPulso, &Form::pulsesTotal},
+            Tick{&V::ckTotales, &Form::totalsByKind},
+            Tick{&V::ckMovimiento, &Form::cashMovements},
+            Grid{&V::sgConfig, &Form::cabinConfig},
+            Grid{&V::sgEntrante, &Form::incomingCalls},
+            Combo{&V::cbTipo1, &Form::telesupConnection},
+            Combo{&V::cbVelocidad1, &Form::telesupSpeed},
+            Text{&V::txtPassword, &Form::telesupPassword},
+            Text{&V::txtTelefono, &Form::telesupPhone},
+            Combo{&V::cbIntentos, &Form::attempts},
+            Combo{&V::cbSinTele, &Form::daysWithoutTelesup},
+            Text{&V::txtFecha, &Form::lastTelesup},
+            Text{&V::txtTabla, &Form::equipmentTable},
+            Text{&V::txtChecksum, &Form::equipmentChecksum},
+            Time{&V::cbTiempo6, &Form::redialTime},
+            Grid{&V::SGRedsicador, &Form::redialer},
+            Index{&V::cbTipo, &Form::printerType, -1},
+            Combo{&V::cbVelocidad, &Form::printerSpeed},
+            Index{&V::cbFiscal, &Form::fiscalPrinter, 0},
+            Text{&V::txtMaestra, &Form::masterKey},
+            Text{&V::txtOperador, &Form::operatorKey},
+            Tick{&V::ckTimer, &Form::allowTcpTime},
+            Tick{&V::ckArqueo, &Form::allowCashCount},
+            Tick{&V::ckConsulta, &Form::allowCashQuery},
+            Tick{&V::ckListados, &Form::allowListings},
+            Tick{&V::ckCaja, &Form::allowCashInOut},
+            Tick{&V::ckImpresora, &Form::allowPrinterSwitch},
+            Tick{&V::ckListado, &Form::allowFiscalListing},
+        };
+        return rows;
+    }
+};
+
+// What a serial call found on the pages: each group box's and the cabin
+// grid's enabled state, and which pages were shown.
+struct EquipmentPages::HeldState {
+    std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
+    std::vector<std::pair<int, bool>> tabs;
+};
+
+EquipmentPages::EquipmentPages(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Form>()) {
     setObjectName(QStringLiteral("EquipmentPages"));
-    PageControl2 = new QTabWidget(this);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    ui_->pages = new QTabWidget(this);
+    ui_->pages->setObjectName(QStringLiteral("PageControl2"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl2);
+    layout->addWidget(ui_->pages);
 
     auto page = [&](const char *name, const QString &caption) {
         auto *w = new QWidget;
         w->setObjectName(QLatin1String(name));
-        PageControl2->addTab(w, caption);
+        ui_->pages->addTab(w, caption);
         return w;
     };
-    TabSheet4 = page("TabSheet4", QStringLiteral("General"));
-    TabSheet5 = page("TabSheet5", QStringLiteral("Ticket"));
-    TabSheet6 = page("TabSheet6", QStringLiteral("Configuracion de cabinas"));
-    TabSheet7 = page("TabSheet7", QStringLiteral("Telesupervision"));
-    TabSheet8 = page("TabSheet8", QStringLiteral("Rediscador"));
-    TabSheet10 = page("TabSheet10", QStringLiteral("Impresora"));
-    TabSheet11 = page("TabSheet11", QStringLiteral("Seguridad"));
-    TabSheet9 = page("TabSheet9", QString::fromUtf8("Conexión serial"));
-    SerialPage1 = new SerialPage(TabSheet9);
-    auto *serialLayout = new QVBoxLayout(TabSheet9);
+    ui_->generalTab = page("TabSheet4", QStringLiteral("General"));
+    ui_->ticketTab = page("TabSheet5", QStringLiteral("Ticket"));
+    ui_->cabinsTab = page("TabSheet6", QStringLiteral("Configuracion de cabinas"));
+    ui_->telesupTab = page("TabSheet7", QStringLiteral("Telesupervision"));
+    ui_->redialerTab = page("TabSheet8", QStringLiteral("Rediscador"));
+    ui_->printerTab = page("TabSheet10", QStringLiteral("Impresora"));
+    ui_->securityTab = page("TabSheet11", QStringLiteral("Seguridad"));
+    ui_->serialTab = page("TabSheet9", QString::fromUtf8("Conexión serial"));
+    ui_->serialPage = new SerialPage(ui_->serialTab);
+    auto *serialLayout = new QVBoxLayout(ui_->serialTab);
     serialLayout->setContentsMargins(0, 0, 0, 0);
-    serialLayout->addWidget(SerialPage1);
+    serialLayout->addWidget(ui_->serialPage);
 
     buildGeneral();
     buildTicket();
@@ -181,263 +430,280 @@ EquipmentPages::EquipmentPages(QWidget *parent) : QWidget(parent) {
     buildPrinter();
     buildSecurity();
 
-    connect(PageControl2, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl2->widget(previousPage_) == TabSheet8) TabSheet8Exit();
+    connect(ui_->pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (ui_->pages->widget(previousPage_) == ui_->redialerTab) TabSheet8Exit();
         previousPage_ = index;
     });
-    PageControl2->setCurrentIndex(0);
+    ui_->pages->setCurrentIndex(0);
     setValues(EquipmentPageValues());
 }
 
+EquipmentPages::~EquipmentPages() = default;
+
 void EquipmentPages::buildGeneral() {
-    auto *v = new QVBoxLayout(TabSheet4);
-    GroupBox4 = group(TabSheet4, QStringLiteral("General"), "GroupBox4");
-    auto *f = new QFormLayout(GroupBox4);
-    cbNCabina = combo(GroupBox4, cabinCountItems(), "cbNCabina");
-    cbDecimal = combo(GroupBox4, decimalItems(), "cbDecimal");
-    txtSimbolo = edit(GroupBox4, "txtSimbolo", kLimitSimbolo);
-    cbIdioma = combo(GroupBox4, languageItems(), "cbIdioma");
-    cbTrafico = combo(GroupBox4, trafficItems(), "cbTrafico");
-    txtPunto = edit(GroupBox4, "txtPunto", kLimitPunto);
-    f->addRow(QStringLiteral("Cantidad de cabinas"), cbNCabina);
-    f->addRow(QStringLiteral("Decimales"), cbDecimal);
-    f->addRow(QStringLiteral("Simbolo monetario"), txtSimbolo);
-    f->addRow(QStringLiteral("Idioma"), cbIdioma);
-    f->addRow(QStringLiteral("Acumula trafico"), cbTrafico);
-    f->addRow(QStringLiteral("Punto de venta"), txtPunto);
-    v->addWidget(GroupBox4);
+    auto *v = new QVBoxLayout(ui_->generalTab);
+    ui_->generalGroup = group(ui_->generalTab, QStringLiteral("General"), "GroupBox4");
+    auto *f = new QFormLayout(ui_->generalGroup);
+    ui_->cabinCount = combo(ui_->generalGroup, cabinCountItems(), "cbNCabina");
+    ui_->decimals = combo(ui_->generalGroup, decimalItems(), "cbDecimal");
+    ui_->currencySymbol = edit(ui_->generalGroup, "txtSimbolo", kLimitSimbolo);
+    ui_->language = combo(ui_->generalGroup, languageItems(), "cbIdioma");
+    ui_->trafficAccumulation = combo(ui_->generalGroup, trafficItems(), "cbTrafico");
+    ui_->salePoint = edit(ui_->generalGroup, "txtPunto", kLimitPunto);
+    f->addRow(QStringLiteral("Cantidad de cabinas"), ui_->cabinCount);
+    f->addRow(QStringLiteral("Decimales"), ui_->decimals);
+    f->addRow(QStringLiteral("Simbolo monetario"), ui_->currencySymbol);
+    f->addRow(QStringLiteral("Idioma"), ui_->language);
+    f->addRow(QStringLiteral("Acumula trafico"), ui_->trafficAccumulation);
+    f->addRow(QStringLiteral("Punto de venta"), ui_->salePoint);
+    v->addWidget(ui_->generalGroup);
 
-    GroupBox5 = group(TabSheet4, QStringLiteral("Impuestos y saldo"), "GroupBox5");
-    auto *g = new QGridLayout(GroupBox5);
-    txtPorciento = edit(GroupBox5, "txtPorciento", 5);
-    txtM = edit(GroupBox5, "txtM", 7);
-    txtImpuesto = edit(GroupBox5, "txtImpuesto", kLimitImpuesto);
-    txtImpuestoInterno = edit(GroupBox5, "txtImpuestoInterno", kLimitImpuesto);
+    ui_->taxGroup = group(ui_->generalTab, QStringLiteral("Impuestos y saldo"), "GroupBox5");
+    auto *g = new QGridLayout(ui_->taxGroup);
+    ui_->taxPercent = edit(ui_->taxGroup, "txtPorciento", 5);
+    ui_->miiMb = edit(ui_->taxGroup, "txtM", 7);
+    ui_->taxTitle = edit(ui_->taxGroup, "txtImpuesto", kLimitImpuesto);
+    ui_->internalTaxTitle = edit(ui_->taxGroup, "txtImpuestoInterno", kLimitImpuesto);
     g->addWidget(new QLabel(QStringLiteral("%")), 0, 0);
-    g->addWidget(txtPorciento, 0, 1);
+    g->addWidget(ui_->taxPercent, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("MII/MB")), 0, 2);
-    g->addWidget(txtM, 0, 3);
+    g->addWidget(ui_->miiMb, 0, 3);
     g->addWidget(new QLabel(QStringLiteral("Titulo Impuesto")), 1, 0);
-    g->addWidget(txtImpuesto, 1, 1);
+    g->addWidget(ui_->taxTitle, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("Titulo Impuesto Interno")), 1, 2);
-    g->addWidget(txtImpuestoInterno, 1, 3);
-    for (QLineEdit *e : {txtPorciento, txtM}) e->installEventFilter(this);
-    txtPorciento->setProperty("keyField", int(KeyField::Porciento));
-    txtM->setProperty("keyField", int(KeyField::MiiMb));
+    g->addWidget(ui_->internalTaxTitle, 1, 3);
+    for (QLineEdit *e : {ui_->taxPercent, ui_->miiMb}) e->installEventFilter(this);
+    ui_->taxPercent->setProperty("keyField", int(KeyField::Porciento));
+    ui_->miiMb->setProperty("keyField", int(KeyField::MiiMb));
 
-    GroupBox13 = group(GroupBox5, QStringLiteral("Saldo"), "GroupBox13");
-    auto *b = new QVBoxLayout(GroupBox13);
-    CheckBox3 = box(GroupBox13, QStringLiteral("Trabajar con saldo"), "CheckBox3");
+    ui_->balanceGroup = group(ui_->taxGroup, QStringLiteral("Saldo"), "GroupBox13");
+    auto *b = new QVBoxLayout(ui_->balanceGroup);
+    ui_->workWithBalance = box(ui_->balanceGroup, QStringLiteral("Trabajar con saldo"), "CheckBox3");
     const EquipmentPageValues titles;
-    SGSaldo = makeGrid(GroupBox13, titles.SGSaldo, 1, 0, saldoField, this, "SGSaldo");
-    SGSaldo->item(0, 0)->setFlags(SGSaldo->item(0, 0)->flags() & ~Qt::ItemIsEditable);  // shown only
-    SGSaldo->setMaximumHeight(70);
-    b->addWidget(CheckBox3);
-    b->addWidget(SGSaldo);
-    g->addWidget(GroupBox13, 2, 0, 1, 4);
-    v->addWidget(GroupBox5);
+    ui_->balance = makeGrid(ui_->balanceGroup, titles.SGSaldo, 1, 0, saldoField, this, "SGSaldo");
+    ui_->balance->item(0, 0)->setFlags(ui_->balance->item(0, 0)->flags() & ~Qt::ItemIsEditable);  // shown only
+    ui_->balance->setMaximumHeight(70);
+    b->addWidget(ui_->workWithBalance);
+    b->addWidget(ui_->balance);
+    g->addWidget(ui_->balanceGroup, 2, 0, 1, 4);
+    v->addWidget(ui_->taxGroup);
     v->addStretch();
-    connect(CheckBox3, &QCheckBox::clicked, this, [this] { CheckBox3MouseUp(); });
+    connect(ui_->workWithBalance, &QCheckBox::clicked, this, [this] { CheckBox3MouseUp(); });
 }
 
 void EquipmentPages::buildTicket() {
-    auto *v = new QHBoxLayout(TabSheet5);
-    GroupBox6 = group(TabSheet5, QStringLiteral("Ticket"), "GroupBox6");
-    auto *g = new QGridLayout(GroupBox6);
-    ckTipo = box(GroupBox6, QStringLiteral("Tipo de llamada"), "ckTipo");
-    ckTelefono = box(GroupBox6, QStringLiteral("Telefono"), "ckTelefono");
-    ckClave = box(GroupBox6, QStringLiteral("Clave"), "ckClave");
-    ckClave->hide();
-    ckLugar = box(GroupBox6, QStringLiteral("Lugar"), "ckLugar");
-    ckPulsos = box(GroupBox6, QStringLiteral("Pulsos"), "ckPulsos");
-    ckFichas = box(GroupBox6, QStringLiteral("Fichas"), "ckFichas");
-    ckDuracion = box(GroupBox6, QString::fromUtf8("Duración"), "ckDuracion");
-    ckHora = box(GroupBox6, QStringLiteral("Hora"), "ckHora");
+    auto *v = new QHBoxLayout(ui_->ticketTab);
+    ui_->ticketGroup = group(ui_->ticketTab, QStringLiteral("Ticket"), "GroupBox6");
+    auto *g = new QGridLayout(ui_->ticketGroup);
+    ui_->ticketCallKind = box(ui_->ticketGroup, QStringLiteral("Tipo de llamada"), "ckTipo");
+    ui_->ticketPhone = box(ui_->ticketGroup, QStringLiteral("Telefono"), "ckTelefono");
+    ui_->ticketKey = box(ui_->ticketGroup, QStringLiteral("Clave"), "ckClave");
+    ui_->ticketKey->hide();
+    ui_->ticketPlace = box(ui_->ticketGroup, QStringLiteral("Lugar"), "ckLugar");
+    ui_->ticketPulses = box(ui_->ticketGroup, QStringLiteral("Pulsos"), "ckPulsos");
+    ui_->ticketTokens = box(ui_->ticketGroup, QStringLiteral("Fichas"), "ckFichas");
+    ui_->ticketDuration = box(ui_->ticketGroup, QString::fromUtf8("Duración"), "ckDuracion");
+    ui_->ticketHour = box(ui_->ticketGroup, QStringLiteral("Hora"), "ckHora");
     int i = 0;
-    for (QCheckBox *c : {ckTipo, ckTelefono, ckLugar, ckPulsos, ckFichas, ckDuracion, ckHora}) {
+    for (QCheckBox *c : {ui_->ticketCallKind, ui_->ticketPhone, ui_->ticketPlace, ui_->ticketPulses, ui_->ticketTokens,
+                         ui_->ticketDuration, ui_->ticketHour}) {
         g->addWidget(c, i / 2, i % 2);
         ++i;
     }
-    txtDigito = edit(GroupBox6, "txtDigito", 1);
-    txtDigito->setProperty("keyField", int(KeyField::Digito));
-    txtDigito->installEventFilter(this);
-    txtFactura = edit(GroupBox6, "txtFactura", 32767, true);
+    ui_->digitCount = edit(ui_->ticketGroup, "txtDigito", 1);
+    ui_->digitCount->setProperty("keyField", int(KeyField::Digito));
+    ui_->digitCount->installEventFilter(this);
+    ui_->invoiceNumber = edit(ui_->ticketGroup, "txtFactura", 32767, true);
     g->addWidget(new QLabel(QStringLiteral("Cantidad de digitos")), 4, 0);
-    g->addWidget(txtDigito, 4, 1);
+    g->addWidget(ui_->digitCount, 4, 1);
     g->addWidget(new QLabel(QString::fromUtf8("Nº de Factura")), 5, 0);
-    g->addWidget(txtFactura, 5, 1);
+    g->addWidget(ui_->invoiceNumber, 5, 1);
     const EquipmentPageValues titles;
-    sgTique = makeGrid(GroupBox6, titles.sgTique, 0, 1, tiqueField, this, "sgTique");
-    g->addWidget(sgTique, 6, 0, 1, 2);
-    v->addWidget(GroupBox6, 3);
+    ui_->ticketLines = makeGrid(ui_->ticketGroup, titles.sgTique, 0, 1, tiqueField, this, "sgTique");
+    g->addWidget(ui_->ticketLines, 6, 0, 1, 2);
+    v->addWidget(ui_->ticketGroup, 3);
 
-    GroupBox7 = group(TabSheet5, QStringLiteral("Arqueo"), "GroupBox7");
-    auto *a = new QVBoxLayout(GroupBox7);
-    ckDescripcionLlamada = box(GroupBox7, QStringLiteral("Cantidad de llamadas por tipo"), "ckDescripcionLlamada");
-    ckTotalLlamada = box(GroupBox7, QStringLiteral("Cantidad total de llamadas"), "ckTotalLlamada");
-    ckDescriptionMinutos = box(GroupBox7, QStringLiteral("Cantidad de minutos por tipo"), "ckDescriptionMinutos");
-    ckTotalMinutos = box(GroupBox7, QStringLiteral("Total de minutos"), "ckTotalMinutos");
-    ckDescriptionPulso = box(GroupBox7, QStringLiteral("Cantidad de pulsos por tipo"), "ckDescriptionPulso");
-    ckTotalPulso = box(GroupBox7, QStringLiteral("Total de Pulsos"), "ckTotalPulso");
-    ckTotales = box(GroupBox7, QStringLiteral("Totales por tipo"), "ckTotales");
-    ckMovimiento = box(GroupBox7, QStringLiteral("Movimiento de Caja"), "ckMovimiento");
-    for (QCheckBox *c : {ckDescripcionLlamada, ckTotalLlamada, ckDescriptionMinutos, ckTotalMinutos, ckDescriptionPulso,
-                         ckTotalPulso, ckTotales, ckMovimiento})
+    ui_->cashCountGroup = group(ui_->ticketTab, QStringLiteral("Arqueo"), "GroupBox7");
+    auto *a = new QVBoxLayout(ui_->cashCountGroup);
+    ui_->callsByKind =
+        box(ui_->cashCountGroup, QStringLiteral("Cantidad de llamadas por tipo"), "ckDescripcionLlamada");
+    ui_->callsTotal = box(ui_->cashCountGroup, QStringLiteral("Cantidad total de llamadas"), "ckTotalLlamada");
+    ui_->minutesByKind =
+        box(ui_->cashCountGroup, QStringLiteral("Cantidad de minutos por tipo"), "ckDescriptionMinutos");
+    ui_->minutesTotal = box(ui_->cashCountGroup, QStringLiteral("Total de minutos"), "ckTotalMinutos");
+    ui_->pulsesByKind = box(ui_->cashCountGroup, QStringLiteral("Cantidad de pulsos por tipo"), "ckDescriptionPulso");
+    ui_->pulsesTotal = box(ui_->cashCountGroup, QStringLiteral("Total de Pulsos"), "ckTotalPulso");
+    ui_->totalsByKind = box(ui_->cashCountGroup, QStringLiteral("Totales por tipo"), "ckTotales");
+    ui_->cashMovements = box(ui_->cashCountGroup, QStringLiteral("Movimiento de Caja"), "ckMovimiento");
+    for (QCheckBox *c : {ui_->callsByKind, ui_->callsTotal, ui_->minutesByKind, ui_->minutesTotal, ui_->pulsesByKind,
+                         ui_->pulsesTotal, ui_->totalsByKind, ui_->cashMovements})
         a->addWidget(c);
     auto *f = new QFormLayout;
-    txtArqueo = edit(GroupBox7, "txtArqueo", 32767, true);
-    txtConsulta = edit(GroupBox7, "txtConsulta", 32767, true);
-    txtFechaArqueo = edit(GroupBox7, "txtFechaArqueo", 32767, true);
-    f->addRow(QString::fromUtf8("Nº de Arqueo"), txtArqueo);
-    f->addRow(QString::fromUtf8("Nº de Consulta"), txtConsulta);
-    f->addRow(QStringLiteral("Ultimo Arqueo"), txtFechaArqueo);
+    ui_->cashCountNumber = edit(ui_->cashCountGroup, "txtArqueo", 32767, true);
+    ui_->cashQueryNumber = edit(ui_->cashCountGroup, "txtConsulta", 32767, true);
+    ui_->lastCashCount = edit(ui_->cashCountGroup, "txtFechaArqueo", 32767, true);
+    f->addRow(QString::fromUtf8("Nº de Arqueo"), ui_->cashCountNumber);
+    f->addRow(QString::fromUtf8("Nº de Consulta"), ui_->cashQueryNumber);
+    f->addRow(QStringLiteral("Ultimo Arqueo"), ui_->lastCashCount);
     a->addLayout(f);
     a->addStretch();
-    v->addWidget(GroupBox7, 2);
+    v->addWidget(ui_->cashCountGroup, 2);
 }
 
 void EquipmentPages::buildCabins() {
-    auto *v = new QVBoxLayout(TabSheet6);
+    auto *v = new QVBoxLayout(ui_->cabinsTab);
     const EquipmentPageValues titles;
-    GroupBox8 = group(TabSheet6, QStringLiteral("Configuracion de las cabinas"), "GroupBox8");
-    auto *a = new QVBoxLayout(GroupBox8);
-    sgConfig = makeGrid(GroupBox8, titles.sgConfig, 1, 1, configField, this, "sgConfig");
-    a->addWidget(sgConfig);
-    v->addWidget(GroupBox8, 3);
-    GroupBox9 = group(TabSheet6, QStringLiteral("Llamadas entrantes"), "GroupBox9");
-    auto *b = new QVBoxLayout(GroupBox9);
-    sgEntrante = makeGrid(GroupBox9, titles.sgEntrante, 1, 0, entranteField, this, "sgEntrante");
-    sgEntrante->setMaximumHeight(70);
-    b->addWidget(sgEntrante);
-    v->addWidget(GroupBox9, 1);
+    ui_->cabinConfigGroup = group(ui_->cabinsTab, QStringLiteral("Configuracion de las cabinas"), "GroupBox8");
+    auto *a = new QVBoxLayout(ui_->cabinConfigGroup);
+    ui_->cabinConfig = makeGrid(ui_->cabinConfigGroup, titles.sgConfig, 1, 1, configField, this, "sgConfig");
+    a->addWidget(ui_->cabinConfig);
+    v->addWidget(ui_->cabinConfigGroup, 3);
+    ui_->incomingGroup = group(ui_->cabinsTab, QStringLiteral("Llamadas entrantes"), "GroupBox9");
+    auto *b = new QVBoxLayout(ui_->incomingGroup);
+    ui_->incomingCalls = makeGrid(ui_->incomingGroup, titles.sgEntrante, 1, 0, entranteField, this, "sgEntrante");
+    ui_->incomingCalls->setMaximumHeight(70);
+    b->addWidget(ui_->incomingCalls);
+    v->addWidget(ui_->incomingGroup, 1);
 }
 
 void EquipmentPages::buildTelesup() {
-    auto *v = new QVBoxLayout(TabSheet7);
-    GroupBox10 = group(TabSheet7, QStringLiteral("Telesupervision"), "GroupBox10");
-    auto *f = new QFormLayout(GroupBox10);
-    cbTipo1 = combo(GroupBox10, connectionItems(), "cbTipo1");
-    cbVelocidad1 = combo(GroupBox10, speedItems(), "cbVelocidad1");
-    lbVelocidad1 = new QLabel(QStringLiteral("Velocidad"), GroupBox10);
-    lbVelocidad1->setObjectName(QStringLiteral("lbVelocidad1"));
-    txtPassword = edit(GroupBox10, "txtPassword", 5);
-    txtPassword->setProperty("keyField", int(KeyField::TelesupPassword));
-    txtTelefono = edit(GroupBox10, "txtTelefono", 49);
-    txtTelefono->setProperty("keyField", int(KeyField::Telefono));
-    for (QLineEdit *e : {txtPassword, txtTelefono}) e->installEventFilter(this);
-    txtPassword->setEchoMode(QLineEdit::Password);  // a controller key: never shown in the clear
-    cbIntentos = combo(GroupBox10, attemptItems(), "cbIntentos");
-    cbSinTele = combo(GroupBox10, daysWithoutTelesupItems(), "cbSinTele");
-    cbAcronimo = combo(GroupBox10, {}, "cbAcronimo");
-    cbAcronimo->setEditable(true);  // shows the record's acronym even when its folder is gone
-    f->addRow(QStringLiteral("Tipo"), cbTipo1);
-    f->addRow(lbVelocidad1, cbVelocidad1);
-    f->addRow(QStringLiteral("Password"), txtPassword);
-    f->addRow(QStringLiteral("Telefono"), txtTelefono);
-    f->addRow(QStringLiteral("Intentos"), cbIntentos);
-    f->addRow(QString::fromUtf8("Días sin telesupervisión"), cbSinTele);
-    f->addRow(QString::fromUtf8("Acrónimo"), cbAcronimo);
-    v->addWidget(GroupBox10);
-    GroupBox11 = group(TabSheet7, QStringLiteral("Equipo"), "GroupBox11");
-    auto *g = new QFormLayout(GroupBox11);
-    txtTabla = edit(GroupBox11, "txtTabla", 32767, true);
-    txtChecksum = edit(GroupBox11, "txtChecksum", 32767, true);
-    txtFecha = edit(GroupBox11, "txtFecha", 32767, true);
-    g->addRow(QStringLiteral("Tabla"), txtTabla);
-    g->addRow(QStringLiteral("Checksum"), txtChecksum);
-    g->addRow(QStringLiteral("Ultima telesupervision"), txtFecha);
-    v->addWidget(GroupBox11);
+    auto *v = new QVBoxLayout(ui_->telesupTab);
+    ui_->telesupGroup = group(ui_->telesupTab, QStringLiteral("Telesupervision"), "GroupBox10");
+    auto *f = new QFormLayout(ui_->telesupGroup);
+    ui_->telesupConnection = combo(ui_->telesupGroup, connectionItems(), "cbTipo1");
+    ui_->telesupSpeed = combo(ui_->telesupGroup, speedItems(), "cbVelocidad1");
+    ui_->telesupSpeedLabel = new QLabel(QStringLiteral("Velocidad"), ui_->telesupGroup);
+    ui_->telesupSpeedLabel->setObjectName(QStringLiteral("lbVelocidad1"));
+    ui_->telesupPassword = edit(ui_->telesupGroup, "txtPassword", 5);
+    ui_->telesupPassword->setProperty("keyField", int(KeyField::TelesupPassword));
+    ui_->telesupPhone = edit(ui_->telesupGroup, "txtTelefono", 49);
+    ui_->telesupPhone->setProperty("keyField", int(KeyField::Telefono));
+    for (QLineEdit *e : {ui_->telesupPassword, ui_->telesupPhone}) e->installEventFilter(this);
+    ui_->telesupPassword->setEchoMode(QLineEdit::Password);  // a controller key: never shown in the clear
+    ui_->attempts = combo(ui_->telesupGroup, attemptItems(), "cbIntentos");
+    ui_->daysWithoutTelesup = combo(ui_->telesupGroup, daysWithoutTelesupItems(), "cbSinTele");
+    ui_->acronym = combo(ui_->telesupGroup, {}, "cbAcronimo");
+    ui_->acronym->setEditable(true);  // shows the record's acronym even when its folder is gone
+    f->addRow(QStringLiteral("Tipo"), ui_->telesupConnection);
+    f->addRow(ui_->telesupSpeedLabel, ui_->telesupSpeed);
+    f->addRow(QStringLiteral("Password"), ui_->telesupPassword);
+    f->addRow(QStringLiteral("Telefono"), ui_->telesupPhone);
+    f->addRow(QStringLiteral("Intentos"), ui_->attempts);
+    f->addRow(QString::fromUtf8("Días sin telesupervisión"), ui_->daysWithoutTelesup);
+    f->addRow(QString::fromUtf8("Acrónimo"), ui_->acronym);
+    v->addWidget(ui_->telesupGroup);
+    ui_->equipmentGroup = group(ui_->telesupTab, QStringLiteral("Equipo"), "GroupBox11");
+    auto *g = new QFormLayout(ui_->equipmentGroup);
+    ui_->equipmentTable = edit(ui_->equipmentGroup, "txtTabla", 32767, true);
+    ui_->equipmentChecksum = edit(ui_->equipmentGroup, "txtChecksum", 32767, true);
+    ui_->lastTelesup = edit(ui_->equipmentGroup, "txtFecha", 32767, true);
+    g->addRow(QStringLiteral("Tabla"), ui_->equipmentTable);
+    g->addRow(QStringLiteral("Checksum"), ui_->equipmentChecksum);
+    g->addRow(QStringLiteral("Ultima telesupervision"), ui_->lastTelesup);
+    v->addWidget(ui_->equipmentGroup);
     v->addStretch();
-    connect(cbTipo1, &QComboBox::currentIndexChanged, this, [this] { cbTipo1Change(); });
+    connect(ui_->telesupConnection, &QComboBox::currentIndexChanged, this, [this] { cbTipo1Change(); });
 }
 
 void EquipmentPages::buildRedialer() {
-    auto *v = new QVBoxLayout(TabSheet8);
-    GroupBox12 = group(TabSheet8, QString(), "GroupBox12");
-    auto *h = new QHBoxLayout(GroupBox12);
-    cbTiempo6 = new QTimeEdit(GroupBox12);
-    cbTiempo6->setObjectName(QStringLiteral("cbTiempo6"));
-    cbTiempo6->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    cbCarrier6 = combo(GroupBox12, {}, "cbCarrier6");
+    auto *v = new QVBoxLayout(ui_->redialerTab);
+    ui_->redialDefaultsGroup = group(ui_->redialerTab, QString(), "GroupBox12");
+    auto *h = new QHBoxLayout(ui_->redialDefaultsGroup);
+    ui_->redialTime = new QTimeEdit(ui_->redialDefaultsGroup);
+    ui_->redialTime->setObjectName(QStringLiteral("cbTiempo6"));
+    ui_->redialTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    ui_->redialCarrier = combo(ui_->redialDefaultsGroup, {}, "cbCarrier6");
     h->addWidget(new QLabel(QStringLiteral("Tiempo")));
-    h->addWidget(cbTiempo6);
+    h->addWidget(ui_->redialTime);
     h->addWidget(new QLabel(QStringLiteral("Carrier:")));
-    h->addWidget(cbCarrier6, 1);
-    v->addWidget(GroupBox12);
+    h->addWidget(ui_->redialCarrier, 1);
+    v->addWidget(ui_->redialDefaultsGroup);
 
-    GroupBox14 = group(TabSheet8, QStringLiteral("Configuracion de los Rediscadores"), "GroupBox14");
-    auto *g = new QVBoxLayout(GroupBox14);
+    ui_->redialerGroup = group(ui_->redialerTab, QStringLiteral("Configuracion de los Rediscadores"), "GroupBox14");
+    auto *g = new QVBoxLayout(ui_->redialerGroup);
     const EquipmentPageValues titles;
-    SGRedsicador = makeGrid(GroupBox14, titles.SGRedsicador, 1, 1, redialerField, this, "SGRedsicador");
-    SGRedsicador->installEventFilter(this);
-    SGRedsicador->setContextMenuPolicy(Qt::CustomContextMenu);
-    g->addWidget(SGRedsicador);
-    v->addWidget(GroupBox14, 1);
+    ui_->redialer = makeGrid(ui_->redialerGroup, titles.SGRedsicador, 1, 1, redialerField, this, "SGRedsicador");
+    ui_->redialer->installEventFilter(this);
+    ui_->redialer->setContextMenuPolicy(Qt::CustomContextMenu);
+    g->addWidget(ui_->redialer);
+    v->addWidget(ui_->redialerGroup, 1);
 
-    cbCarriers = combo(SGRedsicador->viewport(), {}, "cbCarriers");
-    cbCarriers->hide();
-    connect(cbCarriers, &QComboBox::activated, this, [this](int i) { cbCarriersChange(i); });
-    connect(SGRedsicador, &QTableWidget::currentCellChanged, this,
+    ui_->carrierPicker = combo(ui_->redialer->viewport(), {}, "cbCarriers");
+    ui_->carrierPicker->hide();
+    connect(ui_->carrierPicker, &QComboBox::activated, this, [this](int i) { cbCarriersChange(i); });
+    connect(ui_->redialer, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { SGRedsicadorSelectCell(col + 1, row + 1); });
 
-    PUM1 = new QMenu(this);
-    PUM1->setObjectName(QStringLiteral("PUM1"));
-    MemoriaBorrar1 =
-        PUM1->addAction(QStringLiteral("F1 BORRAR MEMORIA"), this, [this] { SGRedsicadorKey(Qt::Key_F1); });
-    MemoriaGuardar1 = PUM1->addAction(QStringLiteral("F2 COPIAR"), this, [this] { SGRedsicadorKey(Qt::Key_F2); });
-    MemoriaLeer1 = PUM1->addAction(QStringLiteral("F3 PEGAR"), this, [this] { SGRedsicadorKey(Qt::Key_F3); });
-    RenglonInsertar =
-        PUM1->addAction(QStringLiteral("F4 INSERTAR RENGLON"), this, [this] { SGRedsicadorKey(Qt::Key_F4); });
-    RenglonBorrar = PUM1->addAction(QStringLiteral("F5 BORRAR RENGLON"), this, [this] { SGRedsicadorKey(Qt::Key_F5); });
-    connect(SGRedsicador, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PUM1->popup(SGRedsicador->viewport()->mapToGlobal(p)); });
+    ui_->redialerMenu = new QMenu(this);
+    ui_->redialerMenu->setObjectName(QStringLiteral("PUM1"));
+    ui_->clearBufferAction = ui_->redialerMenu->addAction(QStringLiteral("F1 BORRAR MEMORIA"), this,
+                                                          [this] { SGRedsicadorKey(Qt::Key_F1); });
+    ui_->copyRowsAction =
+        ui_->redialerMenu->addAction(QStringLiteral("F2 COPIAR"), this, [this] { SGRedsicadorKey(Qt::Key_F2); });
+    ui_->pasteRowsAction =
+        ui_->redialerMenu->addAction(QStringLiteral("F3 PEGAR"), this, [this] { SGRedsicadorKey(Qt::Key_F3); });
+    ui_->insertRowAction = ui_->redialerMenu->addAction(QStringLiteral("F4 INSERTAR RENGLON"), this,
+                                                        [this] { SGRedsicadorKey(Qt::Key_F4); });
+    ui_->deleteRowAction = ui_->redialerMenu->addAction(QStringLiteral("F5 BORRAR RENGLON"), this,
+                                                        [this] { SGRedsicadorKey(Qt::Key_F5); });
+    const std::pair<QAction *, const char *> actionNames[] = {{ui_->clearBufferAction, "MemoriaBorrar1"},
+                                                              {ui_->copyRowsAction, "MemoriaGuardar1"},
+                                                              {ui_->pasteRowsAction, "MemoriaLeer1"},
+                                                              {ui_->insertRowAction, "RenglonInsertar"},
+                                                              {ui_->deleteRowAction, "RenglonBorrar"}};
+    for (const auto &[action, name] : actionNames) action->setObjectName(QLatin1String(name));
+    connect(ui_->redialer, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { ui_->redialerMenu->popup(ui_->redialer->viewport()->mapToGlobal(p)); });
 }
 
 void EquipmentPages::buildPrinter() {
-    auto *v = new QVBoxLayout(TabSheet10);
-    GroupBox15 = group(TabSheet10, QStringLiteral("Impresora"), "GroupBox15");
-    auto *f = new QFormLayout(GroupBox15);
-    cbTipo = combo(GroupBox15, printerTypeItems(QString()), "cbTipo");
-    cbVelocidad = combo(GroupBox15, speedItems(), "cbVelocidad");
-    lbVelocidad = new QLabel(QStringLiteral("Velocidad"), GroupBox15);
-    lbVelocidad->setObjectName(QStringLiteral("lbVelocidad"));
-    cbFiscal = combo(GroupBox15, fiscalItems(), "cbFiscal");
-    lbFiscal = new QLabel(QStringLiteral("Fiscal"), GroupBox15);
-    lbFiscal->setObjectName(QStringLiteral("lbFiscal"));
-    f->addRow(QStringLiteral("Tipo"), cbTipo);
-    f->addRow(lbVelocidad, cbVelocidad);
-    f->addRow(lbFiscal, cbFiscal);
-    v->addWidget(GroupBox15);
+    auto *v = new QVBoxLayout(ui_->printerTab);
+    ui_->printerGroup = group(ui_->printerTab, QStringLiteral("Impresora"), "GroupBox15");
+    auto *f = new QFormLayout(ui_->printerGroup);
+    ui_->printerType = combo(ui_->printerGroup, printerTypeItems(QString()), "cbTipo");
+    ui_->printerSpeed = combo(ui_->printerGroup, speedItems(), "cbVelocidad");
+    ui_->printerSpeedLabel = new QLabel(QStringLiteral("Velocidad"), ui_->printerGroup);
+    ui_->printerSpeedLabel->setObjectName(QStringLiteral("lbVelocidad"));
+    ui_->fiscalPrinter = combo(ui_->printerGroup, fiscalItems(), "cbFiscal");
+    ui_->fiscalLabel = new QLabel(QStringLiteral("Fiscal"), ui_->printerGroup);
+    ui_->fiscalLabel->setObjectName(QStringLiteral("lbFiscal"));
+    f->addRow(QStringLiteral("Tipo"), ui_->printerType);
+    f->addRow(ui_->printerSpeedLabel, ui_->printerSpeed);
+    f->addRow(ui_->fiscalLabel, ui_->fiscalPrinter);
+    v->addWidget(ui_->printerGroup);
     v->addStretch();
-    connect(cbTipo, &QComboBox::currentIndexChanged, this, [this] { cbTipoChange(); });
-    connect(cbFiscal, &QComboBox::currentIndexChanged, this, [this] { cbFiscalChange(); });
+    connect(ui_->printerType, &QComboBox::currentIndexChanged, this, [this] { cbTipoChange(); });
+    connect(ui_->fiscalPrinter, &QComboBox::currentIndexChanged, this, [this] { cbFiscalChange(); });
 }
 
 void EquipmentPages::buildSecurity() {
-    auto *v = new QVBoxLayout(TabSheet11);
-    GroupBox16 = group(TabSheet11, QStringLiteral("Claves"), "GroupBox16");
-    auto *f = new QFormLayout(GroupBox16);
-    txtMaestra = edit(GroupBox16, "txtMaestra", 5);
-    txtOperador = edit(GroupBox16, "txtOperador", 5);
-    for (QLineEdit *e : {txtMaestra, txtOperador}) {
+    auto *v = new QVBoxLayout(ui_->securityTab);
+    ui_->keysGroup = group(ui_->securityTab, QStringLiteral("Claves"), "GroupBox16");
+    auto *f = new QFormLayout(ui_->keysGroup);
+    ui_->masterKey = edit(ui_->keysGroup, "txtMaestra", 5);
+    ui_->operatorKey = edit(ui_->keysGroup, "txtOperador", 5);
+    for (QLineEdit *e : {ui_->masterKey, ui_->operatorKey}) {
         e->setProperty("keyField", int(KeyField::Clave));
         e->installEventFilter(this);
         e->setEchoMode(QLineEdit::Password);  // controller keys: never shown in the clear
     }
-    f->addRow(QStringLiteral("Clave Maestra"), txtMaestra);
-    f->addRow(QStringLiteral("Clave operador"), txtOperador);
-    v->addWidget(GroupBox16);
-    GroupBox17 = group(TabSheet11, QStringLiteral("Nivel de acceso Operador"), "GroupBox17");
-    auto *a = new QVBoxLayout(GroupBox17);
-    ckTimer = box(GroupBox17, QStringLiteral("Tiempo TCP"), "ckTimer");
-    ckArqueo = box(GroupBox17, QStringLiteral("Arqueo de caja"), "ckArqueo");
-    ckConsulta = box(GroupBox17, QStringLiteral("Consulta de caja"), "ckConsulta");
-    ckListados = box(GroupBox17, QStringLiteral("Listados"), "ckListados");
-    ckCaja = box(GroupBox17, QStringLiteral("Ingreso/Egreso de caja"), "ckCaja");
-    ckImpresora = box(GroupBox17, QStringLiteral("Habilitar/Deshabilitar Impresora"), "ckImpresora");
-    ckListado = box(GroupBox17, QStringLiteral("Listado Fiscal"), "ckListado");
-    for (QCheckBox *c : {ckTimer, ckArqueo, ckConsulta, ckListados, ckCaja, ckImpresora, ckListado}) a->addWidget(c);
-    v->addWidget(GroupBox17);
+    f->addRow(QStringLiteral("Clave Maestra"), ui_->masterKey);
+    f->addRow(QStringLiteral("Clave operador"), ui_->operatorKey);
+    v->addWidget(ui_->keysGroup);
+    ui_->operatorAccessGroup = group(ui_->securityTab, QStringLiteral("Nivel de acceso Operador"), "GroupBox17");
+    auto *a = new QVBoxLayout(ui_->operatorAccessGroup);
+    ui_->allowTcpTime = box(ui_->operatorAccessGroup, QStringLiteral("Tiempo TCP"), "ckTimer");
+    ui_->allowCashCount = box(ui_->operatorAccessGroup, QStringLiteral("Arqueo de caja"), "ckArqueo");
+    ui_->allowCashQuery = box(ui_->operatorAccessGroup, QStringLiteral("Consulta de caja"), "ckConsulta");
+    ui_->allowListings = box(ui_->operatorAccessGroup, QStringLiteral("Listados"), "ckListados");
+    ui_->allowCashInOut = box(ui_->operatorAccessGroup, QStringLiteral("Ingreso/Egreso de caja"), "ckCaja");
+    ui_->allowPrinterSwitch =
+        box(ui_->operatorAccessGroup, QStringLiteral("Habilitar/Deshabilitar Impresora"), "ckImpresora");
+    ui_->allowFiscalListing = box(ui_->operatorAccessGroup, QStringLiteral("Listado Fiscal"), "ckListado");
+    for (QCheckBox *c : {ui_->allowTcpTime, ui_->allowCashCount, ui_->allowCashQuery, ui_->allowListings,
+                         ui_->allowCashInOut, ui_->allowPrinterSwitch, ui_->allowFiscalListing})
+        a->addWidget(c);
+    v->addWidget(ui_->operatorAccessGroup);
     v->addStretch();
 }
 
@@ -445,130 +711,13 @@ void EquipmentPages::buildSecurity() {
 
 EquipmentPageValues EquipmentPages::values() const {
     EquipmentPageValues v;
-    v.cbNCabina = cbNCabina->currentText();
-    v.cbDecimal = cbDecimal->currentText();
-    v.txtSimbolo = txtSimbolo->text();
-    v.cbIdioma = cbIdioma->currentText();
-    v.cbTrafico = cbTrafico->currentText();
-    v.txtPorciento = txtPorciento->text();
-    v.txtM = txtM->text();
-    v.txtImpuesto = txtImpuesto->text();
-    v.txtImpuestoInterno = txtImpuestoInterno->text();
-    v.txtPunto = txtPunto->text();
-    v.CheckBox3 = CheckBox3->isChecked();
-    tableToGrid(SGSaldo, v.SGSaldo);
-    tableToGrid(sgTique, v.sgTique);
-    v.ckTipo = ckTipo->isChecked();
-    v.ckTelefono = ckTelefono->isChecked();
-    v.ckClave = ckClave->isChecked();
-    v.ckLugar = ckLugar->isChecked();
-    v.ckPulsos = ckPulsos->isChecked();
-    v.ckFichas = ckFichas->isChecked();
-    v.ckDuracion = ckDuracion->isChecked();
-    v.ckHora = ckHora->isChecked();
-    v.txtDigito = txtDigito->text();
-    v.txtFactura = txtFactura->text();
-    v.txtArqueo = txtArqueo->text();
-    v.txtConsulta = txtConsulta->text();
-    v.txtFechaArqueo = txtFechaArqueo->text();
-    v.ckDescripcionLlamada = ckDescripcionLlamada->isChecked();
-    v.ckTotalLlamada = ckTotalLlamada->isChecked();
-    v.ckDescriptionMinutos = ckDescriptionMinutos->isChecked();
-    v.ckTotalMinutos = ckTotalMinutos->isChecked();
-    v.ckDescriptionPulso = ckDescriptionPulso->isChecked();
-    v.ckTotalPulso = ckTotalPulso->isChecked();
-    v.ckTotales = ckTotales->isChecked();
-    v.ckMovimiento = ckMovimiento->isChecked();
-    tableToGrid(sgConfig, v.sgConfig);
-    tableToGrid(sgEntrante, v.sgEntrante);
-    v.cbTipo1 = cbTipo1->currentText();
-    v.cbVelocidad1 = cbVelocidad1->currentText();
-    v.txtPassword = txtPassword->text();
-    v.txtTelefono = txtTelefono->text();
-    v.cbIntentos = cbIntentos->currentText();
-    v.cbSinTele = cbSinTele->currentText();
-    v.txtFecha = txtFecha->text();
-    v.txtTabla = txtTabla->text();
-    v.txtChecksum = txtChecksum->text();
-    v.cbTiempo6 = cbTiempo6->time().toString(QStringLiteral("HH:mm:ss"));
-    tableToGrid(SGRedsicador, v.SGRedsicador);
-    v.cbTipo = cbTipo->currentIndex();
-    v.cbVelocidad = cbVelocidad->currentText();
-    v.cbFiscal = qMax(0, cbFiscal->currentIndex());
-    v.txtMaestra = txtMaestra->text();
-    v.txtOperador = txtOperador->text();
-    v.ckTimer = ckTimer->isChecked();
-    v.ckArqueo = ckArqueo->isChecked();
-    v.ckConsulta = ckConsulta->isChecked();
-    v.ckListados = ckListados->isChecked();
-    v.ckCaja = ckCaja->isChecked();
-    v.ckImpresora = ckImpresora->isChecked();
-    v.ckListado = ckListado->isChecked();
+    ui::bind::read(Form::bindings(), *ui_, v);
     return v;
 }
 
 void EquipmentPages::setValues(const EquipmentPageValues &v) {
     filling_ = true;
-    selectText(cbNCabina, v.cbNCabina);
-    selectText(cbDecimal, v.cbDecimal);
-    txtSimbolo->setText(v.txtSimbolo);
-    selectText(cbIdioma, v.cbIdioma);
-    selectText(cbTrafico, v.cbTrafico);
-    txtPorciento->setText(v.txtPorciento);
-    txtM->setText(v.txtM);
-    txtImpuesto->setText(v.txtImpuesto);
-    txtImpuestoInterno->setText(v.txtImpuestoInterno);
-    txtPunto->setText(v.txtPunto);
-    CheckBox3->setChecked(v.CheckBox3);
-    gridToTable(v.SGSaldo, SGSaldo);
-    gridToTable(v.sgTique, sgTique);
-    ckTipo->setChecked(v.ckTipo);
-    ckTelefono->setChecked(v.ckTelefono);
-    ckClave->setChecked(v.ckClave);
-    ckLugar->setChecked(v.ckLugar);
-    ckPulsos->setChecked(v.ckPulsos);
-    ckFichas->setChecked(v.ckFichas);
-    ckDuracion->setChecked(v.ckDuracion);
-    ckHora->setChecked(v.ckHora);
-    txtDigito->setText(v.txtDigito);
-    txtFactura->setText(v.txtFactura);
-    txtArqueo->setText(v.txtArqueo);
-    txtConsulta->setText(v.txtConsulta);
-    txtFechaArqueo->setText(v.txtFechaArqueo);
-    ckDescripcionLlamada->setChecked(v.ckDescripcionLlamada);
-    ckTotalLlamada->setChecked(v.ckTotalLlamada);
-    ckDescriptionMinutos->setChecked(v.ckDescriptionMinutos);
-    ckTotalMinutos->setChecked(v.ckTotalMinutos);
-    ckDescriptionPulso->setChecked(v.ckDescriptionPulso);
-    ckTotalPulso->setChecked(v.ckTotalPulso);
-    ckTotales->setChecked(v.ckTotales);
-    ckMovimiento->setChecked(v.ckMovimiento);
-    gridToTable(v.sgConfig, sgConfig);
-    gridToTable(v.sgEntrante, sgEntrante);
-    selectText(cbTipo1, v.cbTipo1);
-    selectText(cbVelocidad1, v.cbVelocidad1);
-    txtPassword->setText(v.txtPassword);
-    txtTelefono->setText(v.txtTelefono);
-    selectText(cbIntentos, v.cbIntentos);
-    selectText(cbSinTele, v.cbSinTele);
-    txtFecha->setText(v.txtFecha);
-    txtTabla->setText(v.txtTabla);
-    txtChecksum->setText(v.txtChecksum);
-    cbTiempo6->setTime(v.cbTiempo6.isEmpty() ? QTime(0, 0)
-                                             : QTime::fromString(v.cbTiempo6, QStringLiteral("HH:mm:ss")));
-    gridToTable(v.SGRedsicador, SGRedsicador);
-    cbTipo->setCurrentIndex(v.cbTipo);
-    selectText(cbVelocidad, v.cbVelocidad);
-    cbFiscal->setCurrentIndex(v.cbFiscal);
-    txtMaestra->setText(v.txtMaestra);
-    txtOperador->setText(v.txtOperador);
-    ckTimer->setChecked(v.ckTimer);
-    ckArqueo->setChecked(v.ckArqueo);
-    ckConsulta->setChecked(v.ckConsulta);
-    ckListados->setChecked(v.ckListados);
-    ckCaja->setChecked(v.ckCaja);
-    ckImpresora->setChecked(v.ckImpresora);
-    ckListado->setChecked(v.ckListado);
+    ui::bind::write(Form::bindings(), *ui_, v);
     filling_ = false;
     applyVisibility();
     updateRedialerColour();
@@ -576,28 +725,29 @@ void EquipmentPages::setValues(const EquipmentPageValues &v) {
 
 void EquipmentPages::applyVisibility() {
     const EquipmentVisibility s = visibilityFor(values());
-    cbVelocidad1->setVisible(s.telesupSpeed);
-    lbVelocidad1->setVisible(s.telesupSpeed);
-    txtPassword->setEnabled(s.passwordAndPhone);
-    txtTelefono->setEnabled(s.passwordAndPhone);
-    cbFiscal->setVisible(s.fiscal);
-    lbFiscal->setVisible(s.fiscal);
-    cbVelocidad->setVisible(s.printerSpeed);
-    lbVelocidad->setVisible(s.printerSpeed);
-    ckListado->setVisible(s.fiscalListing);
-    SGSaldo->setVisible(s.balanceGrid);
+    ui_->telesupSpeed->setVisible(s.telesupSpeed);
+    ui_->telesupSpeedLabel->setVisible(s.telesupSpeed);
+    ui_->telesupPassword->setEnabled(s.passwordAndPhone);
+    ui_->telesupPhone->setEnabled(s.passwordAndPhone);
+    ui_->fiscalPrinter->setVisible(s.fiscal);
+    ui_->fiscalLabel->setVisible(s.fiscal);
+    ui_->printerSpeed->setVisible(s.printerSpeed);
+    ui_->printerSpeedLabel->setVisible(s.printerSpeed);
+    ui_->allowFiscalListing->setVisible(s.fiscalListing);
+    ui_->balance->setVisible(s.balanceGrid);
 }
 
 void EquipmentPages::updateRedialerColour() {
-    SGRedsicador->setStyleSheet(redialerRowBuffer().count > 0 ? QStringLiteral("QTableWidget { color: navy; }")
-                                                              : QStringLiteral("QTableWidget { color: black; }"));
+    ui_->redialer->setStyleSheet(redialerRowBuffer().count > 0 ? QStringLiteral("QTableWidget { color: navy; }")
+                                                               : QStringLiteral("QTableWidget { color: black; }"));
 }
 
 void EquipmentPages::clearPages() { setValues(clearedPages()); }
 
 void EquipmentPages::setReadOnly(bool readOnly) {
-    for (QGroupBox *g : {GroupBox4, GroupBox5, GroupBox6, GroupBox7, GroupBox8, GroupBox9, GroupBox10, GroupBox11,
-                         GroupBox12, GroupBox14, GroupBox15, GroupBox16, GroupBox17})
+    for (QGroupBox *g : {ui_->generalGroup, ui_->taxGroup, ui_->ticketGroup, ui_->cashCountGroup, ui_->cabinConfigGroup,
+                         ui_->incomingGroup, ui_->telesupGroup, ui_->equipmentGroup, ui_->redialDefaultsGroup,
+                         ui_->redialerGroup, ui_->printerGroup, ui_->keysGroup, ui_->operatorAccessGroup})
         g->setEnabled(!readOnly);
 }
 
@@ -607,16 +757,16 @@ bool EquipmentPages::showClient(const QString &clientFolder, int office, const Q
                                 const QDate &today) {
     hideCarrierPicker();
     filling_ = true;
-    cbSinTele->clear();
-    cbSinTele->addItems(daysWithoutTelesupItems());
-    cbIntentos->clear();
-    cbIntentos->addItems(attemptItems());
-    cbCarrier6->clear();
-    cbCarriers->clear();
-    const int printerIndex = cbTipo->currentIndex();
-    cbTipo->clear();
-    cbTipo->addItems(printerTypeItems(equipmentKind));
-    cbTipo->setCurrentIndex(printerIndex);
+    ui_->daysWithoutTelesup->clear();
+    ui_->daysWithoutTelesup->addItems(daysWithoutTelesupItems());
+    ui_->attempts->clear();
+    ui_->attempts->addItems(attemptItems());
+    ui_->redialCarrier->clear();
+    ui_->carrierPicker->clear();
+    const int printerIndex = ui_->printerType->currentIndex();
+    ui_->printerType->clear();
+    ui_->printerType->addItems(printerTypeItems(equipmentKind));
+    ui_->printerType->setCurrentIndex(printerIndex);
     filling_ = false;
 
     const EquipmentPageValues previous = values();
@@ -627,16 +777,16 @@ bool EquipmentPages::showClient(const QString &clientFolder, int office, const Q
         return false;
     }
     if (r.carriers.status == CarrierTableStatus::Ok) {
-        cbCarriers->addItem(QString());
+        ui_->carrierPicker->addItem(QString());
         for (const QString &n : r.carriers.names) {
-            cbCarrier6->addItem(n);
-            cbCarriers->addItem(n);
+            ui_->redialCarrier->addItem(n);
+            ui_->carrierPicker->addItem(n);
         }
         if (!r.carriers.names.isEmpty()) {
-            cbCarrier6->setCurrentIndex(0);
-            cbCarriers->setCurrentIndex(0);
+            ui_->redialCarrier->setCurrentIndex(0);
+            ui_->carrierPicker->setCurrentIndex(0);
         } else {
-            cbCarriers->setCurrentIndex(-1);
+            ui_->carrierPicker->setCurrentIndex(-1);
         }
     }
     setValues(r.values);
@@ -650,7 +800,7 @@ bool EquipmentPages::save(const QString &workingFolder, const QString &clientFol
     q.workingFolder = workingFolder;
     q.clientFolder = clientFolder;
     q.office = office;
-    q.acronym = cbAcronimo->currentText();
+    q.acronym = ui_->acronym->currentText();
     q.tableKindIndex = tableKindIndex;
     q.layout = layout;
     q.values = values();
@@ -671,9 +821,9 @@ bool EquipmentPages::save(const QString &workingFolder, const QString &clientFol
 
 void EquipmentPages::cbTipoChange() {
     if (filling_) return;
-    if (cbTipo->currentIndex() == 0) {
+    if (ui_->printerType->currentIndex() == 0) {
         filling_ = true;
-        cbFiscal->setCurrentIndex(0);
+        ui_->fiscalPrinter->setCurrentIndex(0);
         filling_ = false;
     }
     applyVisibility();
@@ -688,13 +838,13 @@ void EquipmentPages::cbFiscalChange() {
 }
 
 void EquipmentPages::CheckBox3MouseUp() {
-    const bool ticked = CheckBox3->isChecked();
+    const bool ticked = ui_->workWithBalance->isChecked();
     EquipmentPageValues v = values();
     const bool yes = ui::askYesNo(balanceQuestion(ticked), this);
     balanceSwitched(v, ticked, yes);
     filling_ = true;
-    CheckBox3->setChecked(v.CheckBox3);
-    gridToTable(v.SGSaldo, SGSaldo);
+    ui_->workWithBalance->setChecked(v.CheckBox3);
+    gridToTable(v.SGSaldo, ui_->balance);
     filling_ = false;
     applyVisibility();
 }
@@ -702,13 +852,13 @@ void EquipmentPages::CheckBox3MouseUp() {
 void EquipmentPages::SGRedsicadorKey(int key) {
     RedialerRowBuffer &buffer = redialerRowBuffer();
     EquipmentPageValues v;
-    tableToGrid(SGRedsicador, v.SGRedsicador);
-    const int row = SGRedsicador->currentRow() + 1;
+    tableToGrid(ui_->redialer, v.SGRedsicador);
+    const int row = ui_->redialer->currentRow() + 1;
     switch (key) {
     case Qt::Key_F1: clearRowBuffer(buffer); break;
     case Qt::Key_F2: {
         int top = row, bottom = row;
-        const auto ranges = SGRedsicador->selectedRanges();
+        const auto ranges = ui_->redialer->selectedRanges();
         if (!ranges.isEmpty()) {
             top = ranges.first().topRow() + 1;
             bottom = ranges.first().bottomRow() + 1;
@@ -721,7 +871,7 @@ void EquipmentPages::SGRedsicadorKey(int key) {
     case Qt::Key_F5: deleteRow(v.SGRedsicador, row); break;
     default: return;
     }
-    gridToTable(v.SGRedsicador, SGRedsicador);
+    gridToTable(v.SGRedsicador, ui_->redialer);
     updateRedialerColour();
 }
 
@@ -730,27 +880,67 @@ void EquipmentPages::SGRedsicadorSelectCell(int col, int row) {
         hideCarrierPicker();
         return;
     }
-    const QRect cell = SGRedsicador->visualRect(SGRedsicador->model()->index(row - 1, col - 1));
-    cbCarriers->setGeometry(cell.left() + 1, cell.top() + 1, cell.width() + 1, cell.height() + 1);
-    cbCarriers->setCurrentIndex(cbCarriers->findText(SGRedsicador->item(row - 1, col - 1)->text()));
-    cbCarriers->show();
-    cbCarriers->setFocus();
+    const QRect cell = ui_->redialer->visualRect(ui_->redialer->model()->index(row - 1, col - 1));
+    ui_->carrierPicker->setGeometry(cell.left() + 1, cell.top() + 1, cell.width() + 1, cell.height() + 1);
+    ui_->carrierPicker->setCurrentIndex(ui_->carrierPicker->findText(ui_->redialer->item(row - 1, col - 1)->text()));
+    ui_->carrierPicker->show();
+    ui_->carrierPicker->setFocus();
 }
 
 void EquipmentPages::cbCarriersChange(int index) {
-    if (QTableWidgetItem *item = SGRedsicador->currentItem()) item->setText(cbCarriers->itemText(index));
+    if (QTableWidgetItem *item = ui_->redialer->currentItem()) item->setText(ui_->carrierPicker->itemText(index));
     hideCarrierPicker();
-    SGRedsicador->setFocus();
+    ui_->redialer->setFocus();
 }
 
 void EquipmentPages::TabSheet8Exit() { hideCarrierPicker(); }
 
-void EquipmentPages::hideCarrierPicker() { cbCarriers->hide(); }
+void EquipmentPages::hideCarrierPicker() { ui_->carrierPicker->hide(); }
+
+// ---------------------------------------------------------------- for the main window and the serial page
+
+QString EquipmentPages::acronym() const { return ui_->acronym->currentText(); }
+
+// The combo is editable: it shows the record's acronym even when its folder is gone.
+void EquipmentPages::setAcronym(const QString &acronym) { ui_->acronym->setEditText(acronym); }
+
+void EquipmentPages::setAcronymItems(const QStringList &acronyms) {
+    ui_->acronym->clear();
+    ui_->acronym->addItems(acronyms);
+}
+
+bool EquipmentPages::accumulatesTraffic() const {
+    return ui_->trafficAccumulation->currentText() == QLatin1String("Si");
+}
+
+void EquipmentPages::setOtherPagesShown(bool shown) {
+    for (QWidget *w : {ui_->generalTab, ui_->ticketTab, ui_->cabinsTab, ui_->telesupTab, ui_->redialerTab,
+                       ui_->printerTab, ui_->securityTab})
+        ui_->pages->setTabVisible(ui_->pages->indexOf(w), shown);
+}
+
+void EquipmentPages::holdForSerialCall() {
+    auto s = std::make_unique<HeldState>();
+    QList<QWidget *> enabled;
+    for (QGroupBox *g : findChildren<QGroupBox *>()) enabled << g;
+    enabled << ui_->cabinConfig;
+    for (QWidget *w : enabled) s->enabled.emplace_back(w, w->isEnabled());
+    for (int i = 0; i < ui_->pages->count(); ++i) s->tabs.emplace_back(i, ui_->pages->isTabVisible(i));
+    held_ = std::move(s);
+}
+
+void EquipmentPages::releaseAfterSerialCall() {
+    if (!held_) return;
+    const std::unique_ptr<HeldState> s = std::move(held_);
+    for (const auto &[index, visible] : s->tabs) ui_->pages->setTabVisible(index, visible);
+    for (const auto &[w, on] : s->enabled)
+        if (w) w->setEnabled(on);
+}
 
 bool EquipmentPages::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto *ke = static_cast<QKeyEvent *>(event);
-    if (watched == SGRedsicador && ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F5) {
+    if (watched == ui_->redialer && ke->key() >= Qt::Key_F1 && ke->key() <= Qt::Key_F5) {
         SGRedsicadorKey(ke->key());
         return true;
     }

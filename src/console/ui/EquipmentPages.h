@@ -7,24 +7,15 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QAction;
-class QTabWidget;
-class QTableWidget;
-class QTimeEdit;
-class SerialPage;
+#include <memory>
 
 class EquipmentPages : public QWidget {
     Q_OBJECT
 public:
     explicit EquipmentPages(QWidget *parent = nullptr);
+    ~EquipmentPages() override;
 
     // Steps of `mostrar` for these pages: the carrier lists, then the pages
     // from the client's configuration image (rewritten in the current layout
@@ -45,57 +36,30 @@ public:
     yarvo::equipment::EquipmentPageValues values() const;
     void setValues(const yarvo::equipment::EquipmentPageValues &v);
 
-    // ---- Handlers ----
-    void cbTipoChange();
-    void cbTipo1Change();
-    void cbFiscalChange();
-    void CheckBox3MouseUp();
-    void SGRedsicadorKey(int key);
-    void SGRedsicadorSelectCell(int col, int row);
-    void cbCarriersChange(int index);
-    void TabSheet8Exit();
+    // The acronym of the client's table set ("Acrónimo", cbAcronimo) and
+    // the acronyms it offers.
+    QString acronym() const;
+    void setAcronym(const QString &acronym);
+    void setAcronymItems(const QStringList &acronyms);
 
-    // ---- Controls ----
-    QTabWidget *PageControl2;
-    QWidget *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7, *TabSheet8, *TabSheet10, *TabSheet11;
-    QWidget *TabSheet9;  // "Conexión serial": the serial link
-    SerialPage *SerialPage1 = nullptr;
-    QGroupBox *GroupBox4, *GroupBox5, *GroupBox6, *GroupBox7, *GroupBox8, *GroupBox9, *GroupBox10, *GroupBox11,
-        *GroupBox12, *GroupBox13, *GroupBox14, *GroupBox15, *GroupBox16, *GroupBox17;
-    // "General"
-    QComboBox *cbNCabina, *cbDecimal, *cbIdioma, *cbTrafico;
-    QLineEdit *txtSimbolo, *txtPorciento, *txtM, *txtImpuesto, *txtImpuestoInterno, *txtPunto;
-    QCheckBox *CheckBox3;
-    QTableWidget *SGSaldo;
-    // "Ticket"
-    QTableWidget *sgTique;
-    QCheckBox *ckTipo, *ckTelefono, *ckClave, *ckLugar, *ckPulsos, *ckFichas, *ckDuracion, *ckHora;
-    QLineEdit *txtDigito, *txtFactura, *txtArqueo, *txtConsulta, *txtFechaArqueo;
-    QCheckBox *ckDescripcionLlamada, *ckTotalLlamada, *ckDescriptionMinutos, *ckTotalMinutos, *ckDescriptionPulso,
-        *ckTotalPulso, *ckTotales, *ckMovimiento;
-    // "Configuracion de cabinas"
-    QTableWidget *sgConfig, *sgEntrante;
-    // "Telesupervision"
-    QComboBox *cbTipo1, *cbVelocidad1, *cbIntentos, *cbSinTele, *cbAcronimo;
-    QLabel *lbVelocidad1;
-    QLineEdit *txtPassword, *txtTelefono, *txtFecha, *txtTabla, *txtChecksum;
-    // "Rediscador"
-    QTimeEdit *cbTiempo6;
-    QComboBox *cbCarrier6, *cbCarriers;
-    QTableWidget *SGRedsicador;
-    QMenu *PUM1;
-    QAction *MemoriaBorrar1, *MemoriaGuardar1, *MemoriaLeer1, *RenglonInsertar, *RenglonBorrar;
-    // "Impresora"
-    QComboBox *cbTipo, *cbVelocidad, *cbFiscal;
-    QLabel *lbVelocidad, *lbFiscal;
-    // "Seguridad"
-    QLineEdit *txtMaestra, *txtOperador;
-    QCheckBox *ckTimer, *ckArqueo, *ckConsulta, *ckListados, *ckCaja, *ckImpresora, *ckListado;
+    // "Acumula trafico" is "Si": a serial call keeps the traffic it reads.
+    bool accumulatesTraffic() const;
+    // During a serial call only "Conexión serial" may be reached: the other
+    // pages hidden (false) or shown again (true). holdForSerialCall notes
+    // the pages as they are, releaseAfterSerialCall puts them back exactly so.
+    void setOtherPagesShown(bool shown);
+    void holdForSerialCall();
+    void releaseAfterSerialCall();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+    struct HeldState;
+    std::unique_ptr<HeldState> held_;
+
     void buildGeneral();
     void buildTicket();
     void buildCabins();
@@ -105,6 +69,16 @@ private:
     void buildSecurity();
     void applyVisibility();
     void updateRedialerColour();
+
+    // ---- Handlers ----
+    void cbTipoChange();
+    void cbTipo1Change();
+    void cbFiscalChange();
+    void CheckBox3MouseUp();
+    void SGRedsicadorKey(int key);
+    void SGRedsicadorSelectCell(int col, int row);
+    void cbCarriersChange(int index);
+    void TabSheet8Exit();
 
     int previousPage_ = 0;
     bool filling_ = false;

@@ -9,14 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -181,7 +179,7 @@ QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->eq
 
 bool SerialPage::accumulateTraffic() const {
     EquipmentPages *pages = equipmentPages();
-    return pages && pages->cbTrafico->currentText() == QLatin1String("Si");
+    return pages && pages->accumulatesTraffic();
 }
 
 bool SerialPage::receiveTables() const { return CheckBox1->isChecked(); }
@@ -220,31 +218,20 @@ void SerialPage::stopWatchdog() { Timer5->stop(); }
 
 void SerialPage::setOtherTabsShown(bool shown) {
     if (FMain) FMain->setOtherPagesShown(shown);
-    if (EquipmentPages *e = equipmentPages()) {
-        for (QWidget *w :
-             {e->TabSheet4, e->TabSheet5, e->TabSheet6, e->TabSheet7, e->TabSheet8, e->TabSheet10, e->TabSheet11})
-            e->PageControl2->setTabVisible(e->PageControl2->indexOf(w), shown);
-    }
+    if (EquipmentPages *e = equipmentPages()) e->setOtherPagesShown(shown);
 }
 
 SerialPage::WindowState SerialPage::takeWindowState() const {
     WindowState s;
     s.taken = true;
-    QList<QWidget *> enabled = {Panel1, Button1};
-    QList<QTabWidget *> tabWidgets;
-    if (EquipmentPages *e = equipmentPages()) {
-        for (QGroupBox *g : e->findChildren<QGroupBox *>()) enabled << g;
-        enabled << e->sgConfig;
-        tabWidgets << e->PageControl2;
-    }
+    const QList<QWidget *> enabled = {Panel1, Button1};
     for (QWidget *w : enabled) s.enabled.emplace_back(w, w->isEnabled());
-    for (QTabWidget *t : tabWidgets)
-        for (int i = 0; i < t->count(); ++i) s.tabs.emplace_back(t, i, t->isTabVisible(i));
     return s;
 }
 
 void SerialPage::lockWindow() {
     before_ = takeWindowState();
+    if (EquipmentPages *e = equipmentPages()) e->holdForSerialCall();
     // The main window notes its own state and keeps the client shown.
     if (FMain) FMain->holdForSerialCall();
     Panel1->setEnabled(false);
@@ -258,8 +245,7 @@ void SerialPage::restoreWindow() {
     // The main window first (its edit mode as a whole, then each control),
     // then this page and the equipment pages exactly as they were.
     if (FMain) FMain->releaseAfterSerialCall();
-    for (const auto &[tabs, index, visible] : s.tabs)
-        if (tabs) tabs->setTabVisible(index, visible);
+    if (EquipmentPages *e = equipmentPages()) e->releaseAfterSerialCall();
     for (const auto &[w, on] : s.enabled)
         if (w) w->setEnabled(on);
 }

@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,7 +19,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QStatusBar;
-class QTabWidget;
 class QTextEdit;
 class QTimer;
 
@@ -88,7 +86,6 @@ private:
     struct WindowState {
         bool taken = false;
         std::vector<std::pair<QPointer<QWidget>, bool>> enabled;
-        std::vector<std::tuple<QPointer<QTabWidget>, int, bool>> tabs;
     };
     WindowState takeWindowState() const;
 

@@ -5,15 +5,13 @@
 #include "console/settings/ClientSettingsPage.h"
 
 #include <QDate>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
-class QComboBox;
 class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QTableWidget;
 
 // A date picker with a tick box. changed() is emitted for the operator's
 // changes only, never when code sets the date or the tick.
@@ -25,11 +23,11 @@ public:
     void setDate(const QDate &d);
     bool isTicked() const;
     void setTicked(bool on);
-    QCheckBox *box;
-    QDateEdit *edit;
 signals:
     void changed();
 private:
+    QCheckBox *tick_;      // "box"
+    QDateEdit *dateEdit_;  // "edit"
     int fromCode_ = 0;
 };
 
@@ -37,6 +35,7 @@ class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsPage(QWidget *parent = nullptr);
+    ~SettingsPage() override;
 
     // ---- Routines ----
     // office: an office number as text. target "Pantalla" fills the page,
@@ -65,21 +64,30 @@ public:
     // Today's date for the pickers and the save; tests replace it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
-    // ---- Handlers ----
+    // The acronym of the client's table set ("Acrónimo asignado", CBTabla)
+    // and the acronyms it offers.
+    QString acronym() const;
+    void setAcronym(const QString &acronym);
+    void setAcronymItems(const QStringList &acronyms);
+    // "Tipo de tabla" (CBTipoTabla) as its item index: 0 "*.TAB", 1 "*.DAT", 2 "*.TBL".
+    int tableKindIndex() const;
+    // "Tipo de conexión" (CBConexion): "FTP" or "MODEM".
+    QString connectionKind() const;
+    // The table code the two choices make; previous when either has none.
+    qint32 tableCode(qint32 previous) const;
+    // Sets both choices from a record's table code (1..6; others change nothing).
+    void showTableCode(qint32 code);
+    // The FixedFolders layout has no acronym, table kind or connection to choose.
+    void hideTableChoices();
+    // Every field at once (Panel8), e.g. while the server's files are fetched.
+    void setFieldsEnabled(bool enabled);
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
     void dtpInicioDawChange();
     void dtpUltimoDawChange();
     void dtpDiaQueSeFuerzaTelesupervisionChange();
     void dtpDiaBloqueoEquipoChange();
-
-    // ---- Controls ----
-    QWidget *Panel8;
-    QLineEdit *edtPassword;
-    TickDatePicker *dtpInicioDaw, *dtpUltimoDaw, *dtpDiaQueSeFuerzaTelesupervision, *dtpDiaBloqueoEquipo;
-    QLineEdit *edtDiasSinTelesupervision, *edtCantidadLineasBloqueadas, *edtDecimal;
-    QLabel *LMontoRestante;
-    QCheckBox *UPgrade, *cbSincronizar;
-    QLineEdit *EdtReintentos, *EdtT_Reintentos;
-    QTableWidget *GridTelefonos;
-    QLabel *lblAcronimo, *lblTipoTabla, *lblTipoConexion;  // the FixedFolders layout hides the last two
-    QComboBox *CBTabla, *CBTipoTabla, *CBConexion;
 };

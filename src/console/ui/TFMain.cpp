@@ -648,9 +648,9 @@ yarvo::ReplicationRequest TFMain::replicationRequest() const {
     yarvo::ReplicationRequest r;
     const SettingsPage *page = ui_->settingsPage;
     r.page = page->pageValues();
-    r.acronym = page->CBTabla->currentText();
-    r.tableKindIndex = page->CBTipoTabla->currentIndex();
-    r.connection = page->CBConexion->currentText();
+    r.acronym = page->acronym();
+    r.tableKindIndex = page->tableKindIndex();
+    r.connection = page->connectionKind();
     r.today = page->today();
     return r;
 }

@@ -100,9 +100,8 @@ void TFMain::saveGeneralPage() {
 
     ClientRecord rec = recordFromGeneralPage();
     rec.Office = text;
-    rec.Acronym = ui_->settingsPage->CBTabla->currentText();
-    rec.TableCode = tableCodeFrom(ui_->settingsPage->CBTipoTabla->currentIndex(),
-                                  ui_->settingsPage->CBConexion->currentIndex(), CurrentClient.TableCode);
+    rec.Acronym = ui_->settingsPage->acronym();
+    rec.TableCode = ui_->settingsPage->tableCode(CurrentClient.TableCode);
     try {
         writeClientRecord(folder, rec);
     } catch (...) {
@@ -149,7 +148,7 @@ void TFMain::saveGeneralPage() {
 // number on the server, after the FTP work asked for before. Failures end
 // one rename each and never the save.
 void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
-    const bool ftp = ui_->settingsPage->CBConexion->currentText() == kFtp;
+    const bool ftp = ui_->settingsPage->connectionKind() == kFtp;
     if (!ftp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
@@ -221,7 +220,7 @@ void TFMain::bEliminarClick() {
 }
 
 void TFMain::deleteOnServer(const QString &nnnn) {
-    if (ui_->settingsPage->CBConexion->currentText() != kFtp) return;
+    if (ui_->settingsPage->connectionKind() != kFtp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
     r.work = [nnnn](comm::FtpLink &link) {

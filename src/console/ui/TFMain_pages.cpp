@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -84,13 +83,6 @@ QStringList copyTableSet(const QString &from, const QString &to, const QStringLi
     return failed;
 }
 
-void setComboText(QComboBox *combo, const QString &text) {
-    if (combo->isEditable())
-        combo->setEditText(text);
-    else
-        combo->setCurrentIndex(combo->findText(text));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- building
@@ -113,18 +105,13 @@ void TFMain::buildClientPages() {
 }
 
 void TFMain::fillAcronymCombos() {
-    for (QComboBox *combo : {ui_->settingsPage->CBTabla, ui_->equipmentPages->cbAcronimo}) {
-        combo->clear();
-        combo->addItems(Acronyms);
-    }
+    ui_->settingsPage->setAcronymItems(Acronyms);
+    ui_->equipmentPages->setAcronymItems(Acronyms);
 }
 
 void TFMain::hideFixedFolderControls() {
     if (install::ftpLayout() != FtpLayout::FixedFolders) return;
-    for (QWidget *w : std::initializer_list<QWidget *>{ui_->settingsPage->lblTipoConexion,
-                                                       ui_->settingsPage->lblTipoTabla, ui_->settingsPage->CBTabla,
-                                                       ui_->settingsPage->CBTipoTabla, ui_->settingsPage->CBConexion})
-        w->hide();
+    ui_->settingsPage->hideTableChoices();
 }
 
 // ---------------------------------------------------------------- showing
@@ -133,12 +120,9 @@ void TFMain::hideFixedFolderControls() {
 // client settings page, then the carrier lists and the equipment pages.
 void TFMain::showClientPages() {
     const ClientRecord &rec = CurrentClient;
-    setComboText(ui_->settingsPage->CBTabla, rec.Acronym);
-    setComboText(ui_->equipmentPages->cbAcronimo, rec.Acronym);
-    if (rec.TableCode >= 1 && rec.TableCode <= 6) {
-        ui_->settingsPage->CBTipoTabla->setCurrentIndex((rec.TableCode - 1) % 3);
-        ui_->settingsPage->CBConexion->setCurrentIndex(rec.TableCode <= 3 ? 1 : 0);
-    }
+    ui_->settingsPage->setAcronym(rec.Acronym);
+    ui_->equipmentPages->setAcronym(rec.Acronym);
+    ui_->settingsPage->showTableCode(rec.TableCode);
     ui_->settingsPage->LoadClientSettings(rec.Office, QStringLiteral("Pantalla"));
     const int office = officeNumberFromText(rec.Office);
     // A carrier table that fails its check has already been reported and the
@@ -158,10 +142,10 @@ bool TFMain::beginPagesEdit(QWidget *page) {
         if (!clientRecordExists(clientFolderPath(office))) return false;
         setOperation(Operation::EditClient);
         ui_->browseBar->setEnabled(false);
-        setComboText(ui_->settingsPage->CBTabla, CurrentClient.Acronym);
-        ui_->settingsPage->Panel8->setEnabled(false);
+        ui_->settingsPage->setAcronym(CurrentClient.Acronym);
+        ui_->settingsPage->setFieldsEnabled(false);
         ui_->newSaveButton->hide();
-        if (ui_->settingsPage->CBConexion->currentText() == kConnectionFtp && !noConnectionChosen()) {
+        if (ui_->settingsPage->connectionKind() == kConnectionFtp && !noConnectionChosen()) {
             if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) {
                 // The page opens for typing once the server's package has
                 // been read; an edit ended meanwhile drops what it brings.
@@ -189,7 +173,7 @@ bool TFMain::beginPagesEdit(QWidget *page) {
 void TFMain::openPagesForEdit(int office, bool saveRefused) {
     ui_->settingsPage->LoadClientSettings(QString::number(office), QStringLiteral("Pantalla"));
     ui_->settingsPage->TakeBeforeSnapshot();
-    ui_->settingsPage->Panel8->setEnabled(true);
+    ui_->settingsPage->setFieldsEnabled(true);
     if (isEditing() && !saveRefused) ui_->newSaveButton->show();
 }
 
@@ -254,14 +238,14 @@ void TFMain::saveSettingsPage() {
     SettingsPage *page = ui_->settingsPage;
     const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
-    const QString acronym = page->CBTabla->currentText();
+    const QString acronym = page->acronym();
     if (!acceptAcronym(acronym, this)) return;
     // A value that is not a number stops the save before anything is
     // touched, so the edit goes on with everything typed.
     (void)snapshotFromPage(page->pageValues(), acronym, 0);
 
     const FtpLayout layout = install::ftpLayout();
-    const bool ftp = page->CBConexion->currentText() == kConnectionFtp;
+    const bool ftp = page->connectionKind() == kConnectionFtp;
     const QString folder = clientFolderPath(office);
     if (!QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
 
@@ -271,16 +255,16 @@ void TFMain::saveSettingsPage() {
             // and the record buttons wait for them.
             const quint64 edit = editSerial_;
             ui_->recordPanel->setEnabled(false);
-            page->Panel8->setEnabled(false);
+            page->setFieldsEnabled(false);
             const quint64 id = fetch(this, [this, edit](std::optional<ServerFetch> result) {
                 ui_->recordPanel->setEnabled(true);
-                ui_->settingsPage->Panel8->setEnabled(true);
+                ui_->settingsPage->setFieldsEnabled(true);
                 if (edit != editSerial_ || !result) return;
                 ui::runGuarded([&] { finishSettingsSave(*result); });
             });
             if (id) return;
             ui_->recordPanel->setEnabled(true);
-            page->Panel8->setEnabled(true);
+            page->setFieldsEnabled(true);
         }
     }
     finishSettingsSave(ServerFetch::Absent);
@@ -291,9 +275,9 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     SettingsPage *page = ui_->settingsPage;
     const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
-    const QString acronym = page->CBTabla->currentText();
+    const QString acronym = page->acronym();
     const FtpLayout layout = install::ftpLayout();
-    const bool ftp = page->CBConexion->currentText() == kConnectionFtp;
+    const bool ftp = page->connectionKind() == kConnectionFtp;
     const QString folder = clientFolderPath(office);
     const bool fetched = serverTables == ServerFetch::Fetched;
 
@@ -318,7 +302,7 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
         const QString from = acronym.isEmpty()
                                  ? resolveNoCase(session::workingFolder(), QStringLiteral("TABLAS"))
                                  : resolvePathNoCase(session::workingFolder(), QStringLiteral("TABLAS/") + acronym);
-        copyFailed = copyTableSet(from, folder, tableSetExtensions(page->CBTipoTabla->currentIndex()));
+        copyFailed = copyTableSet(from, folder, tableSetExtensions(page->tableKindIndex()));
     }
 
     // Nothing is published over a package that could not be read, nor a
@@ -336,8 +320,7 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     }
     if (layout == FtpLayout::FixedFolders) deleteTableFiles(folder);
 
-    const qint32 tableCode =
-        tableCodeFrom(page->CBTipoTabla->currentIndex(), page->CBConexion->currentIndex(), CurrentClient.TableCode);
+    const qint32 tableCode = page->tableCode(CurrentClient.TableCode);
     botones(1);
     rewriteClientRecord(acronym, tableCode);
 }
@@ -346,12 +329,12 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
 void TFMain::saveEquipmentPages() {
     const QString officeText = ui_->officeField()->text();
     const int office = officeNumberFromText(officeText);
-    const QString acronym = ui_->equipmentPages->cbAcronimo->currentText();
+    const QString acronym = ui_->equipmentPages->acronym();
     if (!acceptAcronym(acronym, this)) return;
     (void)snapshotFromPage(ui_->settingsPage->pageValues(), acronym, 3);
 
     if (!ui_->equipmentPages->save(session::workingFolder(), clientFolderPath(office), office,
-                                   ui_->settingsPage->CBTipoTabla->currentIndex(), install::ftpLayout()))
+                                   ui_->settingsPage->tableKindIndex(), install::ftpLayout()))
         return;
     ui_->settingsPage->SaveClientSettings(officeText, true, acronym);
 

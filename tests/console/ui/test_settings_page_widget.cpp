@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "platform/WordFile.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -35,9 +36,9 @@ struct SettingsPageWidget : ::testing::Test {
         QDir().mkpath(env.workingFolder() + "LOC08");
         setLogUserSource([] { return QStringLiteral("MAESTRA"); });
         page.today = [] { return kToday; };
-        page.CBTipoTabla->setCurrentIndex(2);
-        page.CBConexion->setCurrentIndex(0);  // FTP *.TBL: code 6
-        page.CBTabla->addItem("ACR");
+        test::control<QComboBox>(&page, "CBTipoTabla")->setCurrentIndex(2);
+        test::control<QComboBox>(&page, "CBConexion")->setCurrentIndex(0);  // FTP *.TBL: code 6
+        test::control<QComboBox>(&page, "CBTabla")->addItem("ACR");
         page.show();
     }
     void TearDown() override {
@@ -54,7 +55,8 @@ struct SettingsPageWidget : ::testing::Test {
         return QFile::exists(p) ? readLogEntries(p) : std::vector<LogEntry>{};
     }
     static void tick(TickDatePicker *p) {
-        QTest::mouseClick(p->box, Qt::LeftButton, {}, QPoint(6, p->box->height() / 2));
+        QCheckBox *box = test::control<QCheckBox>(p, "box");
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
 };
 }  // namespace
@@ -63,27 +65,28 @@ TEST_F(SettingsPageWidget, EditAndSaveFromThePage) {
     SetClientSetting("Saldo", "10", "7");
     SetClientSetting("Tiempo_Reintento", "15", "7");
     page.LoadClientSettings("0007", "Pantalla");
-    EXPECT_EQ(page.edtPassword->text(), "90817");
-    EXPECT_EQ(page.edtDecimal->text(), "10.000");
-    EXPECT_EQ(page.EdtT_Reintentos->text(), "15");
-    EXPECT_EQ(page.LMontoRestante->text(), "0.000");
-    EXPECT_FALSE(page.dtpInicioDaw->isTicked());
+    EXPECT_EQ(test::control<QLineEdit>(&page, "edtPassword")->text(), "90817");
+    EXPECT_EQ(test::control<QLineEdit>(&page, "edtDecimal")->text(), "10.000");
+    EXPECT_EQ(test::control<QLineEdit>(&page, "EdtT_Reintentos")->text(), "15");
+    EXPECT_EQ(test::control<QLabel>(&page, "LMontoRestante")->text(), "0.000");
+    EXPECT_FALSE(test::control<TickDatePicker>(&page, "dtpInicioDaw")->isTicked());
     EXPECT_EQ(page.BeforeSnapshot.tableCode, 6);
     page.TakeBeforeSnapshot();
     EXPECT_EQ(page.BeforeSnapshot.acronym, "ACR");
 
     // Ticking one DAW box ticks the other; the forced day jumps to today.
-    tick(page.dtpInicioDaw);
-    EXPECT_TRUE(page.dtpUltimoDaw->isTicked());
-    tick(page.dtpDiaQueSeFuerzaTelesupervision);
-    EXPECT_EQ(page.dtpDiaQueSeFuerzaTelesupervision->date(), kToday);
-    page.dtpDiaQueSeFuerzaTelesupervision->edit->setDate(QDate(2024, 4, 1));  // as if picked
-    EXPECT_EQ(page.dtpDiaQueSeFuerzaTelesupervision->date(), kToday);
+    tick(test::control<TickDatePicker>(&page, "dtpInicioDaw"));
+    EXPECT_TRUE(test::control<TickDatePicker>(&page, "dtpUltimoDaw")->isTicked());
+    tick(test::control<TickDatePicker>(&page, "dtpDiaQueSeFuerzaTelesupervision"));
+    EXPECT_EQ(test::control<TickDatePicker>(&page, "dtpDiaQueSeFuerzaTelesupervision")->date(), kToday);
+    test::control<QDateEdit>(test::control<TickDatePicker>(&page, "dtpDiaQueSeFuerzaTelesupervision"), "edit")
+        ->setDate(QDate(2024, 4, 1));  // as if picked
+    EXPECT_EQ(test::control<TickDatePicker>(&page, "dtpDiaQueSeFuerzaTelesupervision")->date(), kToday);
 
-    page.edtDecimal->clear();
-    QTest::keyClicks(page.edtDecimal, "12.5");
-    page.GridTelefonos->item(2, 1)->setText("555-1234");
-    page.CBConexion->setCurrentIndex(1);  // MODEM *.TBL
+    test::control<QLineEdit>(&page, "edtDecimal")->clear();
+    QTest::keyClicks(test::control<QLineEdit>(&page, "edtDecimal"), "12.5");
+    test::control<QTableWidget>(&page, "GridTelefonos")->item(2, 1)->setText("555-1234");
+    test::control<QComboBox>(&page, "CBConexion")->setCurrentIndex(1);  // MODEM *.TBL
     script.answer(QStringLiteral("ABC"));
     page.SaveClientSettings("0007");
 
@@ -108,12 +111,12 @@ TEST_F(SettingsPageWidget, EditAndSaveFromThePage) {
 TEST_F(SettingsPageWidget, EquipmentSaveCountsCodeThreeAndConversionErrorStopsEverything) {
     page.LoadClientSettings("7", "Pantalla");
     page.TakeBeforeSnapshot();
-    page.edtDiasSinTelesupervision->setText("");
+    test::control<QLineEdit>(&page, "edtDiasSinTelesupervision")->setText("");
     EXPECT_THROW(page.SaveClientSettings("0007", true, "ACR"), YarvoError);
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "Log.dat"));
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC07/ANI.TXT"));
 
-    page.edtDiasSinTelesupervision->setText("0");
+    test::control<QLineEdit>(&page, "edtDiasSinTelesupervision")->setText("0");
     page.SaveClientSettings("0007", true, "ACR");
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0].text, "Modificación tipo de tabla = FTP *.TBL => MODEM *.TBL");
@@ -122,20 +125,20 @@ TEST_F(SettingsPageWidget, EquipmentSaveCountsCodeThreeAndConversionErrorStopsEv
 TEST_F(SettingsPageWidget, MemoriaFillsOnlyTheSnapshotAndMissingFolderChangesNothing) {
     SetClientSetting("dias sin telesupervision", "9", "8");
     page.LoadClientSettings("0007", "Pantalla");
-    page.GridTelefonos->item(0, 1)->setText("kept");
+    test::control<QTableWidget>(&page, "GridTelefonos")->item(0, 1)->setText("kept");
     page.LoadClientSettings("8", "Memoria");
     EXPECT_EQ(page.BeforeSnapshot.daysWithoutTelesupervision, 9);
     EXPECT_EQ(page.BeforeSnapshot.tableCode, 6);
-    EXPECT_EQ(page.edtDiasSinTelesupervision->text(), "0");
-    EXPECT_EQ(page.GridTelefonos->item(0, 1)->text(), "kept");
+    EXPECT_EQ(test::control<QLineEdit>(&page, "edtDiasSinTelesupervision")->text(), "0");
+    EXPECT_EQ(test::control<QTableWidget>(&page, "GridTelefonos")->item(0, 1)->text(), "kept");
 
     page.LoadClientSettings("0042", "Pantalla");  // no such client folder
-    EXPECT_EQ(page.GridTelefonos->item(0, 1)->text(), "kept");
+    EXPECT_EQ(test::control<QTableWidget>(&page, "GridTelefonos")->item(0, 1)->text(), "kept");
     EXPECT_THROW(page.LoadClientSettings("x1", "Pantalla"), YarvoError);
 
     page.SetFieldsReadOnly(true);
-    EXPECT_TRUE(page.edtDecimal->isReadOnly());
-    EXPECT_FALSE(page.dtpInicioDaw->isEnabled());
+    EXPECT_TRUE(test::control<QLineEdit>(&page, "edtDecimal")->isReadOnly());
+    EXPECT_FALSE(test::control<TickDatePicker>(&page, "dtpInicioDaw")->isEnabled());
     page.SetFieldsReadOnly(false);
-    EXPECT_TRUE(page.GridTelefonos->isEnabled());
+    EXPECT_TRUE(test::control<QTableWidget>(&page, "GridTelefonos")->isEnabled());
 }

@@ -96,25 +96,25 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2))
         << "a P.C. client has no equipment pages";
     SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
-    EXPECT_EQ(p->CBTabla->currentText(), "ACR");
-    EXPECT_EQ(p->CBConexion->currentText(), "FTP");
-    EXPECT_EQ(p->CBTipoTabla->currentText(), "*.TAB");
-    EXPECT_FALSE(p->Panel8->isEnabled());
+    EXPECT_EQ(test::control<QComboBox>(p, "CBTabla")->currentText(), "ACR");
+    EXPECT_EQ(test::control<QComboBox>(p, "CBConexion")->currentText(), "FTP");
+    EXPECT_EQ(test::control<QComboBox>(p, "CBTipoTabla")->currentText(), "*.TAB");
+    EXPECT_FALSE(test::control<QWidget>(p, "Panel8")->isEnabled());
 
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     QApplication::setActiveWindow(m);
     click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
     ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
-    EXPECT_TRUE(p->Panel8->isEnabled());
-    EXPECT_EQ(p->CBTabla->count(), 1) << "the acronym list was filled";
+    EXPECT_TRUE(test::control<QWidget>(p, "Panel8")->isEnabled());
+    EXPECT_EQ(test::control<QComboBox>(p, "CBTabla")->count(), 1) << "the acronym list was filled";
 
-    retype(p->edtPassword, "clave-9");  // the key filter drops "-"
-    EXPECT_EQ(p->edtPassword->text(), "clave9");
-    retype(p->edtDiasSinTelesupervision, "7");
-    p->UPgrade->setFocus();
-    QTest::keyClick(p->UPgrade, Qt::Key_Space);
-    p->GridTelefonos->item(2, 1)->setText("4555-1234");
+    retype(test::control<QLineEdit>(p, "edtPassword"), "clave-9");  // the key filter drops "-"
+    EXPECT_EQ(test::control<QLineEdit>(p, "edtPassword")->text(), "clave9");
+    retype(test::control<QLineEdit>(p, "edtDiasSinTelesupervision"), "7");
+    test::control<QCheckBox>(p, "UPgrade")->setFocus();
+    QTest::keyClick(test::control<QCheckBox>(p, "UPgrade"), Qt::Key_Space);
+    test::control<QTableWidget>(p, "GridTelefonos")->item(2, 1)->setText("4555-1234");
     click(test::control<QPushButton>(m, "BNuevo"));
 
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
@@ -123,7 +123,7 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
     EXPECT_FALSE(test::control<QPushButton>(m, "BOrden")->isHidden());
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
-    EXPECT_FALSE(p->Panel8->isEnabled());
+    EXPECT_FALSE(test::control<QWidget>(p, "Panel8")->isEnabled());
 
     // The settings file and ANI.TXT.
     EXPECT_TRUE(setting("password", 5).startsWith("clave9"));
@@ -178,29 +178,29 @@ TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(1));
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(2));
     EquipmentPages *e = test::control<EquipmentPages>(m, "EquipmentPages");
-    EXPECT_FALSE(e->GroupBox4->isEnabled()) << "read-only while browsing";
+    EXPECT_FALSE(test::control<QGroupBox>(e, "GroupBox4")->isEnabled()) << "read-only while browsing";
 
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet3"));
     QApplication::setActiveWindow(m);
     click(test::control<QPushButton>(m, "BEditar"));
     ASSERT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
     ASSERT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
-    EXPECT_TRUE(e->GroupBox4->isEnabled());
+    EXPECT_TRUE(test::control<QGroupBox>(e, "GroupBox4")->isEnabled());
     EXPECT_FALSE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
 
-    e->txtMaestra->setText("123");
-    e->txtPunto->setText("42");
-    e->txtSimbolo->setText("U$");
+    test::control<QLineEdit>(e, "txtMaestra")->setText("123");
+    test::control<QLineEdit>(e, "txtPunto")->setText("42");
+    test::control<QLineEdit>(e, "txtSimbolo")->setText("U$");
     const QStringList row = {"1", "2", "ACME", "0", "#", "1", "5"};
     // The table holds the grid without its title row and column: row 1 is table row 0.
-    for (int col = 0; col < 7; ++col) e->SGRedsicador->item(0, col)->setText(row[col]);
+    for (int col = 0; col < 7; ++col) test::control<QTableWidget>(e, "SGRedsicador")->item(0, col)->setText(row[col]);
     click(test::control<QPushButton>(m, "BNuevo"));
     ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_TRUE(c.dialogs.texts().isEmpty()) << c.dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(test::control<QPushButton>(m, "BNuevo")->isHidden());
     EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
     EXPECT_TRUE(test::control<QTabWidget>(m, "PageControl1")->isTabVisible(0));
-    EXPECT_FALSE(e->GroupBox4->isEnabled());
+    EXPECT_FALSE(test::control<QGroupBox>(e, "GroupBox4")->isEnabled());
     EXPECT_EQ(readClientRecord(c.work("LOC07")).TableCode, 3);
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC07/Telyarvo.TCP"))) << "the settings are saved too";
 
@@ -208,15 +208,15 @@ TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
     m = c.open();
     ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0007");
     e = test::control<EquipmentPages>(m, "EquipmentPages");
-    EXPECT_EQ(e->txtMaestra->text(), "  123");
-    EXPECT_EQ(e->txtPunto->text(), "42");
-    EXPECT_EQ(e->txtSimbolo->text(), "U$");
-    EXPECT_EQ(e->SGRedsicador->item(0, 0)->text(), "1");
-    EXPECT_EQ(e->SGRedsicador->item(0, 1)->text(), "2");
-    EXPECT_EQ(e->SGRedsicador->item(0, 2)->text(), "ACME" + QString(15, ' '));
-    EXPECT_EQ(e->SGRedsicador->item(0, 4)->text(), "#");
-    EXPECT_EQ(e->SGRedsicador->item(0, 6)->text(), "5");
-    EXPECT_TRUE(e->SGRedsicador->item(1, 0)->text().isEmpty());
+    EXPECT_EQ(test::control<QLineEdit>(e, "txtMaestra")->text(), "  123");
+    EXPECT_EQ(test::control<QLineEdit>(e, "txtPunto")->text(), "42");
+    EXPECT_EQ(test::control<QLineEdit>(e, "txtSimbolo")->text(), "U$");
+    EXPECT_EQ(test::control<QTableWidget>(e, "SGRedsicador")->item(0, 0)->text(), "1");
+    EXPECT_EQ(test::control<QTableWidget>(e, "SGRedsicador")->item(0, 1)->text(), "2");
+    EXPECT_EQ(test::control<QTableWidget>(e, "SGRedsicador")->item(0, 2)->text(), "ACME" + QString(15, ' '));
+    EXPECT_EQ(test::control<QTableWidget>(e, "SGRedsicador")->item(0, 4)->text(), "#");
+    EXPECT_EQ(test::control<QTableWidget>(e, "SGRedsicador")->item(0, 6)->text(), "5");
+    EXPECT_TRUE(test::control<QTableWidget>(e, "SGRedsicador")->item(1, 0)->text().isEmpty());
 
     const QByteArray image = readWholeFile(c.work("LOC07/CONFIGURACION.NEW"));
     EXPECT_EQ(image.mid(2, 2), QByteArray("\x00\x06", 2)) << "the show after the save rewrote it in the current layout";
@@ -236,10 +236,13 @@ TEST(MainWindowPages, FixedFoldersHideTheTableAndConnectionChoices) {
     QApplication::setActiveWindow(m);
     QTRY_VERIFY(m->isActiveWindow());
     SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
-    for (QWidget *w : std::initializer_list<QWidget *>{p->CBTabla, p->CBTipoTabla, p->CBConexion, p->lblTipoTabla,
-                                                       p->lblTipoConexion})
+    for (QWidget *w : std::initializer_list<QWidget *>{test::control<QComboBox>(p, "CBTabla"),
+                                                       test::control<QComboBox>(p, "CBTipoTabla"),
+                                                       test::control<QComboBox>(p, "CBConexion"),
+                                                       test::control<QLabel>(p, "lblTipoTabla"),
+                                                       test::control<QLabel>(p, "lblTipoConexion")})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
-    EXPECT_FALSE(p->lblAcronimo->isHidden());
+    EXPECT_FALSE(test::control<QLabel>(p, "lblAcronimo")->isHidden());
 }
 
 TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
@@ -320,7 +323,7 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     QApplication::setActiveWindow(m);
     click(test::control<QPushButton>(m, "BEditar"));
     SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
-    retype(p->edtDiasSinTelesupervision, "9");
+    retype(test::control<QLineEdit>(p, "edtDiasSinTelesupervision"), "9");
     // Showing and editing the client read its settings: no settings file was made.
     const auto settingsFile = [&] { return QFileInfo::exists(c.work("LOC05/Telyarvo.TCP")); };
     EXPECT_FALSE(settingsFile());
@@ -333,13 +336,13 @@ TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     // With the right, a field that is not a number stops the save: the edit
     // goes on with what was typed and nothing is written.
     session::setUserRights("123456" + QString(18, ' '));
-    retype(p->edtPassword, "nueva");
-    retype(p->edtDiasSinTelesupervision, "");
+    retype(test::control<QLineEdit>(p, "edtPassword"), "nueva");
+    retype(test::control<QLineEdit>(p, "edtDiasSinTelesupervision"), "");
     click(test::control<QPushButton>(m, "BNuevo"));
     EXPECT_EQ(c.errors.size(), 1);
     EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar");
     EXPECT_FALSE(test::control<QPushButton>(m, "BNuevo")->isHidden());
-    EXPECT_EQ(p->edtPassword->text(), "nueva");
+    EXPECT_EQ(test::control<QLineEdit>(p, "edtPassword")->text(), "nueva");
     EXPECT_FALSE(settingsFile());
     EXPECT_FALSE(QFileInfo::exists(c.work("Log.dat")));
     EXPECT_EQ(readClientRecord(c.work("LOC05")).Modified, "05/03/2024");

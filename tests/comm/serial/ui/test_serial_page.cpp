@@ -156,8 +156,9 @@ QStringList windowState(PageFixture &f) {
                             ->isTabVisible(test::control<QTabWidget>(&m, "PageControl1")->indexOf(page))
                         ? " shown"
                         : " hidden");
-    for (int i = 0; i < e.PageControl2->count(); ++i)
-        out << e.PageControl2->widget(i)->objectName() + (e.PageControl2->isTabVisible(i) ? " shown" : " hidden");
+    QTabWidget *equipmentTabs = test::control<QTabWidget>(&e, "PageControl2");
+    for (int i = 0; i < equipmentTabs->count(); ++i)
+        out << equipmentTabs->widget(i)->objectName() + (equipmentTabs->isTabVisible(i) ? " shown" : " hidden");
     for (QPushButton *b : {test::control<QPushButton>(&m, "BNuevo"), test::control<QPushButton>(&m, "BEditar"),
                            test::control<QPushButton>(&m, "bEliminar"), test::control<QPushButton>(&m, "BOrden")})
         out << b->objectName() + " '" + b->text() + (b->isHidden() ? "' hidden" : "' shown");
@@ -166,7 +167,8 @@ QStringList windowState(PageFixture &f) {
                        static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")),
                        static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
                        static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")),
-                       static_cast<QWidget *>(e.GroupBox4), static_cast<QWidget *>(e.GroupBox9),
+                       static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox4")),
+                       static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox9")),
                        static_cast<QWidget *>(f.page->Panel1), static_cast<QWidget *>(f.page->Button1)})
         out << w->objectName() + (w->isEnabled() ? " enabled" : " disabled");
     out << QStringLiteral("txtCliente ") +

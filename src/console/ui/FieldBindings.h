@@ -1,0 +1,47 @@
+#pragma once
+// A page's fields bound to its controls by one table: each row names a field
+// of the page's values struct and the member of the page's form that shows
+// it. Filling the page and reading it back walk the same rows in the same
+// order, so a new field is one new row. Each kind of row knows how its
+// control takes the field (write) and gives it back (read); a page adds its
+// own kinds beside these.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QString>
+
+#include <span>
+#include <variant>
+
+namespace yarvo::ui::bind {
+
+// A line edit's text.
+template <class Values, class Form>
+struct Text {
+    QString Values::*field;
+    QLineEdit *Form::*control;
+    void write(const Form &f, const Values &v) const { (f.*control)->setText(v.*field); }
+    void read(const Form &f, Values &v) const { v.*field = (f.*control)->text(); }
+};
+
+// A check box's tick.
+template <class Values, class Form>
+struct Tick {
+    bool Values::*field;
+    QCheckBox *Form::*control;
+    void write(const Form &f, const Values &v) const { (f.*control)->setChecked(v.*field); }
+    void read(const Form &f, Values &v) const { v.*field = (f.*control)->isChecked(); }
+};
+
+// Fills the form's controls from v, row by row.
+template <class Form, class Values, class... Kinds>
+void write(std::span<const std::variant<Kinds...>> rows, const Form &f, const Values &v) {
+    for (const auto &row : rows) std::visit([&](const auto &r) { r.write(f, v); }, row);
+}
+
+// Reads the form's controls into v, row by row.
+template <class Form, class Values, class... Kinds>
+void read(std::span<const std::variant<Kinds...>> rows, const Form &f, Values &v) {
+    for (const auto &row : rows) std::visit([&](const auto &r) { r.read(f, v); }, row);
+}
+
+}  // namespace yarvo::ui::bind
