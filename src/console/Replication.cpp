@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 
 namespace yarvo {
 
@@ -39,10 +40,24 @@ void removeNoCase(const QString &folder, const QString &name) {
 
 QString upperSuffix(const QString &name) { return QFileInfo(name).suffix().toUpper(); }
 
+// What a client's package holds, and where each mask's files sit in a read of the folder.
+const QStringList kPackageMasks = {QStringLiteral("*.cos"), QStringLiteral("*.tab"), QStringLiteral("*.dat"),
+                                   QStringLiteral("*.tbl"), QStringLiteral("Telyarvo.tcp")};
+enum PackageList { kTabList = 1, kSettingsList = 4 };
+
+// One read of the client folder (it may hold years of traffic files) for
+// both the table replacement and the package.
+ZipWriter::FolderScan readPackageFiles(const QString &clientFolder) {
+    ZipWriter::FolderScan scan;
+    scan.files = listNoCaseEach(clientFolder, kPackageMasks, &scan.subfolders);
+    return scan;
+}
+
 // The page's table kind replaces the client's rate tables: the new files are
-// copied first, then the other table files go (".COS" stays).
+// copied first, then the other table files go (".COS" stays). scan, read
+// before, follows the changes.
 void replaceTableFiles(const QString &workingFolder, const QString &clientFolder, const QString &acronym,
-                       int tableKindIndex) {
+                       int tableKindIndex, ZipWriter::FolderScan &scan) {
     static const QStringList kKinds = {QStringLiteral("TAB"), QStringLiteral("DAT"), QStringLiteral("TBL")};
     const QString kind = tableKindIndex >= 0 && tableKindIndex < 3 ? kKinds[tableKindIndex] : QString();
     QSet<QString> copied;
@@ -55,11 +70,32 @@ void replaceTableFiles(const QString &workingFolder, const QString &clientFolder
             copied.insert(QFileInfo(resolveNoCase(clientFolder, name)).fileName());
         }
     }
-    // One read of the client folder for the three kinds: it may hold years of traffic files.
-    static const QStringList kMasks = {QStringLiteral("*.TAB"), QStringLiteral("*.DAT"), QStringLiteral("*.TBL")};
-    for (const QStringList &names : listNoCaseEach(clientFolder, kMasks))
-        for (const QString &name : names)
-            if (!copied.contains(name)) removeNoCase(clientFolder, name);
+    for (int k = 0; k < kKinds.size(); ++k) {
+        QStringList &names = scan.files[size_t(kTabList + k)];
+        QStringList kept;
+        for (const QString &name : std::as_const(names))
+            if (copied.contains(name))
+                kept << name;
+            else
+                removeNoCase(clientFolder, name);
+        for (const QString &name : std::as_const(copied))
+            if (upperSuffix(name) == kKinds[k] && !kept.contains(name)) kept << name;
+        std::sort(kept.begin(), kept.end());
+        names = kept;
+    }
+}
+
+// The package name a client folder gets ("tarifas.zip"), rebuilt from the
+// folder's rate-table files and settings file. Returns its path.
+QString rebuildClientPackage(const QString &clientFolder, const ZipWriter::FolderScan &scan) {
+    // One spelling on disk: an older package of another case goes first.
+    const QString existing = resolveNoCase(clientFolder, kPackage);
+    const QString path = withTrailingSlash(clientFolder) + kPackage;
+    if (existing != path) removeNoCase(clientFolder, kPackage);
+    ZipWriter w(path, clientFolder);
+    w.addMasks(kPackageMasks, true, scan);
+    w.commit();
+    return path;
 }
 
 }  // namespace
@@ -116,17 +152,6 @@ QString replicationSkippedMessage(const QStringList &offices) {
     return QString::fromUtf8("No se replicó a estos clientes: no se pudo leer su paquete de FTP, que queda como "
                              "estaba.\r\n") +
            offices.join(QStringLiteral(", "));
-}
-
-QString rebuildClientPackage(const QString &clientFolder) {
-    static const QStringList kMasks = {QStringLiteral("*.cos"), QStringLiteral("*.tab"), QStringLiteral("*.dat"),
-                                       QStringLiteral("*.tbl"), QStringLiteral("Telyarvo.tcp")};
-    // One spelling on disk: an older package of another case goes first.
-    const QString existing = resolveNoCase(clientFolder, kPackage);
-    const QString path = withTrailingSlash(clientFolder) + kPackage;
-    if (existing != path) removeNoCase(clientFolder, kPackage);
-    createZip(path, clientFolder, kMasks, true);
-    return path;
 }
 
 bool replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
@@ -244,12 +269,15 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
             }
         }
     }
+    ZipWriter::FolderScan scan = readPackageFiles(folder);
     if (r.items[ReplTableKind] || r.items[ReplAcronym])
-        replaceTableFiles(session::workingFolder(), folder, r.acronym, r.tableKindIndex);
+        replaceTableFiles(session::workingFolder(), folder, r.acronym, r.tableKindIndex, scan);
     if (r.items[ReplRetries]) write(QStringLiteral("Cantidad_Reintento"), p.retries);
     if (r.items[ReplRetryInterval]) write(QStringLiteral("Tiempo_Reintento"), p.retryMinutes);
+    // The settings file may have been made since the read.
+    scan.files[kSettingsList] = listNoCase(folder, kPackageMasks[kSettingsList]);
 
-    const QString package = rebuildClientPackage(folder);
+    const QString package = rebuildClientPackage(folder, scan);
     if (hooks.uploadPackage) hooks.uploadPackage(office, nnnn, package);
     return true;
 }

@@ -75,10 +75,6 @@ bool replicateToClient(int office, const ReplicationRequest &request, const Repl
 // the server could not be fetched or read (four-digit numbers).
 QString replicationSkippedMessage(const QStringList &offices);
 
-// The package name a client folder gets ("tarifas.zip"), rebuilt from the
-// folder's rate-table files and settings file. Returns its path.
-QString rebuildClientPackage(const QString &clientFolder);
-
 // The record change of items 7..9 for a record held so far; unchanged when
 // none applies.
 ClientRecord replicatedRecord(const ClientRecord &rec, const ReplicationRequest &request);

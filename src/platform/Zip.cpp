@@ -339,13 +339,26 @@ int ZipWriter::addMask(const QString &mask, bool includeSubfolders) {
     return d->addFolder(d->baseFolder, QString(), mask, includeSubfolders);
 }
 
+int ZipWriter::addMasks(const QStringList &masks, bool includeSubfolders, const FolderScan &base) {
+    if (base.files.size() != size_t(masks.size())) d->fail(QStringLiteral("lectura de carpeta incompleta"));
+    d->scanned.insert(d->baseFolder, base.files);
+    d->subfolders.insert(d->baseFolder, base.subfolders);
+    return addMasks(masks, includeSubfolders);
+}
+
+// The base folder's read may have been given (the overload above): it stays
+// until these masks are done.
 int ZipWriter::addMasks(const QStringList &masks, bool includeSubfolders) {
+    struct Done {
+        Impl &d;
+        ~Done() {
+            d.scanMasks.clear();
+            d.scanned.clear();
+        }
+    } done{*d};
     d->scanMasks = masks;
-    d->scanned.clear();
     int added = 0;
     for (const QString &m : masks) added += addMask(m, includeSubfolders);
-    d->scanMasks.clear();
-    d->scanned.clear();
     return added;
 }
 

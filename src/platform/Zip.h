@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace yarvo {
 
@@ -55,6 +56,14 @@ public:
     int addMask(const QString &mask, bool includeSubfolders = false);
     // addMask for each of masks in turn, each folder read once for all of them.
     int addMasks(const QStringList &masks, bool includeSubfolders = false);
+    // The same, with the base folder's read given by a caller that has just
+    // made it for work of its own: the files matching each of masks, and its
+    // sub-folders, as listNoCaseEach gives them.
+    struct FolderScan {
+        std::vector<QStringList> files;
+        QStringList subfolders;
+    };
+    int addMasks(const QStringList &masks, bool includeSubfolders, const FolderScan &base);
     // Adds one file of the base folder under its relative name.
     void addFile(const QString &relativeName);
     // Adds bytes under an entry name, dated now unless modified is given.

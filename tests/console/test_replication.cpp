@@ -177,6 +177,30 @@ TEST(Replication, TableFilesAndRecordOfTheTarget) {
     EXPECT_TRUE(QFileInfo::exists(t.work("LOC03/A.TBL")));
 }
 
+// The package is built from the folder as the replication left it: tables
+// copied under names the folder did not hold, the old ones gone, and a
+// settings file the replication itself made, whatever the folder's history.
+TEST(Replication, ThePackageHoldsWhatTheReplicationLeftInTheFolder) {
+    Replica t;
+    t.client(2, 5);
+    t.env.writeFile("work/TABLAS/NUEVO/NEW.TBL", "new-tbl");
+    t.env.writeFile("work/LOC02/old.tbl", "old-tbl");
+    t.env.writeFile("work/LOC02/Sub/x.cos", "sub");
+    for (int k = 0; k < 40; ++k)
+        t.env.writeFile(QStringLiteral("work/LOC02/%1.TRF").arg(25012003100000LL + k), "calls");
+    t.r.items[ReplAcronym] = true;
+    t.r.items[ReplRetries] = true;
+    t.r.acronym = "NUEVO";
+    t.r.tableKindIndex = 2;  // *.TBL
+    t.r.page.retries = "3";
+    ASSERT_TRUE(replicateToClient(2, t.r, t.hooks));
+
+    EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/old.tbl")));
+    QStringList entries = zipEntryNames(t.work("LOC02/tarifas.zip"));
+    entries.sort();
+    EXPECT_EQ(entries, QStringList({"NEW.TBL", "Sub/x.cos", "Telyarvo.TCP"}));
+}
+
 TEST(Replication, FetchedPackageGivesTheSettingsAndTheRebuiltOneIsUploaded) {
     Replica t;
     t.client(2, 4);
