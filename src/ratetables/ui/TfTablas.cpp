@@ -32,8 +32,6 @@
 namespace yarvo::ratetables::ui {
 namespace {
 
-TableWindowHooks g_hooks;
-
 // The cell editor of one grid: typed and pasted text pass the column's key
 // filter; Esc empties the cell; Enter does nothing.
 class CellDelegate : public QStyledItemDelegate {
@@ -96,9 +94,8 @@ QString folderWithoutSlash(const QString &f) {
 
 }  // namespace
 
-void setTableWindowHooks(const TableWindowHooks &hooks) { g_hooks = hooks; }
-
-TfTablas::TfTablas(QWidget *owner) : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint) {
+TfTablas::TfTablas(QWidget *owner, const QString &startAcronym)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), StartAcronym(startAcronym) {
     setWindowTitle(QStringLiteral("Tabla"));
     resize(820, 500);
     yarvo::ui::keepOnScreen(this);
@@ -332,11 +329,9 @@ void TfTablas::FormActivate() {
     DateTimePicker1->setDate(QDate::currentDate());
     titulo();
     txtArchivo->clear();
-    if (!FirstActivated) StartAcronym = g_hooks.selectedAcronym ? g_hooks.selectedAcronym() : QString();
     const QString start = StartAcronym.isEmpty() ? tablasFolder(session::workingFolder())
                                                  : acronymFolder(session::workingFolder(), StartAcronym);
     if (folderWithoutSlash(start) != folder_) setFolder(start);
-    FirstActivated = true;
 }
 
 void TfTablas::FormKeyDown(QKeyEvent *k) {
@@ -474,9 +469,7 @@ void TfTablas::Pegar1Click() {
     modelToGrids();
 }
 
-void TfTablas::Ayuda1Click() {
-    if (g_hooks.showHelp) g_hooks.showHelp(programFolder() + QStringLiteral("Help/castellano.htm#TAB"));
-}
+void TfTablas::Ayuda1Click() { emit helpRequested(programFolder() + QStringLiteral("Help/castellano.htm#TAB")); }
 
 // ------------------------------------------------------------ kinds
 
@@ -570,9 +563,9 @@ void TfTablas::BgrabarClick() {
 
 // ------------------------------------------------------------ main window commands
 
-TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind) {
+TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind, const QString &startAcronym) {
     ++TableWindowCounter;
-    auto *w = new TfTablas(owner);
+    auto *w = new TfTablas(owner, startAcronym);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Tabla ") + QString::number(TableWindowCounter));
     w->show();

@@ -13,8 +13,8 @@
 
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileList.h"
-#include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
+#include "core/ui/MainWindowApi.h"
 #include "core/ui/MainWindowLink.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -180,9 +180,8 @@ void TFReportes::ToolButton4Click() {
         ListTrafficFiles(office, QStringLiteral("Todo"));
     } else {
         const QString path = existingClientFolder(officeNumberFromText(office));
-        if (!path.isEmpty() && clientRecordExists(path) && FMain) {
-            FMain->showClient(readClientRecord(path));
-        }
+        if (!path.isEmpty() && clientRecordExists(path))
+            if (yarvo::ui::MainWindowApi *main = yarvo::ui::currentMainWindowApi()) main->showClientInFolder(path);
     }
     ToolButton3->setEnabled(true);
     ToolButton4->setEnabled(false);
