@@ -8,11 +8,14 @@
 # A logic library includes only logic libraries below it; it never includes
 # a window library (a ui/ folder) nor QtWidgets: logic runs without a screen.
 #
-# Window libraries, bottom up:
-#   platform_ui < core_ui < console_ui < ratetables_ui, traffic_ui < comm_ui < app
+# Window libraries, bottom up, in the order of their logic (siblings share a
+# rank and never include each other):
+#   platform_ui < core_ui < comm_ui, ratetables_ui, traffic_ui < console_ui < app
 # A window library includes the logic libraries of its own layer and below
 # (console_ui: every logic library; comm_ui: comm and below) and the window
-# libraries below it. src/app wires everything and may include anything.
+# libraries below it: never a window header of a subsystem beside or above
+# it. A lower window reaches the main window through core/ui's MainWindowApi.
+# src/app wires everything and may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qt_headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || true)
@@ -22,7 +25,7 @@ import re
 import sys
 
 LOGIC = {"platform": 0, "core": 1, "clients": 2, "comm": 3, "ratetables": 3, "traffic": 3, "console": 4}
-UI = {"platform_ui": 0, "core_ui": 1, "console_ui": 2, "ratetables_ui": 3, "traffic_ui": 3, "comm_ui": 4, "app": 5}
+UI = {"platform_ui": 0, "core_ui": 1, "comm_ui": 3, "ratetables_ui": 3, "traffic_ui": 3, "console_ui": 4, "app": 5}
 UI_LAYER = {"platform_ui": "platform", "core_ui": "core", "console_ui": "console",
             "ratetables_ui": "ratetables", "traffic_ui": "traffic", "comm_ui": "comm"}
 

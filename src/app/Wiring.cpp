@@ -1,9 +1,5 @@
 #include "app/Wiring.h"
 
-#include "clients/ClientFolders.h"
-#include "clients/ClientRecord.h"
-#include "comm/PackageFetch.h"
-#include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
 #include "console/ui/MainWindowServices.h"
@@ -11,14 +7,12 @@
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
-#include "core/ClientSettings.h"
-#include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
+#include "core/ui/TFUsuarios.h"
+#include "platform/ui/Application.h"
 #include "ratetables/ui/TfTablas.h"
 #include "traffic/ui/TrafficServices.h"
 #include "traffic/ui/TrafficWindows.h"
-
-#include <QLineEdit>
 
 namespace yarvo::app {
 namespace {
@@ -29,47 +23,59 @@ ratetables::TableKind tableKind(const QString &kind) {
     return ratetables::TableKind::Tab;
 }
 
-TFMain *asMain(QWidget *w) { return qobject_cast<TFMain *>(w); }
-
-}  // namespace
-
-void installWiring() {
-    ui::MainWindowLink link;
-    link.create = []() -> QWidget * { return new TFMain; };
-    link.changingUser = [](QWidget *w) {
-        return asMain(w) && asMain(w)->operation() == TFMain::Operation::ChangeOfUser;
-    };
-    link.beginChangeOfUser = [](QWidget *w) {
-        if (TFMain *main = asMain(w)) main->setOperation(TFMain::Operation::ChangeOfUser);
-    };
-    link.disconnect = [](QWidget *w) {
-        if (TFMain *main = asMain(w)) main->Desconectar1Click();
-    };
-    ui::setMainWindowLink(link);
-
-    ratetables::ui::setTableWindowHooks({
-        [] { return FMain ? FMain->selectedAcronym() : QString(); },
-        [](const QString &url) {
+// What the main window's commands, timer and client pages ask of the other
+// subsystems; one object for every main window, alive to the end.
+class ProgramServices final : public ui::MainWindowServices {
+public:
+    void openTableWindow(TFMain &main, const QString &kind) override {
+        ratetables::ui::TfTablas *w =
+            ratetables::ui::openTableWindow(&main, main.tableWindowCounter(), tableKind(kind), main.selectedAcronym());
+        QObject::connect(w, &ratetables::ui::TfTablas::helpRequested, w, [](const QString &url) {
             TFBrowser::setFallbackUrl(url);
             if (FMain) FMain->setBrowserUrl(url);
             helpWindow()->exec();
-        },
-    });
+        });
+    }
+    void createAcronym(TFMain &main) override { ratetables::ui::crearAcronimo(&main); }
+    void renameAcronym(TFMain &main, const QString &acronym) override {
+        ratetables::ui::renombrarAcronimo(&main, acronym, [&main] { main.refreshAcronyms(); });
+    }
+    void deleteAcronym(TFMain &main, const QString &acronym) override {
+        ratetables::ui::borrarAcronimo(&main, acronym, [&main] { main.refreshAcronyms(); });
+    }
 
-    ui::MainWindowServices services;
-    services.openTableWindow = [](TFMain *main, const QString &kind) {
-        ratetables::ui::openTableWindow(main, main->tableWindowCounter(), tableKind(kind));
-    };
-    services.createAcronym = [](TFMain *main) { ratetables::ui::crearAcronimo(main); };
-    services.renameAcronym = [](TFMain *main, const QString &acronym) {
-        ratetables::ui::renombrarAcronimo(main, acronym, [main] { main->refreshAcronyms(); });
-    };
-    services.deleteAcronym = [](TFMain *main, const QString &acronym) {
-        ratetables::ui::borrarAcronimo(main, acronym, [main] { main->refreshAcronyms(); });
-    };
-    comm::ui::installCommServices(services);
-    traffic::ui::installTrafficServices(services);
-    ui::setMainWindowServices(services);
+    quint64 fetchClientPackage(TFMain &main, std::function<void(std::optional<EditFetch>)> then) override {
+        return comm::ui::fetchClientPackage(main, std::move(then));
+    }
+    quint64 fetchServerTables(TFMain &main, std::function<void(std::optional<ServerFetch>)> then) override {
+        return comm::ui::fetchServerTables(main, std::move(then));
+    }
+    void publishClient(TFMain &main, const QString &mode) override { comm::ui::publishClient(main, mode); }
+
+    void collectionTick(TFMain &main) override { comm::ui::collectionTick(main); }
+    void updateTables(TFMain &main) override { comm::ui::updateTables(main); }
+    void showUpgrades(TFMain &main) override { comm::ui::showUpgrades(main); }
+    void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
+    void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
+    void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
+
+    void showTrafficReport(TFMain &main, const QString &mode) override { traffic::ui::showTrafficReport(&main, mode); }
+    void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(); }
+};
+
+ProgramServices &programServices() {
+    static ProgramServices services;
+    return services;
+}
+
+}  // namespace
+
+void installWiring(TFUsuarios &login) {
+    login.setMainWindowFactory([]() -> ui::MainWindowApi * {
+        auto *main = new TFMain;
+        main->setServices(&programServices());
+        return main;
+    });
 }
 
 void createStartupWindows() {
@@ -77,7 +83,12 @@ void createStartupWindows() {
     // has no hidden start-up instance: every ZIP goes through the platform helper.
     if (!FBusqueda) createSearchWindow();
     if (!FReplicar) createReplicationWindow();
-    if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
+    if (!FConfiguracion) {
+        ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
+        // "Ver Log [Sistema]" opens the log window of the reports.
+        QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, FConfiguracion,
+                         [] { ui::runGuarded([] { traffic::ui::showLogWindow(); }); });
+    }
     if (!FBrowser) new TFBrowser;
     if (!FLog) traffic::ui::createLogWindow();
     if (!FReportes) traffic::ui::createReportsWindow();

@@ -1,10 +1,14 @@
 #pragma once
 // Connects the windows of the subsystems to one another: the login window to
-// the main window, the main window's menus to the rate-table editor and the
-// options window. Called once by the program entry (and by tests).
+// the main windows it builds, each main window to the services of the
+// rate-table editor, the communication and the reports, the options window
+// to the log window. Called once by the program entry (and by tests).
+class TFUsuarios;
+
 namespace yarvo::app {
 
-void installWiring();
+// The login window builds its main windows through this wiring.
+void installWiring(TFUsuarios &login);
 // Creates the start-up windows after the login window, in their order.
 void createStartupWindows();
 

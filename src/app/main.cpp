@@ -11,9 +11,9 @@ int main(int argc, char **argv) {
     // The program ends through "Salir" or a refused login, never because
     // the last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    yarvo::app::installWiring();
 
     auto *login = new TFUsuarios;  // the login window runs the start-up sequence
+    yarvo::app::installWiring(*login);
     yarvo::app::createStartupWindows();
 
     int code = 0;

@@ -65,8 +65,8 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     ui::setEndProgramHook([&] { ++ended; });
     TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFtpRoad%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
-    app::installWiring();
     TFUsuarios login;
+    app::installWiring(login);
     app::createStartupWindows();
     login.show();
     QTest::keyClicks(login.txtNombre, "MAESTRA");

@@ -39,7 +39,6 @@ protected:
         TFUsuarios::setInstanceNameForTests(
             QStringLiteral("YarvoProgramTest%1").arg(QCoreApplication::applicationPid()));
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
-        app::installWiring();
     }
     void TearDown() override {
         delete ui::currentMainWindow();
@@ -57,6 +56,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QDir(env.workingFolder()).mkpath("LOC03");
     QDir(env.workingFolder()).mkpath("loc01");
     TFUsuarios login;
+    app::installWiring(login);
     app::createStartupWindows();
     EXPECT_NE(FConfiguracion, nullptr);
     EXPECT_NE(FBrowser, nullptr);
@@ -87,6 +87,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
 TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     QDir(env.workingFolder()).mkpath("TABLAS/ABC");
     TFUsuarios login;
+    app::installWiring(login);
     login.show();
     QTest::keyClicks(login.txtNombre, "MAESTRA");
     QTest::keyClicks(login.txtPassword, "907");

@@ -14,18 +14,36 @@
 #include "comm/LoopbackAccount.h"
 #include "comm/ui/CommServices.h"
 #include "console/ui/MainWindowServices.h"
+#include "console/ui/TFMain.h"
 #include "core/Session.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
 
-// A user with every right, and the main window's FTP commands going through
-// the program's own communication services (window tests of the FTP work).
-inline void useCommServices() {
-    session::setUserRights(QStringLiteral("123456") + QString(18, QLatin1Char(' ')));
-    yarvo::ui::MainWindowServices services;
-    comm::ui::installCommServices(services);
-    yarvo::ui::setMainWindowServices(services);
+// The main window's FTP commands going through the program's own
+// communication services, and nothing else (window tests of the FTP work).
+class CommServices final : public yarvo::ui::MainWindowServices {
+public:
+    quint64 fetchClientPackage(TFMain &main, std::function<void(std::optional<EditFetch>)> then) override {
+        return comm::ui::fetchClientPackage(main, std::move(then));
+    }
+    quint64 fetchServerTables(TFMain &main, std::function<void(std::optional<ServerFetch>)> then) override {
+        return comm::ui::fetchServerTables(main, std::move(then));
+    }
+    void publishClient(TFMain &main, const QString &mode) override { comm::ui::publishClient(main, mode); }
+    void collectionTick(TFMain &main) override { comm::ui::collectionTick(main); }
+    void updateTables(TFMain &main) override { comm::ui::updateTables(main); }
+    void showUpgrades(TFMain &main) override { comm::ui::showUpgrades(main); }
+    void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
+    void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
+    void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
+};
+
+// A user with every right; main windows given commServices().
+inline void useCommServices() { session::setUserRights(QStringLiteral("123456") + QString(18, QLatin1Char(' '))); }
+inline yarvo::ui::MainWindowServices &commServices() {
+    static CommServices services;
+    return services;
 }
 
 class CommTest : public ::testing::Test {

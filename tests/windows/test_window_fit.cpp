@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "clients/ClientRecord.h"
-#include "console/ui/MainWindowServices.h"
 #include "windows/XWindows.h"
 
 #include "app/Wiring.h"
@@ -27,6 +26,7 @@
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
 #include "traffic/ui/TFTrafico1.h"
+#include "traffic/ui/TrafficServices.h"
 #include "traffic/ui/TrafficWindows.h"
 
 #include <QAbstractButton>
@@ -198,7 +198,6 @@ protected:
         ui::setEndProgramHook([this] { ++ended; });
         TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFitTest%1").arg(QCoreApplication::applicationPid()));
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(800, 600); });
-        app::installWiring();
         // One client, with a dedicated controller, so the reports open and
         // the equipment pages show.
         ClientRecord client;
@@ -249,6 +248,7 @@ protected:
 TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), expectedScreen());
     TFUsuarios login;
+    app::installWiring(login);
     app::createStartupWindows();
     expectFits(&login, "TFUsuarios");
     login.show();
@@ -338,6 +338,7 @@ protected:
 TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     ASSERT_TRUE(test::xwm::running());
     TFUsuarios login;
+    app::installWiring(login);
     app::createStartupWindows();
     login.show();
     auto *main = signIn(login);
@@ -346,7 +347,7 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     test::control<QAction>(main, "Reportes1")->trigger();
     expectStaysAbove(FReportes, main, "Reportes");
     FReportes->close();
-    ui::mainWindowServices().showLogWindow();
+    traffic::ui::showLogWindow();
     expectStaysAbove(FLog, main, "Log");
     FLog->close();
     test::control<QAction>(main, "Configuracin1")->trigger();

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "clients/ClientFolders.h"
@@ -18,11 +19,11 @@
 #include "comm/Publication.h"
 #include "comm/TableUpdate.h"
 #include "comm/ui/CommWindows.h"
-#include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/DialSettings.h"
 #include "core/FileUtils.h"
 #include "core/Session.h"
+#include "core/ui/MainWindowApi.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -33,24 +34,25 @@ namespace {
 
 // "Actualizar": the whole update (tables copied, clients marked, batch) is
 // one piece of FTP work, so no batch runs between its copy and its marks.
-void updateTablesOf(TFMain *main) {
-    QPointer<TFMain> guard(main);
+void updateTablesOf(MainWindowApi *main) {
+    // The window behind the interface tells whether the main window still exists.
+    QPointer<QWidget> guard(main->asWidget());
     TableUpdateHooks hooks;
     // Window steps run on the window thread, with whatever main window is
     // there by then.
-    hooks.refreshAcronyms = [guard] {
+    hooks.refreshAcronyms = [guard, main] {
         QMetaObject::invokeMethod(
             qApp,
-            [guard] {
-                if (guard) guard->refreshAcronyms();
+            [guard, main] {
+                if (guard) main->refreshAcronyms();
             },
             Qt::QueuedConnection);
     };
-    hooks.showCurrentAgain = [guard] {
+    hooks.showCurrentAgain = [guard, main] {
         QMetaObject::invokeMethod(
             qApp,
-            [guard] {
-                if (guard) guard->showCurrentAgain();
+            [guard, main] {
+                if (guard) main->showCurrentAgain();
             },
             Qt::QueuedConnection);
     };
@@ -63,7 +65,7 @@ void updateTablesOf(TFMain *main) {
 // One client's package fetched on the FTP thread (connected first); then
 // gets its result on the window thread, nullopt once the error is shown.
 template <typename Result>
-quint64 fetchForClient(TFMain *main, int office, Result initial, std::function<void(std::optional<Result>)> then,
+quint64 fetchForClient(MainWindowApi &main, int office, Result initial, std::function<void(std::optional<Result>)> then,
                        std::function<Result(FtpLink &, int)> fetch) {
     auto result = std::make_shared<Result>(initial);
     FtpRequest r;
@@ -72,7 +74,7 @@ quint64 fetchForClient(TFMain *main, int office, Result initial, std::function<v
         link.ConnectFtp(kModeBajarSubir);
         *result = fetch(link, office);
     };
-    r.context = main;
+    r.context = main.asWidget();
     r.done = [then, result](const FtpOutcome &o) {
         if (o.cancelled) return;
         if (o.exception) {
@@ -84,83 +86,91 @@ quint64 fetchForClient(TFMain *main, int office, Result initial, std::function<v
     return ftpService().submit(std::move(r));
 }
 
+int officeOf(MainWindowApi &main) { return officeNumberFromText(main.currentOffice()); }
+
 }  // namespace
 
-void installCommServices(yarvo::ui::MainWindowServices &services) {
-    // The FTP steps of editing and saving a client.
-    auto officeOf = [](TFMain *main) { return officeNumberFromText(main->currentOffice()); };
-    services.fetchClientPackage = [officeOf](TFMain *main, std::function<void(std::optional<EditFetch>)> then) {
-        return fetchForClient<EditFetch>(main, officeOf(main), EditFetch::MayPublish, std::move(then),
-                                         [](FtpLink &link, int office) {
-                                             return refreshSettingsFromServer(link, officeText(office),
-                                                                              clientFolderPath(office));
-                                         });
+quint64 fetchClientPackage(MainWindowApi &main, std::function<void(std::optional<EditFetch>)> then) {
+    return fetchForClient<EditFetch>(main, officeOf(main), EditFetch::MayPublish, std::move(then),
+                                     [](FtpLink &link, int office) {
+                                         return refreshSettingsFromServer(link, officeText(office),
+                                                                          clientFolderPath(office));
+                                     });
+}
+
+quint64 fetchServerTables(MainWindowApi &main, std::function<void(std::optional<ServerFetch>)> then) {
+    return fetchForClient<ServerFetch>(main, officeOf(main), ServerFetch::Failed, std::move(then),
+                                       [](FtpLink &link, int office) {
+                                           return fetchPackageToTemporal(link, officeText(office));
+                                       });
+}
+
+void publishClient(MainWindowApi &main, const QString &mode) {
+    const CurrentClientRef current{main.currentOffice(), main.shownClientOffice()};
+    FtpRequest r;
+    r.kind = FtpWork::Publication;
+    r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
+    ftpService().submit(std::move(r));
+}
+
+void collectionTick(MainWindowApi &main) {
+    QPointer<QWidget> guard(main.asWidget());
+    MainWindowApi *window = &main;
+    FtpService &service = ftpService();
+    const int interval = main.collectionInterval();
+    CollectionControl control;
+    // The client in edit (its save included) keeps its files on the
+    // server; every other office is collected.
+    control.officeInEdit = [&service] { return service.officeInEdit(); };
+    control.timerInterval = [interval] { return interval; };
+    // The timer and the options' save belong to the window thread: the
+    // run's end is taken up there.
+    control.stopTimer = [] {};
+    control.startTimer = [] {};
+    control.saveConnectionSettings = [] {};
+    FtpRequest r;
+    r.kind = FtpWork::Collection;
+    // "Comprobar archivos ahora" runs through a one-second timer.
+    r.operatorStarted = interval == 1000;
+    r.work = [control](FtpLink &link) { collectionRun(link, control); };
+    r.context = main.asWidget();
+    r.done = [guard, window, interval](const FtpOutcome &o) {
+        // Whatever ended the run, the periodic collection goes on.
+        if (guard) {
+            if (interval == 1000)
+                yarvo::ui::runGuarded([] { saveConnectionSettingsNow(); });
+            else
+                window->setCollectionTimerRunning(true);
+        }
+        if (o.exception && !o.cancelled && interval == 1000)
+            yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
     };
-    services.fetchServerTables = [officeOf](TFMain *main, std::function<void(std::optional<ServerFetch>)> then) {
-        return fetchForClient<ServerFetch>(main, officeOf(main), ServerFetch::Failed, std::move(then),
-                                           [](FtpLink &link, int office) {
-                                               return fetchPackageToTemporal(link, officeText(office));
-                                           });
-    };
-    services.publishClient = [](TFMain *main, const QString &mode) {
-        const CurrentClientRef current{main->currentOffice(), main->currentClient().Office};
-        FtpRequest r;
-        r.kind = FtpWork::Publication;
-        r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
-        ftpService().submit(std::move(r));
-    };
-    services.collectionTick = [](TFMain *main) {
-        QPointer<TFMain> guard(main);
-        FtpService &service = ftpService();
-        const int interval = main->collectionInterval();
-        CollectionControl control;
-        // The client in edit (its save included) keeps its files on the
-        // server; every other office is collected.
-        control.officeInEdit = [&service] { return service.officeInEdit(); };
-        control.timerInterval = [interval] { return interval; };
-        // The timer and the options' save belong to the window thread: the
-        // run's end is taken up there.
-        control.stopTimer = [] {};
-        control.startTimer = [] {};
-        control.saveConnectionSettings = [] {};
-        FtpRequest r;
-        r.kind = FtpWork::Collection;
-        // "Comprobar archivos ahora" runs through a one-second timer.
-        r.operatorStarted = interval == 1000;
-        r.work = [control](FtpLink &link) { collectionRun(link, control); };
-        r.context = main;
-        r.done = [guard, interval](const FtpOutcome &o) {
-            // Whatever ended the run, the periodic collection goes on.
-            if (guard) {
-                if (interval == 1000)
-                    yarvo::ui::runGuarded([] { saveConnectionSettingsNow(); });
-                else
-                    guard->setCollectionTimerRunning(true);
-            }
-            if (o.exception && !o.cancelled && interval == 1000)
-                yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
-        };
-        if (service.submit(std::move(r))) main->setCollectionTimerRunning(false);
-    };
-    services.updateTables = [](TFMain *main) { updateTablesOf(main); };
-    services.showUpgrades = [](TFMain *) {
-        DelTree(resolveNoCase(session::workingFolder(), QStringLiteral("Zip_Temp")));
-        createAddToUpgradeWindow();
-        createUpgradeBuilderWindow()->exec();
-    };
-    services.exportFtpSettings = [](TFMain *main) { exportFtpSettingsCommand(main, main->currentOffice()); };
-    services.handOffTraffic = [](TFMain *main) {
-        if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
-        handOffClientFolder(session::workingFolder(), main->currentOffice());
-    };
-    services.handOffTables = [](TFMain *main) {
-        QPointer<TFMain> guard(main);
-        main->hideAcronymList();
-        if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main);
-        if (!handOffTableFolder(session::workingFolder(), main->selectedAcronym())) return;
-        // The main window may have been rebuilt while the program ran.
-        if (guard) updateTablesOf(guard);
-    };
+    if (service.submit(std::move(r))) main.setCollectionTimerRunning(false);
+}
+
+void updateTables(MainWindowApi &main) { updateTablesOf(&main); }
+
+void showUpgrades(MainWindowApi &) {
+    DelTree(resolveNoCase(session::workingFolder(), QStringLiteral("Zip_Temp")));
+    createAddToUpgradeWindow();
+    createUpgradeBuilderWindow()->exec();
+}
+
+void exportFtpSettings(MainWindowApi &main) { exportFtpSettingsCommand(main.asWidget(), main.currentOffice()); }
+
+void handOffTraffic(MainWindowApi &main) {
+    if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main.asWidget());
+    handOffClientFolder(session::workingFolder(), main.currentOffice());
+}
+
+void handOffTables(MainWindowApi &main) {
+    QPointer<QWidget> guard(main.asWidget());
+    MainWindowApi *window = &main;
+    main.hideAcronymList();
+    if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main.asWidget());
+    if (!handOffTableFolder(session::workingFolder(), main.selectedAcronym())) return;
+    // The main window may have been rebuilt while the program ran.
+    if (guard) updateTablesOf(window);
 }
 
 }  // namespace yarvo::comm::ui

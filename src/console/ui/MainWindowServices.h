@@ -1,8 +1,9 @@
 #pragma once
-// What the main window asks of windows and work that live above the console
-// (rate-table editor, communication, reports). The program entry installs
-// these; an empty service leaves its command without effect.
-#include "console/settings/ClientSettingsPage.h"
+// What the main window asks of windows and work that live beside it
+// (rate-table editor, communication, reports). The program entry creates
+// the services and hands them to each main window (TFMain::setServices);
+// each one left as it is here has no effect.
+#include "clients/PackageFetchResult.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -13,14 +14,15 @@ class TFMain;
 
 namespace yarvo::ui {
 
-struct MainWindowServices {
-    // Rate tables: kind is "DAT", "TAB" or "COS".
-    std::function<void(TFMain *, const QString &kind)> openTableWindow;
-    std::function<void(TFMain *)> createAcronym;
-    std::function<void(TFMain *, const QString &acronym)> renameAcronym;
-    std::function<void(TFMain *, const QString &acronym)> deleteAcronym;
-    // Built once per main window, after its pages exist (embedding pages).
-    std::function<void(TFMain *)> decorate;
+class MainWindowServices {
+public:
+    virtual ~MainWindowServices() = default;
+
+    // ---- Rate tables: kind is "DAT", "TAB" or "COS" ----
+    virtual void openTableWindow(TFMain &, const QString & /*kind*/) {}
+    virtual void createAcronym(TFMain &) {}
+    virtual void renameAcronym(TFMain &, const QString & /*acronym*/) {}
+    virtual void deleteAcronym(TFMain &, const QString & /*acronym*/) {}
 
     // ---- FTP work of editing and saving a client's settings ----
     // The FTP work runs off the window thread: each of these asks for it and
@@ -30,35 +32,31 @@ struct MainWindowServices {
     // "Editar" on the client settings page of a client served through FTP
     // (connection "FTP", a connection chosen in the options): brings the
     // client's Telyarvo.TCP up to date from its package on the server, the
-    // office being main->txtCliente. Says what the save may do: publish,
-    // save locally only (the package could not be read), or nothing at all
+    // office being the one shown. Says what the save may do: publish, save
+    // locally only (the package could not be read), or nothing at all
     // ("Grabar" stays hidden).
-    std::function<quint64(TFMain *, std::function<void(std::optional<yarvo::EditFetch>)> then)> fetchClientPackage;
+    virtual quint64 fetchClientPackage(TFMain &, std::function<void(std::optional<EditFetch>)> /*then*/) { return 0; }
     // "Grabar" on the client settings page with FixedFolders, for a client
     // served through FTP while a connection is chosen: fetches the client's
     // package into the working folder's "Temporal/Tarifas.zip". Fetched: its
     // table files are put into the client folder for the publication that
     // follows; Failed: the server's package must not be replaced now.
-    std::function<quint64(TFMain *, std::function<void(std::optional<yarvo::ServerFetch>)> then)> fetchServerTables;
+    virtual quint64 fetchServerTables(TFMain &, std::function<void(std::optional<ServerFetch>)> /*then*/) { return 0; }
     // Publishes ("vigente": the client shown) once the "Upload" marker lies
     // in the client folder, after the FTP work asked for before.
-    std::function<void(TFMain *, const QString &mode)> publishClient;
+    virtual void publishClient(TFMain &, const QString & /*mode*/) {}
 
     // ---- Communication ----
-    std::function<void(TFMain *)> collectionTick;     // Timer2: one collection run
-    std::function<void(TFMain *)> updateTables;       // "Tabla" > "Actualizar"
-    std::function<void(TFMain *)> showUpgrades;       // "Upgrades": the upgrade package builder
-    std::function<void(TFMain *)> exportFtpSettings;  // "Crear FTP.TCP"
-    std::function<void(TFMain *)> handOffTraffic;     // "*.DAW": the client's folder to telesupervision
-    std::function<void(TFMain *)> handOffTables;      // "*.TBL": the acronym's tables to telesupervision
+    virtual void collectionTick(TFMain &) {}     // Timer2: one collection run
+    virtual void updateTables(TFMain &) {}       // "Tabla" > "Actualizar"
+    virtual void showUpgrades(TFMain &) {}       // "Upgrades": the upgrade package builder
+    virtual void exportFtpSettings(TFMain &) {}  // "Crear FTP.TCP"
+    virtual void handOffTraffic(TFMain &) {}     // "*.DAW": the client's folder to telesupervision
+    virtual void handOffTables(TFMain &) {}      // "*.TBL": the acronym's tables to telesupervision
 
     // ---- Reports ----
-    std::function<void(TFMain *, const QString &mode)> showTrafficReport;  // "TRF" or "TRB"
-    std::function<void(TFMain *)> showAlarmReports;                        // "Reportes"
-    std::function<void()> showLogWindow;                                   // "Ver Log [Sistema]" of the options
+    virtual void showTrafficReport(TFMain &, const QString & /*mode*/) {}  // "TRF" or "TRB"
+    virtual void showAlarmReports(TFMain &) {}                             // "Reportes"
 };
-
-void setMainWindowServices(MainWindowServices services);
-const MainWindowServices &mainWindowServices();
 
 }  // namespace yarvo::ui

@@ -1,6 +1,5 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
-#include "console/ui/MainWindowServices.h"
 #include "console/ui/TFMainForm.h"
 #include "platform/ui/ToolButton.h"
 
@@ -153,22 +152,10 @@ TFMain::TFMain(QWidget *parent)
     // Every key typed in the window passes the window's own filter first.
     qApp->installEventFilter(this);
 
-    // Pages and services of the parts above the console.
-    if (const auto &decorate = yarvo::ui::mainWindowServices().decorate) decorate(this);
-
     // Log entries carry the caption, which the login sets to the user's name.
     yarvo::setLogUserSource([this] { return windowTitle(); });
     yarvo::setModificationLogUser([this] { return windowTitle(); });
-    // The options window re-arms the collection timer when its settings are saved.
-    yarvo::ui::setOptionsLink({[this](bool on, int intervalMs) {
-                                   ui_->collectionTimer->stop();
-                                   if (!on) return;
-                                   ui_->collectionTimer->setInterval(intervalMs);
-                                   ui_->collectionTimer->start();
-                               },
-                               [] {
-                                   if (const auto &f = yarvo::ui::mainWindowServices().showLogWindow) f();
-                               }});
+    followOptionsWindow();
 
     resize(1024, 720);
     LayoutMainForm();
@@ -192,9 +179,25 @@ TFMain::~TFMain() {
     if (FMain == this) {
         yarvo::setLogUserSource({});
         yarvo::setModificationLogUser({});
-        yarvo::ui::setOptionsLink({});
         FMain = nullptr;
     }
+}
+
+void TFMain::followOptionsWindow() {
+    // The options window re-arms the collection timer when its settings are
+    // saved; the connection ends with this window.
+    if (FConfiguracion)
+        connect(FConfiguracion, &TFConfiguracion::collectionTimerChanged, this, &TFMain::applyCollectionTimer,
+                Qt::UniqueConnection);
+}
+
+void TFMain::applyCollectionTimer(bool on, int intervalMs) {
+    // Only the newest main window follows the options.
+    if (FMain != this) return;
+    ui_->collectionTimer->stop();
+    if (!on) return;
+    ui_->collectionTimer->setInterval(intervalMs);
+    ui_->collectionTimer->start();
 }
 
 void TFMain::ArmCollectionTimer() {
@@ -628,6 +631,8 @@ void TFMain::showClient(const yarvo::ClientRecord &record) {
     Limpiar();
     mostrar();
 }
+
+void TFMain::showClientInFolder(const QString &folder) { showClient(yarvo::readClientRecord(folder)); }
 
 void TFMain::refreshClient() { mostrar(); }
 

@@ -7,6 +7,7 @@
 #include "comm/FtpService.h"
 #include "console/Replication.h"
 #include "console/settings/ClientSettingsPage.h"
+#include "core/ui/MainWindowApi.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,11 @@
 
 class QMenu;
 class QToolButton;
+namespace yarvo::ui {
+class MainWindowServices;
+}
 
-class TFMain : public QWidget {
+class TFMain : public QWidget, public yarvo::ui::MainWindowApi {
     Q_OBJECT
 public:
     explicit TFMain(QWidget *parent = nullptr);
@@ -30,6 +34,11 @@ public:
     // client, what a pick in the acronym list does, a change of user.
     enum class Operation { None, NewClient, EditClient, RenameAcronym, DeleteAcronym, AcronymTables, ChangeOfUser };
 
+    // The work and windows of the other subsystems that the menus, the
+    // timer and the client pages use (the program entry sets them; none: the
+    // commands have no effect). Not owned.
+    void setServices(yarvo::ui::MainWindowServices *services) { services_ = services; }
+
     // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
     bool isEditing() const { return editState_ != EditState::Browsing; }
@@ -37,18 +46,20 @@ public:
     void setOperation(Operation op) { operation_ = op; }
     // The client shown on the pages, and the office number as its field shows it.
     const yarvo::ClientRecord &currentClient() const { return CurrentClient; }
-    QString currentOffice() const;
+    QString currentOffice() const override;
+    QString shownClientOffice() const override { return CurrentClient.Office; }
     QString officeBeforeEdit() const { return OfficeBeforeEdit; }
     // Shows the given client on every page.
     void showClient(const yarvo::ClientRecord &record);
+    void showClientInFolder(const QString &folder) override;
     // Shows the current client again, as it stands in memory (mostrar).
     void refreshClient();
     // Reads the shown client's record again from its folder and shows it:
     // for work that changed records on disk (the table update).
-    void showCurrentAgain();
+    void showCurrentAgain() override;
     // The acronym lists filled again from the library (ver_acronimo).
-    void refreshAcronyms();
-    QString selectedAcronym() const { return SelectedAcronym; }
+    void refreshAcronyms() override;
+    QString selectedAcronym() const override { return SelectedAcronym; }
     // The page the help window opens.
     QString browserUrl() const { return BrowserUrl; }
     void setBrowserUrl(const QString &url) { BrowserUrl = url; }
@@ -59,13 +70,13 @@ public:
     // The settings page as shown, for a replication to other clients.
     yarvo::ReplicationRequest replicationRequest() const;
     // Hides the acronym list (a table command took it).
-    void hideAcronymList();
+    void hideAcronymList() override;
     // (Re)arms the collection timer from the options window's live values;
     // invalid minutes leave it off.
     void ArmCollectionTimer();
     // The collection timer: one run stops it, its end starts it again.
-    int collectionInterval() const;
-    void setCollectionTimerRunning(bool on);
+    int collectionInterval() const override;
+    void setCollectionTimerRunning(bool on) override;
 
     // A serial call holds the window: the call's client must not change and
     // no other page may be reached. holdForSerialCall notes the window as it
@@ -83,6 +94,12 @@ public:
     // one collection run (the collection timer's) ----
     void Desconectar1Click();
     void Timer2Timer();
+
+    // ---- The rest of what the windows of the subsystems ask ----
+    QWidget *asWidget() override { return this; }
+    bool isChangingUser() const override { return operation_ == Operation::ChangeOfUser; }
+    void beginChangeOfUser() override { setOperation(Operation::ChangeOfUser); }
+    void disconnectFtp() override { Desconectar1Click(); }
 
 signals:
     // After mostrar has filled the general page and the header strips: the
@@ -110,6 +127,7 @@ private:
     yarvo::comm::FtpService &FtpWork;
     yarvo::comm::FtpLink *Ftp;
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
+    yarvo::ui::MainWindowServices *services_ = nullptr;
 
     // ---- State ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
@@ -195,6 +213,8 @@ private:
     void buildRecordPanel();
     void buildBottomBar();
     void installFtpHooks();
+    void followOptionsWindow();
+    void applyCollectionTimer(bool on, int intervalMs);
     void showIndicator();
     void layoutHeaderStrip(QWidget *strip);
     void popupUnder(QToolButton *button, QMenu *menu);

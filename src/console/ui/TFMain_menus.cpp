@@ -85,31 +85,32 @@ void TFMain::SpeedButton10Click() { popupUnder(ui_->helpButton, ui_->helpMenu); 
 void TFMain::Configuracin1Click() {
     // The options window disables this window until it is closed.
     ui::showOptionsWindow();
+    followOptionsWindow();
 }
 void TFMain::CrearYarvotcp1Click() {
-    if (const auto &f = ui::mainWindowServices().exportFtpSettings) f(this);
+    if (services_) services_->exportFtpSettings(*this);
 }
 void TFMain::Upgrades1Click() {
-    if (const auto &f = ui::mainWindowServices().showUpgrades) f(this);
+    if (services_) services_->showUpgrades(*this);
 }
 void TFMain::RB1Click() {
     if (ui_->officeField()->text().isEmpty()) return;
-    if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRB"));
+    if (services_) services_->showTrafficReport(*this, QStringLiteral("TRB"));
 }
 void TFMain::RF1Click() {
     if (ui_->officeField()->text().isEmpty()) return;
-    if (const auto &f = ui::mainWindowServices().showTrafficReport) f(this, QStringLiteral("TRF"));
+    if (services_) services_->showTrafficReport(*this, QStringLiteral("TRF"));
 }
 void TFMain::DAW1Click() {
-    if (const auto &f = ui::mainWindowServices().handOffTraffic) f(this);
+    if (services_) services_->handOffTraffic(*this);
 }
 void TFMain::Reportes1Click() {
     if (ui_->officeField()->text().isEmpty()) return;
-    if (const auto &f = ui::mainWindowServices().showAlarmReports) f(this);
+    if (services_) services_->showAlarmReports(*this);
 }
 void TFMain::Crearacronimo1Click() { ver_acronimo(); }
 void TFMain::CrearAcrnimo1Click() {
-    if (const auto &create = ui::mainWindowServices().createAcronym) create(this);
+    if (services_) services_->createAcronym(*this);
 }
 void TFMain::Renombraracrnimo1Click() {
     ui_->acronymList->show();
@@ -125,20 +126,20 @@ void TFMain::Borraracrnimo1Click() {
 }
 
 void TFMain::openTableCommand(const QString &kind) {
-    if (const auto &open = ui::mainWindowServices().openTableWindow) open(this, kind);
+    if (services_) services_->openTableWindow(*this, kind);
     ui_->acronymList->hide();
 }
 void TFMain::ZIP2Click() { openTableCommand(QStringLiteral("DAT")); }
 void TFMain::AB2Click() { openTableCommand(QStringLiteral("TAB")); }
 void TFMain::BL2Click() {
     ui_->acronymList->hide();
-    if (const auto &f = ui::mainWindowServices().handOffTables) f(this);
+    if (services_) services_->handOffTables(*this);
 }
 void TFMain::COS1Click() { openTableCommand(QStringLiteral("COS")); }
 
 void TFMain::Actualizar1Click() {
     AbortRequested = false;
-    if (const auto &f = ui::mainWindowServices().updateTables) f(this);
+    if (services_) services_->updateTables(*this);
 }
 
 void TFMain::Ver1Click() {
@@ -163,9 +164,9 @@ void TFMain::ListBox2Click() {
     }
     ui_->acronymList->hide();
     if (operation_ == Operation::RenameAcronym) {
-        if (const auto &rename = ui::mainWindowServices().renameAcronym) rename(this, chosen);
+        if (services_) services_->renameAcronym(*this, chosen);
     } else if (operation_ == Operation::DeleteAcronym) {
-        if (const auto &remove = ui::mainWindowServices().deleteAcronym) remove(this, chosen);
+        if (services_) services_->deleteAcronym(*this, chosen);
     }
 }
 

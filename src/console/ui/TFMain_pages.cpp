@@ -146,12 +146,13 @@ bool TFMain::beginPagesEdit(QWidget *page) {
         ui_->settingsPage->setFieldsEnabled(false);
         ui_->newSaveButton->hide();
         if (ui_->settingsPage->connectionKind() == kConnectionFtp && !noConnectionChosen()) {
-            if (const auto &fetch = ui::mainWindowServices().fetchClientPackage) {
+            if (services_) {
                 // The page opens for typing once the server's package has
                 // been read; an edit ended meanwhile drops what it brings.
                 const quint64 edit = editSerial_;
                 auto finished = std::make_shared<bool>(false);
-                const quint64 id = fetch(this, [this, edit, office, finished](std::optional<EditFetch> result) {
+                const quint64 id = services_->fetchClientPackage(*this, [this, edit, office,
+                                                                         finished](std::optional<EditFetch> result) {
                     *finished = true;
                     if (edit != editSerial_) return;
                     editFetch_ = 0;
@@ -250,13 +251,13 @@ void TFMain::saveSettingsPage() {
     if (!QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
 
     if (layout == FtpLayout::FixedFolders && ftp && !noConnectionChosen()) {
-        if (const auto &fetch = ui::mainWindowServices().fetchServerTables) {
+        if (services_) {
             // The save goes on once the server's tables are here; the page
             // and the record buttons wait for them.
             const quint64 edit = editSerial_;
             ui_->recordPanel->setEnabled(false);
             page->setFieldsEnabled(false);
-            const quint64 id = fetch(this, [this, edit](std::optional<ServerFetch> result) {
+            const quint64 id = services_->fetchServerTables(*this, [this, edit](std::optional<ServerFetch> result) {
                 ui_->recordPanel->setEnabled(true);
                 ui_->settingsPage->setFieldsEnabled(true);
                 if (edit != editSerial_ || !result) return;
@@ -316,7 +317,7 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
         ui::showMessage(publicationPendingMessage(yarvo::officeText(office)), this);
     } else if (ftp && copyFailed.isEmpty()) {
         writeFileAtomic(resolveNoCase(folder, kUploadMarker), QByteArrayLiteral("\r\n"));
-        if (const auto &publish = ui::mainWindowServices().publishClient) publish(this, QStringLiteral("vigente"));
+        if (services_) services_->publishClient(*this, QStringLiteral("vigente"));
     }
     if (layout == FtpLayout::FixedFolders) deleteTableFiles(folder);
 

@@ -372,7 +372,7 @@ void TFMain::BEditarClick() {
 }
 
 void TFMain::Timer2Timer() {
-    if (const auto &f = ui::mainWindowServices().collectionTick) f(this);
+    if (services_) services_->collectionTick(*this);
 }
 
 // ---------------------------------------------------------------- key filters

@@ -1,17 +1,17 @@
 #include "core/ui/MainWindowLink.h"
 
+#include "core/ui/MainWindowApi.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace yarvo::ui {
 namespace {
-MainWindowLink g_link;
 QPointer<QWidget> g_main;
 }  // namespace
 
-void setMainWindowLink(MainWindowLink link) { g_link = std::move(link); }
-const MainWindowLink &mainWindowLink() { return g_link; }
 QWidget *currentMainWindow() { return g_main.data(); }
 void setCurrentMainWindow(QWidget *w) { g_main = w; }
+MainWindowApi *currentMainWindowApi() { return dynamic_cast<MainWindowApi *>(g_main.data()); }
 
 }  // namespace yarvo::ui

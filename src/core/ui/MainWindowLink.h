@@ -1,29 +1,18 @@
 #pragma once
-// How the login window reaches the main window without depending on the
-// console: the program entry installs these callbacks.
-#include <QString>
-#include <functional>
-
+// The main window the login made current, as the windows below the console
+// see it: a window to disable and keep others above, and what it offers them
+// (MainWindowApi).
 class QWidget;
 
 namespace yarvo::ui {
 
-struct MainWindowLink {
-    // Builds a fresh main window (it shows itself maximised while created).
-    std::function<QWidget *()> create;
-    // Whether the main window waits for a change of user ("Usuario"), and
-    // setting it so.
-    std::function<bool(QWidget *)> changingUser;
-    std::function<void(QWidget *)> beginChangeOfUser;
-    // Runs the main window's "Desconectar" (drops both FTP connections).
-    std::function<void(QWidget *)> disconnect;
-};
-
-void setMainWindowLink(MainWindowLink link);
-const MainWindowLink &mainWindowLink();
+class MainWindowApi;
 
 // The current main window, or nullptr before the first login.
 QWidget *currentMainWindow();
 void setCurrentMainWindow(QWidget *w);
+// What the current main window offers the other windows; nullptr when there
+// is none or it offers nothing.
+MainWindowApi *currentMainWindowApi();
 
 }  // namespace yarvo::ui

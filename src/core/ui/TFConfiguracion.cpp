@@ -40,14 +40,6 @@
 
 TFConfiguracion *FConfiguracion = nullptr;
 
-namespace yarvo::ui {
-namespace {
-OptionsLink g_link;
-}
-void setOptionsLink(OptionsLink link) { g_link = std::move(link); }
-const OptionsLink &optionsLink() { return g_link; }
-}  // namespace yarvo::ui
-
 using namespace yarvo;
 
 namespace {
@@ -473,9 +465,7 @@ void TFConfiguracion::saveWorkingFolder() {
     series.close();
 }
 
-void TFConfiguracion::bVerSistemaClick() {
-    if (ui::optionsLink().showLogWindow) ui::optionsLink().showLogWindow();
-}
+void TFConfiguracion::bVerSistemaClick() { emit logWindowRequested(); }
 
 void TFConfiguracion::showFtpLog() {
     const QString log = session::dataPath(QStringLiteral("FTP.LOG"));
@@ -515,12 +505,10 @@ void TFConfiguracion::saveConnectionSettings() {
     if (!minutes && !noMinutes)
         throw YarvoError(QStringLiteral("'%1' no es un valor de minutos válido (1 a 1440)").arg(s.minutes));
     saveDialSettings(s);
-    if (const auto &timer = ui::optionsLink().setCollectionTimer) {
-        if (s.periodicCheck && minutes)
-            timer(true, *minutes * 60000);
-        else
-            timer(false, 0);
-    }
+    if (s.periodicCheck && minutes)
+        emit collectionTimerChanged(true, *minutes * 60000);
+    else
+        emit collectionTimerChanged(false, 0);
     AppendLogEntry(kOfficeOfOptions, kKindOptions,
                    QStringLiteral("Modificación realizada en Opciones->[FTP][Sistema]"));
     // The save went through: what follows is a notice, not an error.
@@ -532,8 +520,7 @@ void TFConfiguracion::saveConnectionSettings() {
 
 void TFConfiguracion::checkFilesNow() {
     AppendLogEntry(kOfficeOfOptions, kKindOptions, QStringLiteral("Actualización directa [Comprobar archivos ahora]"));
-    if (ui_->collectTrf->isChecked() || ui_->collectDaw->isChecked())
-        if (const auto &timer = ui::optionsLink().setCollectionTimer) timer(true, 1000);
+    if (ui_->collectTrf->isChecked() || ui_->collectDaw->isChecked()) emit collectionTimerChanged(true, 1000);
 }
 
 void TFConfiguracion::setPeriodicDependants() {

@@ -7,22 +7,7 @@
 
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
-
-namespace yarvo::ui {
-
-// What the options window needs of the main window; the main window installs it.
-struct OptionsLink {
-    // Collection timer: off, or interval ms and on.
-    std::function<void(bool on, int intervalMs)> setCollectionTimer;
-    // Shows the log window ("Ver Log [Sistema]").
-    std::function<void()> showLogWindow;
-};
-void setOptionsLink(OptionsLink link);
-const OptionsLink &optionsLink();
-
-}  // namespace yarvo::ui
 
 class TFConfiguracion : public QWidget {
     Q_OBJECT
@@ -55,6 +40,13 @@ public:
     void checkFilesNow();
     // "Ver Log [FTP]": a copy of the FTP log in the text viewer.
     void showFtpLog();
+
+signals:
+    // The collection timer as the saved settings or "Comprobar archivos
+    // ahora" want it: off, or on with the interval in ms. The main window follows it.
+    void collectionTimerChanged(bool on, int intervalMs);
+    // "Ver Log [Sistema]": the log window is wanted.
+    void logWindowRequested();
 
 protected:
     void closeEvent(QCloseEvent *e) override;

@@ -5,6 +5,7 @@
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "core/Startup.h"
+#include "core/ui/MainWindowApi.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFSplash.h"
@@ -163,10 +164,11 @@ void TFUsuarios::BAceptarClick() {
     session::setUserRights((*users_)[slot].rights);
     hide();
     if (QWidget *old = ui::currentMainWindow()) {
+        ui::MainWindowApi *oldApi = ui::currentMainWindowApi();
         ui::setCurrentMainWindow(nullptr);
         // The FTP work the old user left running stops first, as
         // "Desconectar" stops it; it never uses the window it leaves.
-        if (const auto &disconnect = ui::mainWindowLink().disconnect) disconnect(old);
+        if (oldApi) oldApi->disconnectFtp();
         old->hide();
         old->setEnabled(false);
         old->deleteLater();
@@ -174,8 +176,8 @@ void TFUsuarios::BAceptarClick() {
     auto *splash = new TFSplash;
     splash->show();
     splash->repaint();
-    const auto &link = ui::mainWindowLink();
-    QWidget *main = link.create ? link.create() : nullptr;
+    ui::MainWindowApi *created = createMainWindow_ ? createMainWindow_() : nullptr;
+    QWidget *main = created ? created->asWidget() : nullptr;
     if (!main) return;
     ui::setCurrentMainWindow(main);
     if (FSplash) FSplash->raise();
@@ -190,8 +192,8 @@ void TFUsuarios::BCancelarClick() {
         ui::endProgram();
         return;
     }
-    const auto &link = ui::mainWindowLink();
-    if (link.changingUser && link.changingUser(main)) {
+    ui::MainWindowApi *api = ui::currentMainWindowApi();
+    if (api && api->isChangingUser()) {
         main->setEnabled(true);
         hide();
     }
@@ -202,9 +204,7 @@ void TFUsuarios::AppException(std::exception_ptr e) {
     const ErrorReport r = classifyError(e);
     if (r.action == ErrorAction::Ignore) return;
     if (r.action == ErrorAction::DisconnectThenShow) {
-        QWidget *main = ui::currentMainWindow();
-        const auto &link = ui::mainWindowLink();
-        if (main && link.disconnect) link.disconnect(main);
+        if (ui::MainWindowApi *main = ui::currentMainWindowApi()) main->disconnectFtp();
     }
     ui::showMessage(r.text);
 }
@@ -213,8 +213,7 @@ namespace yarvo::ui {
 void showLoginForChangeOfUser() {
     if (QWidget *main = currentMainWindow()) {
         main->setEnabled(false);
-        const auto &link = mainWindowLink();
-        if (link.beginChangeOfUser) link.beginChangeOfUser(main);
+        if (MainWindowApi *api = currentMainWindowApi()) api->beginChangeOfUser();
     }
     if (FUsuarios) {
         keepAbove(FUsuarios, currentMainWindow());  // the disabled main window never comes over it

@@ -13,6 +13,9 @@
 class QLineEdit;
 class QPushButton;
 class QLabel;
+namespace yarvo::ui {
+class MainWindowApi;
+}
 
 class TFUsuarios : public QWidget {
     Q_OBJECT
@@ -33,6 +36,12 @@ public:
     void BCancelarClick();
     void AppException(std::exception_ptr e);
 
+    // What "Aceptar" builds after a login: a fresh main window (it shows
+    // itself maximised while created). The program entry sets it.
+    void setMainWindowFactory(std::function<yarvo::ui::MainWindowApi *()> create) {
+        createMainWindow_ = std::move(create);
+    }
+
     // Tests: the screen size that the start-up checks.
     static void setScreenSizeSourceForTests(std::function<QSize()> source);
     // Tests: the name of the single-instance lock ("MutexPrincipal").
@@ -46,6 +55,7 @@ protected:
 private:
     std::unique_ptr<yarvo::InstanceLock> mutex_;
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
+    std::function<yarvo::ui::MainWindowApi *()> createMainWindow_;
 };
 
 extern TFUsuarios *FUsuarios;

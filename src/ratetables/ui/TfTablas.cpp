@@ -33,8 +33,6 @@
 namespace yarvo::ratetables::ui {
 namespace {
 
-TableWindowHooks g_hooks;
-
 // The cell editor of one grid: typed and pasted text pass the column's key
 // filter; Esc empties the cell; Enter does nothing.
 class CellDelegate : public QStyledItemDelegate {
@@ -97,8 +95,6 @@ QString folderWithoutSlash(const QString &f) {
 
 }  // namespace
 
-void setTableWindowHooks(const TableWindowHooks &hooks) { g_hooks = hooks; }
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -120,8 +116,8 @@ struct TfTablas::Form {
     QRadioButton *tabKind = nullptr;                // "RadioButton2": "*.TAB"
 };
 
-TfTablas::TfTablas(QWidget *owner)
-    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Form>()) {
+TfTablas::TfTablas(QWidget *owner, const QString &startAcronym)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint), ui_(std::make_unique<Form>()), StartAcronym(startAcronym) {
     setWindowTitle(QStringLiteral("Tabla"));
     resize(820, 500);
     yarvo::ui::keepOnScreen(this);
@@ -376,11 +372,9 @@ void TfTablas::FormActivate() {
     ui_->dateEdit->setDate(QDate::currentDate());
     titulo();
     ui_->fileName->clear();
-    if (!FirstActivated) StartAcronym = g_hooks.selectedAcronym ? g_hooks.selectedAcronym() : QString();
     const QString start = StartAcronym.isEmpty() ? tablasFolder(session::workingFolder())
                                                  : acronymFolder(session::workingFolder(), StartAcronym);
     if (folderWithoutSlash(start) != folder_) setFolder(start);
-    FirstActivated = true;
 }
 
 void TfTablas::FormKeyDown(QKeyEvent *k) {
@@ -518,9 +512,7 @@ void TfTablas::Pegar1Click() {
     modelToGrids();
 }
 
-void TfTablas::Ayuda1Click() {
-    if (g_hooks.showHelp) g_hooks.showHelp(programFolder() + QStringLiteral("Help/castellano.htm#TAB"));
-}
+void TfTablas::Ayuda1Click() { emit helpRequested(programFolder() + QStringLiteral("Help/castellano.htm#TAB")); }
 
 // ------------------------------------------------------------ kinds
 
@@ -631,9 +623,9 @@ void TfTablas::BgrabarClick() {
 
 // ------------------------------------------------------------ main window commands
 
-TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind) {
+TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind, const QString &startAcronym) {
     ++TableWindowCounter;
-    auto *w = new TfTablas(owner);
+    auto *w = new TfTablas(owner, startAcronym);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Tabla ") + QString::number(TableWindowCounter));
     w->show();

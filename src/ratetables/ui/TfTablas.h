@@ -15,17 +15,12 @@ class QTableWidget;
 
 namespace yarvo::ratetables::ui {
 
-// What the editor needs of the main window, installed by it.
-struct TableWindowHooks {
-    std::function<QString()> selectedAcronym;          // the main window's SelectedAcronym
-    std::function<void(const QString &url)> showHelp;  // shows the help window at url
-};
-void setTableWindowHooks(const TableWindowHooks &hooks);
-
 class TfTablas : public QWidget {
     Q_OBJECT
 public:
-    explicit TfTablas(QWidget *owner = nullptr);
+    // startAcronym: the acronym whose folder every activation comes back to
+    // (none: the TABLAS folder).
+    explicit TfTablas(QWidget *owner = nullptr, const QString &startAcronym = QString());
     ~TfTablas() override;
 
     QString currentFolder() const { return folder_; }
@@ -38,6 +33,10 @@ public:
     // Each activation: today's date, the titles, and the folder list back on
     // the start folder (the acronym chosen in the main window at the first).
     void FormActivate();
+
+signals:
+    // "Ayuda": the help window is wanted at url.
+    void helpRequested(const QString &url);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -80,7 +79,6 @@ private:
     QString folder_;
     QString mask_ = QStringLiteral("*.zip;*.dat");
     QString StartAcronym;
-    bool FirstActivated = false;
     bool syncing_ = false;
     // The key press last seen by FormKeyDown and its first receiver.
     const QEvent *previewedKey_ = nullptr;
@@ -91,8 +89,10 @@ private:
 
 // The table commands of the main window ("*.TAB", "*.DAT", "*.COS"): counter
 // + 1, a new editor window owned by owner, captioned "Tabla " + counter,
-// shown on the selected acronym's folder with the kind chosen.
-TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind);
+// shown on the folder of the acronym selected in the main window
+// (startAcronym) with the kind chosen.
+TfTablas *openTableWindow(QWidget *owner, int &TableWindowCounter, TableKind kind,
+                          const QString &startAcronym = QString());
 
 // Acronym commands. verAcronimo is the main window's list refresh, called
 // where the lists are to be read again.

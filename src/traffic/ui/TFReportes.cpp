@@ -13,8 +13,8 @@
 
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileList.h"
-#include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
+#include "core/ui/MainWindowApi.h"
 #include "core/ui/MainWindowLink.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -197,9 +197,8 @@ void TFReportes::ToolButton4Click() {
         ListTrafficFiles(office, QStringLiteral("Todo"));
     } else {
         const QString path = existingClientFolder(officeNumberFromText(office));
-        if (!path.isEmpty() && clientRecordExists(path) && FMain) {
-            FMain->showClient(readClientRecord(path));
-        }
+        if (!path.isEmpty() && clientRecordExists(path))
+            if (yarvo::ui::MainWindowApi *main = yarvo::ui::currentMainWindowApi()) main->showClientInFolder(path);
     }
     ui_->listingButton->setEnabled(true);
     ui_->historyButton->setEnabled(false);

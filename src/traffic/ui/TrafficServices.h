@@ -1,9 +1,20 @@
 #pragma once
-// Installs the main window's services that this part's windows provide.
-#include "console/ui/MainWindowServices.h"
+// The report windows the main window's commands open; the program entry
+// hands them to the main window.
+#include <QString>
+
+namespace yarvo::ui {
+class MainWindowApi;
+}
 
 namespace yarvo::traffic::ui {
 
-void installTrafficServices(yarvo::ui::MainWindowServices &services);
+// "*.TRF" or "*.TRB" (mode "TRF" or "TRB"): the traffic report window, kept
+// above the main window it was opened from (main may be null).
+void showTrafficReport(yarvo::ui::MainWindowApi *main, const QString &mode);
+// "Reportes": the alarm reports window.
+void showAlarmReports();
+// "Ver Log [Sistema]" of the options: the log window.
+void showLogWindow();
 
 }  // namespace yarvo::traffic::ui

@@ -40,6 +40,7 @@ protected:
             return s;
         });
         main = std::make_unique<TFMain>();
+        main->setServices(&test::commServices());
         comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
         h.noConnection = [] { return false; };
@@ -48,7 +49,6 @@ protected:
     void TearDown() override {
         test::resetFtpWork();
         main.reset();
-        yarvo::ui::setMainWindowServices({});
         setSaveConnectionSettingsAction({});
         setLiveDialSettingsProvider({});
         CommTest::TearDown();

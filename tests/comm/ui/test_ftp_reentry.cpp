@@ -21,7 +21,6 @@
 #include "comm/Publication.h"
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
-#include "console/ui/MainWindowServices.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
@@ -71,13 +70,13 @@ protected:
         delete FReplicar;
         main.reset();
         yarvo::ui::setExceptionHandler({});
-        yarvo::ui::setMainWindowServices({});
         setSaveConnectionSettingsAction({});
         setLiveDialSettingsProvider({});
         CommTest::TearDown();
     }
     void openMain() {
         main = std::make_unique<TFMain>();
+        main->setServices(&test::commServices());
         comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
         h.noConnection = [this] { return offline; };

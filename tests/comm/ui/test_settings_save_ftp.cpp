@@ -46,7 +46,6 @@ protected:
     void TearDown() override {
         test::resetFtpWork();
         main.reset();
-        yarvo::ui::setMainWindowServices({});
         setLiveDialSettingsProvider({});
         CommTest::TearDown();
     }
@@ -81,6 +80,7 @@ protected:
     }
     TFMain *open() {
         main = std::make_unique<TFMain>();
+        main->setServices(&test::commServices());
         comm::ftpService().client(0).setOptions(quick());
         comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };

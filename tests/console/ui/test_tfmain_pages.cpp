@@ -46,11 +46,27 @@ using namespace yarvo;
 
 namespace {
 
+// The client pages' FTP steps as a test sets them; those left empty are not offered.
+struct FakeServices final : ui::MainWindowServices {
+    std::function<quint64(TFMain *, std::function<void(std::optional<EditFetch>)>)> fetchPackage;
+    std::function<quint64(TFMain *, std::function<void(std::optional<ServerFetch>)>)> fetchTables;
+    std::function<void(TFMain *, const QString &)> publish;
+
+    quint64 fetchClientPackage(TFMain &m, std::function<void(std::optional<EditFetch>)> then) override {
+        return fetchPackage ? fetchPackage(&m, std::move(then)) : 0;
+    }
+    quint64 fetchServerTables(TFMain &m, std::function<void(std::optional<ServerFetch>)> then) override {
+        return fetchTables ? fetchTables(&m, std::move(then)) : 0;
+    }
+    void publishClient(TFMain &m, const QString &mode) override {
+        if (publish) publish(&m, mode);
+    }
+};
+
 struct PagesConsole : test::MainWindowFixture {
     ~PagesConsole() {
         window.reset();
         ui::setExceptionHandler({});
-        ui::setMainWindowServices({});
     }
     void client(int office, const QString &kind, int tableCode, const QString &acronym = QString()) const {
         ClientRecord r = BlankClientRecord(office);
@@ -63,8 +79,11 @@ struct PagesConsole : test::MainWindowFixture {
     }
     TFMain *open() {
         window.reset();
-        return openWindow();
+        TFMain *m = openWindow();
+        m->setServices(&services);
+        return m;
     }
+    FakeServices services;
 };
 
 using test::click;
@@ -81,14 +100,12 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     c.env.writeFile("work/TABLAS/ACR/OTRA.DAT", "d");
     c.env.writeFile("work/LOC05/VIEJA.TBL", "old");
     QStringList published;
-    ui::MainWindowServices services;
-    services.publishClient = [&](TFMain *m, const QString &mode) {
+    c.services.publish = [&](TFMain *m, const QString &mode) {
         published << mode;
         EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/Upload"))) << "the marker is written before publication";
         EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/LOCAL.TAB")));
         EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0005");
     };
-    ui::setMainWindowServices(services);
 
     TFMain *m = c.open();
     ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0005");
@@ -259,12 +276,11 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     bool fetchAllowed = false;
     QByteArray serverPackage;
     QStringList tablesAtPublication;
-    ui::MainWindowServices services;
-    services.fetchClientPackage = [&](TFMain *, std::function<void(std::optional<EditFetch>)> then) {
+    c.services.fetchPackage = [&](TFMain *, std::function<void(std::optional<EditFetch>)> then) {
         then(fetchAllowed ? EditFetch::MayPublish : EditFetch::SaveRefused);
         return quint64(1);
     };
-    services.fetchServerTables = [&](TFMain *, std::function<void(std::optional<ServerFetch>)> then) {
+    c.services.fetchTables = [&](TFMain *, std::function<void(std::optional<ServerFetch>)> then) {
         QDir().mkpath(c.work("Temporal"));
         if (serverPackage.isEmpty())
             createZip(c.work("Temporal/Tarifas.zip"), c.env.path("pkg"), {"*"});
@@ -273,10 +289,9 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
         then(ServerFetch::Fetched);
         return quint64(1);
     };
-    services.publishClient = [&](TFMain *, const QString &) {
+    c.services.publish = [&](TFMain *, const QString &) {
         tablesAtPublication = QDir(c.work("LOC05")).entryList({"*.TBL"}, QDir::Files);
     };
-    ui::setMainWindowServices(services);
 
     TFMain *m = c.open();
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
@@ -382,5 +397,6 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
 
     ui::setCurrentMainWindow(nullptr);
     c.window.reset();
-    EXPECT_FALSE(ui::optionsLink().setCollectionTimer) << "a destroyed main window leaves no timer link";
+    EXPECT_FALSE(QObject::disconnect(options.get(), &TFConfiguracion::collectionTimerChanged, nullptr, nullptr))
+        << "a destroyed main window leaves no timer link";
 }

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/UserFile.h"
+#include "core/ui/MainWindowApi.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFSplash.h"
@@ -32,6 +33,28 @@ struct FakeMain {
     int disconnects = 0;
 };
 
+// A main window that counts what the login window asks of it.
+class FakeMainWindow : public QWidget, public ui::MainWindowApi {
+public:
+    explicit FakeMainWindow(FakeMain &fake) : fake_(fake) { setObjectName("FakeMain"); }
+    QWidget *asWidget() override { return this; }
+    bool isChangingUser() const override { return fake_.changingUser; }
+    void beginChangeOfUser() override { fake_.changingUser = true; }
+    void disconnectFtp() override { ++fake_.disconnects; }
+    QString currentOffice() const override { return {}; }
+    QString shownClientOffice() const override { return {}; }
+    void showClientInFolder(const QString &) override {}
+    void showCurrentAgain() override {}
+    void refreshAcronyms() override {}
+    QString selectedAcronym() const override { return {}; }
+    void hideAcronymList() override {}
+    int collectionInterval() const override { return 0; }
+    void setCollectionTimerRunning(bool) override {}
+
+private:
+    FakeMain &fake_;
+};
+
 class LoginWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,17 +64,6 @@ protected:
         ui::setEndProgramHook([this] { ++ended; });
         TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoLoginTest%1").arg(QCoreApplication::applicationPid()));
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
-        ui::MainWindowLink link;
-        link.create = [this]() -> QWidget * {
-            ++fake.created;
-            auto *w = new QWidget;
-            w->setObjectName("FakeMain");
-            return w;
-        };
-        link.changingUser = [this](QWidget *) { return fake.changingUser; };
-        link.beginChangeOfUser = [this](QWidget *) { fake.changingUser = true; };
-        link.disconnect = [this](QWidget *) { ++fake.disconnects; };
-        ui::setMainWindowLink(link);
     }
     void TearDown() override {
         delete ui::currentMainWindow();
@@ -65,6 +77,10 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests({});
     }
     void login(TFUsuarios &w, const QString &name, const QString &pw) {
+        w.setMainWindowFactory([this]() -> ui::MainWindowApi * {
+            ++fake.created;
+            return new FakeMainWindow(fake);
+        });
         QTest::keyClicks(w.txtNombre, name);
         QTest::keyClicks(w.txtPassword, pw);
         QTest::mouseClick(w.BAceptar, Qt::LeftButton);

@@ -51,7 +51,6 @@ struct OptionsWindowTest : ::testing::Test {
         session::setUserRights("123456");
         setLogUserSource([] { return QStringLiteral("MAESTRA"); });
         ui::setCurrentMainWindow(&mainWindow);
-        ui::setOptionsLink({[this](bool on, int ms) { timerCalls.push_back({on, ms}); }, nullptr});
         QDir().mkpath(env.root() + "peers");
         env.writeFile("peers/proveedor", "");
         optionsDialer().setPhonebook(env.root() + "peers");
@@ -59,9 +58,14 @@ struct OptionsWindowTest : ::testing::Test {
     }
     void TearDown() override {
         ui::setCurrentMainWindow(nullptr);
-        ui::setOptionsLink({});
         setLogUserSource(nullptr);
         session::setUserRights(QString());
+    }
+    // The collection timer as the window asks the main window to set it.
+    void recordTimer(TFConfiguracion &w) {
+        QObject::connect(&w, &TFConfiguracion::collectionTimerChanged, [this](bool on, int ms) {
+            timerCalls.push_back({on, ms});
+        });
     }
     std::vector<LogEntry> log(const QString &folder) {
         const QString p = folder + "Log.dat";
@@ -269,6 +273,7 @@ TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
 
 TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     TFConfiguracion w;
+    recordTimer(w);
     const Controls u(w);
     u.rbOtroTipoDeConexion->click();
     u.CheckBox3->click();
@@ -386,6 +391,7 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
 TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
     env.writeFile("prog/YarvoDial.TCP", "\r\nfalse\r\nfalse\r\ntrue\r\ntrue\r\n");
     TFConfiguracion w;
+    recordTimer(w);
     const Controls u(w);
     w.FormShow();
     w.show();

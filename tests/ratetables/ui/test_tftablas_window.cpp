@@ -73,10 +73,10 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
 
     yarvo::ui::DialogScript script;
     QString helpUrl;
-    ratetables::ui::setTableWindowHooks({[] { return QStringLiteral("abc"); }, [&](const QString &u) { helpUrl = u; }});
     int counter = 0;
-    TfTablas *w = ratetables::ui::openTableWindow(nullptr, counter, TableKind::Tab);
+    TfTablas *w = ratetables::ui::openTableWindow(nullptr, counter, TableKind::Tab, QStringLiteral("abc"));
     std::unique_ptr<TfTablas> owner(w);
+    QObject::connect(w, &TfTablas::helpRequested, [&](const QString &u) { helpUrl = u; });
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(counter, 1);
     EXPECT_EQ(w->windowTitle(), "Tabla 1");
@@ -171,11 +171,11 @@ TEST(TfTablasWindow, LoadsEditsAndSavesThroughTheWindow) {
     EXPECT_TRUE(helpUrl.endsWith("Help/castellano.htm#TAB"));
 
     // A second table command numbers its window 2.
-    std::unique_ptr<TfTablas> second(ratetables::ui::openTableWindow(nullptr, counter, TableKind::Cos));
+    std::unique_ptr<TfTablas> second(
+        ratetables::ui::openTableWindow(nullptr, counter, TableKind::Cos, QStringLiteral("abc")));
     second->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(second->windowTitle(), "Tabla 2");
     EXPECT_EQ(test::control<QListWidget>(second, "FileListBox2")->count(), 2);  // 03022024.COS and the dump
-    ratetables::ui::setTableWindowHooks({});
 }
 
 namespace {
@@ -191,13 +191,11 @@ struct EditorFixture {
 
     EditorFixture() {
         QDir().mkpath(abc);
-        ratetables::ui::setTableWindowHooks({[this] { return acronym; }, {}});
         editorState() = EditorState{};
     }
-    ~EditorFixture() { ratetables::ui::setTableWindowHooks({}); }
 
     std::unique_ptr<TfTablas> open(TableKind kind) {
-        std::unique_ptr<TfTablas> w(ratetables::ui::openTableWindow(nullptr, counter, kind));
+        std::unique_ptr<TfTablas> w(ratetables::ui::openTableWindow(nullptr, counter, kind, acronym));
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         return w;
     }

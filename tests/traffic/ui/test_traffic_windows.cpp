@@ -204,14 +204,12 @@ TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesThe
 TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     test::TempEnv env;
     ErrorCatcher errors;
-    ui::MainWindowServices services;
-    traffic::ui::installTrafficServices(services);
     ASSERT_EQ(FTrafico1, nullptr);
-    services.showTrafficReport(nullptr, "TRB");
+    traffic::ui::showTrafficReport(nullptr, "TRB");
     ASSERT_NE(FTrafico1, nullptr);
     TFTrafico1 *first = FTrafico1;
     first->showMinimized();
-    services.showTrafficReport(nullptr, "TRF");
+    traffic::ui::showTrafficReport(nullptr, "TRF");
     EXPECT_EQ(FTrafico1, first);
     EXPECT_EQ(first->trafficMode(), "TRB");
     EXPECT_FALSE(first->isMinimized());
