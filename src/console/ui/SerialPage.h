@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -15,14 +14,7 @@
 #include <vector>
 
 class EquipmentPages;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QStatusBar;
 class QTabWidget;
-class QTextEdit;
-class QTimer;
 
 class SerialPage : public QWidget, public yarvo::serial::SerialCallHost {
     Q_OBJECT
@@ -32,9 +24,7 @@ public:
 
     // ---- Handlers ----
     void Button1Click();  // "Conectar"
-    void Timer4Timer();   // one call step
     void Timer5Timer();   // the watchdog
-    void MM1Change();     // keeps the end of the log in view
     // The main window showed a client: the call log and counts belong to the
     // client they were made for, so another client's page starts empty.
     void ClientShown();
@@ -43,16 +33,6 @@ public:
     QString panelText(int panel) const;
     // The pauses at the end of a call (1000 ms); tests shorten them.
     std::function<void(int)> waitHook;
-
-    // ---- Controls ----
-    QWidget *Panel1;
-    QLabel *Label1;
-    QComboBox *CBCom, *cbSeteo;
-    QCheckBox *CheckBox1;
-    QPushButton *Button1;
-    QTextEdit *MM1;
-    QStatusBar *StatusBar1;
-    QTimer *Timer4, *Timer5;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -79,6 +59,11 @@ protected:
     void pause(int ms, std::function<void()> then) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void Timer4Timer();  // one call step
+    void MM1Change();    // keeps the end of the log in view
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
     EquipmentPages *equipmentPages() const;
@@ -92,7 +77,6 @@ private:
     };
     WindowState takeWindowState() const;
 
-    std::array<QLabel *, 6> panels_{};
     std::unique_ptr<yarvo::serial::SerialCall> call_;
     WindowState before_;
     int logOffice_ = -1;  // the client the call log was written for

@@ -10,28 +10,14 @@
 #include <memory>
 #include <optional>
 
-class QLineEdit;
-class QPushButton;
-class QLabel;
-
 class TFUsuarios : public QWidget {
     Q_OBJECT
 public:
     explicit TFUsuarios(QWidget *parent = nullptr);
     ~TFUsuarios() override;
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QLineEdit *txtNombre;
-    QLineEdit *txtPassword;
-    QPushButton *BAceptar;
-    QPushButton *BCancelar;
-
-    void FormCreate();
+    // Brings the window to the front with empty fields, the focus on the name.
     void FormShow();
-    void BAceptarClick();
-    void BCancelarClick();
-    void AppException(std::exception_ptr e);
 
     // Tests: the screen size that the start-up checks.
     static void setScreenSizeSourceForTests(std::function<QSize()> source);
@@ -44,6 +30,14 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormCreate();
+    void BAceptarClick();
+    void BCancelarClick();
+    void AppException(std::exception_ptr e);
+
     std::unique_ptr<yarvo::InstanceLock> mutex_;
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
 };

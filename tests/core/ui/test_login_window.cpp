@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -65,9 +66,9 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests({});
     }
     void login(TFUsuarios &w, const QString &name, const QString &pw) {
-        QTest::keyClicks(w.txtNombre, name);
-        QTest::keyClicks(w.txtPassword, pw);
-        QTest::mouseClick(w.BAceptar, Qt::LeftButton);
+        QTest::keyClicks(test::control<QLineEdit>(&w, "txtNombre"), name);
+        QTest::keyClicks(test::control<QLineEdit>(&w, "txtPassword"), pw);
+        QTest::mouseClick(test::control<QPushButton>(&w, "BAceptar"), Qt::LeftButton);
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
@@ -121,7 +122,7 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     {
         TFUsuarios w;
         w.show();
-        QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+        QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
         EXPECT_EQ(ended, 1);
     }
     ended = 0;
@@ -133,8 +134,8 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     EXPECT_FALSE(first->isEnabled());
     EXPECT_TRUE(fake.changingUser);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.txtNombre->text().isEmpty());
-    QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+    EXPECT_TRUE(test::control<QLineEdit>(&w, "txtNombre")->text().isEmpty());
+    QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(ui::currentMainWindow(), first);
     EXPECT_TRUE(first->isEnabled());
