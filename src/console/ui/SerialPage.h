@@ -22,9 +22,8 @@ public:
     explicit SerialPage(QWidget *parent = nullptr);
     ~SerialPage() override;
 
-    // ---- Handlers ----
-    void Button1Click();  // "Conectar"
-    void Timer5Timer();   // the watchdog
+    // The watchdog's handler; tests fire it when they choose.
+    void Timer5Timer();
     // The main window showed a client: the call log and counts belong to the
     // client they were made for, so another client's page starts empty.
     void ClientShown();
@@ -62,8 +61,9 @@ private:
     struct Form;
     std::unique_ptr<Form> ui_;
 
-    void Timer4Timer();  // one call step
-    void MM1Change();    // keeps the end of the log in view
+    void Button1Click();  // "Conectar"
+    void Timer4Timer();   // one call step
+    void MM1Change();     // keeps the end of the log in view
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
     EquipmentPages *equipmentPages() const;

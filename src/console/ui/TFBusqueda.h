@@ -10,12 +10,6 @@ public:
     explicit TFBusqueda(QWidget *parent = nullptr);
     ~TFBusqueda() override;
 
-    // A click on the field list: the chosen field's name over an empty search text.
-    void ListBox1Click();
-    // A double click on the result grid: shows the client of the current row
-    // in the main window and closes the search.
-    void GBusquedaDblClick();
-
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
@@ -31,6 +25,8 @@ private:
     void FormClose();
     void txtBusquedaKeyPress(QChar key, bool &discard);
     void BBuscarClick();
+    void ListBox1Click();
+    void GBusquedaDblClick();
     void emptyGrid();
 };
 

@@ -248,8 +248,7 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     auto *fields = test::control<QListWidget>(s, "ListBox1");
     auto *searchText = test::control<QLineEdit>(s, "txtBusqueda");
     auto *results = test::control<QTableWidget>(s, "GBusqueda");
-    fields->setCurrentRow(3);
-    s->ListBox1Click();
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(3)).center());
     EXPECT_EQ(test::control<QLabel>(s, "Label2")->text(), QString::fromUtf8("Denominación"));
     QTest::keyClicks(searchText, "casa");
     QTest::keyClick(searchText, Qt::Key_Return);
@@ -265,8 +264,7 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     EXPECT_EQ(results->item(0, 0), nullptr) << "no match: one empty row";
 
     // The office field: digits only, four at most, padded.
-    fields->setCurrentRow(0);
-    s->ListBox1Click();
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(0)).center());
     QTest::keyClicks(searchText, "1x2345");
     EXPECT_EQ(searchText->text(), "1234");
     retype(searchText, "12");
@@ -274,8 +272,9 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     EXPECT_EQ(searchText->text(), "0012");
     ASSERT_EQ(results->rowCount(), 1);
 
-    results->setCurrentCell(0, 1);
-    s->GBusquedaDblClick();
+    const QPoint cell = results->visualRect(results->model()->index(0, 1)).center();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_FALSE(s->isVisible());
     EXPECT_TRUE(m->isEnabled());
     EXPECT_EQ(m->currentClient().Office, "0012");

@@ -214,7 +214,7 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
         }
         const QStringList before = windowState(f);
 
-        f.page->Button1Click();
+        test::control<QPushButton>(f.page, "Button1")->click();
         ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
         EXPECT_FALSE(
             test::control<QWidget>(f.main, "Panel10")->isEnabled());  // the call's client cannot change under it
@@ -239,7 +239,7 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
 TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
     PageFixture f;
     f.openSerialPage();
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     f.awaitBytes(10);
@@ -254,7 +254,7 @@ TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
     EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")->toPlainText().isEmpty());
     EXPECT_EQ(f.page->panelText(5), "0");
 
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     f.awaitBytes(10);
@@ -266,7 +266,7 @@ TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
 
 TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
     PageFixture f;
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());
@@ -286,7 +286,7 @@ TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
 TEST(SerialPageWindow, TheEndPauseRunsNothingInsideIt) {
     PageFixture f;
     f.page->waitHook = nullptr;
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     QPointer<QObject> victim = new QObject;
     QTimer::singleShot(0, victim, [v = victim.data()] { v->deleteLater(); });
@@ -309,7 +309,7 @@ TEST(SerialPageWindow, PortThatCannotOpenIsReportedInABox) {
     PageFixture f;
     test::control<QComboBox>(f.page, "CBCom")->setCurrentText("5");
     f.env.writeFile("prog/config.ini", "[Instalacion]\r\nCOM5=/dev/no-such-port\r\n");
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.dialogs.texts(), QStringList({"Error: ERROR, COM5 NOT FOUND. "}));
     EXPECT_TRUE(test::control<QTimer>(f.page, "Timer5")->isActive());
 }
