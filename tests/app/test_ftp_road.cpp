@@ -69,9 +69,9 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     app::installWiring(login);
     app::createStartupWindows();
     login.show();
-    QTest::keyClicks(login.txtNombre, "MAESTRA");
-    QTest::keyClicks(login.txtPassword, "907");
-    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
+    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);

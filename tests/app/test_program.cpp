@@ -65,9 +65,9 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
         EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();
-    QTest::keyClicks(login.txtNombre, "MAESTRA");
-    QTest::keyClicks(login.txtPassword, "907");
-    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
+    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
     ASSERT_EQ(ended, 0);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
@@ -78,7 +78,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QTest::mouseClick(test::control<QToolButton>(main, "BChange"), Qt::LeftButton);
     EXPECT_FALSE(main->isEnabled());
     EXPECT_EQ(main->operation(), TFMain::Operation::ChangeOfUser);
-    QTest::mouseClick(login.BCancelar, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(&login, "BCancelar"), Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
     EXPECT_EQ(ui::currentMainWindow(), main);
     EXPECT_EQ(ended, 0);
@@ -89,9 +89,9 @@ TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     TFUsuarios login;
     app::installWiring(login);
     login.show();
-    QTest::keyClicks(login.txtNombre, "MAESTRA");
-    QTest::keyClicks(login.txtPassword, "907");
-    QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
+    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
+    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "Ver1")->trigger();

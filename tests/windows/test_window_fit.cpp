@@ -232,9 +232,9 @@ protected:
     }
     // Signs in as the master user through the login window's controls.
     TFMain *signIn(TFUsuarios &login) {
-        QTest::keyClicks(login.txtNombre, "MAESTRA");
-        QTest::keyClicks(login.txtPassword, "907");
-        QTest::mouseClick(login.BAceptar, Qt::LeftButton);
+        QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
+        QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
+        QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
         settle();
         return qobject_cast<TFMain *>(ui::currentMainWindow());
     }
@@ -372,7 +372,7 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
     test::control<QToolButton>(main, "BChange")->click();
     expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
-    FUsuarios->BCancelarClick();
+    test::control<QPushButton>(FUsuarios, "BCancelar")->click();
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {

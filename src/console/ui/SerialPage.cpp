@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+
 using namespace yarvo;
 
 namespace {
@@ -37,89 +39,106 @@ EquipmentPages *SerialPage::equipmentPages() const {
     return nullptr;
 }
 
-SerialPage::SerialPage(QWidget *parent) : QWidget(parent) {
+// The page's controls. Each control's objectName is its design name (tests
+// find controls by it); the member names say what each control is.
+struct SerialPage::Form {
+    QWidget *settingsPanel = nullptr;       // "Panel1": holds the call's settings; locked during a call
+    QLabel *title = nullptr;                // "Label1": "Programa de Telesupervisión"
+    QComboBox *port = nullptr;              // "CBCom": "1" to "8"
+    QComboBox *speed = nullptr;             // "cbSeteo": shown with "+P" or "+VP"
+    QCheckBox *receiveTablesBox = nullptr;  // "CheckBox1": "Recepcion de tabla de tarifación"
+    QPushButton *connectButton = nullptr;   // "Button1": "Conectar"
+    QTextEdit *log = nullptr;               // "MM1": the call log
+    QStatusBar *counters = nullptr;         // "StatusBar1": six panels, the counts in 1, 3 and 5
+    std::array<QLabel *, 6> panels{};       // the status bar's panels
+    QTimer *stepTimer = nullptr;            // "Timer4": one call step
+    QTimer *watchdog = nullptr;             // "Timer5"
+};
+
+SerialPage::SerialPage(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Form>()) {
     setObjectName(QStringLiteral("SerialPage"));
     call_ = std::make_unique<serial::SerialCall>(*this);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Label1 = new QLabel(QString::fromUtf8("Programa de Telesupervisión"), Panel1);
-    QFont f = Label1->font();
+    ui_->settingsPanel = new QWidget(this);
+    ui_->settingsPanel->setObjectName(QStringLiteral("Panel1"));
+    ui_->title = new QLabel(QString::fromUtf8("Programa de Telesupervisión"), ui_->settingsPanel);
+    ui_->title->setObjectName(QStringLiteral("Label1"));
+    QFont f = ui_->title->font();
     f.setBold(true);
-    Label1->setFont(f);
-    CBCom = new QComboBox(Panel1);
-    CBCom->setObjectName(QStringLiteral("CBCom"));
-    for (int p = serial::kFirstPort; p <= serial::kLastPort; ++p) CBCom->addItem(QString::number(p));
-    CBCom->setCurrentIndex(0);
-    cbSeteo = new QComboBox(Panel1);
-    cbSeteo->setObjectName(QStringLiteral("cbSeteo"));
-    cbSeteo->addItems(kSpeeds);
-    cbSeteo->setCurrentText(QStringLiteral("9600"));
+    ui_->title->setFont(f);
+    ui_->port = new QComboBox(ui_->settingsPanel);
+    ui_->port->setObjectName(QStringLiteral("CBCom"));
+    for (int p = serial::kFirstPort; p <= serial::kLastPort; ++p) ui_->port->addItem(QString::number(p));
+    ui_->port->setCurrentIndex(0);
+    ui_->speed = new QComboBox(ui_->settingsPanel);
+    ui_->speed->setObjectName(QStringLiteral("cbSeteo"));
+    ui_->speed->addItems(kSpeeds);
+    ui_->speed->setCurrentText(QStringLiteral("9600"));
     showSpeedSelector();
-    CheckBox1 = new QCheckBox(QString::fromUtf8("Recepcion de tabla de tarifación"), Panel1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Button1 = new QPushButton(QStringLiteral("Conectar"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    ui_->receiveTablesBox = new QCheckBox(QString::fromUtf8("Recepcion de tabla de tarifación"), ui_->settingsPanel);
+    ui_->receiveTablesBox->setObjectName(QStringLiteral("CheckBox1"));
+    ui_->connectButton = new QPushButton(QStringLiteral("Conectar"), this);
+    ui_->connectButton->setObjectName(QStringLiteral("Button1"));
 
     // The header over two lines, so the page keeps to the width of an
     // 800 x 600 screen beside the page's scroll bar.
-    auto *header = new QVBoxLayout(Panel1);
+    auto *header = new QVBoxLayout(ui_->settingsPanel);
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(Label1);
+    header->addWidget(ui_->title);
     auto *top = new QHBoxLayout;
     header->addLayout(top);
-    top->addWidget(new QLabel(QStringLiteral("Por Com ="), Panel1));
-    top->addWidget(CBCom);
-    top->addWidget(cbSeteo);
+    top->addWidget(new QLabel(QStringLiteral("Por Com ="), ui_->settingsPanel));
+    top->addWidget(ui_->port);
+    top->addWidget(ui_->speed);
     top->addSpacing(16);
-    top->addWidget(CheckBox1);
+    top->addWidget(ui_->receiveTablesBox);
     top->addStretch(1);
 
-    MM1 = new QTextEdit(this);
-    MM1->setObjectName(QStringLiteral("MM1"));
-    MM1->setReadOnly(true);
-    MM1->setLineWrapMode(QTextEdit::NoWrap);
-    connect(MM1, &QTextEdit::textChanged, this, [this] { MM1Change(); });
+    ui_->log = new QTextEdit(this);
+    ui_->log->setObjectName(QStringLiteral("MM1"));
+    ui_->log->setReadOnly(true);
+    ui_->log->setLineWrapMode(QTextEdit::NoWrap);
+    connect(ui_->log, &QTextEdit::textChanged, this, [this] { MM1Change(); });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    ui_->counters = new QStatusBar(this);
+    ui_->counters->setObjectName(QStringLiteral("StatusBar1"));
+    ui_->counters->setSizeGripEnabled(false);
     const QStringList captions = {"Paquetes recibidos:", "0", "Paquetes enviados:", "0", "Errores", "0"};
     for (int i = 0; i < 6; ++i) {
-        panels_[i] = new QLabel(captions[i], StatusBar1);
-        panels_[i]->setMinimumWidth(i % 2 ? 50 : 120);
-        StatusBar1->addWidget(panels_[i]);
+        ui_->panels[i] = new QLabel(captions[i], ui_->counters);
+        ui_->panels[i]->setMinimumWidth(i % 2 ? 50 : 120);
+        ui_->counters->addWidget(ui_->panels[i]);
     }
 
     auto *v = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
-    row->addWidget(Panel1, 1);
-    row->addWidget(Button1);
+    row->addWidget(ui_->settingsPanel, 1);
+    row->addWidget(ui_->connectButton);
     v->addLayout(row);
-    v->addWidget(MM1, 1);
-    v->addWidget(StatusBar1);
+    v->addWidget(ui_->log, 1);
+    v->addWidget(ui_->counters);
 
-    Timer4 = new QTimer(this);
-    Timer4->setObjectName(QStringLiteral("Timer4"));
-    Timer4->setInterval(serial::kStepInterval);
-    Timer5 = new QTimer(this);
-    Timer5->setObjectName(QStringLiteral("Timer5"));
-    Timer5->setInterval(serial::kWatchdogAfterTransfer);
-    connect(Timer4, &QTimer::timeout, this, [this] { Timer4Timer(); });
-    connect(Timer5, &QTimer::timeout, this, [this] { Timer5Timer(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ui_->stepTimer = new QTimer(this);
+    ui_->stepTimer->setObjectName(QStringLiteral("Timer4"));
+    ui_->stepTimer->setInterval(serial::kStepInterval);
+    ui_->watchdog = new QTimer(this);
+    ui_->watchdog->setObjectName(QStringLiteral("Timer5"));
+    ui_->watchdog->setInterval(serial::kWatchdogAfterTransfer);
+    connect(ui_->stepTimer, &QTimer::timeout, this, [this] { Timer4Timer(); });
+    connect(ui_->watchdog, &QTimer::timeout, this, [this] { Timer5Timer(); });
+    connect(ui_->connectButton, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
 SerialPage::~SerialPage() {
-    Timer4->stop();
-    Timer5->stop();
+    ui_->stepTimer->stop();
+    ui_->watchdog->stop();
     // The window goes away (change of user): the port is not left held.
     if (call_) serial::ComClose(call_->port());
 }
 
 void SerialPage::showSpeedSelector() {
-    cbSeteo->setHidden(!session::hasStartupParam(QStringLiteral("+P")) &&
-                       !session::hasStartupParam(QStringLiteral("+VP")));
+    ui_->speed->setHidden(!session::hasStartupParam(QStringLiteral("+P")) &&
+                          !session::hasStartupParam(QStringLiteral("+VP")));
 }
 
 void SerialPage::showEvent(QShowEvent *e) {
@@ -133,7 +152,7 @@ void SerialPage::Button1Click() {
     if (FMain) connect(FMain, &TFMain::clientShown, this, &SerialPage::ClientShown, Qt::UniqueConnection);
     ui::runGuarded([this] {
         if (shownOffice() != logOffice_) {
-            MM1->clear();
+            ui_->log->clear();
             logOffice_ = shownOffice();
         }
         call_->Conectar();
@@ -143,7 +162,7 @@ void SerialPage::Button1Click() {
 void SerialPage::ClientShown() {
     // The call's own steps show the client again; only another client clears.
     if (call_->active() || shownOffice() == logOffice_) return;
-    MM1->clear();
+    ui_->log->clear();
     for (int panel : {1, 3, 5}) setPanel(panel, QStringLiteral("0"));
     logOffice_ = shownOffice();
 }
@@ -164,16 +183,18 @@ void SerialPage::Timer5Timer() {
 }
 
 void SerialPage::MM1Change() {
-    QScrollBar *bar = MM1->verticalScrollBar();
+    QScrollBar *bar = ui_->log->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-QString SerialPage::panelText(int panel) const { return panel >= 0 && panel < 6 ? panels_[panel]->text() : QString(); }
+QString SerialPage::panelText(int panel) const {
+    return panel >= 0 && panel < 6 ? ui_->panels[panel]->text() : QString();
+}
 
 // ---------------------------------------------------------------- the call's view of the window
 
-QString SerialPage::portText() const { return CBCom->currentText(); }
-QString SerialPage::speedText() const { return cbSeteo->currentText(); }
+QString SerialPage::portText() const { return ui_->port->currentText(); }
+QString SerialPage::speedText() const { return ui_->speed->currentText(); }
 QString SerialPage::clientNumberText() const { return FMain ? FMain->currentOffice() : QString(); }
 QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->equipmentOffice() : QString(); }
 
@@ -182,39 +203,39 @@ bool SerialPage::accumulateTraffic() const {
     return pages && pages->accumulatesTraffic();
 }
 
-bool SerialPage::receiveTables() const { return CheckBox1->isChecked(); }
+bool SerialPage::receiveTables() const { return ui_->receiveTablesBox->isChecked(); }
 
 void SerialPage::logLine(const QString &line, bool red) {
-    MM1->setTextColor(red ? Qt::red : Qt::black);
-    MM1->append(line);
-    MM1->setTextColor(Qt::black);
+    ui_->log->setTextColor(red ? Qt::red : Qt::black);
+    ui_->log->append(line);
+    ui_->log->setTextColor(Qt::black);
 }
 
 void SerialPage::showError(const QString &text) { ui::showMessage("Error: " + text, this); }
 
 void SerialPage::setPanel(int panel, const QString &text) {
-    if (panel >= 0 && panel < 6) panels_[panel]->setText(text);
+    if (panel >= 0 && panel < 6) ui_->panels[panel]->setText(text);
 }
 
 void SerialPage::setStepTimer(bool on) {
     if (on)
-        Timer4->start();
+        ui_->stepTimer->start();
     else
-        Timer4->stop();
+        ui_->stepTimer->stop();
 }
 
 void SerialPage::startWatchdog(int intervalMs) {
-    Timer5->stop();
-    Timer5->setInterval(intervalMs);
-    Timer5->start();
+    ui_->watchdog->stop();
+    ui_->watchdog->setInterval(intervalMs);
+    ui_->watchdog->start();
 }
 
 void SerialPage::restartWatchdog() {
-    Timer5->stop();
-    Timer5->start();
+    ui_->watchdog->stop();
+    ui_->watchdog->start();
 }
 
-void SerialPage::stopWatchdog() { Timer5->stop(); }
+void SerialPage::stopWatchdog() { ui_->watchdog->stop(); }
 
 void SerialPage::setOtherTabsShown(bool shown) {
     if (FMain) FMain->setOtherPagesShown(shown);
@@ -224,7 +245,7 @@ void SerialPage::setOtherTabsShown(bool shown) {
 SerialPage::WindowState SerialPage::takeWindowState() const {
     WindowState s;
     s.taken = true;
-    const QList<QWidget *> enabled = {Panel1, Button1};
+    const QList<QWidget *> enabled = {ui_->settingsPanel, ui_->connectButton};
     for (QWidget *w : enabled) s.enabled.emplace_back(w, w->isEnabled());
     return s;
 }
@@ -234,8 +255,8 @@ void SerialPage::lockWindow() {
     if (EquipmentPages *e = equipmentPages()) e->holdForSerialCall();
     // The main window notes its own state and keeps the client shown.
     if (FMain) FMain->holdForSerialCall();
-    Panel1->setEnabled(false);
-    Button1->setEnabled(false);
+    ui_->settingsPanel->setEnabled(false);
+    ui_->connectButton->setEnabled(false);
     setOtherTabsShown(false);
 }
 

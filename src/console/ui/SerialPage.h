@@ -7,20 +7,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class EquipmentPages;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QStatusBar;
-class QTextEdit;
-class QTimer;
 
 class SerialPage : public QWidget, public yarvo::serial::SerialCallHost {
     Q_OBJECT
@@ -28,11 +20,8 @@ public:
     explicit SerialPage(QWidget *parent = nullptr);
     ~SerialPage() override;
 
-    // ---- Handlers ----
-    void Button1Click();  // "Conectar"
-    void Timer4Timer();   // one call step
-    void Timer5Timer();   // the watchdog
-    void MM1Change();     // keeps the end of the log in view
+    // The watchdog's handler; tests fire it when they choose.
+    void Timer5Timer();
     // The main window showed a client: the call log and counts belong to the
     // client they were made for, so another client's page starts empty.
     void ClientShown();
@@ -41,16 +30,6 @@ public:
     QString panelText(int panel) const;
     // The pauses at the end of a call (1000 ms); tests shorten them.
     std::function<void(int)> waitHook;
-
-    // ---- Controls ----
-    QWidget *Panel1;
-    QLabel *Label1;
-    QComboBox *CBCom, *cbSeteo;
-    QCheckBox *CheckBox1;
-    QPushButton *Button1;
-    QTextEdit *MM1;
-    QStatusBar *StatusBar1;
-    QTimer *Timer4, *Timer5;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -77,6 +56,12 @@ protected:
     void pause(int ms, std::function<void()> then) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void Button1Click();  // "Conectar"
+    void Timer4Timer();   // one call step
+    void MM1Change();     // keeps the end of the log in view
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
     EquipmentPages *equipmentPages() const;
@@ -89,7 +74,6 @@ private:
     };
     WindowState takeWindowState() const;
 
-    std::array<QLabel *, 6> panels_{};
     std::unique_ptr<yarvo::serial::SerialCall> call_;
     WindowState before_;
     int logOffice_ = -1;  // the client the call log was written for

@@ -16,7 +16,13 @@ namespace {
 QString g_fallbackUrl;
 }
 
-TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent) {
+// The window's controls; their objectNames are their design names.
+struct TFBrowser::Form {
+    QTextBrowser *page = nullptr;  // "WebBrowser1": fills the window
+    QTimer *openTimer = nullptr;   // "Timer1": opens the page 2000 ms after the window is shown
+};
+
+TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     FBrowser = this;
     setObjectName(QStringLiteral("FBrowser"));
     setWindowTitle(QStringLiteral("Yarvo Server - Ayuda"));
@@ -25,13 +31,14 @@ TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent) {
     if (const QScreen *s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    WebBrowser1 = new QTextBrowser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setOpenExternalLinks(true);
-    layout->addWidget(WebBrowser1);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, &TFBrowser::Timer1Timer);
+    ui_->page = new QTextBrowser(this);
+    ui_->page->setObjectName(QStringLiteral("WebBrowser1"));
+    ui_->page->setOpenExternalLinks(true);
+    layout->addWidget(ui_->page);
+    ui_->openTimer = new QTimer(this);
+    ui_->openTimer->setObjectName(QStringLiteral("Timer1"));
+    ui_->openTimer->setInterval(2000);
+    connect(ui_->openTimer, &QTimer::timeout, this, &TFBrowser::Timer1Timer);
 }
 
 TFBrowser::~TFBrowser() {
@@ -47,23 +54,23 @@ QString TFBrowser::helpPage(const QString &anchor) {
 }
 
 void TFBrowser::FormShow() {
-    Timer1->start();
+    ui_->openTimer->start();
     raise();
     activateWindow();
     if (FMain) FMain->lower();
 }
 
 void TFBrowser::Timer1Timer() {
-    Timer1->stop();
+    ui_->openTimer->stop();
     const QString target = currentUrl();
     const qsizetype hash = target.indexOf('#');
     QUrl url = QUrl::fromLocalFile(hash < 0 ? target : target.left(hash));
     if (hash >= 0) url.setFragment(target.mid(hash + 1));
-    WebBrowser1->setSource(url);
-    if (hash >= 0) WebBrowser1->scrollToAnchor(target.mid(hash + 1));
+    ui_->page->setSource(url);
+    if (hash >= 0) ui_->page->scrollToAnchor(target.mid(hash + 1));
 }
 
-void TFBrowser::FormClose() { Timer1->stop(); }
+void TFBrowser::FormClose() { ui_->openTimer->stop(); }
 
 void TFBrowser::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);

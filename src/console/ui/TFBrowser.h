@@ -2,22 +2,13 @@
 // The help window: the help page beside the program, opened at an anchor
 // two seconds after the window is shown.
 #include <QDialog>
-
-class QTextBrowser;
-class QTimer;
+#include <memory>
 
 class TFBrowser : public QDialog {
     Q_OBJECT
 public:
     explicit TFBrowser(QWidget *parent = nullptr);
     ~TFBrowser() override;
-
-    QTextBrowser *WebBrowser1;
-    QTimer *Timer1;
-
-    void FormShow();
-    void Timer1Timer();
-    void FormClose();
 
     // The page to open: the main window's BrowserUrl, or the address given
     // here when there is no main window (the rate-table editor's help).
@@ -30,6 +21,14 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void done(int r) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormShow();
+    void Timer1Timer();
+    void FormClose();
 };
 
 extern TFBrowser *FBrowser;

@@ -27,7 +27,17 @@ TFBusqueda *createSearchWindow() {
     return FBusqueda;
 }
 
-TFBusqueda::TFBusqueda(QWidget *parent) : QDialog(parent) {
+// The window's controls. Each control's objectName is its design name (tests
+// find controls by it); the member names say what each control is.
+struct TFBusqueda::Form {
+    QListWidget *fields = nullptr;        // "ListBox1": the sixteen record fields
+    QLabel *fieldName = nullptr;          // "Label2": the chosen field's name
+    QLineEdit *searchText = nullptr;      // "txtBusqueda"
+    QPushButton *searchButton = nullptr;  // "BBuscar": "Buscar"
+    QTableWidget *results = nullptr;      // "GBusqueda"
+};
+
+TFBusqueda::TFBusqueda(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     setObjectName(QStringLiteral("FBusqueda"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(561, 281);
@@ -37,39 +47,39 @@ TFBusqueda::TFBusqueda(QWidget *parent) : QDialog(parent) {
     auto *l = new QVBoxLayout(left);
     l->setContentsMargins(4, 4, 4, 4);
     l->addWidget(new QLabel(QStringLiteral("Buscar por"), left));
-    ListBox1 = new QListWidget(left);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->addItems(searchFieldNames());
-    l->addWidget(ListBox1, 1);
-    Label2 = new QLabel(left);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    l->addWidget(Label2);
-    txtBusqueda = new QLineEdit(left);
-    txtBusqueda->setObjectName(QStringLiteral("txtBusqueda"));
-    txtBusqueda->installEventFilter(this);
-    l->addWidget(txtBusqueda);
-    BBuscar = new QPushButton(QStringLiteral("Buscar"), left);
-    BBuscar->setObjectName(QStringLiteral("BBuscar"));
-    BBuscar->setAutoDefault(false);
-    l->addWidget(BBuscar);
+    ui_->fields = new QListWidget(left);
+    ui_->fields->setObjectName(QStringLiteral("ListBox1"));
+    ui_->fields->addItems(searchFieldNames());
+    l->addWidget(ui_->fields, 1);
+    ui_->fieldName = new QLabel(left);
+    ui_->fieldName->setObjectName(QStringLiteral("Label2"));
+    l->addWidget(ui_->fieldName);
+    ui_->searchText = new QLineEdit(left);
+    ui_->searchText->setObjectName(QStringLiteral("txtBusqueda"));
+    ui_->searchText->installEventFilter(this);
+    l->addWidget(ui_->searchText);
+    ui_->searchButton = new QPushButton(QStringLiteral("Buscar"), left);
+    ui_->searchButton->setObjectName(QStringLiteral("BBuscar"));
+    ui_->searchButton->setAutoDefault(false);
+    l->addWidget(ui_->searchButton);
 
-    GBusqueda = new QTableWidget(1, 5, this);
-    GBusqueda->setObjectName(QStringLiteral("GBusqueda"));
-    GBusqueda->verticalHeader()->hide();
-    GBusqueda->verticalHeader()->setDefaultSectionSize(20);
-    GBusqueda->horizontalHeader()->setDefaultSectionSize(127);
-    GBusqueda->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GBusqueda->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GBusqueda->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui_->results = new QTableWidget(1, 5, this);
+    ui_->results->setObjectName(QStringLiteral("GBusqueda"));
+    ui_->results->verticalHeader()->hide();
+    ui_->results->verticalHeader()->setDefaultSectionSize(20);
+    ui_->results->horizontalHeader()->setDefaultSectionSize(127);
+    ui_->results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui_->results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui_->results->setSelectionMode(QAbstractItemView::SingleSelection);
 
     auto *h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(left);
-    h->addWidget(GBusqueda, 1);
+    h->addWidget(ui_->results, 1);
 
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ui::runGuarded([this] { ListBox1Click(); }); });
-    connect(BBuscar, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { BBuscarClick(); }); });
-    connect(GBusqueda, &QTableWidget::cellDoubleClicked, this,
+    connect(ui_->fields, &QListWidget::itemClicked, this, [this] { ui::runGuarded([this] { ListBox1Click(); }); });
+    connect(ui_->searchButton, &QPushButton::clicked, this, [this] { ui::runGuarded([this] { BBuscarClick(); }); });
+    connect(ui_->results, &QTableWidget::cellDoubleClicked, this,
             [this] { ui::runGuarded([this] { GBusquedaDblClick(); }); });
     FormCreate();
 }
@@ -79,13 +89,13 @@ TFBusqueda::~TFBusqueda() {
 }
 
 void TFBusqueda::FormCreate() {
-    ListBox1->setCurrentRow(0);
-    Label2->setText(ListBox1->item(0)->text());
+    ui_->fields->setCurrentRow(0);
+    ui_->fieldName->setText(ui_->fields->item(0)->text());
 }
 
 void TFBusqueda::emptyGrid() {
-    GBusqueda->clearContents();
-    GBusqueda->setRowCount(1);
+    ui_->results->clearContents();
+    ui_->results->setRowCount(1);
 }
 
 void TFBusqueda::FormShow() {
@@ -93,15 +103,15 @@ void TFBusqueda::FormShow() {
     activateWindow();
     if (FMain) FMain->lower();
     emptyGrid();
-    txtBusqueda->clear();
-    ListBox1->setFocus();
+    ui_->searchText->clear();
+    ui_->fields->setFocus();
 }
 
 void TFBusqueda::FormActivate() {
     if (FMain) FMain->setEnabled(false);
-    GBusqueda->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QString::fromUtf8("Denominación"),
-                                          QString::fromUtf8("Dirección[P]"), QStringLiteral("Localidad[P]"),
-                                          QString::fromUtf8("Juridicción[P]")});
+    ui_->results->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QString::fromUtf8("Denominación"),
+                                             QString::fromUtf8("Dirección[P]"), QStringLiteral("Localidad[P]"),
+                                             QString::fromUtf8("Juridicción[P]")});
 }
 
 void TFBusqueda::FormClose() {
@@ -121,13 +131,13 @@ void TFBusqueda::hideEvent(QHideEvent *e) {
 }
 
 void TFBusqueda::ListBox1Click() {
-    if (QListWidgetItem *item = ListBox1->currentItem()) Label2->setText(item->text());
-    txtBusqueda->clear();
-    txtBusqueda->setFocus();
+    if (QListWidgetItem *item = ui_->fields->currentItem()) ui_->fieldName->setText(item->text());
+    ui_->searchText->clear();
+    ui_->searchText->setFocus();
 }
 
 bool TFBusqueda::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == txtBusqueda && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->searchText && event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         QChar key;
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
@@ -153,31 +163,31 @@ void TFBusqueda::txtBusquedaKeyPress(QChar key, bool &discard) {
         BBuscarClick();
         return;
     }
-    discard = !acceptSearchKey(ListBox1->currentRow(), txtBusqueda->text(), key);
+    discard = !acceptSearchKey(ui_->fields->currentRow(), ui_->searchText->text(), key);
 }
 
 void TFBusqueda::BBuscarClick() {
-    QString text = txtBusqueda->text();
+    QString text = ui_->searchText->text();
     if (text.isEmpty()) return;
-    const int field = ListBox1->currentRow();
+    const int field = ui_->fields->currentRow();
     const std::vector<SearchHit> hits = searchClients(session::workingFolder(), field, text);
-    if (field == SearchOffice) txtBusqueda->setText(text);
+    if (field == SearchOffice) ui_->searchText->setText(text);
     if (hits.empty()) {
         emptyGrid();
         return;
     }
-    GBusqueda->clearContents();
-    GBusqueda->setRowCount(int(hits.size()));
+    ui_->results->clearContents();
+    ui_->results->setRowCount(int(hits.size()));
     for (int r = 0; r < int(hits.size()); ++r) {
         const SearchHit &h = hits[r];
         const QString values[5] = {h.office, h.denomination, h.address1, h.locality1, h.jurisdiction1};
-        for (int c = 0; c < 5; ++c) GBusqueda->setItem(r, c, new QTableWidgetItem(values[c]));
+        for (int c = 0; c < 5; ++c) ui_->results->setItem(r, c, new QTableWidgetItem(values[c]));
     }
 }
 
 void TFBusqueda::GBusquedaDblClick() {
-    const int row = GBusqueda->currentRow();
-    const QTableWidgetItem *item = row >= 0 ? GBusqueda->item(row, 0) : nullptr;
+    const int row = ui_->results->currentRow();
+    const QTableWidgetItem *item = row >= 0 ? ui_->results->item(row, 0) : nullptr;
     const QString office = item ? item->text() : QString();
     if (!office.isEmpty() && FMain) {
         const QString folder = clientFolderPath(checkedOfficeNumber(office));

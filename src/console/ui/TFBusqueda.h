@@ -2,12 +2,7 @@
 // The client search window: one of sixteen record fields, a search text, and
 // the clients that match; a double click shows the chosen client.
 #include <QDialog>
-
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QTableWidget;
+#include <memory>
 
 class TFBusqueda : public QDialog {
     Q_OBJECT
@@ -15,29 +10,23 @@ public:
     explicit TFBusqueda(QWidget *parent = nullptr);
     ~TFBusqueda() override;
 
-    // ---- Handlers ----
-    void FormCreate();
-    void FormShow();
-    void FormActivate();
-    void FormClose();
-    void ListBox1Click();
-    void txtBusquedaKeyPress(QChar key, bool &discard);
-    void BBuscarClick();
-    void GBusquedaDblClick();
-
-    // ---- Controls ----
-    QListWidget *ListBox1;
-    QLabel *Label2;
-    QLineEdit *txtBusqueda;
-    QPushButton *BBuscar;
-    QTableWidget *GBusqueda;
-
 protected:
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void txtBusquedaKeyPress(QChar key, bool &discard);
+    void BBuscarClick();
+    void ListBox1Click();
+    void GBusquedaDblClick();
     void emptyGrid();
 };
 

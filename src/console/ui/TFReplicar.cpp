@@ -38,7 +38,19 @@ void setAllChecked(QListWidget *list, bool on) {
 }
 }  // namespace
 
-TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent) {
+// The window's controls. Each control's objectName is its design name (tests
+// find controls by it); the member names say what each control is.
+struct TFReplicar::Form {
+    QListWidget *items = nullptr;            // "CheckListBox1": the twelve settings to copy
+    QToolButton *replicateButton = nullptr;  // "SpeedButton3": "Replicar"
+    QWidget *captionStrip = nullptr;         // "Panel2": the column captions over the clients
+    QToolButton *tickAllButton = nullptr;    // "SpeedButton1": "+"
+    QToolButton *untickAllButton = nullptr;  // "SpeedButton2": "-"
+    QWidget *clientsPanel = nullptr;         // "Panel1"
+    QListWidget *clients = nullptr;          // "CheckListBox2": the clients, each with a tick box
+};
+
+TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     setObjectName(QStringLiteral("FReplicar"));
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
     resize(632, 241);
@@ -50,66 +62,67 @@ TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent) {
     auto *top = new QWidget(this);
     auto *th = new QHBoxLayout(top);
     th->setContentsMargins(4, 4, 4, 4);
-    CheckListBox1 = new QListWidget(top);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
-    CheckListBox1->setFixedSize(203, 97);
+    ui_->items = new QListWidget(top);
+    ui_->items->setObjectName(QStringLiteral("CheckListBox1"));
+    ui_->items->setFixedSize(203, 97);
     for (const QString &name : replicationItemNames()) {
-        auto *item = new QListWidgetItem(name, CheckListBox1);
+        auto *item = new QListWidgetItem(name, ui_->items);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    th->addWidget(CheckListBox1);
-    SpeedButton3 = new QToolButton(top);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("Replicar"));
-    SpeedButton3->setAutoRaise(true);
-    SpeedButton3->setFixedSize(119, 65);
-    th->addWidget(SpeedButton3, 0, Qt::AlignTop);
+    th->addWidget(ui_->items);
+    ui_->replicateButton = new QToolButton(top);
+    ui_->replicateButton->setObjectName(QStringLiteral("SpeedButton3"));
+    ui_->replicateButton->setText(QStringLiteral("Replicar"));
+    ui_->replicateButton->setAutoRaise(true);
+    ui_->replicateButton->setFixedSize(119, 65);
+    th->addWidget(ui_->replicateButton, 0, Qt::AlignTop);
     th->addStretch(1);
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(23);
-    Panel2->setAutoFillBackground(true);
-    QPalette p2 = Panel2->palette();
+    ui_->captionStrip = new QWidget(this);
+    ui_->captionStrip->setObjectName(QStringLiteral("Panel2"));
+    ui_->captionStrip->setFixedHeight(23);
+    ui_->captionStrip->setAutoFillBackground(true);
+    QPalette p2 = ui_->captionStrip->palette();
     p2.setColor(QPalette::Window, QColor(204, 159, 94));
-    Panel2->setPalette(p2);
+    ui_->captionStrip->setPalette(p2);
     const struct {
         const char *text;
         int x;
     } captions[3] = {{"Cliente", 9}, {"Denominación", 181}, {"Dirección [P]", 482}};
-    for (const auto &c : captions) (new QLabel(QString::fromUtf8(c.text), Panel2))->move(c.x, 3);
-    SpeedButton1 = new QToolButton(Panel2);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("+"));
-    SpeedButton1->setGeometry(572, 1, 27, 21);  // wide enough for the style's smallest button
-    SpeedButton2 = new QToolButton(Panel2);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("-"));
-    SpeedButton2->setGeometry(602, 1, 27, 21);
+    for (const auto &c : captions) (new QLabel(QString::fromUtf8(c.text), ui_->captionStrip))->move(c.x, 3);
+    ui_->tickAllButton = new QToolButton(ui_->captionStrip);
+    ui_->tickAllButton->setObjectName(QStringLiteral("SpeedButton1"));
+    ui_->tickAllButton->setText(QStringLiteral("+"));
+    ui_->tickAllButton->setGeometry(572, 1, 27, 21);  // wide enough for the style's smallest button
+    ui_->untickAllButton = new QToolButton(ui_->captionStrip);
+    ui_->untickAllButton->setObjectName(QStringLiteral("SpeedButton2"));
+    ui_->untickAllButton->setText(QStringLiteral("-"));
+    ui_->untickAllButton->setGeometry(602, 1, 27, 21);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(119);
-    auto *p1 = new QVBoxLayout(Panel1);
+    ui_->clientsPanel = new QWidget(this);
+    ui_->clientsPanel->setObjectName(QStringLiteral("Panel1"));
+    ui_->clientsPanel->setFixedHeight(119);
+    auto *p1 = new QVBoxLayout(ui_->clientsPanel);
     p1->setContentsMargins(0, 0, 0, 0);
-    CheckListBox2 = new QListWidget(Panel1);
-    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
+    ui_->clients = new QListWidget(ui_->clientsPanel);
+    ui_->clients->setObjectName(QStringLiteral("CheckListBox2"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(11);
-    CheckListBox2->setFont(mono);
-    p1->addWidget(CheckListBox2);
+    ui_->clients->setFont(mono);
+    p1->addWidget(ui_->clients);
 
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(top);
-    v->addWidget(Panel2);
-    v->addWidget(Panel1);
+    v->addWidget(ui_->captionStrip);
+    v->addWidget(ui_->clientsPanel);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { ui::runGuarded([this] { SpeedButton3Click(); }); });
+    connect(ui_->tickAllButton, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(ui_->untickAllButton, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(ui_->replicateButton, &QToolButton::clicked, this,
+            [this] { ui::runGuarded([this] { SpeedButton3Click(); }); });
 }
 
 TFReplicar::~TFReplicar() {
@@ -140,10 +153,10 @@ void TFReplicar::FormShow() {
 }
 
 void TFReplicar::FormActivate() {
-    CheckListBox2->clear();
+    ui_->clients->clear();
     const QString current = FMain ? FMain->currentClient().Office : QString();
     for (const ReplicationClient &c : listReplicationClients(session::workingFolder(), current)) {
-        auto *item = new QListWidgetItem(c.line, CheckListBox2);
+        auto *item = new QListWidgetItem(c.line, ui_->clients);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -153,8 +166,8 @@ void TFReplicar::FormClose() {
     if (FMain) FMain->setEnabled(true);
 }
 
-void TFReplicar::SpeedButton1Click() { setAllChecked(CheckListBox2, true); }
-void TFReplicar::SpeedButton2Click() { setAllChecked(CheckListBox2, false); }
+void TFReplicar::SpeedButton1Click() { setAllChecked(ui_->clients, true); }
+void TFReplicar::SpeedButton2Click() { setAllChecked(ui_->clients, false); }
 
 // The package travels through the tables folder of the user's folder on the
 // server, whatever the layout. The run is FTP work: these hooks run on its
@@ -195,8 +208,8 @@ ReplicationHooks TFReplicar::ftpHooks(comm::FtpLink &link, QPointer<TFReplicar> 
 void TFReplicar::SpeedButton3Click() {
     if (running_) return;
     ReplicationRequest r;
-    for (int i = 0; i < kReplicationItems && i < CheckListBox1->count(); ++i)
-        r.items[i] = CheckListBox1->item(i)->checkState() == Qt::Checked;
+    for (int i = 0; i < kReplicationItems && i < ui_->items->count(); ++i)
+        r.items[i] = ui_->items->item(i)->checkState() == Qt::Checked;
     if (FMain) {
         const std::array<bool, kReplicationItems> items = r.items;
         r = FMain->replicationRequest();
@@ -205,9 +218,9 @@ void TFReplicar::SpeedButton3Click() {
         r.today = QDate::currentDate();
     }
     QList<int> offices;
-    for (int i = 0; i < CheckListBox2->count(); ++i)
-        if (CheckListBox2->item(i)->checkState() == Qt::Checked)
-            offices << officeOfReplicationLine(CheckListBox2->item(i)->text());
+    for (int i = 0; i < ui_->clients->count(); ++i)
+        if (ui_->clients->item(i)->checkState() == Qt::Checked)
+            offices << officeOfReplicationLine(ui_->clients->item(i)->text());
     auto skipped = std::make_shared<QStringList>();
     comm::FtpRequest req;
     req.kind = comm::FtpWork::Replication;
@@ -221,16 +234,16 @@ void TFReplicar::SpeedButton3Click() {
     req.context = this;
     req.done = [this, skipped](const comm::FtpOutcome &o) {
         running_ = false;
-        SpeedButton3->setEnabled(true);
+        ui_->replicateButton->setEnabled(true);
         if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
         // Whoever stopped the run knows it stopped: no box for what it left.
         if (!skipped->isEmpty() && !o.cancelled) ui::showMessage(replicationSkippedMessage(*skipped), this);
         close();
     };
     running_ = true;
-    SpeedButton3->setEnabled(false);
+    ui_->replicateButton->setEnabled(false);
     if (!comm::ftpService().submit(std::move(req))) {
         running_ = false;
-        SpeedButton3->setEnabled(true);
+        ui_->replicateButton->setEnabled(true);
     }
 }

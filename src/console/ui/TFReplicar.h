@@ -5,13 +5,11 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 namespace yarvo::comm {
 class FtpLink;
 }
-class QListWidget;
-class QToolButton;
-class QWidget;
 
 class TFReplicar : public QDialog {
     Q_OBJECT
@@ -19,7 +17,14 @@ public:
     explicit TFReplicar(QWidget *parent = nullptr);
     ~TFReplicar() override;
 
-    // ---- Handlers ----
+protected:
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+
+private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
     void FormShow();
     void FormActivate();
     void FormClose();
@@ -27,19 +32,6 @@ public:
     void SpeedButton2Click();  // untick every client
     void SpeedButton3Click();  // the run
 
-    // ---- Controls ----
-    QListWidget *CheckListBox1;  // the twelve items
-    QToolButton *SpeedButton3;
-    QWidget *Panel2;
-    QToolButton *SpeedButton1, *SpeedButton2;
-    QWidget *Panel1;
-    QListWidget *CheckListBox2;  // the clients
-
-protected:
-    void showEvent(QShowEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
-
-private:
     static yarvo::ReplicationHooks ftpHooks(yarvo::comm::FtpLink &link, QPointer<TFReplicar> self);
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 
 TFSplash *FSplash = nullptr;
 
@@ -27,21 +28,31 @@ QPixmap splashPicture() {
 }
 }  // namespace
 
+// The window's controls; the timer's objectName is its design name.
+struct TFSplash::Form {
+    QLabel *picture = nullptr;
+    QTimer *closeTimer = nullptr;  // "Timer1": ends the splash 2000 ms after its creation
+};
+
 TFSplash::TFSplash(QWidget *parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen),
+      ui_(std::make_unique<Form>()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(414, 306);
-    picture_ = new QLabel(this);
-    picture_->setPixmap(splashPicture());
-    picture_->setGeometry(0, 0, 414, 306);
+    ui_->picture = new QLabel(this);
+    ui_->picture->setPixmap(splashPicture());
+    ui_->picture->setGeometry(0, 0, 414, 306);
     if (QScreen *s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(2000);
-    connect(Timer1, &QTimer::timeout, this, &TFSplash::Timer1Timer);
-    Timer1->start();
+    ui_->closeTimer = new QTimer(this);
+    ui_->closeTimer->setObjectName(QStringLiteral("Timer1"));
+    ui_->closeTimer->setSingleShot(true);
+    ui_->closeTimer->setInterval(2000);
+    connect(ui_->closeTimer, &QTimer::timeout, this, &TFSplash::Timer1Timer);
+    ui_->closeTimer->start();
     FSplash = this;
 }
+
+TFSplash::~TFSplash() = default;
 
 void TFSplash::Timer1Timer() {
     hide();

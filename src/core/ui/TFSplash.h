@@ -1,19 +1,19 @@
 #pragma once
 // Splash window shown for two seconds after each login.
-#include <QTimer>
 #include <QWidget>
-
-class QLabel;
+#include <memory>
 
 class TFSplash : public QWidget {
     Q_OBJECT
 public:
     explicit TFSplash(QWidget *parent = nullptr);
-    QTimer *Timer1;
-public slots:
-    void Timer1Timer();
+    ~TFSplash() override;
+
 private:
-    QLabel *picture_;
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void Timer1Timer();
 };
 
 extern TFSplash *FSplash;

@@ -41,39 +41,55 @@ QSize screenSize() {
 void TFUsuarios::setScreenSizeSourceForTests(std::function<QSize()> source) { g_screenSize = std::move(source); }
 void TFUsuarios::setInstanceNameForTests(const QString &name) { g_instanceName = name; }
 
+// The window's controls. Each control's objectName is its design name (tests
+// find controls by it); the member names say what each control is.
+struct TFUsuarios::Form {
+    QLabel *nameLabel = nullptr;          // "Label1": "Usuario :"
+    QLabel *passwordLabel = nullptr;      // "Label2": "Contraseña:"
+    QLineEdit *nameEdit = nullptr;        // "txtNombre"
+    QLineEdit *passwordEdit = nullptr;    // "txtPassword"
+    QPushButton *acceptButton = nullptr;  // "BAceptar": "Aceptar", the default button
+    QPushButton *cancelButton = nullptr;  // "BCancelar": "Cancelar"
+};
+
 TFUsuarios::TFUsuarios(QWidget *parent)
     // Dialog border, on top, and no close button in the title bar.
-    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui_(std::make_unique<Form>()) {
     FUsuarios = this;
     setWindowTitle(yarvo::ui::kAppTitle);
-    Label1 = new QLabel(QStringLiteral("Usuario :"), this);
-    Label2 = new QLabel(QStringLiteral("Contraseña:"), this);
-    txtNombre = new QLineEdit(this);
-    txtNombre->setObjectName("txtNombre");
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName("txtPassword");
-    txtPassword->setEchoMode(QLineEdit::Password);
-    BAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-    BAceptar->setObjectName("BAceptar");
-    BAceptar->setDefault(true);
-    BCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    BCancelar->setObjectName("BCancelar");
+    ui_->nameLabel = new QLabel(QStringLiteral("Usuario :"), this);
+    ui_->nameLabel->setObjectName("Label1");
+    ui_->passwordLabel = new QLabel(QStringLiteral("Contraseña:"), this);
+    ui_->passwordLabel->setObjectName("Label2");
+    ui_->nameEdit = new QLineEdit(this);
+    ui_->nameEdit->setObjectName("txtNombre");
+    ui_->passwordEdit = new QLineEdit(this);
+    ui_->passwordEdit->setObjectName("txtPassword");
+    ui_->passwordEdit->setEchoMode(QLineEdit::Password);
+    ui_->acceptButton = new QPushButton(QStringLiteral("Aceptar"), this);
+    ui_->acceptButton->setObjectName("BAceptar");
+    ui_->acceptButton->setDefault(true);
+    ui_->cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
+    ui_->cancelButton->setObjectName("BCancelar");
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(txtNombre, 0, 1);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(txtPassword, 1, 1);
+    grid->addWidget(ui_->nameLabel, 0, 0);
+    grid->addWidget(ui_->nameEdit, 0, 1);
+    grid->addWidget(ui_->passwordLabel, 1, 0);
+    grid->addWidget(ui_->passwordEdit, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BAceptar);
-    buttons->addWidget(BCancelar);
+    buttons->addWidget(ui_->acceptButton);
+    buttons->addWidget(ui_->cancelButton);
     grid->addLayout(buttons, 2, 0, 1, 2);
     setFixedSize(sizeHint().expandedTo(QSize(320, 130)));
-    connect(BAceptar, &QPushButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { BAceptarClick(); }); });
+    connect(ui_->acceptButton, &QPushButton::clicked, this,
+            [this] { yarvo::ui::runGuarded([this] { BAceptarClick(); }); });
     // "Aceptar" is the default button: Enter in either field presses it.
-    connect(txtNombre, &QLineEdit::returnPressed, BAceptar, &QPushButton::click);
-    connect(txtPassword, &QLineEdit::returnPressed, BAceptar, &QPushButton::click);
-    connect(BCancelar, &QPushButton::clicked, this, [this] { yarvo::ui::runGuarded([this] { BCancelarClick(); }); });
+    connect(ui_->nameEdit, &QLineEdit::returnPressed, ui_->acceptButton, &QPushButton::click);
+    connect(ui_->passwordEdit, &QLineEdit::returnPressed, ui_->acceptButton, &QPushButton::click);
+    connect(ui_->cancelButton, &QPushButton::clicked, this,
+            [this] { yarvo::ui::runGuarded([this] { BCancelarClick(); }); });
     FormCreate();
 }
 
@@ -139,14 +155,14 @@ void TFUsuarios::closeEvent(QCloseEvent *e) { e->ignore(); }
 void TFUsuarios::FormShow() {
     raise();
     activateWindow();
-    txtNombre->clear();
-    txtPassword->clear();
-    txtNombre->setFocus();
+    ui_->nameEdit->clear();
+    ui_->passwordEdit->clear();
+    ui_->nameEdit->setFocus();
 }
 
 void TFUsuarios::BAceptarClick() {
     using namespace yarvo;
-    if (isNullLogin(txtNombre->text()) || isNullLogin(txtPassword->text())) {
+    if (isNullLogin(ui_->nameEdit->text()) || isNullLogin(ui_->passwordEdit->text())) {
         ui::endProgram();
         return;
     }
@@ -154,9 +170,9 @@ void TFUsuarios::BAceptarClick() {
         ui::endProgram();
         return;
     }
-    txtNombre->setText(padTo24(txtNombre->text()));
-    txtPassword->setText(padTo24(txtPassword->text()));
-    const int slot = users_ ? findLoginSlot(*users_, txtNombre->text(), txtPassword->text()) : -1;
+    ui_->nameEdit->setText(padTo24(ui_->nameEdit->text()));
+    ui_->passwordEdit->setText(padTo24(ui_->passwordEdit->text()));
+    const int slot = users_ ? findLoginSlot(*users_, ui_->nameEdit->text(), ui_->passwordEdit->text()) : -1;
     if (slot < 0) {
         ui::endProgram();
         return;
@@ -182,7 +198,7 @@ void TFUsuarios::BAceptarClick() {
     ui::setCurrentMainWindow(main);
     if (FSplash) FSplash->raise();
     main->setEnabled(true);
-    main->setWindowTitle(txtNombre->text());
+    main->setWindowTitle(ui_->nameEdit->text());
 }
 
 void TFUsuarios::BCancelarClick() {

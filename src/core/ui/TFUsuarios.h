@@ -10,9 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QLineEdit;
-class QPushButton;
-class QLabel;
 namespace yarvo::ui {
 class MainWindowApi;
 }
@@ -23,18 +20,8 @@ public:
     explicit TFUsuarios(QWidget *parent = nullptr);
     ~TFUsuarios() override;
 
-    QLabel *Label1;
-    QLabel *Label2;
-    QLineEdit *txtNombre;
-    QLineEdit *txtPassword;
-    QPushButton *BAceptar;
-    QPushButton *BCancelar;
-
-    void FormCreate();
+    // Brings the window to the front with empty fields, the focus on the name.
     void FormShow();
-    void BAceptarClick();
-    void BCancelarClick();
-    void AppException(std::exception_ptr e);
 
     // What "Aceptar" builds after a login: a fresh main window (it shows
     // itself maximised while created). The program entry sets it.
@@ -53,6 +40,14 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    struct Form;
+    std::unique_ptr<Form> ui_;
+
+    void FormCreate();
+    void BAceptarClick();
+    void BCancelarClick();
+    void AppException(std::exception_ptr e);
+
     std::unique_ptr<yarvo::InstanceLock> mutex_;
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
     std::function<yarvo::ui::MainWindowApi *()> createMainWindow_;

@@ -275,12 +275,12 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
 
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFBrowser *b = helpWindow();
-    b->Timer1->setInterval(10);
+    test::control<QTimer>(b, "Timer1")->setInterval(10);
     QTimer::singleShot(300, b, [b] { b->close(); });
     test::control<QAction>(m, "YarvonetAyuda1")->trigger();
     EXPECT_TRUE(m->browserUrl().endsWith("Help/castellano.htm#CLIENTES")) << m->browserUrl().toStdString();
-    EXPECT_EQ(b->WebBrowser1->source().fragment(), "CLIENTES");
-    EXPECT_TRUE(b->WebBrowser1->toPlainText().contains("Clientes"));
+    EXPECT_EQ(test::control<QTextBrowser>(b, "WebBrowser1")->source().fragment(), "CLIENTES");
+    EXPECT_TRUE(test::control<QTextBrowser>(b, "WebBrowser1")->toPlainText().contains("Clientes"));
     delete b;
 }
 

@@ -245,34 +245,36 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     ASSERT_TRUE(s->isVisible());
     EXPECT_FALSE(m->isEnabled());
 
-    s->ListBox1->setCurrentRow(3);
-    s->ListBox1Click();
-    EXPECT_EQ(s->Label2->text(), QString::fromUtf8("Denominación"));
-    QTest::keyClicks(s->txtBusqueda, "casa");
-    QTest::keyClick(s->txtBusqueda, Qt::Key_Return);
+    auto *fields = test::control<QListWidget>(s, "ListBox1");
+    auto *searchText = test::control<QLineEdit>(s, "txtBusqueda");
+    auto *results = test::control<QTableWidget>(s, "GBusqueda");
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(3)).center());
+    EXPECT_EQ(test::control<QLabel>(s, "Label2")->text(), QString::fromUtf8("Denominación"));
+    QTest::keyClicks(searchText, "casa");
+    QTest::keyClick(searchText, Qt::Key_Return);
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
-    ASSERT_EQ(s->GBusqueda->rowCount(), 3);
-    EXPECT_EQ(s->GBusqueda->item(0, 0)->text(), "0002");
-    EXPECT_EQ(s->GBusqueda->item(1, 1)->text(), "CASABLANCA");
-    EXPECT_EQ(s->GBusqueda->item(1, 2)->text(), "Calle 12");
+    ASSERT_EQ(results->rowCount(), 3);
+    EXPECT_EQ(results->item(0, 0)->text(), "0002");
+    EXPECT_EQ(results->item(1, 1)->text(), "CASABLANCA");
+    EXPECT_EQ(results->item(1, 2)->text(), "Calle 12");
 
-    s->txtBusqueda->setText(QString::fromUtf8("ñandu"));
-    click(s->BBuscar);
-    EXPECT_EQ(s->GBusqueda->rowCount(), 1);
-    EXPECT_EQ(s->GBusqueda->item(0, 0), nullptr) << "no match: one empty row";
+    searchText->setText(QString::fromUtf8("ñandu"));
+    click(test::control<QPushButton>(s, "BBuscar"));
+    EXPECT_EQ(results->rowCount(), 1);
+    EXPECT_EQ(results->item(0, 0), nullptr) << "no match: one empty row";
 
     // The office field: digits only, four at most, padded.
-    s->ListBox1->setCurrentRow(0);
-    s->ListBox1Click();
-    QTest::keyClicks(s->txtBusqueda, "1x2345");
-    EXPECT_EQ(s->txtBusqueda->text(), "1234");
-    retype(s->txtBusqueda, "12");
-    click(s->BBuscar);
-    EXPECT_EQ(s->txtBusqueda->text(), "0012");
-    ASSERT_EQ(s->GBusqueda->rowCount(), 1);
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, fields->visualItemRect(fields->item(0)).center());
+    QTest::keyClicks(searchText, "1x2345");
+    EXPECT_EQ(searchText->text(), "1234");
+    retype(searchText, "12");
+    click(test::control<QPushButton>(s, "BBuscar"));
+    EXPECT_EQ(searchText->text(), "0012");
+    ASSERT_EQ(results->rowCount(), 1);
 
-    s->GBusqueda->setCurrentCell(0, 1);
-    s->GBusquedaDblClick();
+    const QPoint cell = results->visualRect(results->model()->index(0, 1)).center();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, cell);
     EXPECT_FALSE(s->isVisible());
     EXPECT_TRUE(m->isEnabled());
     EXPECT_EQ(m->currentClient().Office, "0012");
@@ -298,15 +300,17 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(m->isEnabled());
-    ASSERT_EQ(w->CheckListBox2->count(), 3) << "the current client is not listed";
-    EXPECT_EQ(w->CheckListBox2->item(0)->text(),
+    auto *items = test::control<QListWidget>(w, "CheckListBox1");
+    auto *clients = test::control<QListWidget>(w, "CheckListBox2");
+    ASSERT_EQ(clients->count(), 3) << "the current client is not listed";
+    EXPECT_EQ(clients->item(0)->text(),
               "0002|" + QString("Destino dos").leftJustified(50) + "|" + QString("Calle 2").leftJustified(50));
 
     test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
-    w->CheckListBox1->item(2)->setCheckState(Qt::Checked);  // "Días sin telesupervisión"
-    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);
-    w->CheckListBox2->item(1)->setCheckState(Qt::Checked);
-    click(w->SpeedButton3);
+    items->item(2)->setCheckState(Qt::Checked);  // "Días sin telesupervisión"
+    clients->item(0)->setCheckState(Qt::Checked);
+    clients->item(1)->setCheckState(Qt::Checked);
+    click(test::control<QToolButton>(w, "SpeedButton3"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 

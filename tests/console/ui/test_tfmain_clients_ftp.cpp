@@ -149,13 +149,15 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     TFMain *m = c.open();
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFReplicar *w = createReplicationWindow();
+    auto *items = test::control<QListWidget>(w, "CheckListBox1");
+    auto *clients = test::control<QListWidget>(w, "CheckListBox2");
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
-    ASSERT_EQ(w->CheckListBox2->count(), 2);
+    ASSERT_EQ(clients->count(), 2);
     test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
-    w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
-    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
-    click(w->SpeedButton3);
+    items->item(2)->setCheckState(Qt::Checked);
+    clients->item(0)->setCheckState(Qt::Checked);  // 0002
+    click(test::control<QToolButton>(w, "SpeedButton3"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 
@@ -204,15 +206,17 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
     };
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
     TFReplicar *w = createReplicationWindow();
+    auto *items = test::control<QListWidget>(w, "CheckListBox1");
+    auto *clients = test::control<QListWidget>(w, "CheckListBox2");
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(test::waitForFtpWork());
-    ASSERT_EQ(w->CheckListBox2->count(), 3);
+    ASSERT_EQ(clients->count(), 3);
     test::control<QLineEdit>(m, "edtDecimal")->setText("50.000");
-    w->CheckListBox1->item(ReplAmount)->setCheckState(Qt::Checked);
-    w->CheckListBox2->item(0)->setCheckState(Qt::Checked);  // 0002
-    w->CheckListBox2->item(1)->setCheckState(Qt::Checked);  // 0003
+    items->item(ReplAmount)->setCheckState(Qt::Checked);
+    clients->item(0)->setCheckState(Qt::Checked);  // 0002
+    clients->item(1)->setCheckState(Qt::Checked);  // 0003
     c.dialogs.answer(QString("auditado"));
-    click(w->SpeedButton3);
+    click(test::control<QToolButton>(w, "SpeedButton3"));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
 

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -81,9 +82,9 @@ protected:
             ++fake.created;
             return new FakeMainWindow(fake);
         });
-        QTest::keyClicks(w.txtNombre, name);
-        QTest::keyClicks(w.txtPassword, pw);
-        QTest::mouseClick(w.BAceptar, Qt::LeftButton);
+        QTest::keyClicks(test::control<QLineEdit>(&w, "txtNombre"), name);
+        QTest::keyClicks(test::control<QLineEdit>(&w, "txtPassword"), pw);
+        QTest::mouseClick(test::control<QPushButton>(&w, "BAceptar"), Qt::LeftButton);
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
@@ -137,7 +138,7 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     {
         TFUsuarios w;
         w.show();
-        QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+        QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
         EXPECT_EQ(ended, 1);
     }
     ended = 0;
@@ -149,8 +150,8 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     EXPECT_FALSE(first->isEnabled());
     EXPECT_TRUE(fake.changingUser);
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.txtNombre->text().isEmpty());
-    QTest::mouseClick(w.BCancelar, Qt::LeftButton);
+    EXPECT_TRUE(test::control<QLineEdit>(&w, "txtNombre")->text().isEmpty());
+    QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(ui::currentMainWindow(), first);
     EXPECT_TRUE(first->isEnabled());

@@ -59,10 +59,10 @@ struct PageFixture {
         main->show();
         page = test::control<SerialPage>(main, "SerialPage");
         page->waitHook = [](int) {};
-        page->CBCom->setCurrentText("2");
+        test::control<QComboBox>(page, "CBCom")->setCurrentText("2");
         // The watchdog's timer runs, but it fires when the test says so
         // (Timer5Timer), never because the machine was slow.
-        page->Timer5->blockSignals(true);
+        test::control<QTimer>(page, "Timer5")->blockSignals(true);
     }
     ~PageFixture() {
         main.reset();
@@ -99,14 +99,14 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     PageFixture f;
     ASSERT_TRUE(f.page);
     EXPECT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0007");
-    EXPECT_EQ(f.page->CBCom->count(), 8);
-    EXPECT_FALSE(f.page->cbSeteo->isHidden());  // "+P"
-    EXPECT_EQ(f.page->cbSeteo->currentText(), "9600");
-    EXPECT_FALSE(f.page->Timer4->isActive());
+    EXPECT_EQ(test::control<QComboBox>(f.page, "CBCom")->count(), 8);
+    EXPECT_FALSE(test::control<QComboBox>(f.page, "cbSeteo")->isHidden());  // "+P"
+    EXPECT_EQ(test::control<QComboBox>(f.page, "cbSeteo")->currentText(), "9600");
+    EXPECT_FALSE(test::control<QTimer>(f.page, "Timer4")->isActive());
 
-    QTest::mouseClick(f.page->Button1, Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(f.page, "Button1"), Qt::LeftButton);
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
-    EXPECT_FALSE(f.page->Button1->isEnabled());
+    EXPECT_FALSE(test::control<QPushButton>(f.page, "Button1")->isEnabled());
     EXPECT_FALSE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
     EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")
                      ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
@@ -114,18 +114,20 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl2")
                      ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl2")
                                         ->indexOf(test::control<QWidget>(f.main, "TabSheet4"))));
-    EXPECT_TRUE(f.page->Timer4->isActive());
-    EXPECT_EQ(f.page->Timer4->interval(), 100);
-    EXPECT_TRUE(f.page->Timer5->isActive());
-    EXPECT_EQ(f.page->Timer5->interval(), 5000);
+    EXPECT_TRUE(test::control<QTimer>(f.page, "Timer4")->isActive());
+    EXPECT_EQ(test::control<QTimer>(f.page, "Timer4")->interval(), 100);
+    EXPECT_TRUE(test::control<QTimer>(f.page, "Timer5")->isActive());
+    EXPECT_EQ(test::control<QTimer>(f.page, "Timer5")->interval(), 5000);
 
     f.sim.write(test::loginPacket("KTR-730"));
     EXPECT_EQ(f.awaitBytes(8).toHex(), (AckPair + OkFrame).toHex());
-    EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8("***Conectada al centro de supervisión***")));
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")
+                    ->toPlainText()
+                    .contains(QString::fromUtf8("***Conectada al centro de supervisión***")));
 
     f.sim.write(commandFrame("QUIT"));
     EXPECT_EQ(f.awaitBytes(2).toHex(), AckPair.toHex());
-    EXPECT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
+    EXPECT_TRUE(f.waitFor([&] { return test::control<QPushButton>(f.page, "Button1")->isEnabled(); }));
     EXPECT_TRUE(test::control<QWidget>(f.main, "Panel4")->isEnabled());
     EXPECT_TRUE(test::control<QTabWidget>(f.main, "PageControl1")
                     ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
@@ -133,9 +135,11 @@ TEST(SerialPageWindow, CallFromConectarToQuit) {
     EXPECT_FALSE(test::control<QTabWidget>(f.main, "PageControl1")
                      ->isTabVisible(test::control<QTabWidget>(f.main, "PageControl1")
                                         ->indexOf(test::control<QWidget>(f.main, "TabSheet2"))));
-    EXPECT_FALSE(f.page->Timer4->isActive());
-    EXPECT_FALSE(f.page->Timer5->isActive());
-    EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8(" supervisón terminada con exito!!")));
+    EXPECT_FALSE(test::control<QTimer>(f.page, "Timer4")->isActive());
+    EXPECT_FALSE(test::control<QTimer>(f.page, "Timer5")->isActive());
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")
+                    ->toPlainText()
+                    .contains(QString::fromUtf8(" supervisón terminada con exito!!")));
     EXPECT_EQ(f.page->panelText(0), "Paquetes recibidos:");
     EXPECT_EQ(f.page->panelText(1), "0");
     EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("|").toStdString();
@@ -162,14 +166,15 @@ QStringList windowState(PageFixture &f) {
     for (QPushButton *b : {test::control<QPushButton>(&m, "BNuevo"), test::control<QPushButton>(&m, "BEditar"),
                            test::control<QPushButton>(&m, "bEliminar"), test::control<QPushButton>(&m, "BOrden")})
         out << b->objectName() + " '" + b->text() + (b->isHidden() ? "' hidden" : "' shown");
-    for (QWidget *w : {static_cast<QWidget *>(test::control<QWidget>(&m, "Panel4")),
-                       static_cast<QWidget *>(test::control<QWidget>(&m, "Panel10")),
-                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")),
-                       static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
-                       static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")),
-                       static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox4")),
-                       static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox9")),
-                       static_cast<QWidget *>(f.page->Panel1), static_cast<QWidget *>(f.page->Button1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(test::control<QWidget>(&m, "Panel4")),
+          static_cast<QWidget *>(test::control<QWidget>(&m, "Panel10")),
+          static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton3")),
+          static_cast<QWidget *>(test::control<QToolButton>(&m, "BChange")),
+          static_cast<QWidget *>(test::control<QToolButton>(&m, "SpeedButton8")),
+          static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox4")),
+          static_cast<QWidget *>(test::control<QGroupBox>(&e, "GroupBox9")), test::control<QWidget>(f.page, "Panel1"),
+          static_cast<QWidget *>(test::control<QPushButton>(f.page, "Button1"))})
         out << w->objectName() + (w->isEnabled() ? " enabled" : " disabled");
     out << QStringLiteral("txtCliente ") +
                (test::control<QLineEdit>(&m, "txtCliente")->isReadOnly() ? "read-only" : "editable");
@@ -185,7 +190,7 @@ void endByTenBadLogins(PageFixture &f) {
     }
     f.sim.write(bad);
     ASSERT_EQ(f.awaitBytes(12).toHex(), (NakPair + CancelSequence).toHex());
-    ASSERT_TRUE(f.waitFor([&] { return f.page->Button1->isEnabled(); }));
+    ASSERT_TRUE(f.waitFor([&] { return test::control<QPushButton>(f.page, "Button1")->isEnabled(); }));
 }
 
 }  // namespace
@@ -211,7 +216,7 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
         }
         const QStringList before = windowState(f);
 
-        f.page->Button1Click();
+        test::control<QPushButton>(f.page, "Button1")->click();
         ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
         EXPECT_FALSE(
             test::control<QWidget>(f.main, "Panel10")->isEnabled());  // the call's client cannot change under it
@@ -224,8 +229,8 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
         EXPECT_EQ(windowState(f), before);
         EXPECT_EQ(test::control<QToolButton>(f.main, "SpeedButton3")->isEnabled(), !c.editing);
         EXPECT_EQ(test::control<QPushButton>(f.main, "BNuevo")->text(), c.editing ? "Grabar" : "Nuevo");
-        EXPECT_FALSE(f.page->Timer4->isActive());
-        EXPECT_FALSE(f.page->Timer5->isActive());
+        EXPECT_FALSE(test::control<QTimer>(f.page, "Timer4")->isActive());
+        EXPECT_FALSE(test::control<QTimer>(f.page, "Timer5")->isActive());
         EXPECT_FALSE(ComIsOpen(2));
         EXPECT_FALSE(f.page->call().active());
         EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join("|").toStdString();
@@ -236,42 +241,44 @@ TEST(SerialPageWindow, CallEndRestoresTheWindowAsConectarFoundIt) {
 TEST(SerialPageWindow, ShowingAnotherClientClearsTheCallLog) {
     PageFixture f;
     f.openSerialPage();
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     f.awaitBytes(10);
     const QString timeOut = QString::fromUtf8(" Error: Abortando conexión (Time Out)");
-    ASSERT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
+    ASSERT_TRUE(test::control<QTextEdit>(f.page, "MM1")->toPlainText().contains(timeOut));
 
     f.main->refreshClient();  // the same client again keeps its log
-    EXPECT_TRUE(f.page->MM1->toPlainText().contains(timeOut));
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")->toPlainText().contains(timeOut));
 
     QTest::mouseClick(test::control<QToolButton>(f.main, "SpeedButton4"), Qt::LeftButton);  // ">"
     ASSERT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0009");
-    EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")->toPlainText().isEmpty());
     EXPECT_EQ(f.page->panelText(5), "0");
 
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     ASSERT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     f.awaitBytes(10);
-    EXPECT_EQ(f.page->MM1->toPlainText().count(timeOut), 1);
+    EXPECT_EQ(test::control<QTextEdit>(f.page, "MM1")->toPlainText().count(timeOut), 1);
     QTest::mouseClick(test::control<QToolButton>(f.main, "SpeedButton3"), Qt::LeftButton);  // "<"
     ASSERT_EQ(test::control<QLineEdit>(f.main, "txtCliente")->text(), "0007");
-    EXPECT_TRUE(f.page->MM1->toPlainText().isEmpty());
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")->toPlainText().isEmpty());
 }
 
 TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
     PageFixture f;
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     f.page->Timer5Timer();
     EXPECT_EQ(f.awaitBytes(10).toHex(), CancelSequence.toHex());
-    EXPECT_TRUE(f.page->MM1->toPlainText().contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
-    EXPECT_TRUE(f.page->Button1->isEnabled());
+    EXPECT_TRUE(test::control<QTextEdit>(f.page, "MM1")
+                    ->toPlainText()
+                    .contains(QString::fromUtf8(" Error: Abortando conexión (Time Out)")));
+    EXPECT_TRUE(test::control<QPushButton>(f.page, "Button1")->isEnabled());
     EXPECT_TRUE(test::control<QLineEdit>(f.main, "txtCliente")->isReadOnly());
-    EXPECT_FALSE(f.page->Timer4->isActive());
-    EXPECT_FALSE(f.page->Timer5->isActive());
+    EXPECT_FALSE(test::control<QTimer>(f.page, "Timer4")->isActive());
+    EXPECT_FALSE(test::control<QTimer>(f.page, "Timer5")->isActive());
     EXPECT_FALSE(ComIsOpen(2));
 }
 
@@ -281,30 +288,30 @@ TEST(SerialPageWindow, WatchdogUnlocksAndMakesFieldsReadOnly) {
 TEST(SerialPageWindow, TheEndPauseRunsNothingInsideIt) {
     PageFixture f;
     f.page->waitHook = nullptr;
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.awaitBytes(2).toHex(), NakPair.toHex());
     QPointer<QObject> victim = new QObject;
     QTimer::singleShot(0, victim, [v = victim.data()] { v->deleteLater(); });
     f.page->Timer5Timer();  // the watchdog ends the call: the pause begins
-    EXPECT_FALSE(f.page->Button1->isEnabled()) << "the call's end waits for the pause";
+    EXPECT_FALSE(test::control<QPushButton>(f.page, "Button1")->isEnabled()) << "the call's end waits for the pause";
     EXPECT_TRUE(ComIsOpen(2)) << "the last bytes get the pause to leave";
     EXPECT_FALSE(victim.isNull()) << "nothing ran inside the pause";
     QElapsedTimer clock;
     clock.start();
-    while (!f.page->Button1->isEnabled() && clock.elapsed() < 60000) {
+    while (!test::control<QPushButton>(f.page, "Button1")->isEnabled() && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_TRUE(f.page->Button1->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(f.page, "Button1")->isEnabled());
     EXPECT_FALSE(ComIsOpen(2));
     EXPECT_TRUE(victim.isNull());
 }
 
 TEST(SerialPageWindow, PortThatCannotOpenIsReportedInABox) {
     PageFixture f;
-    f.page->CBCom->setCurrentText("5");
+    test::control<QComboBox>(f.page, "CBCom")->setCurrentText("5");
     f.env.writeFile("prog/config.ini", "[Instalacion]\r\nCOM5=/dev/no-such-port\r\n");
-    f.page->Button1Click();
+    test::control<QPushButton>(f.page, "Button1")->click();
     EXPECT_EQ(f.dialogs.texts(), QStringList({"Error: ERROR, COM5 NOT FOUND. "}));
-    EXPECT_TRUE(f.page->Timer5->isActive());
+    EXPECT_TRUE(test::control<QTimer>(f.page, "Timer5")->isActive());
 }
