@@ -455,7 +455,7 @@ QTableWidget *TfTablas::activeGrid(GridId *id) const {
 }
 
 void TfTablas::Agregarlnea1Click() {
-    GridId id;
+    GridId id{};
     gridsToModel();
     if (QTableWidget *w = activeGrid(&id)) {
         const int r = std::max(w->currentRow(), 0) + 1;
@@ -470,7 +470,7 @@ void TfTablas::Agregarlnea1Click() {
 }
 
 void TfTablas::Borrarlnea1Click() {
-    GridId id;
+    GridId id{};
     gridsToModel();
     if (QTableWidget *w = activeGrid(&id)) {
         const int r = std::max(w->currentRow(), 0) + 1;
@@ -487,7 +487,7 @@ void TfTablas::Borrarlnea1Click() {
 void TfTablas::Copiar1Click() {
     TableRowBuffer &buf = editorState().rowBuffer;
     buf.count = 0;
-    GridId id;
+    GridId id{};
     QTableWidget *w = activeGrid(&id);
     if (!w) return;
     gridsToModel();
@@ -504,7 +504,7 @@ void TfTablas::Copiar1Click() {
 void TfTablas::Pegar1Click() {
     const TableRowBuffer &buf = editorState().rowBuffer;
     if (buf.count == 0) return;
-    GridId id;
+    GridId id{};
     QTableWidget *w = activeGrid(&id);
     gridsToModel();
     if (w) pegarFilas(model_[id], id, std::max(w->currentRow(), 0) + 1, buf);
