@@ -78,13 +78,22 @@ void fillHistory(const QString &folder, int files) {
             .open(QIODevice::WriteOnly);
 }
 
-// The largest resident size this process has had, in MB.
-double peakMegabytes() {
+// A size of /proc/self/status in MB: "VmHWM:", the largest resident size
+// this process has had, or "VmRSS:", the current one.
+double statusMegabytes(const QByteArray &field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field)) return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
+}
+double peakMegabytes() { return statusMegabytes("VmHWM:"); }
+
+// Starts the largest resident size afresh at the current one, so that a
+// phase's own peak can be read after it (Linux 4.0 and later).
+void resetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 }  // namespace
@@ -146,6 +155,7 @@ int main(int argc, char **argv) {
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
         serverBare;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
+    double runPeak = 0, runGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
         fillFolder(server.path("oficinas/trf/"), offices, files);
         bench::waitForQuietNetwork();
@@ -153,8 +163,12 @@ int main(int argc, char **argv) {
         QElapsedTimer t;
         double cpu = cpuSeconds(server.processId());
         const double own = cpuSeconds(QCoreApplication::applicationPid());
+        resetPeakMemory();
+        const double rssBefore = statusMegabytes("VmRSS:");
         t.start();
         comm::collectionRun(link, control);
+        runPeak = std::max(runPeak, peakMegabytes());
+        runGrowth = std::max(runGrowth, peakMegabytes() - rssBefore);
         clientOurs.push_back(cpuSeconds(QCoreApplication::applicationPid()) - own);
         ours.push_back(double(t.nsecsElapsed()) / 1e9);
         serverOurs.push_back(cpuSeconds(server.processId()) - cpu);
@@ -230,7 +244,8 @@ int main(int argc, char **argv) {
                 b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
     std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone", median(bare),
                 median(bare) * 1000 / total, median(serverBare) * 1000 / total);
-    std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB\n",
-                a / b, stored, leftOnServer, wgetFiles, peakMegabytes());
+    std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
+                "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
+                a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());
     return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;
 }
