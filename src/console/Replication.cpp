@@ -162,10 +162,14 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
     if (!r.acronym.isEmpty() && !equipment::isSingleFolderName(r.acronym))
         throw YarvoError(QStringLiteral("Acrónimo no válido: ") + r.acronym);
 
+    // The one read of the folder, while it is at rest: the table files and
+    // sub-folders for the table replacement and the package, and the names
+    // every lookup below finds, which then follow the replication's own
+    // changes without a new listing.
+    ZipWriter::FolderScan scan = readPackageFiles(folder);
     // A package left by an earlier run that did not upload it is not the
     // server's: only a package fetched now may replace the settings file.
-    // Every spelling goes; the folder's names, read here while it is at
-    // rest, then follow the replication's own changes without a new listing.
+    // Every spelling goes.
     for (const QString &stale : listNoCase(folder, kPackage)) removeNoCase(folder, stale);
     const ServerFetch fetch = hooks.fetchPackage ? hooks.fetchPackage(office, nnnn, folder) : ServerFetch::Absent;
     const QString fetched = resolveNoCase(folder, kPackage);
@@ -269,12 +273,11 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
             }
         }
     }
-    ZipWriter::FolderScan scan = readPackageFiles(folder);
     if (r.items[ReplTableKind] || r.items[ReplAcronym])
         replaceTableFiles(session::workingFolder(), folder, r.acronym, r.tableKindIndex, scan);
     if (r.items[ReplRetries]) write(QStringLiteral("Cantidad_Reintento"), p.retries);
     if (r.items[ReplRetryInterval]) write(QStringLiteral("Tiempo_Reintento"), p.retryMinutes);
-    // The settings file may have been made since the read.
+    // The settings file may have been made or replaced since the read.
     scan.files[kSettingsList] = listNoCase(folder, kPackageMasks[kSettingsList]);
 
     const QString package = rebuildClientPackage(folder, scan);

@@ -17,6 +17,7 @@ namespace yarvo::dirindex {
 namespace {
 
 enum class Kind : quint8 { File, Folder, Link };
+using Visit = std::function<void(QByteArrayView, bool isFolder)>;
 
 struct Stamp {
     dev_t dev = 0;
@@ -179,7 +180,7 @@ bool fewSpellings(QByteArrayView name) {
     return n > 0 && n <= kMaxSpellings;
 }
 
-bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool complete) {
+bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool complete, const Visit *visit = nullptr) {
     const qint64 started = readClock(CLOCK_REALTIME);
     const QByteArray base = QFile::encodeName(key) + '/';
     DIR *d = ::opendir(base.constData());
@@ -188,6 +189,14 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
     while (const dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (visit) {
+            bool isFolder = e->d_type == DT_DIR;
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isFolder = ::stat((base + n).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            }
+            (*visit)(QByteArrayView(n), isFolder);
+        }
         if (!complete && fewSpellings(QByteArrayView(n))) continue;
         Kind kind = Kind::File;
         switch (e->d_type) {
@@ -231,14 +240,14 @@ void evictIfFull(const QString &keep) {
 
 // The up-to-date listing of a folder, with every name when complete; nullptr
 // when it is no folder. The caller holds g_mutex.
-Listing *current(const QString &key, bool complete) {
+Listing *current(const QString &key, bool complete, const Visit *visit = nullptr) {
     Stamp s;
     auto it = g_listings.find(key);
     if (!statFolder(key, &s)) {
         if (it != g_listings.end()) forget(it);
         return nullptr;
     }
-    if (it == g_listings.end() || !(it->stamp == s) || !it->trusted || (complete && !it->complete)) {
+    if (visit || it == g_listings.end() || !(it->stamp == s) || !it->trusted || (complete && !it->complete)) {
         const qint64 now = steadyNs();
         // Seen with this stamp a tick ago and still the same: whatever
         // changed within that tick is in the listing read now, and every
@@ -249,7 +258,7 @@ Listing *current(const QString &key, bool complete) {
         // lookup between two lists must not cost each list a new reading.
         const bool whole = complete || (it != g_listings.end() && it->complete);
         if (it == g_listings.end()) it = g_listings.insert(key, Listing{});
-        if (!readListing(key, s, *it, whole)) {
+        if (!readListing(key, s, *it, whole, visit)) {
             forget(it);
             return nullptr;
         }
@@ -422,6 +431,12 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
         if (QFileInfo(joined(key, c)).isDir() == folders) out << c;
     std::sort(out.begin(), out.end());
     return out;
+}
+
+bool readEach(const QString &folder, const std::function<void(QByteArrayView, bool isFolder)> &visit) {
+    const QString key = keyOf(folder);
+    std::lock_guard lock(g_mutex);
+    return current(key, false, &visit) != nullptr;
 }
 
 QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep) {

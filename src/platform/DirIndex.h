@@ -16,6 +16,7 @@
 // renames and removals (the *ed functions below, or the note* ones) keep a
 // listing up to date without reading it again. At most a fixed number of
 // names is kept, whatever the number and size of the folders used.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,13 @@ QStringList findAll(const QString &folder, const QString &name, bool folders);
 // what they point to. Only names keep accepts, when given. Empty when folder
 // does not exist.
 QStringList names(const QString &folder, bool folders, const std::function<bool(const QString &)> &keep = {});
+
+// One read of folder for a caller that needs every entry: visit sees each
+// one's bytes and whether it is a folder (a symbolic link counts as what it
+// points to). The same read renews the folder's kept listing, so the
+// lookups that follow read nothing more. visit must not use this index.
+// False when folder cannot be read.
+bool readEach(const QString &folder, const std::function<void(QByteArrayView, bool isFolder)> &visit);
 
 // The program's own change of one entry: op makes it (a single create,
 // rename or removal) and returns whether it happened, which these return.

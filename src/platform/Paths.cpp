@@ -66,22 +66,11 @@ bool asciiEqualNoCase(QByteArrayView a, QByteArrayView b) {
 }
 
 // One read of folder: each entry's bytes, and whether it is a folder (a
-// symbolic link counts as what it points to; one is asked only then).
+// symbolic link counts as what it points to). The same read renews the
+// folder's kept lookup listing, so a caller that reads a folder for its
+// masks and then looks names up in it reads it once.
 void readEntries(const QString &folder, const std::function<void(QByteArrayView, bool isFolder)> &visit) {
-    const QByteArray base = QFile::encodeName(withTrailingSlash(folder));
-    DIR *d = ::opendir(base.constData());
-    if (!d) return;
-    while (const dirent *e = ::readdir(d)) {
-        const QByteArrayView name(e->d_name);
-        if (name == "." || name == "..") continue;
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = ::stat((base + name.toByteArray()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        visit(name, isFolder);
-    }
-    ::closedir(d);
+    dirindex::readEach(withTrailingSlash(folder), visit);
 }
 
 // The names of folder's files (its sub-folders when folders is true) whose

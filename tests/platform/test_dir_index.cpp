@@ -264,6 +264,28 @@ TEST_F(DirIndexTest, AFoldersHistoryIsNeitherKeptNorConvertedForALookup) {
     EXPECT_EQ(listNoCase(folder, "*").size(), 3005);
 }
 
+// A folder read for its masks (a package of a client folder with years of
+// traffic files) serves the lookups that follow without a second read, and
+// keeps no more names than a lookup would.
+TEST_F(DirIndexTest, AReadForMasksServesTheLookupsThatFollow) {
+    QStringList files = {"Upload_Tablas", "Telyarvo.TCP", "01012003.tab"};
+    for (int k = 0; k < 3000; ++k) files << QStringLiteral("2501%1.TRF").arg(k, 10, 10, QLatin1Char('0'));
+    make(files, {"Sub"});
+    setFolderTime(folder, anHourAgo());
+    QStringList subfolders;
+    const auto lists = listNoCaseEach(folder, {"*.TAB", "telyarvo.tcp"}, &subfolders);
+    EXPECT_EQ(lists[0], QStringList{"01012003.tab"});
+    EXPECT_EQ(lists[1], QStringList{"Telyarvo.TCP"});
+    EXPECT_EQ(subfolders, QStringList{"Sub"});
+    EXPECT_LE(dirindex::namesKept(), 4u);
+
+    const quint64 read = dirindex::listingsRead();
+    EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "Upload_Tablas");
+    EXPECT_EQ(dirindex::findAll(folder, "TELYARVO.tcp", false), QStringList{"Telyarvo.TCP"});
+    EXPECT_EQ(dirindex::find(folder, "Tarifas.zip"), "");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+}
+
 TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
     qint64 clock = 1000 * 1000000000LL;
     dirindex::setClockForTests([&clock] { return clock; });
