@@ -254,6 +254,9 @@ Listing *current(const QString &key, bool complete, const Visit *visit = nullptr
         // change after it gets a new time.
         const bool same = it != g_listings.end() && it->stamp == s;
         const qint64 seenAt = same ? it->seenAt : now;
+        // A read a caller asked for (visit) of a listing that was trusted
+        // and in step finds what it held: it stays trusted.
+        const bool stillTrusted = same && it->trusted;
         // A folder once listed whole stays whole (the working folder): a
         // lookup between two lists must not cost each list a new reading.
         const bool whole = complete || (it != g_listings.end() && it->complete);
@@ -263,7 +266,7 @@ Listing *current(const QString &key, bool complete, const Visit *visit = nullptr
             return nullptr;
         }
         it->seenAt = seenAt;
-        if (same && now - seenAt >= tickMargin(s)) it->trusted = true;
+        if (stillTrusted || (same && now - seenAt >= tickMargin(s))) it->trusted = true;
         it->lastUse = ++g_useClock;
         evictIfFull(key);
         it = g_listings.find(key);
@@ -436,6 +439,16 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
 bool readEach(const QString &folder, const std::function<void(QByteArrayView, bool isFolder)> &visit) {
     const QString key = keyOf(folder);
     std::lock_guard lock(g_mutex);
+    // A whole listing in step with the folder (the working folder) holds
+    // every entry already.
+    if (const Listing *l = trustedListing(key); l && l->complete) {
+        for (const Entry &e : l->entries) {
+            const bool isFolder =
+                e.kind == Kind::Link ? QFileInfo(joined(key, e.name)).isDir() : e.kind == Kind::Folder;
+            visit(QFile::encodeName(e.name), isFolder);
+        }
+        return true;
+    }
     return current(key, false, &visit) != nullptr;
 }
 

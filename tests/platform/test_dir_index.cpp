@@ -284,6 +284,14 @@ TEST_F(DirIndexTest, AReadForMasksServesTheLookupsThatFollow) {
     EXPECT_EQ(dirindex::findAll(folder, "TELYARVO.tcp", false), QStringList{"Telyarvo.TCP"});
     EXPECT_EQ(dirindex::find(folder, "Tarifas.zip"), "");
     EXPECT_EQ(dirindex::listingsRead(), read);
+
+    // Once listed whole (a working folder), masks are matched on the listing kept.
+    EXPECT_EQ(dirindex::names(folder, true), QStringList{"Sub"});
+    const quint64 whole = dirindex::listingsRead();
+    QStringList again;
+    EXPECT_EQ(listNoCaseEach(folder, {"*.TAB", "telyarvo.tcp"}, &again), lists);
+    EXPECT_EQ(again, subfolders);
+    EXPECT_EQ(dirindex::listingsRead(), whole);
 }
 
 TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
