@@ -27,6 +27,9 @@ ratetables::TableKind tableKind(const QString &kind) {
 // subsystems; one object for every main window, alive to the end.
 class ProgramServices final : public ui::MainWindowServices {
 public:
+    ProgramServices(comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic)
+        : upgrades_(upgrades), traffic_(traffic) {}
+
     void openTableWindow(TFMain &main, const QString &kind) override {
         ratetables::ui::TfTablas *w =
             ratetables::ui::openTableWindow(&main, main.tableWindowCounter(), tableKind(kind), main.selectedAcronym());
@@ -54,47 +57,60 @@ public:
 
     void collectionTick(TFMain &main) override { comm::ui::collectionTick(main); }
     void updateTables(TFMain &main) override { comm::ui::updateTables(main); }
-    void showUpgrades(TFMain &main) override { comm::ui::showUpgrades(main); }
+    void showUpgrades(TFMain &) override { comm::ui::showUpgrades(upgrades_); }
     void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
     void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
     void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
 
-    void showTrafficReport(TFMain &main, const QString &mode) override { traffic::ui::showTrafficReport(&main, mode); }
-    void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(); }
-};
+    void showTrafficReport(TFMain &main, const QString &mode) override {
+        traffic::ui::showTrafficReport(traffic_, &main, mode);
+    }
+    void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(traffic_); }
 
-ProgramServices &programServices() {
-    static ProgramServices services;
-    return services;
-}
+private:
+    comm::ui::UpgradeWindows &upgrades_;
+    traffic::ui::TrafficWindows &traffic_;
+};
 
 }  // namespace
 
-void installWiring(TFUsuarios &login) {
-    login.setMainWindowFactory([]() -> ui::MainWindowApi * {
+struct Windows::State {
+    traffic::ui::TrafficWindows traffic;
+    comm::ui::UpgradeWindows upgrades;
+    ProgramServices services{upgrades, traffic};
+    // Ends the connections made to windows that outlive this object.
+    QObject connections;
+};
+
+Windows::Windows() : d_(std::make_unique<State>()) {}
+
+Windows::~Windows() = default;
+
+comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
+traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
+
+void Windows::installWiring(TFUsuarios &login) {
+    login.setMainWindowFactory([this]() -> ui::MainWindowApi * {
         auto *main = new TFMain;
-        main->setServices(&programServices());
+        main->setServices(&d_->services);
         return main;
     });
 }
 
-void createStartupWindows() {
+void Windows::createStartupWindows() {
     // In the order of start-up, after the login window. The rate-table editor
     // has no hidden start-up instance: every ZIP goes through the platform helper.
     if (!FBusqueda) createSearchWindow();
     if (!FReplicar) createReplicationWindow();
-    if (!FConfiguracion) {
-        ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
-        // "Ver Log [Sistema]" opens the log window of the reports.
-        QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, FConfiguracion,
-                         [] { ui::runGuarded([] { traffic::ui::showLogWindow(); }); });
-    }
+    if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
+    // "Ver Log [Sistema]" opens the log window of the reports.
+    QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, &d_->connections,
+                     [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });
     if (!FBrowser) new TFBrowser;
-    if (!FLog) traffic::ui::createLogWindow();
-    if (!FReportes) traffic::ui::createReportsWindow();
-    if (!FAZip) comm::ui::createAddToUpgradeWindow();
-    if (!FZip) comm::ui::createUpgradeBuilderWindow();
-    if (!FFiltroTrafico1) traffic::ui::createRateFilterWindow();  // loads actual.trl
+    d_->traffic.createLogWindow();
+    d_->traffic.createReportsWindow();
+    d_->upgrades.create();                 // the add-file dialog, then the upgrade window
+    d_->traffic.createRateFilterWindow();  // loads actual.trl
 }
 
 }  // namespace yarvo::app

@@ -65,9 +65,10 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     ui::setEndProgramHook([&] { ++ended; });
     TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFtpRoad%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
+    app::Windows windows;
     TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    windows.installWiring(login);
+    windows.createStartupWindows();
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");

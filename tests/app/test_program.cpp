@@ -49,6 +49,7 @@ protected:
     test::TempEnv env;
     ui::DialogScript dialogs;
     int ended = 0;
+    app::Windows windows;
 };
 }  // namespace
 
@@ -56,12 +57,14 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QDir(env.workingFolder()).mkpath("LOC03");
     QDir(env.workingFolder()).mkpath("loc01");
     TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    windows.installWiring(login);
+    windows.createStartupWindows();
     EXPECT_NE(FConfiguracion, nullptr);
     EXPECT_NE(FBrowser, nullptr);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{FBusqueda, FReplicar, FLog, FReportes, FAZip, FZip, FFiltroTrafico1})
+         std::initializer_list<QWidget *>{FBusqueda, FReplicar, windows.traffic().logWindow(),
+                                          windows.traffic().reportsWindow(), windows.upgrades().addWindow(),
+                                          windows.upgrades().upgradeWindow(), windows.traffic().rateFilterWindow()})
         EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();
@@ -87,7 +90,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
 TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     QDir(env.workingFolder()).mkpath("TABLAS/ABC");
     TFUsuarios login;
-    app::installWiring(login);
+    windows.installWiring(login);
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");

@@ -241,6 +241,7 @@ protected:
     test::TempEnv env;
     ui::DialogScript dialogs;
     int ended = 0;
+    app::Windows windows;
 };
 
 }  // namespace
@@ -248,8 +249,8 @@ protected:
 TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), expectedScreen());
     TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    windows.installWiring(login);
+    windows.createStartupWindows();
     expectFits(&login, "TFUsuarios");
     login.show();
     auto *main = signIn(login);
@@ -264,14 +265,15 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     expectFits(FBrowser, "TFBrowser");
     expectFits(FBusqueda, "TFBusqueda");
     expectFits(FReplicar, "TFReplicar");
-    expectFits(FLog, "TFLog");
-    expectFits(FReportes, "TFReportes");
-    expectFits(FZip, "TFZip");
-    expectFits(FAZip, "TFAZip");
-    expectFits(FFiltroTrafico1, "TFFiltroTrafico1");
+    traffic::ui::TrafficWindows &traffic = windows.traffic();
+    expectFits(traffic.logWindow(), "TFLog");
+    expectFits(traffic.reportsWindow(), "TFReportes");
+    expectFits(windows.upgrades().upgradeWindow(), "TFZip");
+    expectFits(windows.upgrades().addWindow(), "TFAZip");
+    expectFits(traffic.rateFilterWindow(), "TFFiltroTrafico1");
     test::control<QAction>(main, "RF1")->trigger();
-    expectFits(FTrafico1, "TFTrafico1");
-    if (FTrafico1) FTrafico1->close();
+    expectFits(traffic.trafficReportWindow(), "TFTrafico1");
+    if (TFTrafico1 *report = traffic.trafficReportWindow()) report->close();
     test::control<QAction>(main, "AB2")->trigger();
     auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>();
     expectFits(tables, "TfTablas");
@@ -338,18 +340,19 @@ protected:
 TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     ASSERT_TRUE(test::xwm::running());
     TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    windows.installWiring(login);
+    windows.createStartupWindows();
     login.show();
     auto *main = signIn(login);
     ASSERT_NE(main, nullptr);
 
+    traffic::ui::TrafficWindows &traffic = windows.traffic();
     test::control<QAction>(main, "Reportes1")->trigger();
-    expectStaysAbove(FReportes, main, "Reportes");
-    FReportes->close();
-    traffic::ui::showLogWindow();
-    expectStaysAbove(FLog, main, "Log");
-    FLog->close();
+    expectStaysAbove(traffic.reportsWindow(), main, "Reportes");
+    traffic.reportsWindow()->close();
+    traffic::ui::showLogWindow(traffic);
+    expectStaysAbove(traffic.logWindow(), main, "Log");
+    traffic.logWindow()->close();
     test::control<QAction>(main, "Configuracin1")->trigger();
     expectStaysAbove(FConfiguracion, main, "Opciones");
     FConfiguracion->close();
@@ -360,12 +363,13 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     expectStaysAbove(FReplicar, main, "Replicar");
     FReplicar->close();
     test::control<QAction>(main, "RF1")->trigger();
-    expectStaysAbove(FTrafico1, main, "*.TRF");
-    ASSERT_NE(FTrafico1, nullptr);
-    test::control<QPushButton>(FTrafico1, "btnConfigurar")->click();
-    expectStaysAbove(FFiltroTrafico1, FTrafico1, "Configurar (filtro de tarifas)");
-    FFiltroTrafico1->close();
-    FTrafico1->close();
+    TFTrafico1 *report = traffic.trafficReportWindow();
+    expectStaysAbove(report, main, "*.TRF");
+    ASSERT_NE(report, nullptr);
+    test::control<QPushButton>(report, "btnConfigurar")->click();
+    expectStaysAbove(traffic.rateFilterWindow(), report, "Configurar (filtro de tarifas)");
+    traffic.rateFilterWindow()->close();
+    report->close();
     settle();
     test::control<QAction>(main, "AB2")->trigger();
     expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");

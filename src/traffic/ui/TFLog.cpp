@@ -34,8 +34,6 @@
 
 using namespace yarvo;
 
-TFLog *FLog = nullptr;
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -148,9 +146,7 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
             [this] { yarvo::ui::runGuarded([this] { sbListarClick(); }); });
 }
 
-TFLog::~TFLog() {
-    if (FLog == this) FLog = nullptr;
-}
+TFLog::~TFLog() = default;
 
 void TFLog::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);

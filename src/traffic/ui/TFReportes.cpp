@@ -26,8 +26,6 @@
 
 using namespace yarvo;
 
-TFReportes *FReportes = nullptr;
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -106,9 +104,7 @@ TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog), ui_(std::
     connect(ui_->grid, &QTableWidget::cellDoubleClicked, this, guarded(&TFReportes::StringGrid1DblClick));
 }
 
-TFReportes::~TFReportes() {
-    if (FReportes == this) FReportes = nullptr;
-}
+TFReportes::~TFReportes() = default;
 
 void TFReportes::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);

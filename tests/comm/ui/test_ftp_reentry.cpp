@@ -65,8 +65,7 @@ protected:
     void TearDown() override {
         release();
         test::resetFtpWork();
-        delete FZip;
-        delete FAZip;
+        upgrades.reset();
         delete FReplicar;
         main.reset();
         yarvo::ui::setExceptionHandler({});
@@ -148,6 +147,7 @@ protected:
     }
 
     std::unique_ptr<TFMain> main;
+    std::unique_ptr<comm::ui::UpgradeWindows> upgrades = std::make_unique<comm::ui::UpgradeWindows>();
     bool offline = false;
     yarvo::ui::DialogScript dialogs;
     QStringList errors;
@@ -246,8 +246,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             break;
         case Action::CloseTheUpgradeWindow:
             writeWork("UPGRADES/25032004.upg", "upgrade");
-            comm::ui::createUpgradeBuilderWindow();
-            FZip->FormClose();  // what closing the window runs
+            upgrades->create()->FormClose();  // what closing the window runs
             break;
         case Action::Desconectar: main->Desconectar1Click(); break;
         case Action::DeleteAClient:
