@@ -1,5 +1,7 @@
 #include "app/Wiring.h"
 
+#include <QPointer>
+
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
 #include "console/ui/MainWindowServices.h"
@@ -75,6 +77,12 @@ private:
 }  // namespace
 
 struct Windows::State {
+    ~State() {
+        delete replication.data();
+        delete search.data();
+    }
+    QPointer<TFBusqueda> search;
+    QPointer<TFReplicar> replication;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
     ProgramServices services{upgrades, traffic};
@@ -86,6 +94,8 @@ Windows::Windows() : d_(std::make_unique<State>()) {}
 
 Windows::~Windows() = default;
 
+TFBusqueda *Windows::searchWindow() const { return d_->search; }
+TFReplicar *Windows::replicationWindow() const { return d_->replication; }
 comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
 traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 
@@ -93,6 +103,8 @@ void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this]() -> ui::MainWindowApi * {
         auto *main = new TFMain;
         main->setServices(&d_->services);
+        main->setSearchWindow(d_->search);
+        main->setReplicationWindow(d_->replication);
         return main;
     });
 }
@@ -100,8 +112,8 @@ void Windows::installWiring(TFUsuarios &login) {
 void Windows::createStartupWindows() {
     // In the order of start-up, after the login window. The rate-table editor
     // has no hidden start-up instance: every ZIP goes through the platform helper.
-    if (!FBusqueda) createSearchWindow();
-    if (!FReplicar) createReplicationWindow();
+    if (!d_->search) d_->search = new TFBusqueda;
+    if (!d_->replication) d_->replication = new TFReplicar;
     if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
     // "Ver Log [Sistema]" opens the log window of the reports.
     QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, &d_->connections,

@@ -5,6 +5,8 @@
 // to the log window. The program entry makes one Windows (tests one each).
 #include <memory>
 
+class TFBusqueda;
+class TFReplicar;
 class TFUsuarios;
 
 namespace yarvo::comm::ui {
@@ -31,6 +33,9 @@ public:
     // Creates the start-up windows after the login window, in their order.
     void createStartupWindows();
 
+    // The start-up windows (null before createStartupWindows).
+    TFBusqueda *searchWindow() const;
+    TFReplicar *replicationWindow() const;
     comm::ui::UpgradeWindows &upgrades();
     traffic::ui::TrafficWindows &traffic();
 

@@ -62,9 +62,10 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     EXPECT_NE(FConfiguracion, nullptr);
     EXPECT_NE(FBrowser, nullptr);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{FBusqueda, FReplicar, windows.traffic().logWindow(),
-                                          windows.traffic().reportsWindow(), windows.upgrades().addWindow(),
-                                          windows.upgrades().upgradeWindow(), windows.traffic().rateFilterWindow()})
+         std::initializer_list<QWidget *>{windows.searchWindow(), windows.replicationWindow(),
+                                          windows.traffic().logWindow(), windows.traffic().reportsWindow(),
+                                          windows.upgrades().addWindow(), windows.upgrades().upgradeWindow(),
+                                          windows.traffic().rateFilterWindow()})
         EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(FConfiguracion->isVisible());
     login.show();

@@ -263,8 +263,8 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     }
     expectFits(FConfiguracion, "TFConfiguracion");
     expectFits(FBrowser, "TFBrowser");
-    expectFits(FBusqueda, "TFBusqueda");
-    expectFits(FReplicar, "TFReplicar");
+    expectFits(windows.searchWindow(), "TFBusqueda");
+    expectFits(windows.replicationWindow(), "TFReplicar");
     traffic::ui::TrafficWindows &traffic = windows.traffic();
     expectFits(traffic.logWindow(), "TFLog");
     expectFits(traffic.reportsWindow(), "TFReportes");
@@ -357,11 +357,11 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     expectStaysAbove(FConfiguracion, main, "Opciones");
     FConfiguracion->close();
     test::control<QToolButton>(main, "SpeedButton5")->click();
-    expectStaysAbove(FBusqueda, main, "Buscar");
-    FBusqueda->close();
-    FReplicar->show();
-    expectStaysAbove(FReplicar, main, "Replicar");
-    FReplicar->close();
+    expectStaysAbove(windows.searchWindow(), main, "Buscar");
+    windows.searchWindow()->close();
+    windows.replicationWindow()->show();
+    expectStaysAbove(windows.replicationWindow(), main, "Replicar");
+    windows.replicationWindow()->close();
     test::control<QAction>(main, "RF1")->trigger();
     TFTrafico1 *report = traffic.trafficReportWindow();
     expectStaysAbove(report, main, "*.TRF");

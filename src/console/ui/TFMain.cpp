@@ -1,6 +1,8 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMainForm.h"
+#include "console/ui/TFReplicar.h"
 #include "platform/ui/ToolButton.h"
 
 #include <QFocusEvent>
@@ -181,6 +183,16 @@ TFMain::~TFMain() {
         yarvo::setModificationLogUser({});
         FMain = nullptr;
     }
+}
+
+void TFMain::setSearchWindow(TFBusqueda *w) {
+    searchWindow_ = w;
+    if (w) w->setMainWindow(this);
+}
+
+void TFMain::setReplicationWindow(TFReplicar *w) {
+    replicationWindow_ = w;
+    if (w) w->setMainWindow(this);
 }
 
 void TFMain::followOptionsWindow() {

@@ -9,6 +9,7 @@
 #include "console/settings/ClientSettingsPage.h"
 #include "core/ui/MainWindowApi.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,8 @@
 
 class QMenu;
 class QToolButton;
+class TFBusqueda;
+class TFReplicar;
 namespace yarvo::ui {
 class MainWindowServices;
 }
@@ -38,6 +41,11 @@ public:
     // timer and the client pages use (the program entry sets them; none: the
     // commands have no effect). Not owned.
     void setServices(yarvo::ui::MainWindowServices *services) { services_ = services; }
+    // The program's search window ("Buscar") and replication window
+    // ("Replicar"), which then serve this window. Not owned; none: the
+    // buttons open nothing.
+    void setSearchWindow(TFBusqueda *w);
+    void setReplicationWindow(TFReplicar *w);
 
     // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
@@ -128,6 +136,8 @@ private:
     yarvo::comm::FtpLink *Ftp;
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     yarvo::ui::MainWindowServices *services_ = nullptr;
+    QPointer<TFBusqueda> searchWindow_;
+    QPointer<TFReplicar> replicationWindow_;
 
     // ---- State ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages

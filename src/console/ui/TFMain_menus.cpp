@@ -183,7 +183,7 @@ void TFMain::ver_acronimo() {
 
 void TFMain::BOrdenClick() {
     if (ui_->officeField()->text().isEmpty() || !settingsPageActive() || !session::hasRight('6')) return;
-    if (FReplicar) FReplicar->show();
+    if (replicationWindow_) replicationWindow_->show();
 }
 
 void TFMain::BEmailClick() {
