@@ -29,16 +29,18 @@ ratetables::TableKind tableKind(const QString &kind) {
 // subsystems; one object for every main window, alive to the end.
 class ProgramServices final : public ui::MainWindowServices {
 public:
-    ProgramServices(comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic)
-        : upgrades_(upgrades), traffic_(traffic) {}
+    ProgramServices(QPointer<TFBrowser> &help, comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic)
+        : help_(help), upgrades_(upgrades), traffic_(traffic) {}
 
     void openTableWindow(TFMain &main, const QString &kind) override {
         ratetables::ui::TfTablas *w =
             ratetables::ui::openTableWindow(&main, main.tableWindowCounter(), tableKind(kind), main.selectedAcronym());
-        QObject::connect(w, &ratetables::ui::TfTablas::helpRequested, w, [](const QString &url) {
-            TFBrowser::setFallbackUrl(url);
-            if (FMain) FMain->setBrowserUrl(url);
-            helpWindow()->exec();
+        QObject::connect(w, &ratetables::ui::TfTablas::helpRequested, w, [this](const QString &url) {
+            // The help window is created on first use when start-up did not create it.
+            if (!help_) help_ = new TFBrowser;
+            help_->setFallbackUrl(url);
+            if (TFMain *current = help_->mainWindow()) current->setBrowserUrl(url);
+            help_->exec();
         });
     }
     void createAcronym(TFMain &main) override { ratetables::ui::crearAcronimo(&main); }
@@ -70,6 +72,7 @@ public:
     void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(traffic_); }
 
 private:
+    QPointer<TFBrowser> &help_;
     comm::ui::UpgradeWindows &upgrades_;
     traffic::ui::TrafficWindows &traffic_;
 };
@@ -78,14 +81,16 @@ private:
 
 struct Windows::State {
     ~State() {
+        delete help.data();
         delete replication.data();
         delete search.data();
     }
     QPointer<TFBusqueda> search;
     QPointer<TFReplicar> replication;
+    QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
-    ProgramServices services{upgrades, traffic};
+    ProgramServices services{help, upgrades, traffic};
     // Ends the connections made to windows that outlive this object.
     QObject connections;
 };
@@ -96,6 +101,7 @@ Windows::~Windows() = default;
 
 TFBusqueda *Windows::searchWindow() const { return d_->search; }
 TFReplicar *Windows::replicationWindow() const { return d_->replication; }
+TFBrowser *Windows::helpWindow() const { return d_->help; }
 comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
 traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 
@@ -103,6 +109,7 @@ void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this]() -> ui::MainWindowApi * {
         auto *main = new TFMain;
         main->setServices(&d_->services);
+        main->setHelpWindow(d_->help);
         main->setSearchWindow(d_->search);
         main->setReplicationWindow(d_->replication);
         return main;
@@ -118,7 +125,7 @@ void Windows::createStartupWindows() {
     // "Ver Log [Sistema]" opens the log window of the reports.
     QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, &d_->connections,
                      [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });
-    if (!FBrowser) new TFBrowser;
+    if (!d_->help) d_->help = new TFBrowser;
     d_->traffic.createLogWindow();
     d_->traffic.createReportsWindow();
     d_->upgrades.create();                 // the add-file dialog, then the upgrade window

@@ -5,6 +5,7 @@
 // to the log window. The program entry makes one Windows (tests one each).
 #include <memory>
 
+class TFBrowser;
 class TFBusqueda;
 class TFReplicar;
 class TFUsuarios;
@@ -36,6 +37,7 @@ public:
     // The start-up windows (null before createStartupWindows).
     TFBusqueda *searchWindow() const;
     TFReplicar *replicationWindow() const;
+    TFBrowser *helpWindow() const;
     comm::ui::UpgradeWindows &upgrades();
     traffic::ui::TrafficWindows &traffic();
 

@@ -60,7 +60,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     windows.installWiring(login);
     windows.createStartupWindows();
     EXPECT_NE(FConfiguracion, nullptr);
-    EXPECT_NE(FBrowser, nullptr);
+    EXPECT_NE(windows.helpWindow(), nullptr);
     for (QWidget *w :
          std::initializer_list<QWidget *>{windows.searchWindow(), windows.replicationWindow(),
                                           windows.traffic().logWindow(), windows.traffic().reportsWindow(),

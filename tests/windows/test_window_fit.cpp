@@ -262,7 +262,7 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
         EXPECT_EQ(outerOf(main).size(), expectedScreen());
     }
     expectFits(FConfiguracion, "TFConfiguracion");
-    expectFits(FBrowser, "TFBrowser");
+    expectFits(windows.helpWindow(), "TFBrowser");
     expectFits(windows.searchWindow(), "TFBusqueda");
     expectFits(windows.replicationWindow(), "TFReplicar");
     traffic::ui::TrafficWindows &traffic = windows.traffic();

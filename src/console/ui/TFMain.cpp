@@ -1,5 +1,6 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFBrowser.h"
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMainForm.h"
 #include "console/ui/TFReplicar.h"
@@ -183,6 +184,11 @@ TFMain::~TFMain() {
         yarvo::setModificationLogUser({});
         FMain = nullptr;
     }
+}
+
+void TFMain::setHelpWindow(TFBrowser *w) {
+    helpWindow_ = w;
+    if (w) w->setMainWindow(this);
 }
 
 void TFMain::setSearchWindow(TFBusqueda *w) {

@@ -18,6 +18,7 @@
 
 class QMenu;
 class QToolButton;
+class TFBrowser;
 class TFBusqueda;
 class TFReplicar;
 namespace yarvo::ui {
@@ -46,6 +47,9 @@ public:
     // buttons open nothing.
     void setSearchWindow(TFBusqueda *w);
     void setReplicationWindow(TFReplicar *w);
+    // The program's help window ("Ayuda"), which then opens this window's
+    // BrowserUrl. Not owned; none: the command opens nothing.
+    void setHelpWindow(TFBrowser *w);
 
     // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
@@ -136,6 +140,7 @@ private:
     yarvo::comm::FtpLink *Ftp;
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     yarvo::ui::MainWindowServices *services_ = nullptr;
+    QPointer<TFBrowser> helpWindow_;
     QPointer<TFBusqueda> searchWindow_;
     QPointer<TFReplicar> replicationWindow_;
 

@@ -214,7 +214,7 @@ void TFMain::SpeedButton12Click() {
 
 void TFMain::YarvonetAyuda1Click() {
     BrowserUrl = TFBrowser::helpPage(settingsPageActive() ? QStringLiteral("CLIENTES") : QString());
-    helpWindow()->exec();
+    if (helpWindow_) helpWindow_->exec();
 }
 
 void TFMain::Acercade1Click() {

@@ -274,7 +274,8 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     m->setEnabled(true);
 
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
-    TFBrowser *b = helpWindow();
+    TFBrowser *b = new TFBrowser;  // the program's help window, serving m
+    m->setHelpWindow(b);
     test::control<QTimer>(b, "Timer1")->setInterval(10);
     QTimer::singleShot(300, b, [b] { b->close(); });
     test::control<QAction>(m, "YarvonetAyuda1")->trigger();
