@@ -106,9 +106,10 @@ comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
 traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 
 void Windows::installWiring(TFUsuarios &login) {
-    login.setMainWindowFactory([this]() -> ui::MainWindowApi * {
+    login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
         auto *main = new TFMain;
         main->setServices(&d_->services);
+        QObject::connect(main, &TFMain::changeOfUserRequested, &login, [&login] { login.showForChangeOfUser(); });
         main->setHelpWindow(d_->help);
         main->setSearchWindow(d_->search);
         main->setReplicationWindow(d_->replication);

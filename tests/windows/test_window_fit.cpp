@@ -375,8 +375,8 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");
     if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
     test::control<QToolButton>(main, "BChange")->click();
-    expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
-    test::control<QPushButton>(FUsuarios, "BCancelar")->click();
+    expectStaysAbove(&login, main, "Usuario (cambio de usuario)");
+    test::control<QPushButton>(&login, "BCancelar")->click();
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {

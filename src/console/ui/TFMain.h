@@ -123,6 +123,9 @@ signals:
     void editStateChanged(TFMain::EditState state);
     void editStarted();
     void editEnded();
+    // "Usuario": the window waits, disabled, for the login window (which
+    // src/app connects).
+    void changeOfUserRequested();
 
 protected:
     void closeEvent(QCloseEvent *e) override;

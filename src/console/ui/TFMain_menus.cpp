@@ -11,7 +11,6 @@
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
-#include "core/ui/TFUsuarios.h"
 #include "platform/Process.h"
 #include "platform/ui/Dialogs.h"
 
@@ -62,7 +61,7 @@ void TFMain::SpeedButton7Click() {
 void TFMain::BChangeClick() {
     setEnabled(false);
     setOperation(Operation::ChangeOfUser);
-    ui::showLoginForChangeOfUser();
+    emit changeOfUserRequested();
 }
 
 void TFMain::SpeedButton8Click() { popupUnder(ui_->optionsButton, ui_->optionsMenu); }

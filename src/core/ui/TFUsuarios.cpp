@@ -22,10 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-
-TFUsuarios *FUsuarios = nullptr;
 
 namespace {
 std::function<QSize()> g_screenSize;
@@ -56,7 +55,6 @@ TFUsuarios::TFUsuarios(QWidget *parent)
     // Dialog border, on top, and no close button in the title bar.
     : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Form>()) {
-    FUsuarios = this;
     setWindowTitle(yarvo::ui::kAppTitle);
     ui_->nameLabel = new QLabel(QStringLiteral("Usuario :"), this);
     ui_->nameLabel->setObjectName("Label1");
@@ -96,7 +94,6 @@ TFUsuarios::TFUsuarios(QWidget *parent)
 TFUsuarios::~TFUsuarios() {
     // Closing the handle of the single-instance lock.
     mutex_.reset();
-    if (FUsuarios == this) FUsuarios = nullptr;
 }
 
 void TFUsuarios::FormCreate() {
@@ -189,14 +186,15 @@ void TFUsuarios::BAceptarClick() {
         old->setEnabled(false);
         old->deleteLater();
     }
-    auto *splash = new TFSplash;
+    QPointer<TFSplash> splash = new TFSplash;
     splash->show();
     splash->repaint();
     ui::MainWindowApi *created = createMainWindow_ ? createMainWindow_() : nullptr;
     QWidget *main = created ? created->asWidget() : nullptr;
     if (!main) return;
     ui::setCurrentMainWindow(main);
-    if (FSplash) FSplash->raise();
+    // Still up unless its two seconds ended while the window was built.
+    if (splash && splash->isVisible()) splash->raise();
     main->setEnabled(true);
     main->setWindowTitle(ui_->nameEdit->text());
 }
@@ -225,16 +223,13 @@ void TFUsuarios::AppException(std::exception_ptr e) {
     ui::showMessage(r.text);
 }
 
-namespace yarvo::ui {
-void showLoginForChangeOfUser() {
+void TFUsuarios::showForChangeOfUser() {
+    using namespace yarvo::ui;
     if (QWidget *main = currentMainWindow()) {
         main->setEnabled(false);
         if (MainWindowApi *api = currentMainWindowApi()) api->beginChangeOfUser();
     }
-    if (FUsuarios) {
-        keepAbove(FUsuarios, currentMainWindow());  // the disabled main window never comes over it
-        FUsuarios->show();
-        FUsuarios->FormShow();
-    }
+    keepAbove(this, currentMainWindow());  // the disabled main window never comes over it
+    show();
+    FormShow();
 }
-}  // namespace yarvo::ui

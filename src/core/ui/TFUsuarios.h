@@ -22,6 +22,9 @@ public:
 
     // Brings the window to the front with empty fields, the focus on the name.
     void FormShow();
+    // The main window's "Usuario": the current main window disabled and
+    // waiting, this window shown above it for a change of user.
+    void showForChangeOfUser();
 
     // What "Aceptar" builds after a login: a fresh main window (it shows
     // itself maximised while created). The program entry sets it.
@@ -52,10 +55,3 @@ private:
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
     std::function<yarvo::ui::MainWindowApi *()> createMainWindow_;
 };
-
-extern TFUsuarios *FUsuarios;
-
-namespace yarvo::ui {
-// The main window's "Usuario": shows the login window for a change of user.
-void showLoginForChangeOfUser();
-}  // namespace yarvo::ui

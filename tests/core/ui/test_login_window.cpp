@@ -72,7 +72,6 @@ protected:
         // A login's splash ends itself after its two seconds; a case ends sooner.
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TFSplash *>(w)) delete w;
-        FSplash = nullptr;
         ui::setEndProgramHook({});
         ui::setExceptionHandler({});
         TFUsuarios::setScreenSizeSourceForTests({});
@@ -146,7 +145,7 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     w.show();
     login(w, "MAESTRA", "907");
     QWidget *first = ui::currentMainWindow();
-    ui::showLoginForChangeOfUser();
+    w.showForChangeOfUser();
     EXPECT_FALSE(first->isEnabled());
     EXPECT_TRUE(fake.changingUser);
     EXPECT_TRUE(w.isVisible());
@@ -158,7 +157,7 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     EXPECT_FALSE(w.isVisible());
     // Aceptar at a change of user builds a fresh main window; the old one
     // goes once control is back in the event loop.
-    ui::showLoginForChangeOfUser();
+    w.showForChangeOfUser();
     QPointer<QWidget> old(first);
     login(w, "MAESTRA", "907");
     EXPECT_EQ(fake.created, 2);
