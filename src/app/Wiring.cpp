@@ -82,17 +82,17 @@ private:
 struct Windows::State {
     ~State() {
         delete help.data();
+        delete options.data();
         delete replication.data();
         delete search.data();
     }
     QPointer<TFBusqueda> search;
     QPointer<TFReplicar> replication;
+    QPointer<TFConfiguracion> options;
     QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
     ProgramServices services{help, upgrades, traffic};
-    // Ends the connections made to windows that outlive this object.
-    QObject connections;
 };
 
 Windows::Windows() : d_(std::make_unique<State>()) {}
@@ -102,12 +102,13 @@ Windows::~Windows() = default;
 TFBusqueda *Windows::searchWindow() const { return d_->search; }
 TFReplicar *Windows::replicationWindow() const { return d_->replication; }
 TFBrowser *Windows::helpWindow() const { return d_->help; }
+TFConfiguracion *Windows::optionsWindow() const { return d_->options; }
 comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
 traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 
 void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
-        auto *main = new TFMain;
+        auto *main = new TFMain(d_->options);
         main->setServices(&d_->services);
         QObject::connect(main, &TFMain::changeOfUserRequested, &login, [&login] { login.showForChangeOfUser(); });
         main->setHelpWindow(d_->help);
@@ -122,10 +123,13 @@ void Windows::createStartupWindows() {
     // has no hidden start-up instance: every ZIP goes through the platform helper.
     if (!d_->search) d_->search = new TFBusqueda;
     if (!d_->replication) d_->replication = new TFReplicar;
-    if (!FConfiguracion) ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
-    // "Ver Log [Sistema]" opens the log window of the reports.
-    QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, &d_->connections,
-                     [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });
+    if (!d_->options) {
+        d_->options = new TFConfiguracion;  // loads YarvoDial.TCP into its controls
+        // "Ver Log [Sistema]" opens the log window of the reports, which closes it.
+        QObject::connect(d_->options, &TFConfiguracion::logWindowRequested, d_->options,
+                         [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });
+        d_->traffic.setOptionsWindow(d_->options);
+    }
     if (!d_->help) d_->help = new TFBrowser;
     d_->traffic.createLogWindow();
     d_->traffic.createReportsWindow();

@@ -7,6 +7,7 @@
 
 class TFBrowser;
 class TFBusqueda;
+class TFConfiguracion;
 class TFReplicar;
 class TFUsuarios;
 
@@ -38,6 +39,7 @@ public:
     TFBusqueda *searchWindow() const;
     TFReplicar *replicationWindow() const;
     TFBrowser *helpWindow() const;
+    TFConfiguracion *optionsWindow() const;
     comm::ui::UpgradeWindows &upgrades();
     traffic::ui::TrafficWindows &traffic();
 

@@ -59,7 +59,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     TFUsuarios login;
     windows.installWiring(login);
     windows.createStartupWindows();
-    EXPECT_NE(FConfiguracion, nullptr);
+    EXPECT_NE(windows.optionsWindow(), nullptr);
     EXPECT_NE(windows.helpWindow(), nullptr);
     for (QWidget *w :
          std::initializer_list<QWidget *>{windows.searchWindow(), windows.replicationWindow(),
@@ -67,7 +67,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
                                           windows.upgrades().addWindow(), windows.upgrades().upgradeWindow(),
                                           windows.traffic().rateFilterWindow()})
         EXPECT_TRUE(w && !w->isVisible());
-    EXPECT_FALSE(FConfiguracion->isVisible());
+    EXPECT_FALSE(windows.optionsWindow()->isVisible());
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");

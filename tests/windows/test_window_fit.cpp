@@ -261,7 +261,7 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     if (test::xwm::running()) {
         EXPECT_EQ(outerOf(main).size(), expectedScreen());
     }
-    expectFits(FConfiguracion, "TFConfiguracion");
+    expectFits(windows.optionsWindow(), "TFConfiguracion");
     expectFits(windows.helpWindow(), "TFBrowser");
     expectFits(windows.searchWindow(), "TFBusqueda");
     expectFits(windows.replicationWindow(), "TFReplicar");
@@ -354,8 +354,8 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     expectStaysAbove(traffic.logWindow(), main, "Log");
     traffic.logWindow()->close();
     test::control<QAction>(main, "Configuracin1")->trigger();
-    expectStaysAbove(FConfiguracion, main, "Opciones");
-    FConfiguracion->close();
+    expectStaysAbove(windows.optionsWindow(), main, "Opciones");
+    windows.optionsWindow()->close();
     test::control<QToolButton>(main, "SpeedButton5")->click();
     expectStaysAbove(windows.searchWindow(), main, "Buscar");
     windows.searchWindow()->close();

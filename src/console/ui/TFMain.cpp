@@ -119,12 +119,13 @@ private:
 };
 }  // namespace
 
-TFMain::TFMain(QWidget *parent)
+TFMain::TFMain(TFConfiguracion *options, QWidget *parent)
     : QWidget(parent),
       ui_(std::make_unique<Form>()),
       FtpWork(yarvo::comm::ftpService()),
       Ftp(&FtpWork.link()),
-      AbortRequested(Ftp->AbortRequested) {
+      AbortRequested(Ftp->AbortRequested),
+      optionsWindow_(options) {
     FMain = this;
     setObjectName(QStringLiteral("FMain"));
     // No close button: the program is left with "Salir".
@@ -172,7 +173,7 @@ TFMain::TFMain(QWidget *parent)
     --programmaticPageChange_;
     TabSheet1Show();
     // The options' live controls are read afresh for every new main window.
-    if (FConfiguracion) FConfiguracion->LoadDialSettings();
+    if (optionsWindow_) optionsWindow_->LoadDialSettings();
     ArmCollectionTimer();
     showMaximized();
 }
@@ -204,8 +205,8 @@ void TFMain::setReplicationWindow(TFReplicar *w) {
 void TFMain::followOptionsWindow() {
     // The options window re-arms the collection timer when its settings are
     // saved; the connection ends with this window.
-    if (FConfiguracion)
-        connect(FConfiguracion, &TFConfiguracion::collectionTimerChanged, this, &TFMain::applyCollectionTimer,
+    if (optionsWindow_)
+        connect(optionsWindow_, &TFConfiguracion::collectionTimerChanged, this, &TFMain::applyCollectionTimer,
                 Qt::UniqueConnection);
 }
 

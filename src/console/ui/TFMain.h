@@ -19,6 +19,7 @@
 class QMenu;
 class QToolButton;
 class TFBrowser;
+class TFConfiguracion;
 class TFBusqueda;
 class TFReplicar;
 namespace yarvo::ui {
@@ -28,7 +29,10 @@ class MainWindowServices;
 class TFMain : public QWidget, public yarvo::ui::MainWindowApi {
     Q_OBJECT
 public:
-    explicit TFMain(QWidget *parent = nullptr);
+    // options: the program's options window, which this window reloads,
+    // opens ("Opciones"), follows (the collection timer) and feeds the FTP
+    // log lines; none: no options window. Not owned.
+    explicit TFMain(TFConfiguracion *options = nullptr, QWidget *parent = nullptr);
     ~TFMain() override;
 
     // Whether a client record is being edited, and on which page. Changed in
@@ -143,6 +147,7 @@ private:
     yarvo::comm::FtpLink *Ftp;
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     yarvo::ui::MainWindowServices *services_ = nullptr;
+    QPointer<TFConfiguracion> optionsWindow_;
     QPointer<TFBrowser> helpWindow_;
     QPointer<TFBusqueda> searchWindow_;
     QPointer<TFReplicar> replicationWindow_;

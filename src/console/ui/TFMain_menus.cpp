@@ -83,7 +83,7 @@ void TFMain::SpeedButton10Click() { popupUnder(ui_->helpButton, ui_->helpMenu); 
 // report windows; each is connected here when its window exists.
 void TFMain::Configuracin1Click() {
     // The options window disables this window until it is closed.
-    ui::showOptionsWindow();
+    if (optionsWindow_) optionsWindow_->showOptions();
     followOptionsWindow();
 }
 void TFMain::CrearYarvotcp1Click() {

@@ -38,8 +38,6 @@
 #include <algorithm>
 #include <utility>
 
-TFConfiguracion *FConfiguracion = nullptr;
-
 using namespace yarvo;
 
 namespace {
@@ -338,7 +336,6 @@ TFConfiguracion::~TFConfiguracion() {
     setLiveDialSettingsProvider(nullptr);
     setCollectionOptionsSource(nullptr);
     setSaveConnectionSettingsAction(nullptr);
-    if (FConfiguracion == this) FConfiguracion = nullptr;
 }
 
 void TFConfiguracion::FormCreate() { LoadDialSettings(); }
@@ -648,19 +645,9 @@ void TFConfiguracion::addFtpLogLine(const QString &line) {
     ui_->ftpLog->setCurrentRow(ui_->ftpLog->count() - 1);
 }
 
-namespace yarvo::ui {
-
-TFConfiguracion *createOptionsWindow(QWidget *parent) {
-    if (!FConfiguracion) FConfiguracion = new TFConfiguracion(parent);
-    return FConfiguracion;
+void TFConfiguracion::showOptions() {
+    FormShow();
+    show();
+    raise();
+    activateWindow();
 }
-
-void showOptionsWindow() {
-    TFConfiguracion *w = createOptionsWindow();
-    w->FormShow();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-}  // namespace yarvo::ui

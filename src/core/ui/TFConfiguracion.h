@@ -18,6 +18,9 @@ public:
     // Prepares the window for an opening: loads the saved connection
     // settings, and opens the tabs the user's rights allow.
     void FormShow();
+    // The main window's "Opciones": the window prepared (FormShow), shown
+    // and brought to the front.
+    void showOptions();
     // Puts the titles over the users' table (each activation).
     void FormActivate();
 
@@ -79,12 +82,3 @@ private:
     std::array<QString, yarvo::kUserSlots> reserved_;  // each slot's reserved field as read
     QString reservedText_;
 };
-
-extern TFConfiguracion *FConfiguracion;
-
-namespace yarvo::ui {
-// Creates the single options window (at start-up); it loads YarvoDial.TCP.
-TFConfiguracion *createOptionsWindow(QWidget *parent = nullptr);
-// The main window's "Opciones": shows the options window (FormShow runs).
-void showOptionsWindow();
-}  // namespace yarvo::ui

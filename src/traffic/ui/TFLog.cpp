@@ -18,7 +18,6 @@
 #include "core/ActivityLog.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
-#include "core/ui/TFConfiguracion.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -159,7 +158,7 @@ void TFLog::closeEvent(QCloseEvent *e) {
 }
 
 void TFLog::FormShow() {
-    if (FConfiguracion && FConfiguracion->isVisible()) FConfiguracion->close();
+    if (options_ && options_->isVisible()) options_->close();
     if (QWidget *main = yarvo::ui::currentMainWindow()) {
         yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);

@@ -1,6 +1,7 @@
 #pragma once
 // The activity-log viewer: the entries of Log.dat in a period that pass the
 // chosen kinds, client, user and text, as a text file or a worksheet.
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -9,6 +10,9 @@ class TFLog : public QWidget {
 public:
     explicit TFLog(QWidget *parent = nullptr);
     ~TFLog() override;
+
+    // The options window, closed when this window opens over it.
+    void setOptionsWindow(QWidget *options) { options_ = options; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -23,4 +27,5 @@ private:
     void sbListarClick();
     void readSettings();
     QString saveName_ = QStringLiteral("List");
+    QPointer<QWidget> options_;
 };

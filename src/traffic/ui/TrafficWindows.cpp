@@ -23,8 +23,16 @@ TFReportes *TrafficWindows::reportsWindow() const { return reports_; }
 TFFiltroTrafico1 *TrafficWindows::rateFilterWindow() const { return rateFilter_; }
 TFTrafico1 *TrafficWindows::trafficReportWindow() const { return trafficReport_; }
 
+void TrafficWindows::setOptionsWindow(QWidget *options) {
+    options_ = options;
+    if (log_) log_->setOptionsWindow(options);
+}
+
 TFLog *TrafficWindows::createLogWindow() {
-    if (!log_) log_ = new TFLog;
+    if (!log_) {
+        log_ = new TFLog;
+        log_->setOptionsWindow(options_);
+    }
     return log_;
 }
 

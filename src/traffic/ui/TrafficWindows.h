@@ -31,6 +31,8 @@ public:
     TFLog *createLogWindow();
     TFReportes *createReportsWindow();
     TFFiltroTrafico1 *createRateFilterWindow();  // loads actual.trl from the program folder
+    // The options window the log window closes when it opens.
+    void setOptionsWindow(QWidget *options);
     // mode: "TRF" or "TRB"; a window already open keeps its own.
     TFTrafico1 *createTrafficReportWindow(const QString &mode);
 
@@ -41,6 +43,7 @@ public:
     TFTrafico1 *trafficReportWindow() const;
 
 private:
+    QPointer<QWidget> options_;
     QPointer<TFLog> log_;
     QPointer<TFReportes> reports_;
     QPointer<TFFiltroTrafico1> rateFilter_;

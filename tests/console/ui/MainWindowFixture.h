@@ -53,7 +53,7 @@ struct MainWindowFixture {
     }
     // A new main window, titled as the program titles it.
     TFMain *openWindow() {
-        window = std::make_unique<TFMain>();
+        window = std::make_unique<TFMain>(options);
         window->setWindowTitle("MAESTRA" + QString(17, ' '));
         return window.get();
     }
@@ -63,6 +63,7 @@ struct MainWindowFixture {
     ui::DialogScript dialogs;
     QStringList errors;
     std::unique_ptr<TFMain> window;
+    TFConfiguracion *options = nullptr;  // handed to the windows openWindow builds; not owned
 
 private:
     bool ownDataHome_;

@@ -372,8 +372,9 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
     dial.periodicCheck = true;
     dial.minutes = "5";
     saveDialSettings(dial);
-    std::unique_ptr<TFConfiguracion> options(ui::createOptionsWindow());
-    dial.minutes = "7";  // changed behind the options window's back
+    auto options = std::make_unique<TFConfiguracion>();
+    c.options = options.get();  // the program's options window, given to the main window
+    dial.minutes = "7";         // changed behind the options window's back
     saveDialSettings(dial);
 
     TFMain *m = c.open();
