@@ -89,6 +89,7 @@ struct Windows::State {
     QPointer<TFBusqueda> search;
     QPointer<TFReplicar> replication;
     QPointer<TFConfiguracion> options;
+    QPointer<TFMain> newestMain;  // the main window the last login built
     QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
@@ -109,6 +110,9 @@ traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
         auto *main = new TFMain(d_->options);
+        // The window of the user before goes at the next turn of the event loop.
+        if (d_->newestMain) d_->newestMain->supersede();
+        d_->newestMain = main;
         main->setServices(&d_->services);
         QObject::connect(main, &TFMain::changeOfUserRequested, &login, [&login] { login.showForChangeOfUser(); });
         main->setHelpWindow(d_->help);

@@ -75,7 +75,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     ASSERT_EQ(ended, 0);
     auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(FMain, main);
+    EXPECT_EQ(windows.helpWindow()->mainWindow(), main);  // the start-up windows serve it
     EXPECT_EQ(main->windowTitle(), "MAESTRA" + QString(17, ' '));
     EXPECT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 1);
     // Change of user: "Usuario" then "Cancelar" returns to the same window.

@@ -45,8 +45,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFMain *FMain = nullptr;
-
 namespace {
 constexpr int kToolbarHeight = 44;
 constexpr int kBottomBarHeight = 64;
@@ -126,7 +124,6 @@ TFMain::TFMain(TFConfiguracion *options, QWidget *parent)
       Ftp(&FtpWork.link()),
       AbortRequested(Ftp->AbortRequested),
       optionsWindow_(options) {
-    FMain = this;
     setObjectName(QStringLiteral("FMain"));
     // No close button: the program is left with "Salir".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -180,10 +177,9 @@ TFMain::TFMain(TFConfiguracion *options, QWidget *parent)
 
 TFMain::~TFMain() {
     qApp->removeEventFilter(this);
-    if (FMain == this) {
+    if (!superseded_) {
         yarvo::setLogUserSource({});
         yarvo::setModificationLogUser({});
-        FMain = nullptr;
     }
 }
 
@@ -212,7 +208,7 @@ void TFMain::followOptionsWindow() {
 
 void TFMain::applyCollectionTimer(bool on, int intervalMs) {
     // Only the newest main window follows the options.
-    if (FMain != this) return;
+    if (superseded_) return;
     ui_->collectionTimer->stop();
     if (!on) return;
     ui_->collectionTimer->setInterval(intervalMs);

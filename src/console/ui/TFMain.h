@@ -54,6 +54,9 @@ public:
     // The program's help window ("Ayuda"), which then opens this window's
     // BrowserUrl. Not owned; none: the command opens nothing.
     void setHelpWindow(TFBrowser *w);
+    // A newer main window took over (a change of user): this one, about to
+    // go, leaves it the user of the logs and the options' collection timer.
+    void supersede() { superseded_ = true; }
 
     // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
@@ -148,6 +151,7 @@ private:
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     yarvo::ui::MainWindowServices *services_ = nullptr;
     QPointer<TFConfiguracion> optionsWindow_;
+    bool superseded_ = false;
     QPointer<TFBrowser> helpWindow_;
     QPointer<TFBusqueda> searchWindow_;
     QPointer<TFReplicar> replicationWindow_;
@@ -281,5 +285,3 @@ private:
     quint64 editSerial_ = 0;
     quint64 editFetch_ = 0;
 };
-
-extern TFMain *FMain;

@@ -52,7 +52,9 @@ struct MainWindowFixture {
                       encodeClientRecord(r));
     }
     // A new main window, titled as the program titles it.
+    // A window open before is superseded by it, as at a change of user.
     TFMain *openWindow() {
+        if (window) window->supersede();
         window = std::make_unique<TFMain>(options);
         window->setWindowTitle("MAESTRA" + QString(17, ' '));
         return window.get();
