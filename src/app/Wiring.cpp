@@ -9,6 +9,7 @@
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
+#include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
@@ -89,6 +90,7 @@ struct Windows::State {
     QPointer<TFBusqueda> search;
     QPointer<TFReplicar> replication;
     QPointer<TFConfiguracion> options;
+    ui::MainWindowLink link;
     QPointer<TFMain> newestMain;  // the main window the last login built
     QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
@@ -96,10 +98,11 @@ struct Windows::State {
     ProgramServices services{help, upgrades, traffic};
 };
 
-Windows::Windows() : d_(std::make_unique<State>()) {}
+Windows::Windows() : d_(std::make_unique<State>()) { d_->traffic.setMainWindowLink(&d_->link); }
 
 Windows::~Windows() = default;
 
+ui::MainWindowLink &Windows::mainWindowLink() { return d_->link; }
 TFBusqueda *Windows::searchWindow() const { return d_->search; }
 TFReplicar *Windows::replicationWindow() const { return d_->replication; }
 TFBrowser *Windows::helpWindow() const { return d_->help; }
@@ -129,6 +132,7 @@ void Windows::createStartupWindows() {
     if (!d_->replication) d_->replication = new TFReplicar;
     if (!d_->options) {
         d_->options = new TFConfiguracion;  // loads YarvoDial.TCP into its controls
+        d_->options->setMainWindowLink(&d_->link);
         // "Ver Log [Sistema]" opens the log window of the reports, which closes it.
         QObject::connect(d_->options, &TFConfiguracion::logWindowRequested, d_->options,
                          [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });

@@ -11,6 +11,10 @@ class TFConfiguracion;
 class TFReplicar;
 class TFUsuarios;
 
+namespace yarvo::ui {
+class MainWindowLink;
+}
+
 namespace yarvo::comm::ui {
 class UpgradeWindows;
 }
@@ -30,6 +34,9 @@ public:
     Windows &operator=(const Windows &) = delete;
     ~Windows();
 
+    // The main window the login made current; the login window is given it
+    // when created, the windows that follow the main window read it.
+    ui::MainWindowLink &mainWindowLink();
     // The login window builds its main windows through this wiring.
     void installWiring(TFUsuarios &login);
     // Creates the start-up windows after the login window, in their order.

@@ -15,7 +15,7 @@ int main(int argc, char **argv) {
     // The start-up windows live until the end of the program, after the
     // FTP work has stopped.
     yarvo::app::Windows windows;
-    auto *login = new TFUsuarios;  // the login window runs the start-up sequence
+    auto *login = new TFUsuarios(windows.mainWindowLink());  // the login window runs the start-up sequence
     windows.installWiring(*login);
     windows.createStartupWindows();
 

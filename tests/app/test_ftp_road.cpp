@@ -66,14 +66,14 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFtpRoad%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     app::Windows windows;
-    TFUsuarios login;
+    TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
 
@@ -126,8 +126,8 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     EXPECT_EQ(ended, 0);
 
     test::resetFtpWork();
-    delete ui::currentMainWindow();
-    ui::setCurrentMainWindow(nullptr);
+    delete windows.mainWindowLink().current();
+    windows.mainWindowLink().setCurrent(nullptr);
     ui::setEndProgramHook({});
     TFUsuarios::setScreenSizeSourceForTests({});
 }

@@ -41,8 +41,8 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     }
     void TearDown() override {
-        delete ui::currentMainWindow();
-        ui::setCurrentMainWindow(nullptr);
+        delete windows.mainWindowLink().current();
+        windows.mainWindowLink().setCurrent(nullptr);
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
@@ -56,7 +56,7 @@ protected:
 TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QDir(env.workingFolder()).mkpath("LOC03");
     QDir(env.workingFolder()).mkpath("loc01");
-    TFUsuarios login;
+    TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     EXPECT_NE(windows.optionsWindow(), nullptr);
@@ -73,7 +73,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
     ASSERT_EQ(ended, 0);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(windows.helpWindow()->mainWindow(), main);  // the start-up windows serve it
     EXPECT_EQ(main->windowTitle(), "MAESTRA" + QString(17, ' '));
@@ -84,19 +84,19 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     EXPECT_EQ(main->operation(), TFMain::Operation::ChangeOfUser);
     QTest::mouseClick(test::control<QPushButton>(&login, "BCancelar"), Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_EQ(ui::currentMainWindow(), main);
+    EXPECT_EQ(windows.mainWindowLink().current(), main);
     EXPECT_EQ(ended, 0);
 }
 
 TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     QDir(env.workingFolder()).mkpath("TABLAS/ABC");
-    TFUsuarios login;
+    TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "Ver1")->trigger();
     ASSERT_EQ(test::control<QListWidget>(main, "ListBox2")->count(), 1);

@@ -207,8 +207,8 @@ protected:
         env.writeFile("work/LOC01/DATO.TCP", encodeClientRecord(client));
     }
     void TearDown() override {
-        delete ui::currentMainWindow();
-        ui::setCurrentMainWindow(nullptr);
+        delete windows.mainWindowLink().current();
+        windows.mainWindowLink().setCurrent(nullptr);
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
@@ -236,7 +236,7 @@ protected:
         QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
         QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
         settle();
-        return qobject_cast<TFMain *>(ui::currentMainWindow());
+        return qobject_cast<TFMain *>(windows.mainWindowLink().current());
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
@@ -248,7 +248,7 @@ protected:
 
 TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), expectedScreen());
-    TFUsuarios login;
+    TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     expectFits(&login, "TFUsuarios");
@@ -339,7 +339,7 @@ protected:
 
 TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     ASSERT_TRUE(test::xwm::running());
-    TFUsuarios login;
+    TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();

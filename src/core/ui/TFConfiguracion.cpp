@@ -361,7 +361,7 @@ void TFConfiguracion::FormShow() {
         for (int c = 0; c < 3; ++c) setCell(ui_->users, row, c, QString());
     reserved_.fill(kNullText);
     reservedText_ = QString(16, ' ');
-    if (QWidget *main = ui::currentMainWindow()) {
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) {
         ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
@@ -390,7 +390,7 @@ void TFConfiguracion::FormActivate() {
 }
 
 void TFConfiguracion::FormClose() {
-    if (QWidget *main = ui::currentMainWindow()) main->setEnabled(true);
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) main->setEnabled(true);
 }
 
 void TFConfiguracion::closeEvent(QCloseEvent *e) {

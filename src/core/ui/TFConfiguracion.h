@@ -9,6 +9,10 @@
 #include <array>
 #include <memory>
 
+namespace yarvo::ui {
+class MainWindowLink;
+}
+
 class TFConfiguracion : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +25,8 @@ public:
     // The main window's "Opciones": the window prepared (FormShow), shown
     // and brought to the front.
     void showOptions();
+    // The link to the current main window, disabled while this window shows.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
     // Puts the titles over the users' table (each activation).
     void FormActivate();
 
@@ -81,4 +87,5 @@ private:
 
     std::array<QString, yarvo::kUserSlots> reserved_;  // each slot's reserved field as read
     QString reservedText_;
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
 };

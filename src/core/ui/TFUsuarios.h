@@ -12,12 +12,14 @@
 
 namespace yarvo::ui {
 class MainWindowApi;
-}
+class MainWindowLink;
+}  // namespace yarvo::ui
 
 class TFUsuarios : public QWidget {
     Q_OBJECT
 public:
-    explicit TFUsuarios(QWidget *parent = nullptr);
+    // link: where the window records the main window it made current.
+    explicit TFUsuarios(yarvo::ui::MainWindowLink &link, QWidget *parent = nullptr);
     ~TFUsuarios() override;
 
     // Brings the window to the front with empty fields, the focus on the name.
@@ -54,4 +56,5 @@ private:
     std::unique_ptr<yarvo::InstanceLock> mutex_;
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
     std::function<yarvo::ui::MainWindowApi *()> createMainWindow_;
+    yarvo::ui::MainWindowLink &link_;
 };

@@ -159,7 +159,7 @@ void TFLog::closeEvent(QCloseEvent *e) {
 
 void TFLog::FormShow() {
     if (options_ && options_->isVisible()) options_->close();
-    if (QWidget *main = yarvo::ui::currentMainWindow()) {
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) {
         yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
@@ -188,7 +188,7 @@ void TFLog::readSettings() {
 }
 
 void TFLog::FormClose() {
-    if (QWidget *main = yarvo::ui::currentMainWindow()) main->setEnabled(true);
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) main->setEnabled(true);
 }
 
 void TFLog::sbListarClick() {

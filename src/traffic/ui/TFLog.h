@@ -5,11 +5,18 @@
 #include <QWidget>
 #include <memory>
 
+namespace yarvo::ui {
+class MainWindowLink;
+}
+
 class TFLog : public QWidget {
     Q_OBJECT
 public:
     explicit TFLog(QWidget *parent = nullptr);
     ~TFLog() override;
+
+    // The link to the current main window, disabled while this window shows.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
 
     // The options window, closed when this window opens over it.
     void setOptionsWindow(QWidget *options) { options_ = options; }
@@ -28,4 +35,5 @@ private:
     void readSettings();
     QString saveName_ = QStringLiteral("List");
     QPointer<QWidget> options_;
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
 };

@@ -31,13 +31,17 @@ void TrafficWindows::setOptionsWindow(QWidget *options) {
 TFLog *TrafficWindows::createLogWindow() {
     if (!log_) {
         log_ = new TFLog;
+        log_->setMainWindowLink(link_);
         log_->setOptionsWindow(options_);
     }
     return log_;
 }
 
 TFReportes *TrafficWindows::createReportsWindow() {
-    if (!reports_) reports_ = new TFReportes;
+    if (!reports_) {
+        reports_ = new TFReportes;
+        reports_->setMainWindowLink(link_);
+    }
     return reports_;
 }
 

@@ -13,6 +13,9 @@ class QWidget;
 namespace yarvo {
 class BiffSheetWriter;
 }
+namespace yarvo::ui {
+class MainWindowLink;
+}
 
 namespace yarvo::traffic::ui {
 
@@ -31,6 +34,9 @@ public:
     TFLog *createLogWindow();
     TFReportes *createReportsWindow();
     TFFiltroTrafico1 *createRateFilterWindow();  // loads actual.trl from the program folder
+    // The link to the current main window, which the log and alarm reports
+    // windows disable while they show; set before they are created.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
     // The options window the log window closes when it opens.
     void setOptionsWindow(QWidget *options);
     // mode: "TRF" or "TRB"; a window already open keeps its own.
@@ -43,6 +49,7 @@ public:
     TFTrafico1 *trafficReportWindow() const;
 
 private:
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
     QPointer<QWidget> options_;
     QPointer<TFLog> log_;
     QPointer<TFReportes> reports_;

@@ -267,7 +267,9 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
 
     QWidget main;
     main.show();
-    ui::setCurrentMainWindow(&main);
+    ui::MainWindowLink link;  // the current main window
+    link.setCurrent(&main);
+    windows.setMainWindowLink(&link);
     ui::DialogScript script;
     TFReportes *w = windows.createReportsWindow();
     test::control<QLineEdit>(w, "txtDias")->setText("5");
@@ -303,7 +305,7 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
     w->close();
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    ui::setCurrentMainWindow(nullptr);
+    link.setCurrent(nullptr);
     delete w;
 }
 
@@ -506,7 +508,9 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     }
     TFMain *main = fx.openWindow();
     main->show();
-    ui::setCurrentMainWindow(main);
+    ui::MainWindowLink link;  // the current main window
+    link.setCurrent(main);
+    windows.setMainWindowLink(&link);
     TFReportes *w = windows.createReportsWindow();
     test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);  // "Monto Mínimo (Cliente)"
     EXPECT_TRUE(test::control<QLineEdit>(w, "txtDias")->isEnabled());
@@ -540,7 +544,7 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     EXPECT_FALSE(test::control<QToolButton>(w, "ToolButton4")->isEnabled());
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
     w->close();
-    ui::setCurrentMainWindow(nullptr);
+    link.setCurrent(nullptr);
     delete w;
 }
 
