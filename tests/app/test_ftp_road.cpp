@@ -10,6 +10,7 @@
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
@@ -18,6 +19,7 @@
 #include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -128,6 +130,9 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     test::resetFtpWork();
     delete windows.mainWindowLink().current();
     windows.mainWindowLink().setCurrent(nullptr);
+    // A login's splash ends itself after its two seconds; a case ends sooner.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFSplash *>(w)) delete w;
     ui::setEndProgramHook({});
     TFUsuarios::setScreenSizeSourceForTests({});
 }

@@ -10,6 +10,7 @@
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
@@ -43,6 +44,9 @@ protected:
     void TearDown() override {
         delete windows.mainWindowLink().current();
         windows.mainWindowLink().setCurrent(nullptr);
+        // A login's splash ends itself after its two seconds; a case ends sooner.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFSplash *>(w)) delete w;
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
