@@ -1,5 +1,7 @@
 #include "app/Wiring.h"
 
+#include <QPointer>
+
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
 #include "console/ui/MainWindowServices.h"
@@ -7,6 +9,7 @@
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
+#include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
@@ -27,13 +30,18 @@ ratetables::TableKind tableKind(const QString &kind) {
 // subsystems; one object for every main window, alive to the end.
 class ProgramServices final : public ui::MainWindowServices {
 public:
+    ProgramServices(QPointer<TFBrowser> &help, comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic)
+        : help_(help), upgrades_(upgrades), traffic_(traffic) {}
+
     void openTableWindow(TFMain &main, const QString &kind) override {
         ratetables::ui::TfTablas *w =
             ratetables::ui::openTableWindow(&main, main.tableWindowCounter(), tableKind(kind), main.selectedAcronym());
-        QObject::connect(w, &ratetables::ui::TfTablas::helpRequested, w, [](const QString &url) {
-            TFBrowser::setFallbackUrl(url);
-            if (FMain) FMain->setBrowserUrl(url);
-            helpWindow()->exec();
+        QObject::connect(w, &ratetables::ui::TfTablas::helpRequested, w, [this](const QString &url) {
+            // The help window is created on first use when start-up did not create it.
+            if (!help_) help_ = new TFBrowser;
+            help_->setFallbackUrl(url);
+            if (TFMain *current = help_->mainWindow()) current->setBrowserUrl(url);
+            help_->exec();
         });
     }
     void createAcronym(TFMain &main) override { ratetables::ui::crearAcronimo(&main); }
@@ -54,47 +62,87 @@ public:
 
     void collectionTick(TFMain &main) override { comm::ui::collectionTick(main); }
     void updateTables(TFMain &main) override { comm::ui::updateTables(main); }
-    void showUpgrades(TFMain &main) override { comm::ui::showUpgrades(main); }
+    void showUpgrades(TFMain &) override { comm::ui::showUpgrades(upgrades_); }
     void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
     void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
     void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
 
-    void showTrafficReport(TFMain &main, const QString &mode) override { traffic::ui::showTrafficReport(&main, mode); }
-    void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(); }
-};
+    void showTrafficReport(TFMain &main, const QString &mode) override {
+        traffic::ui::showTrafficReport(traffic_, &main, mode);
+    }
+    void showAlarmReports(TFMain &) override { traffic::ui::showAlarmReports(traffic_); }
 
-ProgramServices &programServices() {
-    static ProgramServices services;
-    return services;
-}
+private:
+    QPointer<TFBrowser> &help_;
+    comm::ui::UpgradeWindows &upgrades_;
+    traffic::ui::TrafficWindows &traffic_;
+};
 
 }  // namespace
 
-void installWiring(TFUsuarios &login) {
-    login.setMainWindowFactory([]() -> ui::MainWindowApi * {
-        auto *main = new TFMain;
-        main->setServices(&programServices());
+struct Windows::State {
+    ~State() {
+        delete help.data();
+        delete options.data();
+        delete replication.data();
+        delete search.data();
+    }
+    QPointer<TFBusqueda> search;
+    QPointer<TFReplicar> replication;
+    QPointer<TFConfiguracion> options;
+    ui::MainWindowLink link;
+    QPointer<TFMain> newestMain;  // the main window the last login built
+    QPointer<TFBrowser> help;
+    traffic::ui::TrafficWindows traffic;
+    comm::ui::UpgradeWindows upgrades;
+    ProgramServices services{help, upgrades, traffic};
+};
+
+Windows::Windows() : d_(std::make_unique<State>()) { d_->traffic.setMainWindowLink(&d_->link); }
+
+Windows::~Windows() = default;
+
+ui::MainWindowLink &Windows::mainWindowLink() { return d_->link; }
+TFBusqueda *Windows::searchWindow() const { return d_->search; }
+TFReplicar *Windows::replicationWindow() const { return d_->replication; }
+TFBrowser *Windows::helpWindow() const { return d_->help; }
+TFConfiguracion *Windows::optionsWindow() const { return d_->options; }
+comm::ui::UpgradeWindows &Windows::upgrades() { return d_->upgrades; }
+traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
+
+void Windows::installWiring(TFUsuarios &login) {
+    login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
+        auto *main = new TFMain(d_->options);
+        // The window of the user before goes at the next turn of the event loop.
+        if (d_->newestMain) d_->newestMain->supersede();
+        d_->newestMain = main;
+        main->setServices(&d_->services);
+        QObject::connect(main, &TFMain::changeOfUserRequested, &login, [&login] { login.showForChangeOfUser(); });
+        main->setHelpWindow(d_->help);
+        main->setSearchWindow(d_->search);
+        main->setReplicationWindow(d_->replication);
         return main;
     });
 }
 
-void createStartupWindows() {
+void Windows::createStartupWindows() {
     // In the order of start-up, after the login window. The rate-table editor
     // has no hidden start-up instance: every ZIP goes through the platform helper.
-    if (!FBusqueda) createSearchWindow();
-    if (!FReplicar) createReplicationWindow();
-    if (!FConfiguracion) {
-        ui::createOptionsWindow();  // loads YarvoDial.TCP into its controls
-        // "Ver Log [Sistema]" opens the log window of the reports.
-        QObject::connect(FConfiguracion, &TFConfiguracion::logWindowRequested, FConfiguracion,
-                         [] { ui::runGuarded([] { traffic::ui::showLogWindow(); }); });
+    if (!d_->search) d_->search = new TFBusqueda;
+    if (!d_->replication) d_->replication = new TFReplicar;
+    if (!d_->options) {
+        d_->options = new TFConfiguracion;  // loads YarvoDial.TCP into its controls
+        d_->options->setMainWindowLink(&d_->link);
+        // "Ver Log [Sistema]" opens the log window of the reports, which closes it.
+        QObject::connect(d_->options, &TFConfiguracion::logWindowRequested, d_->options,
+                         [this] { ui::runGuarded([this] { traffic::ui::showLogWindow(d_->traffic); }); });
+        d_->traffic.setOptionsWindow(d_->options);
     }
-    if (!FBrowser) new TFBrowser;
-    if (!FLog) traffic::ui::createLogWindow();
-    if (!FReportes) traffic::ui::createReportsWindow();
-    if (!FAZip) comm::ui::createAddToUpgradeWindow();
-    if (!FZip) comm::ui::createUpgradeBuilderWindow();
-    if (!FFiltroTrafico1) traffic::ui::createRateFilterWindow();  // loads actual.trl
+    if (!d_->help) d_->help = new TFBrowser;
+    d_->traffic.createLogWindow();
+    d_->traffic.createReportsWindow();
+    d_->upgrades.create();                 // the add-file dialog, then the upgrade window
+    d_->traffic.createRateFilterWindow();  // loads actual.trl
 }
 
 }  // namespace yarvo::app

@@ -12,9 +12,12 @@ int main(int argc, char **argv) {
     // the last visible window was hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto *login = new TFUsuarios;  // the login window runs the start-up sequence
-    yarvo::app::installWiring(*login);
-    yarvo::app::createStartupWindows();
+    // The start-up windows live until the end of the program, after the
+    // FTP work has stopped.
+    yarvo::app::Windows windows;
+    auto *login = new TFUsuarios(windows.mainWindowLink());  // the login window runs the start-up sequence
+    windows.installWiring(*login);
+    windows.createStartupWindows();
 
     int code = 0;
     if (!yarvo::ui::endRequested()) {

@@ -10,6 +10,7 @@
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
@@ -18,6 +19,7 @@
 #include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -65,14 +67,15 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     ui::setEndProgramHook([&] { ++ended; });
     TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoFtpRoad%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
-    TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    app::Windows windows;
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
 
@@ -125,8 +128,11 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     EXPECT_EQ(ended, 0);
 
     test::resetFtpWork();
-    delete ui::currentMainWindow();
-    ui::setCurrentMainWindow(nullptr);
+    delete windows.mainWindowLink().current();
+    windows.mainWindowLink().setCurrent(nullptr);
+    // A login's splash ends itself after its two seconds; a case ends sooner.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFSplash *>(w)) delete w;
     ui::setEndProgramHook({});
     TFUsuarios::setScreenSizeSourceForTests({});
 }

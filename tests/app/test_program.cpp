@@ -10,6 +10,7 @@
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
@@ -41,37 +42,44 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     }
     void TearDown() override {
-        delete ui::currentMainWindow();
-        ui::setCurrentMainWindow(nullptr);
+        delete windows.mainWindowLink().current();
+        windows.mainWindowLink().setCurrent(nullptr);
+        // A login's splash ends itself after its two seconds; a case ends sooner.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFSplash *>(w)) delete w;
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
     int ended = 0;
+    app::Windows windows;
 };
 }  // namespace
 
 TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     QDir(env.workingFolder()).mkpath("LOC03");
     QDir(env.workingFolder()).mkpath("loc01");
-    TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
-    EXPECT_NE(FConfiguracion, nullptr);
-    EXPECT_NE(FBrowser, nullptr);
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    EXPECT_NE(windows.optionsWindow(), nullptr);
+    EXPECT_NE(windows.helpWindow(), nullptr);
     for (QWidget *w :
-         std::initializer_list<QWidget *>{FBusqueda, FReplicar, FLog, FReportes, FAZip, FZip, FFiltroTrafico1})
+         std::initializer_list<QWidget *>{windows.searchWindow(), windows.replicationWindow(),
+                                          windows.traffic().logWindow(), windows.traffic().reportsWindow(),
+                                          windows.upgrades().addWindow(), windows.upgrades().upgradeWindow(),
+                                          windows.traffic().rateFilterWindow()})
         EXPECT_TRUE(w && !w->isVisible());
-    EXPECT_FALSE(FConfiguracion->isVisible());
+    EXPECT_FALSE(windows.optionsWindow()->isVisible());
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
     ASSERT_EQ(ended, 0);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(FMain, main);
+    EXPECT_EQ(windows.helpWindow()->mainWindow(), main);  // the start-up windows serve it
     EXPECT_EQ(main->windowTitle(), "MAESTRA" + QString(17, ' '));
     EXPECT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 1);
     // Change of user: "Usuario" then "Cancelar" returns to the same window.
@@ -80,19 +88,19 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
     EXPECT_EQ(main->operation(), TFMain::Operation::ChangeOfUser);
     QTest::mouseClick(test::control<QPushButton>(&login, "BCancelar"), Qt::LeftButton);
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_EQ(ui::currentMainWindow(), main);
+    EXPECT_EQ(windows.mainWindowLink().current(), main);
     EXPECT_EQ(ended, 0);
 }
 
 TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     QDir(env.workingFolder()).mkpath("TABLAS/ABC");
-    TFUsuarios login;
-    app::installWiring(login);
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
     login.show();
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
     QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
     QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
-    auto *main = qobject_cast<TFMain *>(ui::currentMainWindow());
+    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "Ver1")->trigger();
     ASSERT_EQ(test::control<QListWidget>(main, "ListBox2")->count(), 1);

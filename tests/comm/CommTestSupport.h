@@ -33,7 +33,6 @@ public:
     void publishClient(TFMain &main, const QString &mode) override { comm::ui::publishClient(main, mode); }
     void collectionTick(TFMain &main) override { comm::ui::collectionTick(main); }
     void updateTables(TFMain &main) override { comm::ui::updateTables(main); }
-    void showUpgrades(TFMain &main) override { comm::ui::showUpgrades(main); }
     void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
     void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
     void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }

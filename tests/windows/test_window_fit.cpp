@@ -17,6 +17,7 @@
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
+#include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Dialogs.h"
 #include "ratetables/ui/TfTablas.h"
@@ -207,8 +208,11 @@ protected:
         env.writeFile("work/LOC01/DATO.TCP", encodeClientRecord(client));
     }
     void TearDown() override {
-        delete ui::currentMainWindow();
-        ui::setCurrentMainWindow(nullptr);
+        delete windows.mainWindowLink().current();
+        windows.mainWindowLink().setCurrent(nullptr);
+        // A login's splash ends itself after its two seconds; a case ends sooner.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFSplash *>(w)) delete w;
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
@@ -236,20 +240,21 @@ protected:
         QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
         QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
         settle();
-        return qobject_cast<TFMain *>(ui::currentMainWindow());
+        return qobject_cast<TFMain *>(windows.mainWindowLink().current());
     }
     test::TempEnv env;
     ui::DialogScript dialogs;
     int ended = 0;
+    app::Windows windows;
 };
 
 }  // namespace
 
 TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     ASSERT_EQ(QApplication::primaryScreen()->availableGeometry().size(), expectedScreen());
-    TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
     expectFits(&login, "TFUsuarios");
     login.show();
     auto *main = signIn(login);
@@ -260,18 +265,19 @@ TEST_F(WindowFitTest, EveryWindowFitsTheScreen) {
     if (test::xwm::running()) {
         EXPECT_EQ(outerOf(main).size(), expectedScreen());
     }
-    expectFits(FConfiguracion, "TFConfiguracion");
-    expectFits(FBrowser, "TFBrowser");
-    expectFits(FBusqueda, "TFBusqueda");
-    expectFits(FReplicar, "TFReplicar");
-    expectFits(FLog, "TFLog");
-    expectFits(FReportes, "TFReportes");
-    expectFits(FZip, "TFZip");
-    expectFits(FAZip, "TFAZip");
-    expectFits(FFiltroTrafico1, "TFFiltroTrafico1");
+    expectFits(windows.optionsWindow(), "TFConfiguracion");
+    expectFits(windows.helpWindow(), "TFBrowser");
+    expectFits(windows.searchWindow(), "TFBusqueda");
+    expectFits(windows.replicationWindow(), "TFReplicar");
+    traffic::ui::TrafficWindows &traffic = windows.traffic();
+    expectFits(traffic.logWindow(), "TFLog");
+    expectFits(traffic.reportsWindow(), "TFReportes");
+    expectFits(windows.upgrades().upgradeWindow(), "TFZip");
+    expectFits(windows.upgrades().addWindow(), "TFAZip");
+    expectFits(traffic.rateFilterWindow(), "TFFiltroTrafico1");
     test::control<QAction>(main, "RF1")->trigger();
-    expectFits(FTrafico1, "TFTrafico1");
-    if (FTrafico1) FTrafico1->close();
+    expectFits(traffic.trafficReportWindow(), "TFTrafico1");
+    if (TFTrafico1 *report = traffic.trafficReportWindow()) report->close();
     test::control<QAction>(main, "AB2")->trigger();
     auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>();
     expectFits(tables, "TfTablas");
@@ -337,42 +343,44 @@ protected:
 
 TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     ASSERT_TRUE(test::xwm::running());
-    TFUsuarios login;
-    app::installWiring(login);
-    app::createStartupWindows();
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
     login.show();
     auto *main = signIn(login);
     ASSERT_NE(main, nullptr);
 
+    traffic::ui::TrafficWindows &traffic = windows.traffic();
     test::control<QAction>(main, "Reportes1")->trigger();
-    expectStaysAbove(FReportes, main, "Reportes");
-    FReportes->close();
-    traffic::ui::showLogWindow();
-    expectStaysAbove(FLog, main, "Log");
-    FLog->close();
+    expectStaysAbove(traffic.reportsWindow(), main, "Reportes");
+    traffic.reportsWindow()->close();
+    traffic::ui::showLogWindow(traffic);
+    expectStaysAbove(traffic.logWindow(), main, "Log");
+    traffic.logWindow()->close();
     test::control<QAction>(main, "Configuracin1")->trigger();
-    expectStaysAbove(FConfiguracion, main, "Opciones");
-    FConfiguracion->close();
+    expectStaysAbove(windows.optionsWindow(), main, "Opciones");
+    windows.optionsWindow()->close();
     test::control<QToolButton>(main, "SpeedButton5")->click();
-    expectStaysAbove(FBusqueda, main, "Buscar");
-    FBusqueda->close();
-    FReplicar->show();
-    expectStaysAbove(FReplicar, main, "Replicar");
-    FReplicar->close();
+    expectStaysAbove(windows.searchWindow(), main, "Buscar");
+    windows.searchWindow()->close();
+    windows.replicationWindow()->show();
+    expectStaysAbove(windows.replicationWindow(), main, "Replicar");
+    windows.replicationWindow()->close();
     test::control<QAction>(main, "RF1")->trigger();
-    expectStaysAbove(FTrafico1, main, "*.TRF");
-    ASSERT_NE(FTrafico1, nullptr);
-    test::control<QPushButton>(FTrafico1, "btnConfigurar")->click();
-    expectStaysAbove(FFiltroTrafico1, FTrafico1, "Configurar (filtro de tarifas)");
-    FFiltroTrafico1->close();
-    FTrafico1->close();
+    TFTrafico1 *report = traffic.trafficReportWindow();
+    expectStaysAbove(report, main, "*.TRF");
+    ASSERT_NE(report, nullptr);
+    test::control<QPushButton>(report, "btnConfigurar")->click();
+    expectStaysAbove(traffic.rateFilterWindow(), report, "Configurar (filtro de tarifas)");
+    traffic.rateFilterWindow()->close();
+    report->close();
     settle();
     test::control<QAction>(main, "AB2")->trigger();
     expectStaysAbove(main->findChild<yarvo::ratetables::ui::TfTablas *>(), main, "Tabla");
     if (auto *tables = main->findChild<yarvo::ratetables::ui::TfTablas *>()) tables->close();
     test::control<QToolButton>(main, "BChange")->click();
-    expectStaysAbove(FUsuarios, main, "Usuario (cambio de usuario)");
-    test::control<QPushButton>(FUsuarios, "BCancelar")->click();
+    expectStaysAbove(&login, main, "Usuario (cambio de usuario)");
+    test::control<QPushButton>(&login, "BCancelar")->click();
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {

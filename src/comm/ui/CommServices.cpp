@@ -150,10 +150,9 @@ void collectionTick(MainWindowApi &main) {
 
 void updateTables(MainWindowApi &main) { updateTablesOf(&main); }
 
-void showUpgrades(MainWindowApi &) {
+void showUpgrades(UpgradeWindows &windows) {
     DelTree(resolveNoCase(session::workingFolder(), QStringLiteral("Zip_Temp")));
-    createAddToUpgradeWindow();
-    createUpgradeBuilderWindow()->exec();
+    windows.create()->exec();
 }
 
 void exportFtpSettings(MainWindowApi &main) { exportFtpSettingsCommand(main.asWidget(), main.currentOffice()); }

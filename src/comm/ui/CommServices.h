@@ -14,6 +14,7 @@ class MainWindowApi;
 
 namespace yarvo::comm::ui {
 
+class UpgradeWindows;
 using yarvo::ui::MainWindowApi;
 
 // The FTP steps of editing and saving a client (the office shown). Each asks
@@ -31,7 +32,7 @@ void publishClient(MainWindowApi &main, const QString &mode);
 
 void collectionTick(MainWindowApi &main);     // Timer2: one collection run
 void updateTables(MainWindowApi &main);       // "Tabla" > "Actualizar"
-void showUpgrades(MainWindowApi &main);       // "Upgrades": the upgrade package builder
+void showUpgrades(UpgradeWindows &windows);   // "Upgrades": the upgrade package builder
 void exportFtpSettings(MainWindowApi &main);  // "Crear FTP.TCP"
 void handOffTraffic(MainWindowApi &main);     // "*.DAW": the client's folder to telesupervision
 void handOffTables(MainWindowApi &main);      // "*.TBL": the acronym's tables to telesupervision

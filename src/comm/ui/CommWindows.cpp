@@ -24,9 +24,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
-TFZip *FZip = nullptr;
-TFAZip *FAZip = nullptr;
-
 using namespace yarvo;
 
 namespace {
@@ -68,8 +65,9 @@ struct TFAZip::Form {
 
 // ---------------------------------------------------------------- TFZip
 
-TFZip::TFZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
-    FZip = this;
+TFZip::TFZip(TFAZip *addWindow, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Form>()), addWindow_(addWindow) {
+    if (addWindow) addWindow->setUpgradeWindow(this);
     setObjectName(QStringLiteral("FZip"));
     setWindowTitle(QStringLiteral("Upgrades"));
     runFtp = [](std::function<void(comm::FtpLink &)> work) {
@@ -102,9 +100,7 @@ TFZip::TFZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
     resize(520, 360);
 }
 
-TFZip::~TFZip() {
-    if (FZip == this) FZip = nullptr;
-}
+TFZip::~TFZip() = default;
 
 QStringList TFZip::stagedItems() const {
     QStringList items;
@@ -138,7 +134,7 @@ void TFZip::SpeedButton1Click() {
         ui_->caption->setText(QStringLiteral("Generar Upgrade"));
         setWindowTitle(ui_->caption->text());
     }
-    if (FAZip) FAZip->showShort();
+    if (addWindow_) addWindow_->showShort();
 }
 
 void TFZip::SpeedButton2Click() {
@@ -153,7 +149,7 @@ void TFZip::SpeedButton2Click() {
 }
 
 void TFZip::SpeedButton3Click() {
-    if (ui_->itemList->count() > 0 && FAZip) FAZip->showFull();
+    if (ui_->itemList->count() > 0 && addWindow_) addWindow_->showFull();
 }
 
 bool TFZip::FormClose() {
@@ -170,7 +166,6 @@ void TFZip::reject() {
 // ---------------------------------------------------------------- TFAZip
 
 TFAZip::TFAZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
-    FAZip = this;
     setObjectName(QStringLiteral("FAZip"));
     setWindowTitle(QStringLiteral("Agregar archivo"));
 
@@ -222,13 +217,11 @@ TFAZip::TFAZip(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>())
     resize(480, 339);
 }
 
-TFAZip::~TFAZip() {
-    if (FAZip == this) FAZip = nullptr;
-}
+TFAZip::~TFAZip() = default;
 
 void TFAZip::showShort() {
     // Shown over the upgrade window, which may be modal.
-    if (FZip && parentWidget() != FZip) setParent(FZip, Qt::Dialog);
+    if (upgradeWindow_ && parentWidget() != upgradeWindow_) setParent(upgradeWindow_, Qt::Dialog);
     ui_->packagePanel->hide();
     resize(width(), 78);
     show();
@@ -236,7 +229,7 @@ void TFAZip::showShort() {
 }
 
 void TFAZip::showFull() {
-    if (FZip && parentWidget() != FZip) setParent(FZip, Qt::Dialog);
+    if (upgradeWindow_ && parentWidget() != upgradeWindow_) setParent(upgradeWindow_, Qt::Dialog);
     ui_->packagePanel->show();
     resize(width(), 339);
     show();
@@ -263,11 +256,11 @@ void TFAZip::SpeedButton1Click() {
     const QString picked = ui::openFileName(QStringLiteral("Agregar archivo"), QString(), QString(), this);
     if (picked.isEmpty()) return;
     const QString folder = comm::upgradeTargetFolder(ui_->folderEdit->text());
-    if (!FZip) return;
-    QStringList items = FZip->stagedItems();
+    if (!upgradeWindow_) return;
+    QStringList items = upgradeWindow_->stagedItems();
     const int before = int(items.size());
     comm::stageUpgradeFile(session::workingFolder(), picked, folder, items);
-    for (int i = before; i < items.size(); ++i) FZip->addStagedItem(items[i]);
+    for (int i = before; i < items.size(); ++i) upgradeWindow_->addStagedItem(items[i]);
     close();
 }
 
@@ -291,7 +284,7 @@ void TFAZip::SpeedButton4Click() {
     if (ticked == 0) return;
     if (ticked == ui_->clientList->count()) offices.clear();
     comm::buildUpgradePackages(session::workingFolder(), ui_->dateEdit->date(), offices);
-    if (FZip) FZip->close();
+    if (upgradeWindow_) upgradeWindow_->close();
     close();
 }
 
@@ -301,14 +294,16 @@ void TFAZip::SpeedButton5Click() { close(); }
 
 namespace yarvo::comm::ui {
 
-TFAZip *createAddToUpgradeWindow() {
-    if (!FAZip) new TFAZip;
-    return FAZip;
+UpgradeWindows::~UpgradeWindows() {
+    // The add-file dialog may be a child of the upgrade window by now.
+    delete upgradeWindow_.data();
+    delete addWindow_.data();
 }
 
-TFZip *createUpgradeBuilderWindow() {
-    if (!FZip) new TFZip;
-    return FZip;
+TFZip *UpgradeWindows::create() {
+    if (!addWindow_) addWindow_ = new TFAZip;
+    if (!upgradeWindow_) upgradeWindow_ = new TFZip(addWindow_);
+    return upgradeWindow_;
 }
 
 void exportFtpSettingsCommand(QWidget *parent, const QString &clientField) {

@@ -1,8 +1,9 @@
 #pragma once
-// The upgrade package windows: the upgrade window TFZip (global FZip), shown
-// modally from the main window's "Upgrades", and its add-file dialog TFAZip
-// (global FAZip). Both are created at start-up and live until the end.
+// The upgrade package windows: the upgrade window TFZip, shown modally from
+// the main window's "Upgrades", and its add-file dialog TFAZip. The program
+// creates both at start-up (UpgradeWindows) and keeps them until the end.
 #include <QDialog>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -11,10 +12,13 @@ namespace yarvo::comm {
 class FtpLink;
 }
 
+class TFAZip;
+
 class TFZip : public QDialog {
     Q_OBJECT
 public:
-    explicit TFZip(QWidget *parent = nullptr);
+    // addWindow: the add-file dialog this window opens ("Agregar", "Generar").
+    explicit TFZip(TFAZip *addWindow, QWidget *parent = nullptr);
     ~TFZip() override;
 
     // Runs the publication that follows the close: as FTP work of the
@@ -44,6 +48,7 @@ private:
     void SpeedButton2Click();  // "Quitar"
     void SpeedButton3Click();  // "Generar"
 
+    QPointer<TFAZip> addWindow_;
     int ZipListMode = 1;
 };
 
@@ -56,6 +61,8 @@ public:
     // Shows the dialog: short (the target folder line only) or full (date and clients).
     void showShort();
     void showFull();
+    // The upgrade window the dialog stages into and is shown over.
+    void setUpgradeWindow(TFZip *w) { upgradeWindow_ = w; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -70,16 +77,29 @@ private:
     void SpeedButton3Click();  // tick every client
     void SpeedButton4Click();  // "Aceptar"
     void SpeedButton5Click();  // "Cancelar"
-};
 
-extern TFZip *FZip;
-extern TFAZip *FAZip;
+    QPointer<TFZip> upgradeWindow_;
+};
 
 namespace yarvo::comm::ui {
 
-// The start-up instances (FAZip before FZip).
-TFAZip *createAddToUpgradeWindow();
-TFZip *createUpgradeBuilderWindow();
+// The program's pair of upgrade windows, deleted with this object.
+class UpgradeWindows {
+public:
+    UpgradeWindows() = default;
+    UpgradeWindows(const UpgradeWindows &) = delete;
+    UpgradeWindows &operator=(const UpgradeWindows &) = delete;
+    ~UpgradeWindows();
+
+    // Creates what is missing: the add-file dialog before the upgrade window.
+    TFZip *create();
+    TFZip *upgradeWindow() const { return upgradeWindow_; }
+    TFAZip *addWindow() const { return addWindow_; }
+
+private:
+    QPointer<TFAZip> addWindow_;
+    QPointer<TFZip> upgradeWindow_;
+};
 
 // "Crear FTP.TCP": the account values are read first (a missing user file
 // is raised before the dialog), then the save dialog, the overwrite question,

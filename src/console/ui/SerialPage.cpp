@@ -39,6 +39,12 @@ EquipmentPages *SerialPage::equipmentPages() const {
     return nullptr;
 }
 
+TFMain *SerialPage::mainWindow() const {
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *main = qobject_cast<TFMain *>(w)) return main;
+    return nullptr;
+}
+
 // The page's controls. Each control's objectName is its design name (tests
 // find controls by it); the member names say what each control is.
 struct SerialPage::Form {
@@ -149,7 +155,8 @@ void SerialPage::showEvent(QShowEvent *e) {
 // ---------------------------------------------------------------- handlers
 
 void SerialPage::Button1Click() {
-    if (FMain) connect(FMain, &TFMain::clientShown, this, &SerialPage::ClientShown, Qt::UniqueConnection);
+    if (TFMain *main = mainWindow())
+        connect(main, &TFMain::clientShown, this, &SerialPage::ClientShown, Qt::UniqueConnection);
     ui::runGuarded([this] {
         if (shownOffice() != logOffice_) {
             ui_->log->clear();
@@ -169,7 +176,8 @@ void SerialPage::ClientShown() {
 
 int SerialPage::shownOffice() const {
     bool ok = false;
-    const int office = FMain ? FMain->currentClient().Office.trimmed().toInt(&ok) : 0;
+    const TFMain *main = mainWindow();
+    const int office = main ? main->currentClient().Office.trimmed().toInt(&ok) : 0;
     return ok ? office : -1;
 }
 
@@ -195,8 +203,14 @@ QString SerialPage::panelText(int panel) const {
 
 QString SerialPage::portText() const { return ui_->port->currentText(); }
 QString SerialPage::speedText() const { return ui_->speed->currentText(); }
-QString SerialPage::clientNumberText() const { return FMain ? FMain->currentOffice() : QString(); }
-QString SerialPage::equipmentClientNumberText() const { return FMain ? FMain->equipmentOffice() : QString(); }
+QString SerialPage::clientNumberText() const {
+    const TFMain *main = mainWindow();
+    return main ? main->currentOffice() : QString();
+}
+QString SerialPage::equipmentClientNumberText() const {
+    const TFMain *main = mainWindow();
+    return main ? main->equipmentOffice() : QString();
+}
 
 bool SerialPage::accumulateTraffic() const {
     EquipmentPages *pages = equipmentPages();
@@ -238,7 +252,7 @@ void SerialPage::restartWatchdog() {
 void SerialPage::stopWatchdog() { ui_->watchdog->stop(); }
 
 void SerialPage::setOtherTabsShown(bool shown) {
-    if (FMain) FMain->setOtherPagesShown(shown);
+    if (TFMain *main = mainWindow()) main->setOtherPagesShown(shown);
     if (EquipmentPages *e = equipmentPages()) e->setOtherPagesShown(shown);
 }
 
@@ -254,7 +268,7 @@ void SerialPage::lockWindow() {
     before_ = takeWindowState();
     if (EquipmentPages *e = equipmentPages()) e->holdForSerialCall();
     // The main window notes its own state and keeps the client shown.
-    if (FMain) FMain->holdForSerialCall();
+    if (TFMain *main = mainWindow()) main->holdForSerialCall();
     ui_->settingsPanel->setEnabled(false);
     ui_->connectButton->setEnabled(false);
     setOtherTabsShown(false);
@@ -265,18 +279,18 @@ void SerialPage::restoreWindow() {
     const WindowState s = std::exchange(before_, WindowState{});
     // The main window first (its edit mode as a whole, then each control),
     // then this page and the equipment pages exactly as they were.
-    if (FMain) FMain->releaseAfterSerialCall();
+    if (TFMain *main = mainWindow()) main->releaseAfterSerialCall();
     if (EquipmentPages *e = equipmentPages()) e->releaseAfterSerialCall();
     for (const auto &[w, on] : s.enabled)
         if (w) w->setEnabled(on);
 }
 
 void SerialPage::showClient() {
-    if (FMain) FMain->refreshClient();
+    if (TFMain *main = mainWindow()) main->refreshClient();
 }
 
 void SerialPage::resaveClient() {
-    if (FMain) FMain->resaveClient();
+    if (TFMain *main = mainWindow()) main->resaveClient();
 }
 
 void SerialPage::pause(int ms, std::function<void()> then) {

@@ -1,7 +1,7 @@
 #pragma once
 // The serial page "Conexión serial" of the equipment pages: the supervision
 // call with the controller of the client shown. The page reads its controls
-// and hands every step to the call; the main window is reached through FMain.
+// and hands every step to the call; it works for the main window it lies in.
 #include "comm/serial/SerialCall.h"
 
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include <vector>
 
 class EquipmentPages;
+class TFMain;
 
 class SerialPage : public QWidget, public yarvo::serial::SerialCallHost {
     Q_OBJECT
@@ -65,7 +66,8 @@ private:
     void showSpeedSelector();
     void setOtherTabsShown(bool shown);
     EquipmentPages *equipmentPages() const;
-    int shownOffice() const;  // -1 when no client is shown
+    TFMain *mainWindow() const;  // the main window the page lies in
+    int shownOffice() const;     // -1 when no client is shown
 
     // The window as "Conectar" found it.
     struct WindowState {

@@ -10,12 +10,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TFBrowser *FBrowser = nullptr;
-
-namespace {
-QString g_fallbackUrl;
-}
-
 // The window's controls; their objectNames are their design names.
 struct TFBrowser::Form {
     QTextBrowser *page = nullptr;  // "WebBrowser1": fills the window
@@ -23,7 +17,6 @@ struct TFBrowser::Form {
 };
 
 TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Form>()) {
-    FBrowser = this;
     setObjectName(QStringLiteral("FBrowser"));
     setWindowTitle(QStringLiteral("Yarvo Server - Ayuda"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -41,12 +34,11 @@ TFBrowser::TFBrowser(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Fo
     connect(ui_->openTimer, &QTimer::timeout, this, &TFBrowser::Timer1Timer);
 }
 
-TFBrowser::~TFBrowser() {
-    if (FBrowser == this) FBrowser = nullptr;
-}
+TFBrowser::~TFBrowser() = default;
 
-QString TFBrowser::currentUrl() { return FMain ? FMain->browserUrl() : g_fallbackUrl; }
-void TFBrowser::setFallbackUrl(const QString &url) { g_fallbackUrl = url; }
+void TFBrowser::setMainWindow(TFMain *main) { main_ = main; }
+TFMain *TFBrowser::mainWindow() const { return main_; }
+QString TFBrowser::currentUrl() const { return main_ ? main_->browserUrl() : fallbackUrl_; }
 
 QString TFBrowser::helpPage(const QString &anchor) {
     const QString page = yarvo::resolvePathNoCase(yarvo::programFolder(), QStringLiteral("Help/castellano.htm"));
@@ -57,7 +49,7 @@ void TFBrowser::FormShow() {
     ui_->openTimer->start();
     raise();
     activateWindow();
-    if (FMain) FMain->lower();
+    if (main_) main_->lower();
 }
 
 void TFBrowser::Timer1Timer() {
@@ -85,9 +77,4 @@ void TFBrowser::closeEvent(QCloseEvent *e) {
 void TFBrowser::done(int r) {
     FormClose();
     QDialog::done(r);
-}
-
-TFBrowser *helpWindow() {
-    if (!FBrowser) new TFBrowser;
-    return FBrowser;
 }

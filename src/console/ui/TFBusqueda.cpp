@@ -20,13 +20,6 @@
 
 using namespace yarvo;
 
-TFBusqueda *FBusqueda = nullptr;
-
-TFBusqueda *createSearchWindow() {
-    if (!FBusqueda) FBusqueda = new TFBusqueda;
-    return FBusqueda;
-}
-
 // The window's controls. Each control's objectName is its design name (tests
 // find controls by it); the member names say what each control is.
 struct TFBusqueda::Form {
@@ -84,9 +77,9 @@ TFBusqueda::TFBusqueda(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
     FormCreate();
 }
 
-TFBusqueda::~TFBusqueda() {
-    if (FBusqueda == this) FBusqueda = nullptr;
-}
+TFBusqueda::~TFBusqueda() = default;
+
+void TFBusqueda::setMainWindow(TFMain *main) { main_ = main; }
 
 void TFBusqueda::FormCreate() {
     ui_->fields->setCurrentRow(0);
@@ -101,26 +94,26 @@ void TFBusqueda::emptyGrid() {
 void TFBusqueda::FormShow() {
     raise();
     activateWindow();
-    if (FMain) FMain->lower();
+    if (main_) main_->lower();
     emptyGrid();
     ui_->searchText->clear();
     ui_->fields->setFocus();
 }
 
 void TFBusqueda::FormActivate() {
-    if (FMain) FMain->setEnabled(false);
+    if (main_) main_->setEnabled(false);
     ui_->results->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QString::fromUtf8("Denominación"),
                                              QString::fromUtf8("Dirección[P]"), QStringLiteral("Localidad[P]"),
                                              QString::fromUtf8("Juridicción[P]")});
 }
 
 void TFBusqueda::FormClose() {
-    if (FMain) FMain->setEnabled(true);
+    if (main_) main_->setEnabled(true);
 }
 
 void TFBusqueda::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    yarvo::ui::keepAbove(this, FMain);  // it disables the main window, which never comes over it
+    yarvo::ui::keepAbove(this, main_.data());  // it disables the main window, which never comes over it
     FormShow();
     FormActivate();
 }
@@ -189,12 +182,12 @@ void TFBusqueda::GBusquedaDblClick() {
     const int row = ui_->results->currentRow();
     const QTableWidgetItem *item = row >= 0 ? ui_->results->item(row, 0) : nullptr;
     const QString office = item ? item->text() : QString();
-    if (!office.isEmpty() && FMain) {
+    if (!office.isEmpty() && main_) {
         const QString folder = clientFolderPath(checkedOfficeNumber(office));
         if (clientRecordExists(folder))
-            FMain->showClient(readClientRecord(folder));
+            main_->showClient(readClientRecord(folder));
         else
-            FMain->refreshClient();
+            main_->refreshClient();
     }
     close();
 }

@@ -2,13 +2,20 @@
 // The client search window: one of sixteen record fields, a search text, and
 // the clients that match; a double click shows the chosen client.
 #include <QDialog>
+#include <QPointer>
 #include <memory>
+
+class TFMain;
 
 class TFBusqueda : public QDialog {
     Q_OBJECT
 public:
     explicit TFBusqueda(QWidget *parent = nullptr);
     ~TFBusqueda() override;
+
+    // The main window the search serves: disabled while the window shows,
+    // shown the chosen client (TFMain::setSearchWindow sets it).
+    void setMainWindow(TFMain *main);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -28,8 +35,6 @@ private:
     void ListBox1Click();
     void GBusquedaDblClick();
     void emptyGrid();
-};
 
-extern TFBusqueda *FBusqueda;
-// Creates the start-up instance FBusqueda (once).
-TFBusqueda *createSearchWindow();
+    QPointer<TFMain> main_;
+};

@@ -1,6 +1,9 @@
 // Creation, layout and window-level behaviour of the main window.
 #include "console/ui/TFMain.h"
+#include "console/ui/TFBrowser.h"
+#include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMainForm.h"
+#include "console/ui/TFReplicar.h"
 #include "platform/ui/ToolButton.h"
 
 #include <QFocusEvent>
@@ -41,8 +44,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-TFMain *FMain = nullptr;
 
 namespace {
 constexpr int kToolbarHeight = 44;
@@ -116,13 +117,13 @@ private:
 };
 }  // namespace
 
-TFMain::TFMain(QWidget *parent)
+TFMain::TFMain(TFConfiguracion *options, QWidget *parent)
     : QWidget(parent),
       ui_(std::make_unique<Form>()),
       FtpWork(yarvo::comm::ftpService()),
       Ftp(&FtpWork.link()),
-      AbortRequested(Ftp->AbortRequested) {
-    FMain = this;
+      AbortRequested(Ftp->AbortRequested),
+      optionsWindow_(options) {
     setObjectName(QStringLiteral("FMain"));
     // No close button: the program is left with "Salir".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -169,31 +170,45 @@ TFMain::TFMain(QWidget *parent)
     --programmaticPageChange_;
     TabSheet1Show();
     // The options' live controls are read afresh for every new main window.
-    if (FConfiguracion) FConfiguracion->LoadDialSettings();
+    if (optionsWindow_) optionsWindow_->LoadDialSettings();
     ArmCollectionTimer();
     showMaximized();
 }
 
 TFMain::~TFMain() {
     qApp->removeEventFilter(this);
-    if (FMain == this) {
+    if (!superseded_) {
         yarvo::setLogUserSource({});
         yarvo::setModificationLogUser({});
-        FMain = nullptr;
     }
+}
+
+void TFMain::setHelpWindow(TFBrowser *w) {
+    helpWindow_ = w;
+    if (w) w->setMainWindow(this);
+}
+
+void TFMain::setSearchWindow(TFBusqueda *w) {
+    searchWindow_ = w;
+    if (w) w->setMainWindow(this);
+}
+
+void TFMain::setReplicationWindow(TFReplicar *w) {
+    replicationWindow_ = w;
+    if (w) w->setMainWindow(this);
 }
 
 void TFMain::followOptionsWindow() {
     // The options window re-arms the collection timer when its settings are
     // saved; the connection ends with this window.
-    if (FConfiguracion)
-        connect(FConfiguracion, &TFConfiguracion::collectionTimerChanged, this, &TFMain::applyCollectionTimer,
+    if (optionsWindow_)
+        connect(optionsWindow_, &TFConfiguracion::collectionTimerChanged, this, &TFMain::applyCollectionTimer,
                 Qt::UniqueConnection);
 }
 
 void TFMain::applyCollectionTimer(bool on, int intervalMs) {
     // Only the newest main window follows the options.
-    if (FMain != this) return;
+    if (superseded_) return;
     ui_->collectionTimer->stop();
     if (!on) return;
     ui_->collectionTimer->setInterval(intervalMs);

@@ -9,6 +9,7 @@
 #include "console/settings/ClientSettingsPage.h"
 #include "core/ui/MainWindowApi.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,10 @@
 
 class QMenu;
 class QToolButton;
+class TFBrowser;
+class TFConfiguracion;
+class TFBusqueda;
+class TFReplicar;
 namespace yarvo::ui {
 class MainWindowServices;
 }
@@ -24,7 +29,10 @@ class MainWindowServices;
 class TFMain : public QWidget, public yarvo::ui::MainWindowApi {
     Q_OBJECT
 public:
-    explicit TFMain(QWidget *parent = nullptr);
+    // options: the program's options window, which this window reloads,
+    // opens ("Opciones"), follows (the collection timer) and feeds the FTP
+    // log lines; none: no options window. Not owned.
+    explicit TFMain(TFConfiguracion *options = nullptr, QWidget *parent = nullptr);
     ~TFMain() override;
 
     // Whether a client record is being edited, and on which page. Changed in
@@ -38,6 +46,17 @@ public:
     // timer and the client pages use (the program entry sets them; none: the
     // commands have no effect). Not owned.
     void setServices(yarvo::ui::MainWindowServices *services) { services_ = services; }
+    // The program's search window ("Buscar") and replication window
+    // ("Replicar"), which then serve this window. Not owned; none: the
+    // buttons open nothing.
+    void setSearchWindow(TFBusqueda *w);
+    void setReplicationWindow(TFReplicar *w);
+    // The program's help window ("Ayuda"), which then opens this window's
+    // BrowserUrl. Not owned; none: the command opens nothing.
+    void setHelpWindow(TFBrowser *w);
+    // A newer main window took over (a change of user): this one, about to
+    // go, leaves it the user of the logs and the options' collection timer.
+    void supersede() { superseded_ = true; }
 
     // ---- What the other windows ask of the main window ----
     EditState editState() const { return editState_; }
@@ -111,6 +130,9 @@ signals:
     void editStateChanged(TFMain::EditState state);
     void editStarted();
     void editEnded();
+    // "Usuario": the window waits, disabled, for the login window (which
+    // src/app connects).
+    void changeOfUserRequested();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -128,6 +150,11 @@ private:
     yarvo::comm::FtpLink *Ftp;
     std::atomic<bool> &AbortRequested;  // the FTP work's abort flag
     yarvo::ui::MainWindowServices *services_ = nullptr;
+    QPointer<TFConfiguracion> optionsWindow_;
+    bool superseded_ = false;
+    QPointer<TFBrowser> helpWindow_;
+    QPointer<TFBusqueda> searchWindow_;
+    QPointer<TFReplicar> replicationWindow_;
 
     // ---- State ----
     yarvo::ClientRecord CurrentClient;  // shown on the pages
@@ -258,5 +285,3 @@ private:
     quint64 editSerial_ = 0;
     quint64 editFetch_ = 0;
 };
-
-extern TFMain *FMain;

@@ -28,8 +28,8 @@ void TFMain::installFtpHooks() {
     // shows arrives here queued, and stops arriving once the window is gone.
     comm::FtpService *w = &FtpWork;
     connect(w, &comm::FtpService::memoLine, this, [this](const QString &line) { ui_->ftpMemo->appendPlainText(line); });
-    connect(w, &comm::FtpService::protocolLine, this, [](const QString &line) {
-        if (FConfiguracion) FConfiguracion->addFtpLogLine(line);
+    connect(w, &comm::FtpService::protocolLine, this, [this](const QString &line) {
+        if (optionsWindow_) optionsWindow_->addFtpLogLine(line);
     });
     // The bar counts bytes; sizes beyond its int range are scaled down.
     connect(w, &comm::FtpService::progressMaximum, this, [this](qint64 max) {

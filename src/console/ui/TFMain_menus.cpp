@@ -11,7 +11,6 @@
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFConfiguracion.h"
-#include "core/ui/TFUsuarios.h"
 #include "platform/Process.h"
 #include "platform/ui/Dialogs.h"
 
@@ -62,7 +61,7 @@ void TFMain::SpeedButton7Click() {
 void TFMain::BChangeClick() {
     setEnabled(false);
     setOperation(Operation::ChangeOfUser);
-    ui::showLoginForChangeOfUser();
+    emit changeOfUserRequested();
 }
 
 void TFMain::SpeedButton8Click() { popupUnder(ui_->optionsButton, ui_->optionsMenu); }
@@ -84,7 +83,7 @@ void TFMain::SpeedButton10Click() { popupUnder(ui_->helpButton, ui_->helpMenu); 
 // report windows; each is connected here when its window exists.
 void TFMain::Configuracin1Click() {
     // The options window disables this window until it is closed.
-    ui::showOptionsWindow();
+    if (optionsWindow_) optionsWindow_->showOptions();
     followOptionsWindow();
 }
 void TFMain::CrearYarvotcp1Click() {
@@ -183,7 +182,7 @@ void TFMain::ver_acronimo() {
 
 void TFMain::BOrdenClick() {
     if (ui_->officeField()->text().isEmpty() || !settingsPageActive() || !session::hasRight('6')) return;
-    if (FReplicar) FReplicar->show();
+    if (replicationWindow_) replicationWindow_->show();
 }
 
 void TFMain::BEmailClick() {
@@ -214,7 +213,7 @@ void TFMain::SpeedButton12Click() {
 
 void TFMain::YarvonetAyuda1Click() {
     BrowserUrl = TFBrowser::helpPage(settingsPageActive() ? QStringLiteral("CLIENTES") : QString());
-    helpWindow()->exec();
+    if (helpWindow_) helpWindow_->exec();
 }
 
 void TFMain::Acercade1Click() {

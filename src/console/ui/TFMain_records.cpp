@@ -196,7 +196,7 @@ void TFMain::SpeedButton2Click() { browse(BrowseStep::Last); }
 void TFMain::SpeedButton3Click() { browse(BrowseStep::Previous); }
 void TFMain::SpeedButton4Click() { browse(BrowseStep::Next); }
 void TFMain::SpeedButton5Click() {
-    if (FBusqueda) FBusqueda->show();
+    if (searchWindow_) searchWindow_->show();
 }
 
 // ---------------------------------------------------------------- record buttons

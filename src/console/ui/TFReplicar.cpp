@@ -25,13 +25,6 @@
 
 using namespace yarvo;
 
-TFReplicar *FReplicar = nullptr;
-
-TFReplicar *createReplicationWindow() {
-    if (!FReplicar) FReplicar = new TFReplicar;
-    return FReplicar;
-}
-
 namespace {
 void setAllChecked(QListWidget *list, bool on) {
     for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -125,13 +118,13 @@ TFReplicar::TFReplicar(QWidget *parent) : QDialog(parent), ui_(std::make_unique<
             [this] { ui::runGuarded([this] { SpeedButton3Click(); }); });
 }
 
-TFReplicar::~TFReplicar() {
-    if (FReplicar == this) FReplicar = nullptr;
-}
+TFReplicar::~TFReplicar() = default;
+
+void TFReplicar::setMainWindow(TFMain *main) { main_ = main; }
 
 void TFReplicar::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
-    ui::keepAbove(this, FMain);  // opened from the main window, it stays above it
+    ui::keepAbove(this, main_.data());  // opened from the main window, it stays above it
     FormShow();
     // The list is rebuilt when the window is shown, not at every activation:
     // the audit question of a run would otherwise untick the clients mid-run.
@@ -146,15 +139,15 @@ void TFReplicar::hideEvent(QHideEvent *e) {
 void TFReplicar::FormShow() {
     raise();
     activateWindow();
-    if (FMain) {
-        FMain->lower();
-        FMain->setEnabled(false);
+    if (main_) {
+        main_->lower();
+        main_->setEnabled(false);
     }
 }
 
 void TFReplicar::FormActivate() {
     ui_->clients->clear();
-    const QString current = FMain ? FMain->currentClient().Office : QString();
+    const QString current = main_ ? main_->currentClient().Office : QString();
     for (const ReplicationClient &c : listReplicationClients(session::workingFolder(), current)) {
         auto *item = new QListWidgetItem(c.line, ui_->clients);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -163,7 +156,7 @@ void TFReplicar::FormActivate() {
 }
 
 void TFReplicar::FormClose() {
-    if (FMain) FMain->setEnabled(true);
+    if (main_) main_->setEnabled(true);
 }
 
 void TFReplicar::SpeedButton1Click() { setAllChecked(ui_->clients, true); }
@@ -210,9 +203,9 @@ void TFReplicar::SpeedButton3Click() {
     ReplicationRequest r;
     for (int i = 0; i < kReplicationItems && i < ui_->items->count(); ++i)
         r.items[i] = ui_->items->item(i)->checkState() == Qt::Checked;
-    if (FMain) {
+    if (main_) {
         const std::array<bool, kReplicationItems> items = r.items;
-        r = FMain->replicationRequest();
+        r = main_->replicationRequest();
         r.items = items;
     } else {
         r.today = QDate::currentDate();

@@ -11,11 +11,17 @@ namespace yarvo::comm {
 class FtpLink;
 }
 
+class TFMain;
+
 class TFReplicar : public QDialog {
     Q_OBJECT
 public:
     explicit TFReplicar(QWidget *parent = nullptr);
     ~TFReplicar() override;
+
+    // The main window whose settings page is replicated: disabled while the
+    // window shows (TFMain::setReplicationWindow sets it).
+    void setMainWindow(TFMain *main);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -36,8 +42,5 @@ private:
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.
     bool running_ = false;
+    QPointer<TFMain> main_;
 };
-
-extern TFReplicar *FReplicar;
-// Creates the start-up instance FReplicar (once).
-TFReplicar *createReplicationWindow();

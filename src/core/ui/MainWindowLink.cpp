@@ -2,16 +2,12 @@
 
 #include "core/ui/MainWindowApi.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace yarvo::ui {
-namespace {
-QPointer<QWidget> g_main;
-}  // namespace
 
-QWidget *currentMainWindow() { return g_main.data(); }
-void setCurrentMainWindow(QWidget *w) { g_main = w; }
-MainWindowApi *currentMainWindowApi() { return dynamic_cast<MainWindowApi *>(g_main.data()); }
+QWidget *MainWindowLink::current() const { return main_.data(); }
+void MainWindowLink::setCurrent(QWidget *w) { main_ = w; }
+MainWindowApi *MainWindowLink::currentApi() const { return dynamic_cast<MainWindowApi *>(main_.data()); }
 
 }  // namespace yarvo::ui

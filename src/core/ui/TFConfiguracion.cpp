@@ -38,8 +38,6 @@
 #include <algorithm>
 #include <utility>
 
-TFConfiguracion *FConfiguracion = nullptr;
-
 using namespace yarvo;
 
 namespace {
@@ -338,7 +336,6 @@ TFConfiguracion::~TFConfiguracion() {
     setLiveDialSettingsProvider(nullptr);
     setCollectionOptionsSource(nullptr);
     setSaveConnectionSettingsAction(nullptr);
-    if (FConfiguracion == this) FConfiguracion = nullptr;
 }
 
 void TFConfiguracion::FormCreate() { LoadDialSettings(); }
@@ -364,7 +361,7 @@ void TFConfiguracion::FormShow() {
         for (int c = 0; c < 3; ++c) setCell(ui_->users, row, c, QString());
     reserved_.fill(kNullText);
     reservedText_ = QString(16, ' ');
-    if (QWidget *main = ui::currentMainWindow()) {
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) {
         ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
@@ -393,7 +390,7 @@ void TFConfiguracion::FormActivate() {
 }
 
 void TFConfiguracion::FormClose() {
-    if (QWidget *main = ui::currentMainWindow()) main->setEnabled(true);
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) main->setEnabled(true);
 }
 
 void TFConfiguracion::closeEvent(QCloseEvent *e) {
@@ -648,19 +645,9 @@ void TFConfiguracion::addFtpLogLine(const QString &line) {
     ui_->ftpLog->setCurrentRow(ui_->ftpLog->count() - 1);
 }
 
-namespace yarvo::ui {
-
-TFConfiguracion *createOptionsWindow(QWidget *parent) {
-    if (!FConfiguracion) FConfiguracion = new TFConfiguracion(parent);
-    return FConfiguracion;
+void TFConfiguracion::showOptions() {
+    FormShow();
+    show();
+    raise();
+    activateWindow();
 }
-
-void showOptionsWindow() {
-    TFConfiguracion *w = createOptionsWindow();
-    w->FormShow();
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-}  // namespace yarvo::ui

@@ -9,6 +9,10 @@
 #include <array>
 #include <memory>
 
+namespace yarvo::ui {
+class MainWindowLink;
+}
+
 class TFConfiguracion : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +22,11 @@ public:
     // Prepares the window for an opening: loads the saved connection
     // settings, and opens the tabs the user's rights allow.
     void FormShow();
+    // The main window's "Opciones": the window prepared (FormShow), shown
+    // and brought to the front.
+    void showOptions();
+    // The link to the current main window, disabled while this window shows.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
     // Puts the titles over the users' table (each activation).
     void FormActivate();
 
@@ -78,13 +87,5 @@ private:
 
     std::array<QString, yarvo::kUserSlots> reserved_;  // each slot's reserved field as read
     QString reservedText_;
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
 };
-
-extern TFConfiguracion *FConfiguracion;
-
-namespace yarvo::ui {
-// Creates the single options window (at start-up); it loads YarvoDial.TCP.
-TFConfiguracion *createOptionsWindow(QWidget *parent = nullptr);
-// The main window's "Opciones": shows the options window (FormShow runs).
-void showOptionsWindow();
-}  // namespace yarvo::ui

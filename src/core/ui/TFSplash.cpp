@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 
-TFSplash *FSplash = nullptr;
-
 namespace {
 QPixmap splashPicture() {
     QPixmap pm(414, 306);
@@ -49,13 +47,11 @@ TFSplash::TFSplash(QWidget *parent)
     ui_->closeTimer->setInterval(2000);
     connect(ui_->closeTimer, &QTimer::timeout, this, &TFSplash::Timer1Timer);
     ui_->closeTimer->start();
-    FSplash = this;
 }
 
 TFSplash::~TFSplash() = default;
 
 void TFSplash::Timer1Timer() {
     hide();
-    if (FSplash == this) FSplash = nullptr;
     deleteLater();
 }

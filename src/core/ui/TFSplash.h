@@ -15,5 +15,3 @@ private:
 
     void Timer1Timer();
 };
-
-extern TFSplash *FSplash;

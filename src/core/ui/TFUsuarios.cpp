@@ -22,10 +22,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-
-TFUsuarios *FUsuarios = nullptr;
 
 namespace {
 std::function<QSize()> g_screenSize;
@@ -52,11 +51,11 @@ struct TFUsuarios::Form {
     QPushButton *cancelButton = nullptr;  // "BCancelar": "Cancelar"
 };
 
-TFUsuarios::TFUsuarios(QWidget *parent)
+TFUsuarios::TFUsuarios(yarvo::ui::MainWindowLink &link, QWidget *parent)
     // Dialog border, on top, and no close button in the title bar.
     : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui_(std::make_unique<Form>()) {
-    FUsuarios = this;
+      ui_(std::make_unique<Form>()),
+      link_(link) {
     setWindowTitle(yarvo::ui::kAppTitle);
     ui_->nameLabel = new QLabel(QStringLiteral("Usuario :"), this);
     ui_->nameLabel->setObjectName("Label1");
@@ -96,7 +95,6 @@ TFUsuarios::TFUsuarios(QWidget *parent)
 TFUsuarios::~TFUsuarios() {
     // Closing the handle of the single-instance lock.
     mutex_.reset();
-    if (FUsuarios == this) FUsuarios = nullptr;
 }
 
 void TFUsuarios::FormCreate() {
@@ -179,9 +177,9 @@ void TFUsuarios::BAceptarClick() {
     }
     session::setUserRights((*users_)[slot].rights);
     hide();
-    if (QWidget *old = ui::currentMainWindow()) {
-        ui::MainWindowApi *oldApi = ui::currentMainWindowApi();
-        ui::setCurrentMainWindow(nullptr);
+    if (QWidget *old = link_.current()) {
+        ui::MainWindowApi *oldApi = link_.currentApi();
+        link_.setCurrent(nullptr);
         // The FTP work the old user left running stops first, as
         // "Desconectar" stops it; it never uses the window it leaves.
         if (oldApi) oldApi->disconnectFtp();
@@ -189,26 +187,27 @@ void TFUsuarios::BAceptarClick() {
         old->setEnabled(false);
         old->deleteLater();
     }
-    auto *splash = new TFSplash;
+    QPointer<TFSplash> splash = new TFSplash;
     splash->show();
     splash->repaint();
     ui::MainWindowApi *created = createMainWindow_ ? createMainWindow_() : nullptr;
     QWidget *main = created ? created->asWidget() : nullptr;
     if (!main) return;
-    ui::setCurrentMainWindow(main);
-    if (FSplash) FSplash->raise();
+    link_.setCurrent(main);
+    // Still up unless its two seconds ended while the window was built.
+    if (splash && splash->isVisible()) splash->raise();
     main->setEnabled(true);
     main->setWindowTitle(ui_->nameEdit->text());
 }
 
 void TFUsuarios::BCancelarClick() {
     using namespace yarvo;
-    QWidget *main = ui::currentMainWindow();
+    QWidget *main = link_.current();
     if (!main) {
         ui::endProgram();
         return;
     }
-    ui::MainWindowApi *api = ui::currentMainWindowApi();
+    ui::MainWindowApi *api = link_.currentApi();
     if (api && api->isChangingUser()) {
         main->setEnabled(true);
         hide();
@@ -220,21 +219,18 @@ void TFUsuarios::AppException(std::exception_ptr e) {
     const ErrorReport r = classifyError(e);
     if (r.action == ErrorAction::Ignore) return;
     if (r.action == ErrorAction::DisconnectThenShow) {
-        if (ui::MainWindowApi *main = ui::currentMainWindowApi()) main->disconnectFtp();
+        if (ui::MainWindowApi *main = link_.currentApi()) main->disconnectFtp();
     }
     ui::showMessage(r.text);
 }
 
-namespace yarvo::ui {
-void showLoginForChangeOfUser() {
-    if (QWidget *main = currentMainWindow()) {
+void TFUsuarios::showForChangeOfUser() {
+    using namespace yarvo::ui;
+    if (QWidget *main = link_.current()) {
         main->setEnabled(false);
-        if (MainWindowApi *api = currentMainWindowApi()) api->beginChangeOfUser();
+        if (MainWindowApi *api = link_.currentApi()) api->beginChangeOfUser();
     }
-    if (FUsuarios) {
-        keepAbove(FUsuarios, currentMainWindow());  // the disabled main window never comes over it
-        FUsuarios->show();
-        FUsuarios->FormShow();
-    }
+    keepAbove(this, link_.current());  // the disabled main window never comes over it
+    show();
+    FormShow();
 }
-}  // namespace yarvo::ui

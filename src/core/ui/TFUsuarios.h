@@ -12,16 +12,21 @@
 
 namespace yarvo::ui {
 class MainWindowApi;
-}
+class MainWindowLink;
+}  // namespace yarvo::ui
 
 class TFUsuarios : public QWidget {
     Q_OBJECT
 public:
-    explicit TFUsuarios(QWidget *parent = nullptr);
+    // link: where the window records the main window it made current.
+    explicit TFUsuarios(yarvo::ui::MainWindowLink &link, QWidget *parent = nullptr);
     ~TFUsuarios() override;
 
     // Brings the window to the front with empty fields, the focus on the name.
     void FormShow();
+    // The main window's "Usuario": the current main window disabled and
+    // waiting, this window shown above it for a change of user.
+    void showForChangeOfUser();
 
     // What "Aceptar" builds after a login: a fresh main window (it shows
     // itself maximised while created). The program entry sets it.
@@ -51,11 +56,5 @@ private:
     std::unique_ptr<yarvo::InstanceLock> mutex_;
     std::optional<std::array<yarvo::UserAccount, yarvo::kUserSlots>> users_;
     std::function<yarvo::ui::MainWindowApi *()> createMainWindow_;
+    yarvo::ui::MainWindowLink &link_;
 };
-
-extern TFUsuarios *FUsuarios;
-
-namespace yarvo::ui {
-// The main window's "Usuario": shows the login window for a change of user.
-void showLoginForChangeOfUser();
-}  // namespace yarvo::ui

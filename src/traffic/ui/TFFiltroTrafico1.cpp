@@ -15,8 +15,6 @@
 
 using namespace yarvo;
 
-TFFiltroTrafico1 *FFiltroTrafico1 = nullptr;
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -59,9 +57,7 @@ TFFiltroTrafico1::TFFiltroTrafico1(QWidget *parent)
     setRowCount(2);
 }
 
-TFFiltroTrafico1::~TFFiltroTrafico1() {
-    if (FFiltroTrafico1 == this) FFiltroTrafico1 = nullptr;
-}
+TFFiltroTrafico1::~TFFiltroTrafico1() = default;
 
 void TFFiltroTrafico1::FormCreate() {
     for (QStringList &l : lists_) l.clear();

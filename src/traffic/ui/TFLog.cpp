@@ -18,7 +18,6 @@
 #include "core/ActivityLog.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
-#include "core/ui/TFConfiguracion.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -33,8 +32,6 @@
 #include "traffic/ui/TrafficWindows.h"
 
 using namespace yarvo;
-
-TFLog *FLog = nullptr;
 
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
@@ -148,9 +145,7 @@ TFLog::TFLog(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::WindowStaysOnTo
             [this] { yarvo::ui::runGuarded([this] { sbListarClick(); }); });
 }
 
-TFLog::~TFLog() {
-    if (FLog == this) FLog = nullptr;
-}
+TFLog::~TFLog() = default;
 
 void TFLog::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -163,8 +158,8 @@ void TFLog::closeEvent(QCloseEvent *e) {
 }
 
 void TFLog::FormShow() {
-    if (FConfiguracion && FConfiguracion->isVisible()) FConfiguracion->close();
-    if (QWidget *main = yarvo::ui::currentMainWindow()) {
+    if (options_ && options_->isVisible()) options_->close();
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) {
         yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
         main->lower();
@@ -193,7 +188,7 @@ void TFLog::readSettings() {
 }
 
 void TFLog::FormClose() {
-    if (QWidget *main = yarvo::ui::currentMainWindow()) main->setEnabled(true);
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) main->setEnabled(true);
 }
 
 void TFLog::sbListarClick() {

@@ -26,8 +26,6 @@
 
 using namespace yarvo;
 
-TFReportes *FReportes = nullptr;
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -106,9 +104,7 @@ TFReportes::TFReportes(QWidget *parent) : QWidget(parent, Qt::Dialog), ui_(std::
     connect(ui_->grid, &QTableWidget::cellDoubleClicked, this, guarded(&TFReportes::StringGrid1DblClick));
 }
 
-TFReportes::~TFReportes() {
-    if (FReportes == this) FReportes = nullptr;
-}
+TFReportes::~TFReportes() = default;
 
 void TFReportes::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);
@@ -122,14 +118,14 @@ void TFReportes::closeEvent(QCloseEvent *e) {
 
 void TFReportes::FormShow() {
     yarvo::ui::runGuarded([this] { ToolButton3Click(); });
-    if (QWidget *main = yarvo::ui::currentMainWindow()) {
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) {
         yarvo::ui::keepAbove(this, main);  // the disabled main window never comes over it
         main->setEnabled(false);
     }
 }
 
 void TFReportes::FormClose() {
-    if (QWidget *main = yarvo::ui::currentMainWindow()) main->setEnabled(true);
+    if (QWidget *main = (link_ ? link_->current() : nullptr)) main->setEnabled(true);
 }
 
 void TFReportes::Button1Click() {
@@ -198,7 +194,8 @@ void TFReportes::ToolButton4Click() {
     } else {
         const QString path = existingClientFolder(officeNumberFromText(office));
         if (!path.isEmpty() && clientRecordExists(path))
-            if (yarvo::ui::MainWindowApi *main = yarvo::ui::currentMainWindowApi()) main->showClientInFolder(path);
+            if (yarvo::ui::MainWindowApi *main = (link_ ? link_->currentApi() : nullptr))
+                main->showClientInFolder(path);
     }
     ui_->listingButton->setEnabled(true);
     ui_->historyButton->setEnabled(false);

@@ -4,11 +4,18 @@
 #include <QWidget>
 #include <memory>
 
+namespace yarvo::ui {
+class MainWindowLink;
+}
+
 class TFReportes : public QWidget {
     Q_OBJECT
 public:
     explicit TFReportes(QWidget *parent = nullptr);
     ~TFReportes() override;
+
+    // The link to the current main window, disabled while this window shows.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
 
     // Grid cell; row 0 holds the titles.
     QString cell(int row, int column) const;
@@ -40,4 +47,5 @@ private:
     void showHistory(const QString &title, const QStringList &rows);
 
     int AlarmListKind = 0;  // the rule chosen in the drop-down list, in its order
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
 };

@@ -39,8 +39,6 @@
 
 using namespace yarvo;
 
-TFTrafico1 *FTrafico1 = nullptr;
-
 // The window's controls. Each objectName is the name the program's design
 // gives the control (tests find controls by it); the member names say what
 // each control is.
@@ -105,10 +103,11 @@ bool holdsTrafficOfKind(const QString &folder, const QString &mode) {
 
 // A dialog for the window manager, with the buttons of a window: only a
 // dialog stays tied above the window it was opened from (keepAbove).
-TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
+TFTrafico1::TFTrafico1(const QString &mode, traffic::ui::TrafficWindows &windows, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Form>()),
-      mode_(mode) {
+      mode_(mode),
+      windows_(windows) {
     setObjectName("FTrafico1");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(900, 670);
@@ -249,9 +248,7 @@ TFTrafico1::TFTrafico1(const QString &mode, QWidget *parent)
     FormCreate();
 }
 
-TFTrafico1::~TFTrafico1() {
-    if (FTrafico1 == this) FTrafico1 = nullptr;
-}
+TFTrafico1::~TFTrafico1() = default;
 
 void TFTrafico1::FormCreate() {
     reportStopRequested_ = false;
@@ -363,7 +360,7 @@ bool TFTrafico1::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TFTrafico1::btnConfigurarClick() {
-    if (TFFiltroTrafico1 *f = traffic::ui::createRateFilterWindow()) {
+    if (TFFiltroTrafico1 *f = windows_.createRateFilterWindow()) {
         if (!f->isVisible()) yarvo::ui::keepAbove(f, this);  // opened from this window, it stays above it
         f->show();
         f->raise();
@@ -372,7 +369,8 @@ void TFTrafico1::btnConfigurarClick() {
 
 void TFTrafico1::callTypeClick(int column) {
     if (mode_ != QLatin1String("TRF")) return;
-    const bool empty = !FFiltroTrafico1 || FFiltroTrafico1->lists()[column].isEmpty();
+    const TFFiltroTrafico1 *filter = windows_.rateFilterWindow();
+    const bool empty = !filter || filter->lists()[column].isEmpty();
     if (empty && ui_->callTypeButtons[column]->isChecked()) {
         ui_->callTypeButtons[column]->setChecked(false);
         yarvo::ui::showMessage(QStringLiteral("Falta configurar el filtro"), this);
@@ -394,7 +392,7 @@ ReportCriteria TFTrafico1::criteria() const {
     c.output = ui_->outputCombo->currentIndex() == 1 ? ReportOutput::Xls : ReportOutput::Txt;
     for (int r = 1; r < officeRowCount(); ++r) c.offices.append({officeCell(r, 0), officeCell(r, 1), officeCell(r, 2)});
     c.workingFolder = withTrailingSlash(session::workingFolder());
-    if (FFiltroTrafico1) c.rateFilter = FFiltroTrafico1->lists();
+    if (const TFFiltroTrafico1 *filter = windows_.rateFilterWindow()) c.rateFilter = filter->lists();
     return c;
 }
 
@@ -472,7 +470,7 @@ void TFTrafico1::run(QPushButton *button) {
 void TFTrafico1::closeEvent(QCloseEvent *e) {
     reportStopRequested_ = true;
     if (unit_) unit_->requestStop();
-    if (FTrafico1 == this) FTrafico1 = nullptr;
+    emit closed();
     if (running_)
         releaseAfterRun_ = true;  // released once the run has returned
     else

@@ -9,11 +9,16 @@
 
 class QPushButton;
 
+namespace yarvo::traffic::ui {
+class TrafficWindows;
+}
+
 class TFTrafico1 : public QWidget {
     Q_OBJECT
 public:
     // mode: "TRF" or "TRB", fixed for the life of the window.
-    explicit TFTrafico1(const QString &mode, QWidget *parent = nullptr);
+    // windows: where the rate filter window is found (and created by "Configurar").
+    TFTrafico1(const QString &mode, yarvo::traffic::ui::TrafficWindows &windows, QWidget *parent = nullptr);
     ~TFTrafico1() override;
 
     const QString &trafficMode() const { return mode_; }
@@ -21,6 +26,10 @@ public:
     // Office grid: grid row 0 is the header; rows from 1 are offices.
     QString officeCell(int row, int column) const;
     int officeRowCount() const;  // header included
+
+signals:
+    // The window was closed (a run under way keeps it alive until it returns).
+    void closed();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -46,6 +55,7 @@ private:
     void run(QPushButton *button);
 
     QString mode_;
+    yarvo::traffic::ui::TrafficWindows &windows_;
     bool reportStopRequested_ = false;  // the window was closed: a run stops at once
     bool running_ = false;
     bool releaseAfterRun_ = false;

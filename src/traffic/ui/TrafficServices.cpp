@@ -9,26 +9,27 @@
 
 namespace yarvo::traffic::ui {
 
-void showTrafficReport(yarvo::ui::MainWindowApi *main, const QString &mode) {
-    if (!FTrafico1) {
+void showTrafficReport(TrafficWindows &windows, yarvo::ui::MainWindowApi *main, const QString &mode) {
+    TFTrafico1 *w = windows.trafficReportWindow();
+    if (!w) {
         // A window keeps the mode it was created with.
-        FTrafico1 = new TFTrafico1(mode);
+        w = windows.createTrafficReportWindow(mode);
         // Opened from the main window, it stays above it.
-        yarvo::ui::keepAbove(FTrafico1, main ? main->asWidget() : nullptr);
-        FTrafico1->show();
+        yarvo::ui::keepAbove(w, main ? main->asWidget() : nullptr);
+        w->show();
     }
-    FTrafico1->showNormal();
-    FTrafico1->raise();
+    w->showNormal();
+    w->raise();
 }
 
-void showAlarmReports() {
-    TFReportes *w = createReportsWindow();
+void showAlarmReports(TrafficWindows &windows) {
+    TFReportes *w = windows.createReportsWindow();
     w->show();
     w->raise();
 }
 
-void showLogWindow() {
-    TFLog *w = createLogWindow();
+void showLogWindow(TrafficWindows &windows) {
+    TFLog *w = windows.createLogWindow();
     w->show();
     w->raise();
 }

@@ -9,12 +9,14 @@ class MainWindowApi;
 
 namespace yarvo::traffic::ui {
 
+class TrafficWindows;
+
 // "*.TRF" or "*.TRB" (mode "TRF" or "TRB"): the traffic report window, kept
 // above the main window it was opened from (main may be null).
-void showTrafficReport(yarvo::ui::MainWindowApi *main, const QString &mode);
+void showTrafficReport(TrafficWindows &windows, yarvo::ui::MainWindowApi *main, const QString &mode);
 // "Reportes": the alarm reports window.
-void showAlarmReports();
+void showAlarmReports(TrafficWindows &windows);
 // "Ver Log [Sistema]" of the options: the log window.
-void showLogWindow();
+void showLogWindow(TrafficWindows &windows);
 
 }  // namespace yarvo::traffic::ui

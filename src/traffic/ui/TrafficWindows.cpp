@@ -7,25 +7,62 @@
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
 #include "traffic/ui/TFReportes.h"
+#include "traffic/ui/TFTrafico1.h"
 
 namespace yarvo::traffic::ui {
 
-TFLog *createLogWindow() {
-    if (!FLog) FLog = new TFLog;
-    return FLog;
+TrafficWindows::~TrafficWindows() {
+    delete trafficReport_.data();
+    delete rateFilter_.data();
+    delete reports_.data();
+    delete log_.data();
 }
 
-TFReportes *createReportsWindow() {
-    if (!FReportes) FReportes = new TFReportes;
-    return FReportes;
+TFLog *TrafficWindows::logWindow() const { return log_; }
+TFReportes *TrafficWindows::reportsWindow() const { return reports_; }
+TFFiltroTrafico1 *TrafficWindows::rateFilterWindow() const { return rateFilter_; }
+TFTrafico1 *TrafficWindows::trafficReportWindow() const { return trafficReport_; }
+
+void TrafficWindows::setOptionsWindow(QWidget *options) {
+    options_ = options;
+    if (log_) log_->setOptionsWindow(options);
 }
 
-TFFiltroTrafico1 *createRateFilterWindow() {
-    if (FFiltroTrafico1) return FFiltroTrafico1;
-    FFiltroTrafico1 = new TFFiltroTrafico1;
+TFLog *TrafficWindows::createLogWindow() {
+    if (!log_) {
+        log_ = new TFLog;
+        log_->setMainWindowLink(link_);
+        log_->setOptionsWindow(options_);
+    }
+    return log_;
+}
+
+TFReportes *TrafficWindows::createReportsWindow() {
+    if (!reports_) {
+        reports_ = new TFReportes;
+        reports_->setMainWindowLink(link_);
+    }
+    return reports_;
+}
+
+TFFiltroTrafico1 *TrafficWindows::createRateFilterWindow() {
+    if (rateFilter_) return rateFilter_;
+    TFFiltroTrafico1 *w = new TFFiltroTrafico1;
+    rateFilter_ = w;
     // A filter that cannot be read is reported; the window stays, empty.
-    yarvo::ui::runGuarded([] { FFiltroTrafico1->FormCreate(); });
-    return FFiltroTrafico1;
+    yarvo::ui::runGuarded([w] { w->FormCreate(); });
+    return w;
+}
+
+TFTrafico1 *TrafficWindows::createTrafficReportWindow(const QString &mode) {
+    if (trafficReport_) return trafficReport_;
+    auto *w = new TFTrafico1(mode, *this);
+    trafficReport_ = w;
+    // A closed window is let go at once, though a run may keep it alive a while.
+    QObject::connect(w, &TFTrafico1::closed, w, [this, w] {
+        if (trafficReport_ == w) trafficReport_ = nullptr;
+    });
+    return w;
 }
 
 BiffSheetWriter &programSheetWriter() {

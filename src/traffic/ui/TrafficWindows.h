@@ -1,6 +1,7 @@
 #pragma once
 // The windows of the traffic reports, the alarm reports and the activity log,
-// and the start-up instances the program creates once.
+// held for the program by one TrafficWindows object.
+#include <QPointer>
 #include <QString>
 
 class TFLog;
@@ -12,18 +13,49 @@ class QWidget;
 namespace yarvo {
 class BiffSheetWriter;
 }
-
-extern TFLog *FLog;
-extern TFReportes *FReportes;
-extern TFFiltroTrafico1 *FFiltroTrafico1;
-extern TFTrafico1 *FTrafico1;
+namespace yarvo::ui {
+class MainWindowLink;
+}
 
 namespace yarvo::traffic::ui {
 
-// Start-up windows, created hidden in the program's start-up order.
-TFLog *createLogWindow();
-TFReportes *createReportsWindow();
-TFFiltroTrafico1 *createRateFilterWindow();  // loads actual.trl from the program folder
+// The traffic windows of a program run: the log, the alarm reports and the
+// rate filter, created hidden at start-up and kept; and the one traffic
+// report window, created when asked for and let go when it is closed. What
+// is left of them is deleted with this object.
+class TrafficWindows {
+public:
+    TrafficWindows() = default;
+    TrafficWindows(const TrafficWindows &) = delete;
+    TrafficWindows &operator=(const TrafficWindows &) = delete;
+    ~TrafficWindows();
+
+    // Each creates its window when it is missing and returns it.
+    TFLog *createLogWindow();
+    TFReportes *createReportsWindow();
+    TFFiltroTrafico1 *createRateFilterWindow();  // loads actual.trl from the program folder
+    // The link to the current main window, which the log and alarm reports
+    // windows disable while they show; set before they are created.
+    void setMainWindowLink(const yarvo::ui::MainWindowLink *link) { link_ = link; }
+    // The options window the log window closes when it opens.
+    void setOptionsWindow(QWidget *options);
+    // mode: "TRF" or "TRB"; a window already open keeps its own.
+    TFTrafico1 *createTrafficReportWindow(const QString &mode);
+
+    // The windows that exist, or null.
+    TFLog *logWindow() const;
+    TFReportes *reportsWindow() const;
+    TFFiltroTrafico1 *rateFilterWindow() const;
+    TFTrafico1 *trafficReportWindow() const;
+
+private:
+    const yarvo::ui::MainWindowLink *link_ = nullptr;
+    QPointer<QWidget> options_;
+    QPointer<TFLog> log_;
+    QPointer<TFReportes> reports_;
+    QPointer<TFFiltroTrafico1> rateFilter_;
+    QPointer<TFTrafico1> trafficReport_;
+};
 
 // The one spreadsheet writer of the program run: its alignment outlives a
 // conversion, so every window converts through it.

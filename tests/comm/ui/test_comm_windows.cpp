@@ -25,9 +25,10 @@ namespace {
 
 class CommWindowsTest : public CommTest {
 protected:
+    // The program's pair of upgrade windows, deleted before the FTP set-up ends.
+    std::unique_ptr<comm::ui::UpgradeWindows> upgrades = std::make_unique<comm::ui::UpgradeWindows>();
     void TearDown() override {
-        delete FZip;
-        delete FAZip;
+        upgrades.reset();
         CommTest::TearDown();
     }
 };
@@ -38,58 +39,58 @@ TEST_F(CommWindowsTest, BuilderStagesPacksAndPublishesOnClose) {
     env.writeFile("pick/setup.exe", "program");
     writeWork("UPGRADES/old.upg", "old");
 
-    comm::ui::createAddToUpgradeWindow();
-    comm::ui::createUpgradeBuilderWindow();
-    FZip->runFtp = [this](std::function<void(comm::FtpLink &)> work) { work(*link); };
+    TFZip *upgradeWindow = upgrades->create();
+    TFAZip *addWindow = upgrades->addWindow();
+    upgradeWindow->runFtp = [this](std::function<void(comm::FtpLink &)> work) { work(*link); };
     yarvo::ui::DialogScript script;
     // Found before the add-file dialog, which reuses their names, is shown over the window.
-    QLabel *caption = test::control<QLabel>(FZip, "Caption");
-    QListWidget *zipList = test::control<QListWidget>(FZip, "ZipListBox");
-    QToolButton *agregar = test::control<QToolButton>(FZip, "SpeedButton1");
-    QToolButton *quitar = test::control<QToolButton>(FZip, "SpeedButton2");
-    QToolButton *generar = test::control<QToolButton>(FZip, "SpeedButton3");
-    QWidget *panel2 = test::control<QWidget>(FAZip, "Panel2");
+    QLabel *caption = test::control<QLabel>(upgradeWindow, "Caption");
+    QListWidget *zipList = test::control<QListWidget>(upgradeWindow, "ZipListBox");
+    QToolButton *agregar = test::control<QToolButton>(upgradeWindow, "SpeedButton1");
+    QToolButton *quitar = test::control<QToolButton>(upgradeWindow, "SpeedButton2");
+    QToolButton *generar = test::control<QToolButton>(upgradeWindow, "SpeedButton3");
+    QWidget *panel2 = test::control<QWidget>(addWindow, "Panel2");
 
-    FZip->show();
+    upgradeWindow->show();
     EXPECT_EQ(caption->text(), "Upgrades existentes");
-    EXPECT_EQ(FZip->stagedItems(), QStringList({"OLD.UPG"}));
+    EXPECT_EQ(upgradeWindow->stagedItems(), QStringList({"OLD.UPG"}));
     EXPECT_TRUE(generar->isHidden());
 
     agregar->click();  // "Agregar"
-    EXPECT_EQ(FZip->zipListMode(), 2);
+    EXPECT_EQ(upgradeWindow->zipListMode(), 2);
     EXPECT_EQ(caption->text(), "Generar Upgrade");
-    ASSERT_TRUE(FAZip->isVisible());
+    ASSERT_TRUE(addWindow->isVisible());
     EXPECT_TRUE(panel2->isHidden());
-    test::control<QLineEdit>(FAZip, "txtCarpeta")->setText("PROG");
+    test::control<QLineEdit>(addWindow, "txtCarpeta")->setText("PROG");
     script.answer(env.path("pick/setup.exe"));
-    test::control<QToolButton>(FAZip, "SpeedButton1")->click();  // "Archivo"
-    EXPECT_FALSE(FAZip->isVisible());
-    EXPECT_EQ(FZip->stagedItems(), QStringList({"C:\\TELESUP\\PROG\\setup.exe"}));
+    test::control<QToolButton>(addWindow, "SpeedButton1")->click();  // "Archivo"
+    EXPECT_FALSE(addWindow->isVisible());
+    EXPECT_EQ(upgradeWindow->stagedItems(), QStringList({"C:\\TELESUP\\PROG\\setup.exe"}));
     EXPECT_EQ(script.asked.back().caption, "Agregar archivo");
 
     generar->click();  // "Generar"
-    ASSERT_TRUE(FAZip->isVisible());
+    ASSERT_TRUE(addWindow->isVisible());
     EXPECT_FALSE(panel2->isHidden());
-    ASSERT_EQ(test::control<QListWidget>(FAZip, "CheckListBox2")->count(), 1);
-    test::control<QToolButton>(FAZip, "SpeedButton4")->click();  // nobody ticked: nothing happens
-    EXPECT_TRUE(FAZip->isVisible());
-    test::control<QToolButton>(FAZip, "SpeedButton3")->click();  // tick every client
-    test::control<QDateEdit>(FAZip, "DateTimePicker1")->setDate(QDate(2004, 3, 25));
-    test::control<QToolButton>(FAZip, "SpeedButton4")->click();  // "Aceptar"
+    ASSERT_EQ(test::control<QListWidget>(addWindow, "CheckListBox2")->count(), 1);
+    test::control<QToolButton>(addWindow, "SpeedButton4")->click();  // nobody ticked: nothing happens
+    EXPECT_TRUE(addWindow->isVisible());
+    test::control<QToolButton>(addWindow, "SpeedButton3")->click();  // tick every client
+    test::control<QDateEdit>(addWindow, "DateTimePicker1")->setDate(QDate(2004, 3, 25));
+    test::control<QToolButton>(addWindow, "SpeedButton4")->click();  // "Aceptar"
 
-    EXPECT_FALSE(FZip->isVisible());
-    EXPECT_FALSE(FAZip->isVisible());
+    EXPECT_FALSE(upgradeWindow->isVisible());
+    EXPECT_FALSE(addWindow->isVisible());
     EXPECT_EQ(zipNames(work("UPGRADES/25032004.upg")), QStringList({"PROG/setup.exe"}));
     EXPECT_EQ(server.entries("oficinas/upg"), QStringList({"25032004.upg", "UPG.TXT", "old.upg"}));
     EXPECT_TRUE(existsWork("UPGRADES/UPG.TXT"));
     EXPECT_FALSE(existsWork("UPGRADES/Upload_Upg"));
 
     // Mode 1: "Quitar" removes the selected package; the close publishes that.
-    FZip->show();
-    zipList->setCurrentRow(FZip->stagedItems().indexOf("OLD.UPG"));
+    upgradeWindow->show();
+    zipList->setCurrentRow(upgradeWindow->stagedItems().indexOf("OLD.UPG"));
     quitar->click();
     EXPECT_FALSE(existsWork("UPGRADES/old.upg"));
-    FZip->close();
+    upgradeWindow->close();
     EXPECT_EQ(server.entries("oficinas/upg"), QStringList({"25032004.upg", "UPG.TXT"}));
 }
 

@@ -65,9 +65,8 @@ protected:
     void TearDown() override {
         release();
         test::resetFtpWork();
-        delete FZip;
-        delete FAZip;
-        delete FReplicar;
+        upgrades.reset();
+        delete replication.data();
         main.reset();
         yarvo::ui::setExceptionHandler({});
         setSaveConnectionSettingsAction({});
@@ -148,6 +147,8 @@ protected:
     }
 
     std::unique_ptr<TFMain> main;
+    std::unique_ptr<comm::ui::UpgradeWindows> upgrades = std::make_unique<comm::ui::UpgradeWindows>();
+    QPointer<TFReplicar> replication;  // the program's replication window, serving main
     bool offline = false;
     yarvo::ui::DialogScript dialogs;
     QStringList errors;
@@ -246,8 +247,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
             break;
         case Action::CloseTheUpgradeWindow:
             writeWork("UPGRADES/25032004.upg", "upgrade");
-            comm::ui::createUpgradeBuilderWindow();
-            FZip->FormClose();  // what closing the window runs
+            upgrades->create()->FormClose();  // what closing the window runs
             break;
         case Action::Desconectar: main->Desconectar1Click(); break;
         case Action::DeleteAClient:
@@ -372,7 +372,9 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         ASSERT_EQ(main->currentClient().Office, "0014");
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
         test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("9");
-        TFReplicar *w = createReplicationWindow();
+        if (!replication) replication = new TFReplicar;
+        TFReplicar *w = replication;
+        main->setReplicationWindow(w);
         w->show();
         auto *items = test::control<QListWidget>(w, "CheckListBox1");
         auto *clients = test::control<QListWidget>(w, "CheckListBox2");
@@ -440,7 +442,7 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
             EXPECT_FALSE(existsWork("LOC12/Upload_Tablas"));
         }
         EXPECT_TRUE(main->isEnabled());
-        delete FReplicar;
+        delete replication.data();
         QFile::remove(work("LOC12/tarifas.zip"));
     }
 }

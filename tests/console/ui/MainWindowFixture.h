@@ -52,8 +52,10 @@ struct MainWindowFixture {
                       encodeClientRecord(r));
     }
     // A new main window, titled as the program titles it.
+    // A window open before is superseded by it, as at a change of user.
     TFMain *openWindow() {
-        window = std::make_unique<TFMain>();
+        if (window) window->supersede();
+        window = std::make_unique<TFMain>(options);
         window->setWindowTitle("MAESTRA" + QString(17, ' '));
         return window.get();
     }
@@ -63,6 +65,7 @@ struct MainWindowFixture {
     ui::DialogScript dialogs;
     QStringList errors;
     std::unique_ptr<TFMain> window;
+    TFConfiguracion *options = nullptr;  // handed to the windows openWindow builds; not owned
 
 private:
     bool ownDataHome_;

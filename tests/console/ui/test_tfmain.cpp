@@ -5,6 +5,7 @@
 #include "console/ui/MainWindowFixture.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFMain.h"
+#include "core/ActivityLog.h"
 #include "core/CollectionOptions.h"
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
@@ -69,7 +70,9 @@ TEST(MainWindow, OpensOnFirstClientAndStepsInOfficeOrder) {
     QDir().mkpath(c.env.workingFolder() + "LOC7");  // not a client folder
 
     TFMain *m = c.openWindow();
-    EXPECT_EQ(FMain, m);
+    // The window opened is the program's main window: the log names its user.
+    AppendLogEntry("0000", "S", "abierta");
+    EXPECT_EQ(readLogEntries(c.work("Log.dat")).back().user.trimmed(), "MAESTRA");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0003");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtDenominacion")->text(), "Tres");
     EXPECT_EQ(test::control<QLineEdit>(m, "txtModificado")->text(), "05/03/2024 [MAESTRA" + QString(13, ' ') + "]");
@@ -207,7 +210,9 @@ TEST(MainWindow, WindowRulesAndCollectionTimer) {
     EXPECT_FALSE(test::control<QTimer>(m, "Timer2")->isActive()) << "invalid minutes leave the timer off";
     setCollectionOptionsSource({});
     c.window.reset();
-    EXPECT_EQ(FMain, nullptr);
+    // Nothing refers to the window gone: the log names no user.
+    AppendLogEntry("0000", "S", "cerrada");
+    EXPECT_EQ(readLogEntries(c.work("Log.dat")).back().user, "");
 }
 
 TEST(MainWindow, KeyFiltersWhileEditing) {
@@ -274,7 +279,8 @@ TEST(MainWindow, SalirEndsTheProgramAndHelpOpensAtTheAnchor) {
     m->setEnabled(true);
 
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
-    TFBrowser *b = helpWindow();
+    TFBrowser *b = new TFBrowser;  // the program's help window, serving m
+    m->setHelpWindow(b);
     test::control<QTimer>(b, "Timer1")->setInterval(10);
     QTimer::singleShot(300, b, [b] { b->close(); });
     test::control<QAction>(m, "YarvonetAyuda1")->trigger();

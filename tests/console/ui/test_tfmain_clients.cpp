@@ -44,10 +44,23 @@ namespace {
 struct ClientsConsole : test::MainWindowFixture {
     ClientsConsole() : MainWindowFixture(true) {}
     ~ClientsConsole() {
-        delete FBusqueda;
-        delete FReplicar;
+        delete search.data();
+        delete replication.data();
         window.reset();
     }
+    // The program's search and replication windows, serving m.
+    TFBusqueda *searchWindow(TFMain *m) {
+        if (!search) search = new TFBusqueda;
+        m->setSearchWindow(search);
+        return search;
+    }
+    TFReplicar *replicationWindow(TFMain *m) {
+        if (!replication) replication = new TFReplicar;
+        m->setReplicationWindow(replication);
+        return replication;
+    }
+    QPointer<TFBusqueda> search;
+    QPointer<TFReplicar> replication;
     void client(int office, const QString &denomination, int tableCode = 1, const QString &kind = "0") const {
         ClientRecord r = BlankClientRecord(office);
         r.Denomination = denomination;
@@ -240,7 +253,7 @@ TEST(MainWindowClients, SearchFindsByDenominationAndLoadsTheClient) {
     c.client(12, "CASABLANCA");
     c.client(14, QString::fromUtf8("CASA ÑANDU"));
     TFMain *m = c.open();
-    TFBusqueda *s = createSearchWindow();
+    TFBusqueda *s = c.searchWindow(m);
     click(test::control<QToolButton>(m, "SpeedButton5"));
     ASSERT_TRUE(s->isVisible());
     EXPECT_FALSE(m->isEnabled());
@@ -296,7 +309,7 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     TFMain *m = c.open();
     ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0001");
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
-    TFReplicar *w = createReplicationWindow();
+    TFReplicar *w = c.replicationWindow(m);
     click(test::control<QPushButton>(m, "BOrden"));
     ASSERT_TRUE(w->isVisible());
     EXPECT_FALSE(m->isEnabled());

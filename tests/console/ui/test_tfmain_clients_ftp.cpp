@@ -45,9 +45,16 @@ struct FtpConsole : test::MainWindowFixture {
     }
     ~FtpConsole() {
         test::resetFtpWork();
-        delete FReplicar;
+        delete replication.data();
         window.reset();
     }
+    // The program's replication window, serving m.
+    TFReplicar *replicationWindow(TFMain *m) {
+        if (!replication) replication = new TFReplicar;
+        m->setReplicationWindow(replication);
+        return replication;
+    }
+    QPointer<TFReplicar> replication;
     void client(int office, int tableCode) const {
         ClientRecord r = BlankClientRecord(office);
         r.Denomination = "Cliente " + QString::number(office);
@@ -148,7 +155,7 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
 
     TFMain *m = c.open();
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
-    TFReplicar *w = createReplicationWindow();
+    TFReplicar *w = c.replicationWindow(m);
     auto *items = test::control<QListWidget>(w, "CheckListBox1");
     auto *clients = test::control<QListWidget>(w, "CheckListBox2");
     click(test::control<QPushButton>(m, "BOrden"));
@@ -205,7 +212,7 @@ TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched
         return a;
     };
     test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
-    TFReplicar *w = createReplicationWindow();
+    TFReplicar *w = c.replicationWindow(m);
     auto *items = test::control<QListWidget>(w, "CheckListBox1");
     auto *clients = test::control<QListWidget>(w, "CheckListBox2");
     click(test::control<QPushButton>(m, "BOrden"));

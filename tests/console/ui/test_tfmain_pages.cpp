@@ -372,12 +372,15 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
     dial.periodicCheck = true;
     dial.minutes = "5";
     saveDialSettings(dial);
-    std::unique_ptr<TFConfiguracion> options(ui::createOptionsWindow());
-    dial.minutes = "7";  // changed behind the options window's back
+    auto options = std::make_unique<TFConfiguracion>();
+    c.options = options.get();  // the program's options window, given to the main window
+    dial.minutes = "7";         // changed behind the options window's back
     saveDialSettings(dial);
 
     TFMain *m = c.open();
-    ui::setCurrentMainWindow(m);
+    ui::MainWindowLink link;  // m is the current main window
+    link.setCurrent(m);
+    options->setMainWindowLink(&link);
     EXPECT_TRUE(test::control<QTimer>(m, "Timer2")->isActive());
     EXPECT_EQ(test::control<QTimer>(m, "Timer2")->interval(), 7 * 60000)
         << "a new main window reloads the options first";
@@ -395,7 +398,7 @@ TEST(MainWindowPages, OptionsWindowReloadsAndArmsTheCollectionTimer) {
     options->close();
     EXPECT_TRUE(m->isEnabled());
 
-    ui::setCurrentMainWindow(nullptr);
+    link.setCurrent(nullptr);
     c.window.reset();
     EXPECT_FALSE(QObject::disconnect(options.get(), &TFConfiguracion::collectionTimerChanged, nullptr, nullptr))
         << "a destroyed main window leaves no timer link";

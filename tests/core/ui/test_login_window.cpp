@@ -67,12 +67,11 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
     }
     void TearDown() override {
-        delete ui::currentMainWindow();
-        ui::setCurrentMainWindow(nullptr);
+        delete link.current();
+        link.setCurrent(nullptr);
         // A login's splash ends itself after its two seconds; a case ends sooner.
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<TFSplash *>(w)) delete w;
-        FSplash = nullptr;
         ui::setEndProgramHook({});
         ui::setExceptionHandler({});
         TFUsuarios::setScreenSizeSourceForTests({});
@@ -90,12 +89,13 @@ protected:
     ui::DialogScript dialogs;
     FakeMain fake;
     int ended = 0;
+    ui::MainWindowLink link;  // what the login windows make current
 };
 
 }  // namespace
 
 TEST_F(LoginWindowTest, DefaultAdministratorLogsInWithAllRights) {
-    TFUsuarios w;
+    TFUsuarios w(link);
     EXPECT_TRUE(QFileInfo(env.workingFolder() + "PASSWORD.TCP").isFile());
     EXPECT_TRUE(QFileInfo(env.workingFolder() + "Temporal").isDir());
     EXPECT_TRUE(QFileInfo(env.workingFolder() + "UPGRADE").isDir());
@@ -103,8 +103,8 @@ TEST_F(LoginWindowTest, DefaultAdministratorLogsInWithAllRights) {
     login(w, "MAESTRA", "907");
     EXPECT_EQ(ended, 0);
     ASSERT_EQ(fake.created, 1);
-    ASSERT_NE(ui::currentMainWindow(), nullptr);
-    EXPECT_EQ(ui::currentMainWindow()->windowTitle(), "MAESTRA" + QString(17, ' '));
+    ASSERT_NE(link.current(), nullptr);
+    EXPECT_EQ(link.current()->windowTitle(), "MAESTRA" + QString(17, ' '));
     EXPECT_EQ(session::userRights(), padTo24("123456"));
     for (QChar r : QStringLiteral("123456")) EXPECT_TRUE(session::hasRight(r));
     EXPECT_FALSE(w.isVisible());
@@ -117,7 +117,7 @@ TEST_F(LoginWindowTest, RefusedLoginsEndTheProgram) {
     } cases[] = {{"MAESTRA", "908"}, {"maestra", "907"}, {"Null", "907"}, {"MAESTRA", "Null  "}};
     for (const auto &c : cases) {
         ended = 0;
-        TFUsuarios w;
+        TFUsuarios w(link);
         w.show();
         login(w, c.name, c.pw);
         EXPECT_EQ(ended, 1) << c.name.toStdString() << "/" << c.pw.toStdString();
@@ -126,7 +126,7 @@ TEST_F(LoginWindowTest, RefusedLoginsEndTheProgram) {
 }
 
 TEST_F(LoginWindowTest, MissingUserFileRefusesLogin) {
-    TFUsuarios w;
+    TFUsuarios w(link);
     QFile::remove(env.workingFolder() + "PASSWORD.TCP");
     w.show();
     login(w, "MAESTRA", "907");
@@ -136,34 +136,34 @@ TEST_F(LoginWindowTest, MissingUserFileRefusesLogin) {
 
 TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
     {
-        TFUsuarios w;
+        TFUsuarios w(link);
         w.show();
         QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
         EXPECT_EQ(ended, 1);
     }
     ended = 0;
-    TFUsuarios w;
+    TFUsuarios w(link);
     w.show();
     login(w, "MAESTRA", "907");
-    QWidget *first = ui::currentMainWindow();
-    ui::showLoginForChangeOfUser();
+    QWidget *first = link.current();
+    w.showForChangeOfUser();
     EXPECT_FALSE(first->isEnabled());
     EXPECT_TRUE(fake.changingUser);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(test::control<QLineEdit>(&w, "txtNombre")->text().isEmpty());
     QTest::mouseClick(test::control<QPushButton>(&w, "BCancelar"), Qt::LeftButton);
     EXPECT_EQ(ended, 0);
-    EXPECT_EQ(ui::currentMainWindow(), first);
+    EXPECT_EQ(link.current(), first);
     EXPECT_TRUE(first->isEnabled());
     EXPECT_FALSE(w.isVisible());
     // Aceptar at a change of user builds a fresh main window; the old one
     // goes once control is back in the event loop.
-    ui::showLoginForChangeOfUser();
+    w.showForChangeOfUser();
     QPointer<QWidget> old(first);
     login(w, "MAESTRA", "907");
     EXPECT_EQ(fake.created, 2);
-    EXPECT_NE(ui::currentMainWindow(), nullptr);
-    EXPECT_NE(ui::currentMainWindow(), first);
+    EXPECT_NE(link.current(), nullptr);
+    EXPECT_NE(link.current(), first);
     ASSERT_FALSE(old.isNull());
     EXPECT_FALSE(old->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -171,16 +171,16 @@ TEST_F(LoginWindowTest, CancelEndsFirstLoginAndReturnsAtChangeOfUser) {
 }
 
 TEST_F(LoginWindowTest, SecondInstanceIsRefusedAndFirstKeepsItsLock) {
-    TFUsuarios first;
+    TFUsuarios first(link);
     EXPECT_EQ(ended, 0);
     {
-        TFUsuarios second;
+        TFUsuarios second(link);
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(dialogs.texts(), QStringList{"El programa ya esta corriendo. Esta instancia se cerrara"});
     }
     ended = 0;
     dialogs.asked.clear();
-    TFUsuarios third;  // the first one still holds the lock
+    TFUsuarios third(link);  // the first one still holds the lock
     EXPECT_EQ(ended, 1);
 }
 
@@ -193,7 +193,7 @@ TEST_F(LoginWindowTest, LockThatCannotBeMadeIsSaidAsSuch) {
     const QString folder = env.path("plain/prog/");
     setProgramFolderForTests(folder);
     {
-        TFUsuarios w;
+        TFUsuarios w(link);
         EXPECT_EQ(ended, 1);
         ASSERT_EQ(dialogs.texts().size(), 1);
         const QString text = dialogs.texts().first();
@@ -208,7 +208,7 @@ TEST_F(LoginWindowTest, LockThatCannotBeMadeIsSaidAsSuch) {
 
 TEST_F(LoginWindowTest, SmallScreenGetsThreeLineMessage) {
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 576); });
-    TFUsuarios w;
+    TFUsuarios w(link);
     EXPECT_EQ(ended, 1);
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(dialogs.texts()[0].split('\n'),
@@ -217,7 +217,7 @@ TEST_F(LoginWindowTest, SmallScreenGetsThreeLineMessage) {
 }
 
 TEST_F(LoginWindowTest, ExceptionHandlerShowsOfficeNumbersAndDisconnectsOnReset) {
-    TFUsuarios w;
+    TFUsuarios w(link);
     w.show();
     login(w, "MAESTRA", "907");
     ui::dispatchException(std::make_exception_ptr(FileError("No se puede abrir LOC621/DATO.TCP")));
@@ -248,7 +248,7 @@ TEST_F(LoginWindowTest, SmallScreenEndsBeforeAnyFileChanges) {
     const QStringList before = QDir(env.programFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(640, 480); });
     {
-        TFUsuarios w;
+        TFUsuarios w(link);
         EXPECT_EQ(ended, 1);
         ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join('|').toStdString();
         EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("El programa necesita una resolución mínima")));
@@ -261,7 +261,7 @@ TEST_F(LoginWindowTest, SmallScreenEndsBeforeAnyFileChanges) {
     ui::resetEndRequest();
     ended = 0;
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1024, 768); });
-    TFUsuarios w;
+    TFUsuarios w(link);
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(dialogs.texts().last(),
               "Directorio inexistente(/no/such/folder/)\nDirectorio actual(" + env.programFolder() + ")");

@@ -46,18 +46,19 @@ struct OptionsWindowTest : ::testing::Test {
     test::TempEnv env;
     ui::DialogScript script;
     QWidget mainWindow;
+    ui::MainWindowLink link;  // mainWindow is the current main window
     std::vector<std::pair<bool, int>> timerCalls;
     void SetUp() override {
         session::setUserRights("123456");
         setLogUserSource([] { return QStringLiteral("MAESTRA"); });
-        ui::setCurrentMainWindow(&mainWindow);
+        link.setCurrent(&mainWindow);
         QDir().mkpath(env.root() + "peers");
         env.writeFile("peers/proveedor", "");
         optionsDialer().setPhonebook(env.root() + "peers");
         optionsDialer().setEntryName(QString());
     }
     void TearDown() override {
-        ui::setCurrentMainWindow(nullptr);
+        link.setCurrent(nullptr);
         setLogUserSource(nullptr);
         session::setUserRights(QString());
     }
@@ -135,6 +136,7 @@ bool OptionsWindowTest::tabEnabled(const Controls &u, QWidget *tab) {
 
 TEST_F(OptionsWindowTest, UsersSaveRewritesTheUserFileThenLogsAndCloses) {
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.FormShow();
     w.show();
@@ -173,6 +175,7 @@ TEST_F(OptionsWindowTest, UsersSaveRewritesTheUserFileThenLogsAndCloses) {
 
 TEST_F(OptionsWindowTest, UsersSaveThatFailsIsNotLogged) {
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.FormShow();
     QFile::remove(env.workingFolder() + "PASSWORD.TCP");
@@ -185,6 +188,7 @@ TEST_F(OptionsWindowTest, RightsDecideWhichTabsOpen) {
     session::setUserRights("5" + QString(23, ' '));
     {
         TFConfiguracion w;
+        w.setMainWindowLink(&link);
         const Controls u(w);
         w.FormShow();
         EXPECT_FALSE(tabEnabled(u, u.TabPasswords));
@@ -196,6 +200,7 @@ TEST_F(OptionsWindowTest, RightsDecideWhichTabsOpen) {
     session::setUserRights("1");
     env.writeFile("prog/config.ini", "[Directorio]\r\nDirbase=/datos/\r\n");
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.FormShow();
     EXPECT_TRUE(tabEnabled(u, u.TabPasswords));
@@ -210,6 +215,7 @@ TEST_F(OptionsWindowTest, RightsDecideWhichTabsOpen) {
 TEST_F(OptionsWindowTest, FixedFoldersHidesAccountTrfAndFtpLog) {
     env.writeFile("prog/config.ini", "[Instalacion]\r\nFtpLayout=FixedFolders\r\n");
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     u.CheckBox4->setChecked(true);
     w.FormShow();
@@ -224,6 +230,7 @@ TEST_F(OptionsWindowTest, WorkingFolderIsStoredWithSlashAndInForceAtOnce) {
     const QString old = env.workingFolder();
     const QString fresh = env.root() + "nuevo";
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.FormShow();
     u.txtCarpeta->setText(QString(fresh).replace('/', '\\'));
@@ -244,6 +251,7 @@ TEST_F(OptionsWindowTest, WorkingFolderIsStoredWithSlashAndInForceAtOnce) {
 
 TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     EXPECT_TRUE(u.rbSinConexion->isChecked());
     EXPECT_TRUE(u.ComboBoxEntries->isHidden());
@@ -273,6 +281,7 @@ TEST_F(OptionsWindowTest, ConnectionPanelStartsWithoutConnection) {
 
 TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     recordTimer(w);
     const Controls u(w);
     u.rbOtroTipoDeConexion->click();
@@ -328,6 +337,7 @@ TEST_F(OptionsWindowTest, SaveValidatesMinutesFirstThenWritesArmsAndLogs) {
 TEST_F(OptionsWindowTest, SavedSettingsLoadBackIntoTheControls) {
     {
         TFConfiguracion w;
+        w.setMainWindowLink(&link);
         const Controls u(w);
         u.rbDialUp->click();
         u.ComboBoxEntries->setCurrentIndex(0);
@@ -340,6 +350,7 @@ TEST_F(OptionsWindowTest, SavedSettingsLoadBackIntoTheControls) {
     }
     optionsDialer().setEntryName(QString());
     TFConfiguracion w;  // created: loads the file
+    w.setMainWindowLink(&link);
     const Controls u(w);
     EXPECT_TRUE(u.rbDialUp->isChecked());
     EXPECT_EQ(u.ComboBoxEntries->currentText(), "proveedor");
@@ -366,6 +377,7 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
     QFile::setPermissions(viewer, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.writeFile("prog/config.ini", ("[Instalacion]\r\nTextViewer=" + viewer + "\r\n").toUtf8());
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.showFtpLog();  // no FTP.LOG: nothing
     EXPECT_FALSE(QFile::exists(env.programFolder() + "FTP.txt"));
@@ -391,6 +403,7 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
 TEST_F(OptionsWindowTest, EmptyMinutesStayEmptyAndLeaveTheTimerOff) {
     env.writeFile("prog/YarvoDial.TCP", "\r\nfalse\r\nfalse\r\ntrue\r\ntrue\r\n");
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     recordTimer(w);
     const Controls u(w);
     w.FormShow();
@@ -456,6 +469,7 @@ TEST_F(OptionsWindowTest, ReactivationAfterAModalDialogKeepsTheOperatorsChoices)
         }
     } activations;
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.installEventFilter(&activations);
     w.FormShow();
@@ -512,6 +526,7 @@ TEST_F(OptionsWindowTest, FtpLogCopyThatFailsIsReported) {
     env.writeFile("work/FTP.LOG", "USER x\r\n");
     QDir().mkpath(env.programFolder() + "FTP.txt/sub");  // cannot be replaced by the copy
     TFConfiguracion w;
+    w.setMainWindowLink(&link);
     const Controls u(w);
     w.showFtpLog();
     ASSERT_EQ(script.asked.size(), 1u);

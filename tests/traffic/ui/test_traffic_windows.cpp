@@ -96,7 +96,7 @@ void clickCell(QTableWidget *grid, int row, int column) {
 constexpr auto &fileLines = test::crlfLines;
 
 // One office, LOC07, with one TRF file of three calls; a filter of Local and DDN.
-void trfFixture(const test::TempEnv &env) {
+void trfFixture(const test::TempEnv &env, traffic::ui::TrafficWindows &windows) {
     quietViewer(env, "[Periodo]\r\nDIni=01/06/03\r\nDFini=30/06/03\r\nTIni=00:00:00\r\nTFini=23:59:59\r\n"
                      "[Botones]\r\ntxtSeparador=;\r\n");
     env.writeFile("prog/actual.trl", "Local\r\n001\r\nDDN\r\n003\r\n");
@@ -107,20 +107,21 @@ void trfFixture(const test::TempEnv &env) {
                   trfCall(1, 1, QDateTime(QDate(2003, 6, 15), QTime(10, 0)), 12, 50, 60) +
                       trfCall(2, 3, QDateTime(QDate(2003, 6, 16), QTime(11, 0)), 1, 0, 30) +
                       trfCall(2, 3, QDateTime(QDate(2003, 7, 2), QTime(11, 0)), 9, 0, 30));  // after the period
-    delete FFiltroTrafico1;
-    traffic::ui::createRateFilterWindow();
+    delete windows.rateFilterWindow();
+    windows.createRateFilterWindow();
 }
 
 }  // namespace
 
 TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoices) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
-    trfFixture(env);
-    ASSERT_EQ(FFiltroTrafico1->lists()[0], QStringList{"001"});
+    trfFixture(env, windows);
+    ASSERT_EQ(windows.rateFilterWindow()->lists()[0], QStringList{"001"});
 
     ui::DialogScript script;
-    auto *w = new TFTrafico1("TRF");
+    auto *w = new TFTrafico1("TRF", windows);
     w->show();
     EXPECT_TRUE(test::control<QPushButton>(w, "btnListar")->isVisible());
     EXPECT_FALSE(test::control<QPushButton>(w, "btnListarTRB")->isVisible());
@@ -172,16 +173,16 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     EXPECT_EQ(env.readFile("informe.TXT"), report);
     w->close();
     delete w;
-    delete FFiltroTrafico1;
+    delete windows.rateFilterWindow();
 }
 
 TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesTheWindow) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
-    trfFixture(env);
+    trfFixture(env, windows);
     ui::DialogScript script;
-    FTrafico1 = new TFTrafico1("TRF");
-    QPointer<TFTrafico1> w(FTrafico1);
+    QPointer<TFTrafico1> w(windows.createTrafficReportWindow("TRF"));
     w->show();
     QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
     clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
@@ -190,7 +191,7 @@ TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesThe
     QTimer::singleShot(0, w, [w] { w->close(); });
     QTest::mouseClick(test::control<QPushButton>(w.data(), "btnListar"), Qt::LeftButton);
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    EXPECT_EQ(FTrafico1, nullptr);
+    EXPECT_EQ(windows.trafficReportWindow(), nullptr);
     const QList<QByteArray> lines = fileLines(env.readFile("parcial.txt"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().startsWith("     00007;")) << lines.last().constData();
@@ -198,33 +199,35 @@ TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesThe
     ASSERT_FALSE(w.isNull());  // alive until the run has returned
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
-    delete FFiltroTrafico1;
+    delete windows.rateFilterWindow();
 }
 
 TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
-    ASSERT_EQ(FTrafico1, nullptr);
-    traffic::ui::showTrafficReport(nullptr, "TRB");
-    ASSERT_NE(FTrafico1, nullptr);
-    TFTrafico1 *first = FTrafico1;
+    ASSERT_EQ(windows.trafficReportWindow(), nullptr);
+    traffic::ui::showTrafficReport(windows, nullptr, "TRB");
+    ASSERT_NE(windows.trafficReportWindow(), nullptr);
+    TFTrafico1 *first = windows.trafficReportWindow();
     first->showMinimized();
-    traffic::ui::showTrafficReport(nullptr, "TRF");
-    EXPECT_EQ(FTrafico1, first);
+    traffic::ui::showTrafficReport(windows, nullptr, "TRF");
+    EXPECT_EQ(windows.trafficReportWindow(), first);
     EXPECT_EQ(first->trafficMode(), "TRB");
     EXPECT_FALSE(first->isMinimized());
     EXPECT_TRUE(test::control<QPushButton>(first, "btnListarTRB")->isVisible());
     EXPECT_FALSE(test::control<QPushButton>(first, "btnConfigurar")->isVisible());
     first->close();
-    EXPECT_EQ(FTrafico1, nullptr);
+    EXPECT_EQ(windows.trafficReportWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     env.writeFile("prog/actual.trl", "Local\r\n001\r\n");
-    delete FFiltroTrafico1;
-    TFFiltroTrafico1 *w = traffic::ui::createRateFilterWindow();
+    delete windows.rateFilterWindow();
+    TFFiltroTrafico1 *w = windows.createRateFilterWindow();
     EXPECT_EQ(w->rowCount(), 2);
     EXPECT_EQ(w->cell(1, 0), "Tarifa");
     QTableWidget *grid = test::control<QTableWidget>(w, "GTarifas");
@@ -250,6 +253,7 @@ TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
 
 TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     quietViewer(env);
     const QDate today = QDate::currentDate();
@@ -263,9 +267,11 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
 
     QWidget main;
     main.show();
-    ui::setCurrentMainWindow(&main);
+    ui::MainWindowLink link;  // the current main window
+    link.setCurrent(&main);
+    windows.setMainWindowLink(&link);
     ui::DialogScript script;
-    TFReportes *w = traffic::ui::createReportsWindow();
+    TFReportes *w = windows.createReportsWindow();
     test::control<QLineEdit>(w, "txtDias")->setText("5");
     w->show();
     EXPECT_FALSE(main.isEnabled());
@@ -299,12 +305,13 @@ TEST(AlarmReportsWindow, DaysWithoutReportListsSavesAndShowsHistory) {
     w->close();
     EXPECT_TRUE(main.isEnabled());
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    ui::setCurrentMainWindow(nullptr);
+    link.setCurrent(nullptr);
     delete w;
 }
 
 TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     quietViewer(env);
     setLogUserSource([] { return QString("MAESTRA") + QString(17, ' '); });
@@ -327,7 +334,7 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     setLogUserSource({});
 
     ui::DialogScript script;
-    TFLog *w = traffic::ui::createLogWindow();
+    TFLog *w = windows.createLogWindow();
     w->show();
     EXPECT_TRUE(test::control<QToolButton>(w, "sbTxt")->isChecked());
     EXPECT_EQ(test::control<QDateEdit>(w, "DIni")->date(), QDate(2003, 1, 1));
@@ -387,6 +394,7 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
 
 TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFiltersByTraffic) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     quietViewer(env, "[Botones]\r\nsbTrafico=1\r\n");
     addClient(env, "LOC10", 10, "Diez");
@@ -398,7 +406,7 @@ TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFilters
         env.writeFile("work/" + QByteArray(f) + "/15062003000000.trf", "");
     env.writeFile("work/loc03/15062003000000.TRB", "");  // traffic of the other kind
 
-    auto *w = new TFTrafico1("TRF");
+    auto *w = new TFTrafico1("TRF", windows);
     EXPECT_TRUE(test::control<QToolButton>(w, "sbTrafico")->isChecked());
     auto offices = [w] {
         QStringList out;
@@ -416,6 +424,7 @@ TEST(TrafficReportWindow, OfficeListHoldsTheClientFoldersInOfficeOrderAndFilters
 
 TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     quietViewer(env);
     const QDate today = QDate::currentDate();
@@ -429,7 +438,7 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
     env.writeFile("work/LOC02/" + (today.toString("ddMMyyyy") + "070000.TRF").toUtf8(), "");
 
     ui::DialogScript script;
-    TFReportes *w = traffic::ui::createReportsWindow();
+    TFReportes *w = windows.createReportsWindow();
     test::control<QLineEdit>(w, "txtDias")->setText("5");
     w->show();
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
@@ -445,6 +454,7 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
 
 TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     quietViewer(env);
     addClient(env, "LOC01", 1, "Uno");
@@ -453,7 +463,7 @@ TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
     qputenv("PATH", env.path("bin").toUtf8());  // no lp anywhere
 
     ui::DialogScript script;
-    TFReportes *w = traffic::ui::createReportsWindow();
+    TFReportes *w = windows.createReportsWindow();
     w->show();
     ASSERT_EQ(w->cell(1, 0), "0001");
     QTest::mouseClick(test::control<QToolButton>(w, "ToolButton2"), Qt::LeftButton);
@@ -475,6 +485,7 @@ TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
 
 TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     test::MainWindowFixture fx;
+    traffic::ui::TrafficWindows windows;
     quietViewer(fx.env);
     struct Client {
         const char *folder;
@@ -497,8 +508,10 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     }
     TFMain *main = fx.openWindow();
     main->show();
-    ui::setCurrentMainWindow(main);
-    TFReportes *w = traffic::ui::createReportsWindow();
+    ui::MainWindowLink link;  // the current main window
+    link.setCurrent(main);
+    windows.setMainWindowLink(&link);
+    TFReportes *w = windows.createReportsWindow();
     test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);  // "Monto Mínimo (Cliente)"
     EXPECT_TRUE(test::control<QLineEdit>(w, "txtDias")->isEnabled());
     test::control<QLineEdit>(w, "txtDias")->setText("0");
@@ -531,12 +544,13 @@ TEST(AlarmReportsWindow, BalanceListingsAndHistoryLoadingTheClient) {
     EXPECT_FALSE(test::control<QToolButton>(w, "ToolButton4")->isEnabled());
     EXPECT_TRUE(fx.errors.isEmpty()) << fx.errors.join('\n').toStdString();
     w->close();
-    ui::setCurrentMainWindow(nullptr);
+    link.setCurrent(nullptr);
     delete w;
 }
 
 TEST(LogWindow, ExactlyOneOutputKindIsDown) {
     test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
     ErrorCatcher errors;
     struct Case {
         const char *ini;
@@ -547,7 +561,7 @@ TEST(LogWindow, ExactlyOneOutputKindIsDown) {
                           {"SbTxt1=0\r\nSbExcel1=1\r\n", false}};
     for (const Case &k : cases) {
         quietViewer(env, "[Botones]\r\n" + QByteArray(k.ini));
-        TFLog *w = traffic::ui::createLogWindow();
+        TFLog *w = windows.createLogWindow();
         w->show();
         QToolButton *txt = test::control<QToolButton>(w, "sbTxt"), *excel = test::control<QToolButton>(w, "sbExcel");
         EXPECT_EQ(txt->isChecked(), k.txt) << k.ini;
