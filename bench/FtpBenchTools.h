@@ -1,7 +1,7 @@
 #pragma once
 // Small tools shared by the FTP benches: medians, lines of the server's
 // command log, the CPU time the server process has used, and a wait for the
-// machine's closed connections to clear between timed phases.
+// machine's disk and closed connections to settle between timed phases.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,10 +51,13 @@ inline int timeWaitCount() {
     return n;
 }
 
-// Waits, at most 90 s (or $BENCH_QUIET_WAIT_S: a machine shared with other
-// work may never be quiet), until the connections of the previous phase have
-// left TIME-WAIT, so every timed phase starts from the same state.
+// Writes out what earlier phases left for the disk, so a phase that flushes
+// its own files does not also pay for theirs. Then waits, at most 90 s (or
+// $BENCH_QUIET_WAIT_S: a machine shared with other work may never be quiet),
+// until the connections of the previous phase have left TIME-WAIT, so every
+// timed phase starts from the same state.
 inline void waitForQuietNetwork() {
+    ::sync();
     const QByteArray bound = qgetenv("BENCH_QUIET_WAIT_S");
     const qint64 limitMs = (bound.isEmpty() ? 90 : bound.toLongLong()) * 1000;
     QElapsedTimer t;

@@ -27,6 +27,7 @@
 #include "comm/LoopbackAccount.h"
 #include "comm/Publication.h"
 #include "core/Session.h"
+#include "platform/DirIndex.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
 
@@ -55,10 +56,11 @@ QString localPath(const QString &work, int office, int file) {
     return work + clientFolderName(office) + QLatin1Char('/') + trafficName(office, file).mid(4);
 }
 
-void fillFolder(const QString &folder, int offices, int files) {
+// The traffic files from first on.
+void fillFolder(const QString &folder, int offices, int files, int first = 0) {
     QDir().mkpath(folder);
     for (int o = 1; o <= offices; ++o)
-        for (int f = 0; f < files; ++f) {
+        for (int f = first; f < first + files; ++f) {
             QFile out(folder + trafficName(o, f));
             out.open(QIODevice::WriteOnly);
             out.write(trafficBytes(o, f));
@@ -153,11 +155,14 @@ int main(int argc, char **argv) {
             .arg(QString::fromLatin1(test::FtpTestServer::kUser), QString::fromLatin1(test::FtpTestServer::kPassword))
             .arg(server.port());
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
-        serverBare;
+        serverBare, clientBare, listings;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     double runPeak = 0, runGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
-        fillFolder(server.path("oficinas/trf/"), offices, files);
+        // Each round brings new files, as the shops do; those taken stay in
+        // their client folders.
+        const int first = r * files;
+        fillFolder(server.path("oficinas/trf/"), offices, files, first);
         bench::waitForQuietNetwork();
         const qint64 before = lineCount(commandLog);
         QElapsedTimer t;
@@ -165,8 +170,10 @@ int main(int argc, char **argv) {
         const double own = cpuSeconds(QCoreApplication::applicationPid());
         resetPeakMemory();
         const double rssBefore = statusMegabytes("VmRSS:");
+        const quint64 listingsBefore = dirindex::listingsRead();
         t.start();
         comm::collectionRun(link, control);
+        listings.push_back(double(dirindex::listingsRead() - listingsBefore));
         runPeak = std::max(runPeak, peakMegabytes());
         runGrowth = std::max(runGrowth, peakMegabytes() - rssBefore);
         clientOurs.push_back(cpuSeconds(QCoreApplication::applicationPid()) - own);
@@ -176,7 +183,7 @@ int main(int argc, char **argv) {
         leftOnServer = int(server.entries("oficinas/trf").size());
         stored = 0;
         for (int o = 1; o <= offices; ++o)
-            for (int f = 0; f < files; ++f) stored += QFileInfo::exists(localPath(work, o, f));
+            for (int f = first; f < first + files; ++f) stored += QFileInfo::exists(localPath(work, o, f));
 
         // The run's FTP commands alone, with nothing done locally: the floor
         // this server sets for them.
@@ -187,6 +194,7 @@ int main(int argc, char **argv) {
             raw.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), test::FtpTestServer::kUser,
                                 test::FtpTestServer::kPassword);
             cpu = cpuSeconds(server.processId());
+            const double ownBare = cpuSeconds(QCoreApplication::applicationPid());
             t.restart();
             raw.cwd(QStringLiteral("/bare"));
             const QStringList names = raw.list(true);
@@ -212,6 +220,7 @@ int main(int argc, char **argv) {
             raw.deleteNames(taken);
             bare.push_back(double(t.nsecsElapsed()) / 1e9);
             serverBare.push_back(cpuSeconds(server.processId()) - cpu);
+            clientBare.push_back(cpuSeconds(QCoreApplication::applicationPid()) - ownBare);
             raw.quit();
         }
 
@@ -227,9 +236,6 @@ int main(int argc, char **argv) {
         wgetCommandsPerFile.push_back(double(lineCount(commandLog) - wgetBefore) / total);
         wgetFiles = int(QDir(target + "/mirror").entryList({QStringLiteral("*.TRF")}, QDir::Files).size());
         QDir(target).removeRecursively();
-        // The files taken go; the history stays.
-        for (int o = 1; o <= offices; ++o)
-            for (int f = 0; f < files; ++f) QFile::remove(localPath(work, o, f));
     }
 
     const double a = median(ours), b = median(wget);
@@ -242,8 +248,11 @@ int main(int argc, char **argv) {
         median(clientOurs) * 1000 / total);
     std::printf("%-36s %8.2f s  %6.2f ms/file  %5.1f FTP commands/file  server CPU %.2f ms/file\n", "wget -m", b,
                 b * 1000 / total, median(wgetCommandsPerFile), median(serverWget) * 1000 / total);
-    std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file\n", "the same FTP commands alone", median(bare),
-                median(bare) * 1000 / total, median(serverBare) * 1000 / total);
+    std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
+                "the same FTP commands alone", median(bare), median(bare) * 1000 / total,
+                median(serverBare) * 1000 / total, median(clientBare) * 1000 / total);
+    std::printf("folder listings read per run: %.0f (median), %.0f in the first\n", median(listings),
+                listings.empty() ? 0.0 : listings.front());
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
                 "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
                 a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());

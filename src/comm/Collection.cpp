@@ -1,10 +1,10 @@
 #include "comm/Collection.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QHash>
-
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <utility>
 
 #include "clients/ClientFolders.h"
@@ -12,6 +12,7 @@
 #include "clients/TrafficFileName.h"
 #include "comm/PackageFetch.h"
 #include "comm/Publication.h"
+#include "comm/TrafficStore.h"
 #include "core/DialSettings.h"
 #include "core/FileUtils.h"
 #include "core/Installation.h"
@@ -169,8 +170,6 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
     return result;
 }
 
-enum class Take { Done, Left, Failed };
-
 // Files stored whole whose server copies wait for their DELE: they are made
 // durable together (one flush of the file system instead of one per file)
 // before any of them is deleted on the server.
@@ -248,26 +247,80 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
     }
 }
 
-// Downloads one traffic file beside its final local name and deletes the
-// server copy only when the file is whole: the server itself ended the
-// data and confirmed it, and the bytes stored equal the SIZE answered
-// before the download. Otherwise nothing local is kept, the server copy
-// stays for the next run and the memo and FTP.LOG say why. A file that
-// changes on the server after its download is caught by the check before
-// its DELE (deleteTaken), which is why no SIZE follows the transfer.
-Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPath, const CollectionLimits &limits,
-                     QList<Taken> &toDelete) {
+// Files that the run took or failed to take, and the store that writes them.
+struct Taking {
+    QList<Taken> toDelete;
+    TrafficStore store;
+};
+
+// Files up to this size are downloaded into memory and written by the
+// store's thread while the next one is fetched; larger ones are written as
+// they arrive.
+constexpr qint64 kStoreBehindMax = 1 << 20;
+
+// What the store did since the last look: each file in place is shown in
+// the memo and waits for its DELE; one that is not stays on the server.
+void reportStored(FtpLink &link, Taking &taking, bool wait) {
+    for (const TrafficStore::Stored &s : taking.store.finished(wait)) {
+        if (!s.failure.isEmpty()) {
+            link.note(s.failure);
+            continue;
+        }
+        link.memo(QStringLiteral("download ") + s.name);
+        taking.toDelete << Taken{s.name, s.size};
+        if (taking.toDelete.size() >= kDeleteBatch) deleteTaken(link, taking.toDelete);
+    }
+}
+
+// A download is whole when it brought exactly the SIZE answered before it.
+bool isWhole(FtpLink &link, const QString &name, qint64 announced, qint64 received) {
+    if (received == announced) return true;
+    link.note(QStringLiteral("Descarga de ") + name +
+              QStringLiteral(" incompleta, queda en el servidor: tamaño %1, %2 bytes recibidos")
+                  .arg(announced)
+                  .arg(received));
+    return false;
+}
+
+// Downloads one traffic file and keeps it only when it is whole: the
+// server itself ended the data and confirmed it, and the bytes received
+// equal the SIZE answered before the download. Otherwise nothing local is
+// kept, the server copy stays for the next run and the memo and FTP.LOG say
+// why. The server copy is deleted once the file is in place (reportStored,
+// deleteTaken); a file that changes on the server after its download is
+// caught by the check before its DELE, which is why no SIZE follows the
+// transfer.
+void takeTrafficFile(FtpLink &link, const QString &name, const QString &folder, const QString &localName,
+                     const CollectionLimits &limits, Taking &taking) {
     FtpClient &c = link.ftp2();
-    const QFileInfo target(localPath);
-    const QString partial = partialDownloadPath(target.absoluteFilePath());
     qint64 before = -1;
     try {
         before = link.LastRemoteSize = c.size(name);
     } catch (const std::exception &) {
-        return Take::Failed;
+        return;
     }
-    if (before == -1 || before == 0) return Take::Left;
+    if (before == -1 || before == 0) return;
     const qint64 limit = downloadLimit(before, limits.fileMargin, limits.fileMaxBytes);
+    if (before <= kStoreBehindMax) {
+        QByteArray bytes;
+        bytes.reserve(before);
+        try {
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            c.download(name, out, limit);
+        } catch (const std::exception &e) {
+            link.note(downloadFailedLine(name, QString::fromUtf8(e.what())));
+            return;
+        }
+        if (!isWhole(link, name, before, bytes.size())) return;
+        taking.store.store(name, folder, localName, std::move(bytes));
+        return;
+    }
+
+    // After the files queued before it, so they land in order.
+    reportStored(link, taking, true);
+    const QString localPath = resolveNoCase(folder, localName);
+    const QString partial = partialDownloadPath(QFileInfo(localPath).absoluteFilePath());
     qint64 stored = 0;
     try {
         QFile out(partial);
@@ -284,28 +337,21 @@ Take takeTrafficFile(FtpLink &link, const QString &name, const QString &localPat
                             out.errorString());
     } catch (const std::exception &e) {
         removeFile(partial);
-        link.note(QStringLiteral("Descarga de ") + name + QStringLiteral(" fallida, queda en el servidor: ") +
-                  QString::fromUtf8(e.what()));
-        return Take::Failed;
+        link.note(downloadFailedLine(name, QString::fromUtf8(e.what())));
+        return;
     }
-    if (stored != before) {
+    if (!isWhole(link, name, before, stored)) {
         removeFile(partial);
-        link.note(
-            QStringLiteral("Descarga de ") + name +
-            QStringLiteral(" incompleta, queda en el servidor: tamaño %1, %2 bytes recibidos").arg(before).arg(stored));
-        return Take::Failed;
+        return;
     }
-    // An older local copy (a file taken again) is replaced only by the whole new one.
-    if (!replaceFile(partial, localPath)) {
-        removeFile(partial);
-        link.note(QStringLiteral("Descarga de ") + name + QStringLiteral(" no guardada, queda en el servidor: ") +
-                  localPath);
-        return Take::Failed;
+    if (const QString failure = keepDownload(name, partial, localPath); !failure.isEmpty()) {
+        link.note(failure);
+        return;
     }
     link.memo(QStringLiteral("download ") + name);
-    toDelete << Taken{name, stored};
-    if (toDelete.size() >= kDeleteBatch) deleteTaken(link, toDelete);
-    return Take::Done;
+    taking.toDelete << Taken{name, stored};
+    if (taking.toDelete.size() >= kDeleteBatch) deleteTaken(link, taking.toDelete);
+    return;
 }
 
 CollectionLimits resolved(CollectionLimits l) {
@@ -375,7 +421,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
     // its first file, and only when it has a file to take.
     enum class Office { Ready, Skipped };
     QHash<int, Office> offices;
-    QList<Taken> toDelete;
+    Taking taking;
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
@@ -386,7 +432,8 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         QString localName;
         if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName)) continue;
         if (link.AbortRequested) {
-            deleteTaken(link, toDelete);
+            reportStored(link, taking, true);
+            deleteTaken(link, taking.toDelete);
             return false;
         }
         // The client in edit owns its folder: its files wait for the next run.
@@ -446,13 +493,19 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                 continue;
             }
         }
-        const QString localPath = resolveNoCase(folder, localName);
-        takeTrafficFile(link, name, localPath, limits, toDelete);
-        if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ")) && QFileInfo(localPath).isFile())
-            unpackTrafficArchive(localPath, folder);
+        takeTrafficFile(link, name, folder, localName, limits, taking);
+        if (opts.daw && isTrafficFileOfKind(localName, QStringLiteral("DAZ"))) {
+            // An archive is unpacked once it is in place.
+            reportStored(link, taking, true);
+            const QString localPath = resolveNoCase(folder, localName);
+            if (QFileInfo(localPath).isFile()) unpackTrafficArchive(localPath, folder);
+        } else {
+            reportStored(link, taking, false);
+        }
     }
 
-    deleteTaken(link, toDelete);
+    reportStored(link, taking, true);
+    deleteTaken(link, taking.toDelete);
     quitQuietly(link.ftp1());
     return true;
 }

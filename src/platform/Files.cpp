@@ -224,6 +224,25 @@ QString partialDownloadPath(const QString &path) {
     return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
 }
 
+void writePartialFile(const QString &path, const QByteArray &data) {
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1, err = 0;
+    // Through the folder index: the folder's kept listing stays in step, so
+    // the next lookup in a folder of years of traffic reads nothing.
+    dirindex::created(path, [&] {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        err = errno;
+        return fd >= 0;
+    });
+    if (fd < 0) throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path, systemReason(err)));
+    err = writeAll(fd, data.constData(), data.size());
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) {
+        eraseFile(path);
+        throw writeError(path, err);
+    }
+}
+
 int removeOwnTemporaryFiles(const QString &folder, bool recursive) {
     int removed = 0;
     QDirIterator it(QDir::cleanPath(folder), QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,

@@ -74,6 +74,10 @@ private:
 bool isOwnTemporaryName(const QString &fileName);
 // Where a download to path is written until it is whole (".NAME.part").
 QString partialDownloadPath(const QString &path);
+// Writes data as the whole contents of path, created or cut short, without
+// flushing it to disk: for a partial download that nothing reads until it
+// is renamed into place. On failure the file is removed. Throws FileError.
+void writePartialFile(const QString &path, const QByteArray &data);
 // Removes the files of folder (and of its sub-folders when recursive;
 // symbolic links are not followed) whose names are the program's own
 // temporary names. Only for when none of the program's writes is under way.

@@ -415,6 +415,12 @@ struct FtpClient::Impl {
         return FtpError(message, int(rc), replyCode, errorKind);
     }
 
+    FtpError localWriteError() const {
+        QString why = file ? file->errorString() : QString();
+        return FtpError(QStringLiteral("No se puede escribir el archivo local") +
+                        (why.isEmpty() ? QString() : QStringLiteral(": ") + why) + QLatin1Char('.'));
+    }
+
     void checkUsable() {
         if (cancelled) throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
         if (busy) throw FtpError(QStringLiteral("El cliente FTP está ocupado."));
@@ -516,7 +522,9 @@ struct FtpClient::Impl {
             throw FtpError(QStringLiteral("Operación cancelada."), int(CURLE_ABORTED_BY_CALLBACK));
         }
         if (result != CURLE_OK) {
-            FtpError error = errorFor(result);
+            // A local file that could not take the data: that is the reason,
+            // not libcurl's word for it.
+            FtpError error = writeFailed ? localWriteError() : errorFor(result);
             if (controlSocket == CURL_SOCKET_BAD) {
                 // libcurl dropped the connection with the error.
                 teardown();
@@ -524,7 +532,7 @@ struct FtpClient::Impl {
             }
             throw error;
         }
-        if (writeFailed) throw FtpError(QStringLiteral("No se puede escribir el archivo local."));
+        if (writeFailed) throw localWriteError();
     }
 
     // Runs quote commands; returns the exchange of each, in order. With

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "clients/ClientRecord.h"
@@ -564,6 +566,59 @@ TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsDownloadStaysOnTheServer) 
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "ten calls and one more");
     EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files),
               QStringList({"25012003120000.TRF", "25012003130000.TRF"}));
+}
+
+// A disk that fills up part way through a run: what it could not hold stays
+// whole on the server and nothing partial is left behind, whether the file
+// was written behind the transfers or as it arrived (over 1 MiB); the files
+// it could hold are taken.
+TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    const QString before = "001225012003100000.TRF", held = "001225012003110000.TRF",
+                  streamed = "001225012003120000.TRF", after = "001225012003130000.TRF";
+    const QByteArray small(3000, 's'), large(200 * 1024, 'l'), huge(1536 * 1024, 'h');
+    server.write(trfPath(before), small);
+    server.write(trfPath(held), large);
+    server.write(trfPath(streamed), huge);
+    server.write(trfPath(after), small);
+
+    // Files of this process may not grow past 128 KiB: write() fails with
+    // EFBIG as a full disk makes it fail with ENOSPC.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = old;
+    low.rlim_cur = 128 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    const bool ran = collectionRun(*link, control);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ran);
+
+    for (const QString &name : {before, after}) {
+        EXPECT_EQ(readWork("LOC12/" + name.mid(4)), small) << name.toStdString();
+        EXPECT_FALSE(server.exists(trfPath(name))) << name.toStdString();
+    }
+    for (const QString &name : {held, streamed}) {
+        EXPECT_FALSE(existsWork("LOC12/" + name.mid(4))) << name.toStdString();
+        EXPECT_TRUE(server.exists(trfPath(name))) << name.toStdString();
+        EXPECT_EQ(sentCount("DELE " + name), 0) << name.toStdString();
+        EXPECT_EQ(memo.filter("Descarga de " + name + " fallida, queda en el servidor").size(), 1)
+            << memo.join('\n').toStdString();
+    }
+    EXPECT_EQ(server.read(trfPath(held)), large);
+    EXPECT_EQ(server.read(trfPath(streamed)), huge);
+    EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
+    EXPECT_EQ(memo.filter("download 001225").size(), 2) << memo.join('\n').toStdString();
+    // The reason is the program's own, not the transfer library's.
+    EXPECT_EQ(memo.filter("Failed writing").size(), 0) << memo.join('\n').toStdString();
+
+    // With room again, the next run takes them.
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(readWork("LOC12/" + held.mid(4)), large);
+    EXPECT_EQ(readWork("LOC12/" + streamed.mid(4)), huge);
+    EXPECT_EQ(server.entries("oficinas/trf"), QStringList());
 }
 
 // The lines the run writes of its own in the memo and FTP.LOG are Spanish,
