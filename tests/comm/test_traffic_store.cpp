@@ -47,16 +47,19 @@ TEST(TrafficStore, EveryQueuedFileLandsWholeInOrderPastTheBoundAndAtTheEnd) {
         }
         EXPECT_EQ(done[0].localPath, folder + "/25012003100000.trf");
         EXPECT_TRUE(store.finished(false).isEmpty());
-
-        // Ended with files still queued: they are written before it goes.
-        for (int i = 20; i < 30; ++i) {
+    }
+    {
+        // Ended with files still queued (all of them fit in its queue): they
+        // are written before it goes.
+        TrafficStore store;
+        for (int i = 20; i < 200; ++i) {
             names << QStringLiteral("001225012003%1.TRF").arg(100000 + i);
             store.store(names.last(), folder, names.last().mid(4), contents(i));
         }
     }
     EXPECT_EQ(read(folder + "/25012003100000.trf"), contents(0));
-    for (int i = 1; i < 30; ++i) EXPECT_EQ(read(folder + "/" + names[i].mid(4)), contents(i)) << i;
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 30);
+    for (int i = 1; i < 200; ++i) EXPECT_EQ(read(folder + "/" + names[i].mid(4)), contents(i)) << i;
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 200);
 }
 
 TEST(TrafficStore, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
