@@ -2,12 +2,16 @@
 // clients are taken, everything else stays on the server.
 #include "comm/CommTestSupport.h"
 
+#include <QMap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "clients/ClientRecord.h"
 #include "comm/Collection.h"
@@ -619,6 +623,47 @@ TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
     EXPECT_EQ(readWork("LOC12/" + held.mid(4)), large);
     EXPECT_EQ(readWork("LOC12/" + streamed.mid(4)), huge);
     EXPECT_EQ(server.entries("oficinas/trf"), QStringList());
+}
+
+// A run killed at any point loses nothing: a file gone from the server is
+// whole in its client folder, and the next run takes whatever is left.
+TEST_F(CollectionTest, ARunKilledAtAnyPointLosesNoFile) {
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    QMap<QString, QByteArray> files;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("001225012003%1%2%3.TRF")
+                                     .arg(10 + round)
+                                     .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                     .arg(i % 60, 2, 10, QLatin1Char('0'));
+            files[name] = QByteArray(2000 + 97 * i, char('a' + round)) + name.toLatin1();
+            server.write(trfPath(name), files[name]);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            try {
+                collectionRun(*link, control);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        ::usleep(QRandomGenerator::global()->bounded(5000 + 5000 * round));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!server.exists(trfPath(it.key()))) {
+                EXPECT_EQ(readWork("LOC12/" + it.key().mid(4)), it.value()) << it.key().toStdString();
+            }
+        }
+    }
+
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(server.entries("oficinas/trf"), QStringList());
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        EXPECT_EQ(readWork("LOC12/" + it.key().mid(4)), it.value()) << it.key().toStdString();
+    EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden).filter(".part"), QStringList());
 }
 
 // The lines the run writes of its own in the memo and FTP.LOG are Spanish,
