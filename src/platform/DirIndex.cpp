@@ -23,10 +23,15 @@ struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
     qint64 mtimeNs = 0;
+    // The modification time can be put back (touch -r, an archiver); the
+    // change time cannot, and every entry made, renamed or removed moves it.
+    qint64 ctimeNs = 0;
     qint64 size = 0;
     bool operator==(const Stamp &o) const {
-        return dev == o.dev && ino == o.ino && mtimeNs == o.mtimeNs && size == o.size;
+        return dev == o.dev && ino == o.ino && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs && size == o.size;
     }
+    // The latest of the two times: the folder changed no later than this.
+    qint64 lastChangeNs() const { return std::max(mtimeNs, ctimeNs); }
 };
 
 struct Entry {
@@ -74,7 +79,7 @@ qint64 steadyNs() { return g_testClock ? g_testClock() : readClock(CLOCK_MONOTON
 
 // File systems with whole-second times wait two seconds; the others stamp
 // with the kernel's coarse clock, a few milliseconds.
-qint64 tickMargin(const Stamp &s) { return s.mtimeNs % kNs != 0 ? kNs / 10 : 2 * kNs; }
+qint64 tickMargin(const Stamp &s) { return s.mtimeNs % kNs != 0 || s.ctimeNs % kNs != 0 ? kNs / 10 : 2 * kNs; }
 
 // Times stamped by another machine's clock: a file server, a user-space file system.
 bool stampedElsewhere(const QByteArray &path) {
@@ -99,6 +104,7 @@ bool statFolder(const QString &key, Stamp *s) {
     s->dev = st.st_dev;
     s->ino = st.st_ino;
     s->mtimeNs = qint64(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
+    s->ctimeNs = qint64(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec;
     s->size = st.st_size;
     return true;
 }
@@ -218,7 +224,7 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
     out.complete = complete;
     // This machine's clock stamped the folder, and its last change lies a
     // tick before this listing: any later change gets a later time.
-    out.trusted = started - stamp.mtimeNs >= tickMargin(stamp) && !stampedElsewhere(base);
+    out.trusted = started - stamp.lastChangeNs() >= tickMargin(stamp) && !stampedElsewhere(base);
     ++g_listingsRead;
     return true;
 }

@@ -7,7 +7,7 @@
 // folder once and keep the names that have many spellings (a client
 // folder's years of traffic files are left out); the name lists read and
 // keep every name. Every use stats the
-// folder: a listing is read again when the folder's modification time,
+// folder: a listing is read again when the folder's modification or change time,
 // inode, device or size changed. A listing is trusted (used without reading
 // it again) only once a later change could not keep that stamp: the stamp
 // was seen unchanged over a full timestamp tick, or, on a local file system,

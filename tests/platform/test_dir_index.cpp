@@ -49,10 +49,20 @@ timespec anHourAhead() {
 struct DirIndexTest : ::testing::Test {
     test::TempEnv env;
     QString folder;
+    // The index's steady clock: it moves only when a test says so.
+    qint64 clock = 1000 * 1000000000LL;
     void SetUp() override {
         dirindex::clear();
+        dirindex::setClockForTests([this] { return clock; });
         folder = env.root() + "f";
         QDir().mkpath(folder);
+    }
+    // A folder at rest: its listing seen with one stamp over a full tick,
+    // which makes it trusted whatever the folder's times say.
+    void settle(const QString &f) {
+        dirindex::find(f, "no-such-name.probe");
+        clock += 5 * 1000000000LL;
+        dirindex::find(f, "no-such-name.probe");
     }
     void TearDown() override {
         dirindex::clear();
@@ -102,7 +112,7 @@ TEST_F(DirIndexTest, AMissingNameCostsNoListing) {
     QStringList many;
     for (int n = 1; n <= 500; ++n) many << "loc" + QString::number(n).rightJustified(2, '0');
     make({}, many);
-    setFolderTime(folder, anHourAgo());
+    settle(folder);
     EXPECT_EQ(listNoCase(folder, "*", true).size(), 500);
     const quint64 read = dirindex::listingsRead();
     EXPECT_EQ(dirindex::find(folder, "LOC05"), "loc05");
@@ -122,9 +132,9 @@ TEST_F(DirIndexTest, ChangesBehindTheProgramsBackAreSeen) {
     ASSERT_EQ(::unlink(QFile::encodeName(folder + "/Viejo.TXT").constData()), 0);
     EXPECT_EQ(dirindex::find(folder, "VIEJO.txt"), "");
 
-    // A trusted listing (last change long ago) is read again once the
-    // folder's time moved.
-    setFolderTime(folder, anHourAgo());
+    // A trusted listing (a folder at rest) is read again once the folder
+    // changed.
+    settle(folder);
     EXPECT_EQ(listNoCase(folder, "*.txt"), QStringList{"Nuevo.TXT"});
     EXPECT_EQ(dirindex::find(folder, "NUEVO.txt"), "Nuevo.TXT");
     const quint64 read = dirindex::listingsRead();
@@ -133,7 +143,7 @@ TEST_F(DirIndexTest, ChangesBehindTheProgramsBackAreSeen) {
     createBehind(folder + "/otro.txt");
     EXPECT_EQ(dirindex::find(folder, "OTRO.TXT"), "otro.txt");
     EXPECT_EQ(listNoCase(folder, "*.TXT"), (QStringList{"Nuevo.TXT", "otro.txt"}));
-    setFolderTime(folder, anHourAgo());
+    settle(folder);
     ASSERT_EQ(::rename(QFile::encodeName(folder + "/otro.txt").constData(),
                        QFile::encodeName(folder + "/Tercero.txt").constData()),
               0);
@@ -156,8 +166,8 @@ TEST_F(DirIndexTest, TheProgramsOwnChangesAreSeenAtOnce) {
     setFolderTime(folder + "/Sub", old);
     EXPECT_EQ(dirindex::find(folder, "NUEVO.DAT"), "");
     EXPECT_EQ(dirindex::find(folder + "/Sub", "X.TAB"), "x.tab");
-    // Each change below puts the folders' times back, as a change within the
-    // same tick as the listing leaves them: only the program's note tells.
+    // Each change below puts the folders' modification times back, as a
+    // change within the same tick as the listing leaves them.
     const auto sameTick = [&] {
         setFolderTime(folder, old);
         if (QFileInfo(folder + "/Sub").isDir()) setFolderTime(folder + "/Sub", old);
@@ -243,7 +253,7 @@ TEST_F(DirIndexTest, AFoldersHistoryIsNeitherKeptNorConvertedForALookup) {
     QStringList files = {"DATO.TCP", "Upload_Tablas", QString::fromUtf8("x.\u212AEY")};
     for (int k = 0; k < 3000; ++k) files << QStringLiteral("2501%1.TRF").arg(k, 10, 10, QLatin1Char('0'));
     make(files);
-    setFolderTime(folder, anHourAgo());
+    settle(folder);
     EXPECT_EQ(dirindex::find(folder, "upload_tablas"), "Upload_Tablas");
     EXPECT_EQ(dirindex::find(folder, "TELYARVO.TCP"), "");
     EXPECT_LE(dirindex::namesKept(), 3u);
@@ -271,7 +281,7 @@ TEST_F(DirIndexTest, AReadForMasksServesTheLookupsThatFollow) {
     QStringList files = {"Upload_Tablas", "Telyarvo.TCP", "01012003.tab"};
     for (int k = 0; k < 3000; ++k) files << QStringLiteral("2501%1.TRF").arg(k, 10, 10, QLatin1Char('0'));
     make(files, {"Sub"});
-    setFolderTime(folder, anHourAgo());
+    settle(folder);
     QStringList subfolders;
     const auto lists = listNoCaseEach(folder, {"*.TAB", "telyarvo.tcp"}, &subfolders);
     EXPECT_EQ(lists[0], QStringList{"01012003.tab"});
@@ -295,8 +305,6 @@ TEST_F(DirIndexTest, AReadForMasksServesTheLookupsThatFollow) {
 }
 
 TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
-    qint64 clock = 1000 * 1000000000LL;
-    dirindex::setClockForTests([&clock] { return clock; });
     make({"Telyarvo.tcp"});
     const timespec ahead = anHourAhead();
     setFolderTime(folder, ahead);
@@ -322,9 +330,39 @@ TEST_F(DirIndexTest, AFolderTimeInTheFutureIsTrustedOnceItHasStoodATick) {
     EXPECT_EQ(dirindex::find(folder, "UPLOAD_TABLAS"), "upload_tablas");
 }
 
+// Another program's change whose folder time was put back (touch -r, an
+// archiver keeping times): the change time still moved, so it is seen.
+TEST_F(DirIndexTest, AChangeWhoseFolderTimeWasPutBackIsSeen) {
+    make({"Viejo.TXT", "Quieto.TXT"});
+    setFolderTime(folder, anHourAgo());
+    settle(folder);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &before), 0);
+    EXPECT_EQ(dirindex::find(folder, "VIEJO.txt"), "Viejo.TXT");
+    const quint64 read = dirindex::listingsRead();
+    EXPECT_EQ(dirindex::find(folder, "QUIETO.txt"), "Quieto.TXT");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+
+    createBehind(folder + "/Nuevo.TXT");
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "/Viejo.TXT").constData(),
+                       QFile::encodeName(folder + "/Movido.TXT").constData()),
+              0);
+    setFolderTime(folder, before.st_mtim);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &after), 0);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_size, before.st_size);
+
+    EXPECT_EQ(dirindex::find(folder, "VIEJO.txt"), "");
+    EXPECT_EQ(dirindex::find(folder, "movido.txt"), "Movido.TXT");
+    EXPECT_EQ(dirindex::find(folder, "NUEVO.txt"), "Nuevo.TXT");
+    EXPECT_EQ(listNoCase(folder, "*.txt"), (QStringList{"Movido.TXT", "Nuevo.TXT", "Quieto.TXT"}));
+}
+
 TEST_F(DirIndexTest, TheProgramsOwnWritesKeepATrustedListing) {
     make({"DATO.TCP"});
-    setFolderTime(folder, anHourAgo());
+    settle(folder);
     EXPECT_EQ(listNoCase(folder, "*"), QStringList{"DATO.TCP"});
     EXPECT_EQ(dirindex::find(folder, "telyarvo.tcp"), "");
     const quint64 read = dirindex::listingsRead();
@@ -345,12 +383,11 @@ TEST_F(DirIndexTest, TheProgramsOwnWritesKeepATrustedListing) {
 }
 
 TEST_F(DirIndexTest, TheNamesKeptStayBoundedHoweverManyFoldersAreListed) {
-    const timespec old = anHourAgo();
     for (int f = 0; f < 14; ++f) {
         const QString sub = folder + QStringLiteral("/c%1").arg(f);
         QDir().mkpath(sub);
         for (int k = 0; k < 5000; ++k) createBehind(sub + QStringLiteral("/%1.TRF").arg(k, 14, 10, QLatin1Char('0')));
-        setFolderTime(sub, old);
+        settle(sub);
         EXPECT_EQ(listNoCase(sub, "*").size(), 5000);
         EXPECT_LE(dirindex::namesKept(), 60000u);
     }
