@@ -23,7 +23,8 @@ int RunAndWait(const QString &program, const QStringList &args);
 bool DeleteFolderToRecycleBin(const QString &folder);
 // The same, telling where the folder's files are when the move failed: in
 // place and whole, or (the trash on another disk, the original removed part
-// way and not put back) whole only in the trash.
+// way and not put back) whole only in the trash, the rest set aside under
+// another name; the folder's own name is then free.
 TrashMove MoveFolderToRecycleBin(const QString &folder);
 
 // The windows layer installs the beep (logic never touches widgets).

@@ -50,6 +50,15 @@ bool putBackFrom(const fs::path &copy, const fs::path &original) {
     return !ec;
 }
 
+// A name beside path that nothing uses: path + ".incompleta", else with
+// ".2", ".3", ... after it.
+QString freeNameBeside(const QString &path) {
+    const QString base = path + QStringLiteral(".incompleta");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) name = base + '.' + QString::number(n);
+    return name;
+}
+
 }  // namespace
 
 void setTrashRestoreHookForTests(std::function<void()> hook) { g_restoreHook = std::move(hook); }
@@ -86,35 +95,56 @@ TrashMove moveToTrashReporting(const QString &path) {
     const fs::path from = source.toStdString(), to = copyPath.toStdString();
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec) {
-        // Another file system: copy, then remove the original only when the copy is whole.
-        ec.clear();
-        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-        if (ec) {
-            std::error_code ignore;
-            fs::remove_all(to, ignore);
-            QFile::remove(infoPath);
-            return {};
-        }
-        fs::remove_all(from, ec);
-        if (ec) {
-            // Removed part way (a file held open, a folder that may not go):
-            // the original is made whole again from the copy, which then
-            // leaves the trash. The copy stays wherever it is the only whole one.
-            if (g_restoreHook) g_restoreHook();
-            const bool whole = putBackFrom(to, from);
-            // Listings kept of the folder and beneath it are stale now.
-            dirindex::noteRemoved(source);
-            if (QFileInfo::exists(source)) dirindex::noteCreated(source);
-            if (!whole) return {TrashMove::PartlyRemoved, copyPath};
-            std::error_code ignore;
-            fs::remove_all(to, ignore);
-            if (!ignore) QFile::remove(infoPath);
-            return {};
-        }
+    if (!ec) {
+        dirindex::noteRemoved(source);
+        return {TrashMove::Moved, copyPath, {}};
     }
-    dirindex::noteRemoved(source);
-    return {TrashMove::Moved, copyPath};
+    // Another file system. The copy leaves the trash again whenever the
+    // original stays whole in its place.
+    const auto dropCopy = [&] {
+        std::error_code ignore;
+        fs::remove_all(to, ignore);
+        if (!ignore) QFile::remove(infoPath);
+    };
+    ec.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        dropCopy();
+        return {};
+    }
+    // The original gives up its name in one step before anything of it is
+    // removed: a removal that stops part way leaves the rest under a name
+    // of its own, never a part under the original's name (where a client
+    // folder would be taken for a client and written into).
+    const QString aside = freeNameBeside(source);
+    const fs::path asidePath = aside.toStdString();
+    if (!dirindex::renamed(source, aside, [&] {
+            fs::rename(from, asidePath, ec);
+            return !ec;
+        })) {
+        dropCopy();  // in use: it stays whole where it is
+        return {};
+    }
+    fs::remove_all(asidePath, ec);
+    // Listings kept of the folder and beneath it are stale now.
+    dirindex::noteRemoved(aside);
+    if (!ec) return {TrashMove::Moved, copyPath, {}};
+
+    // Removed part way (a file held open, a folder that may not go): the
+    // original is made whole again from the copy and takes its name back.
+    // The copy stays wherever it is the only whole one.
+    if (g_restoreHook) g_restoreHook();
+    const bool whole = putBackFrom(to, asidePath);
+    if (QFileInfo::exists(aside)) dirindex::noteCreated(aside);
+    if (whole && dirindex::renamed(aside, source, [&] {
+            std::error_code back;
+            fs::rename(asidePath, from, back);
+            return !back;
+        })) {
+        dropCopy();
+        return {};
+    }
+    return {TrashMove::PartlyRemoved, copyPath, aside};
 }
 
 bool moveToTrash(const QString &path) { return moveToTrashReporting(path).outcome == TrashMove::Moved; }

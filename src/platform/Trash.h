@@ -12,16 +12,24 @@ struct TrashMove {
         Moved,     // the whole path is in the trash and gone from its place
         NotMoved,  // the path is where it was, whole; nothing of it stays in the trash
         // A trash on another file system: the original lost part of its files
-        // and could not be put back whole. The one whole copy is trashCopy.
+        // and could not be put back whole. The one whole copy is trashCopy;
+        // path no longer exists, and what is left of it is leftOver.
         PartlyRemoved,
     };
     Outcome outcome = NotMoved;
     QString trashCopy;  // the copy in the trash (Moved and PartlyRemoved)
+    // PartlyRemoved: the rest of the original, under a name of its own beside
+    // path (path + ".incompleta"), so that nothing finds it by path's name
+    // and path stays free for the whole copy to come back.
+    QString leftOver;
 };
 
 // Moves path into the user's trash. A trash on another file system takes a
-// whole copy first; when the original then cannot be removed entirely, what
-// was removed is put back from that copy (and the copy leaves the trash).
+// whole copy first; then the original leaves its name in one step (renamed
+// beside it, to leftOver's name) and is removed under that name. When it
+// cannot be removed entirely, what was removed is put back from the copy and
+// the original takes its name again (the copy leaves the trash). An original
+// that cannot be renamed (in use) is left whole where it is.
 TrashMove moveToTrashReporting(const QString &path);
 // Moves path into the user's trash; false when it does not exist or cannot be
 // moved (the outcome is then NotMoved or PartlyRemoved).
@@ -30,7 +38,7 @@ bool moveToTrash(const QString &path);
 QString trashFolder();
 
 // Tests only: runs after the original failed to go and before it is put back
-// (a test makes its file system refuse writes there).
+// (a test makes part of it refuse writes).
 void setTrashRestoreHookForTests(std::function<void()> hook);
 
 }  // namespace yarvo

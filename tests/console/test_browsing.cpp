@@ -25,8 +25,9 @@ TEST(ClientFolderNames, CanonicalSpellingOnly) {
         const char *name;
         int office;
     } cases[] = {
-        {"LOC07", 7}, {"loc07", 7},   {"Loc12", 12},   {"LOC9999", 9999}, {"LOC10", 10}, {"LOC7", 0},   {"LOC007", 0},
-        {"LOC00", 0}, {"LOC0012", 0}, {"LOC10000", 0}, {"LOCAB", 0},      {"LOC1a", 0},  {"XLOC12", 0}, {"LOC", 0},
+        {"LOC07", 7}, {"loc07", 7},  {"Loc12", 12}, {"LOC9999", 9999}, {"LOC10", 10},
+        {"LOC7", 0},  {"LOC007", 0}, {"LOC00", 0},  {"LOC0012", 0},    {"LOC10000", 0},
+        {"LOCAB", 0}, {"LOC1a", 0},  {"XLOC12", 0}, {"LOC", 0},        {"LOC04.incompleta", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(officeOfFolderName(c.name), c.office) << c.name;
 }

@@ -55,29 +55,37 @@ TEST_F(TrashOnOtherDisk, AWholeFolderIsCopiedThenRemoved) {
 }
 
 // What stays is kept, what went is put back, and the trash keeps nothing of
-// a folder that is still whole in its place.
+// a folder that is still whole in its place. A folder that cannot even be
+// renamed (itself in use) is never touched, however its writes fail later.
 TEST_F(TrashOnOtherDisk, AFolderRemovedPartWayIsPutBackWhole) {
     const struct {
         const char *held;  // what cannot be removed
-    } cases[] = {{"LOC25"}, {"LOC25/sub/nota.txt"}, {"LOC25/sub"}};
+        bool backFails;    // and refuses writes once the removal stopped
+    } cases[] = {{"LOC25", false}, {"LOC25", true}, {"LOC25/sub/nota.txt", false}, {"LOC25/sub", false}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(std::string(c.held) + (c.backFails ? ", put-back refused" : ""));
         ASSERT_TRUE(held.bindOntoItself(env.path(c.held))) << held.error().toStdString();
+        if (c.backFails) setTrashRestoreHookForTests([&] { held.makeReadOnly(); });
         const TrashMove m = moveToTrashReporting(env.path("LOC25"));
         EXPECT_EQ(m.outcome, TrashMove::NotMoved);
         EXPECT_EQ(test::treeContents(env.path("LOC25")), before);
         EXPECT_TRUE(QDir(trashItem("files")).isEmpty());
         EXPECT_TRUE(QDir(trashItem("info")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(env.path("LOC25.incompleta")));
         EXPECT_FALSE(moveToTrash(env.path("LOC25")));
         EXPECT_EQ(test::treeContents(env.path("LOC25")), before);
+        setTrashRestoreHookForTests({});
         held.release();
     }
 }
 
-// The original can be neither removed nor put back (its file system refuses
-// writes from then on): the whole copy stays in the trash, and says where.
+// A part of the folder can be neither removed nor written again (its file
+// system refuses writes from then on): the whole copy stays in the trash, and
+// the rest has left the folder's name, which is free for that copy to come
+// back to (a client folder left with part of its files would be taken for a
+// client and written into).
 TEST_F(TrashOnOtherDisk, AFolderThatCannotBePutBackKeepsItsWholeCopyInTheTrash) {
-    ASSERT_TRUE(held.bindOntoItself(env.path("LOC25"))) << held.error().toStdString();
+    ASSERT_TRUE(held.bindOntoItself(env.path("LOC25/sub"))) << held.error().toStdString();
     bool hookRan = false;
     setTrashRestoreHookForTests([&] { hookRan = held.makeReadOnly(); });
     const TrashMove m = moveToTrashReporting(env.path("LOC25"));
@@ -86,5 +94,9 @@ TEST_F(TrashOnOtherDisk, AFolderThatCannotBePutBackKeepsItsWholeCopyInTheTrash) 
     EXPECT_EQ(m.trashCopy, trashItem("files/LOC25"));
     EXPECT_EQ(test::treeContents(m.trashCopy), before);
     EXPECT_TRUE(QFileInfo::exists(trashItem("info/LOC25.trashinfo")));
-    EXPECT_NE(test::treeContents(env.path("LOC25")), before) << "the test's removal did stop part way";
+    EXPECT_FALSE(QFileInfo::exists(env.path("LOC25"))) << "nothing is left under the folder's name";
+    const QString rest = env.path("LOC25.incompleta");
+    EXPECT_TRUE(QFileInfo(rest).isDir());
+    EXPECT_TRUE(QFileInfo(rest + "/sub").isDir()) << "what could not go stays, set aside";
+    EXPECT_NE(test::treeContents(rest), before) << "the test's removal did stop part way";
 }

@@ -3,7 +3,8 @@
 // folder or file that cannot be removed (bound onto itself: removing a mount
 // point fails with EBUSY, as a file held open on a share does). Mounting
 // needs root (CAP_SYS_ADMIN); ok() is false and error() says why otherwise.
-// Each mount is detached when its object goes, before the folders holding it.
+// Each mount is detached when its object goes, before the folders holding it,
+// wherever a rename of a folder above it has taken it meanwhile.
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -13,9 +14,12 @@
 #include <QString>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace yarvo::test {
 
@@ -39,13 +43,14 @@ public:
     }
     // The bound path refuses every write from now on (EROFS).
     bool makeReadOnly() {
-        return ::mount(nullptr, QFile::encodeName(at_).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                       nullptr) == 0;
+        return ::mount(nullptr, where().constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     bool ok() const { return mounted_; }
     QString error() const { return error_; }
     void release() {
-        if (mounted_) ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+        if (mounted_) ::umount2(where().constData(), MNT_DETACH);
+        if (root_ >= 0) ::close(root_);
+        root_ = -1;
         mounted_ = false;
     }
 
@@ -56,10 +61,23 @@ private:
         if (!mounted_)
             error_ =
                 QStringLiteral("mount on %1: %2 (needs root)").arg(at, QString::fromLocal8Bit(std::strerror(errno)));
+        else
+            root_ = ::open(QFile::encodeName(at).constData(), O_PATH | O_CLOEXEC);
         return mounted_;
+    }
+    // The mount's path now: the kernel follows renames of the folders above it.
+    QByteArray where() const {
+        if (root_ >= 0) {
+            char buf[PATH_MAX];
+            const QByteArray link = "/proc/self/fd/" + QByteArray::number(root_);
+            const ssize_t n = ::readlink(link.constData(), buf, sizeof buf);
+            if (n > 0 && size_t(n) < sizeof buf) return QByteArray(buf, n);
+        }
+        return QFile::encodeName(at_);
     }
     QString at_, error_;
     bool mounted_ = false;
+    int root_ = -1;  // the mounted root, opened for its path only
 };
 
 // Everything beneath folder: relative path -> contents ("dir", "link:" + target, or the file's bytes).

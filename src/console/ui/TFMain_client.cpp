@@ -114,8 +114,9 @@ void TFMain::saveGeneralPage() {
     // the log are left alone, and the client is shown under its old number.
     // An old folder removed part way (the trash on another disk) leaves the
     // new folder as the one whole copy in place: the renumbering stands.
-    const TrashMove trashed = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir() ? MoveFolderToRecycleBin(oldFolder)
-                                                                                   : TrashMove{TrashMove::Moved, {}};
+    const TrashMove trashed = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir()
+                                  ? MoveFolderToRecycleBin(oldFolder)
+                                  : TrashMove{TrashMove::Moved, {}, {}};
     if (trashed.outcome == TrashMove::NotMoved) {
         const bool undone = isNew && QDir(folder).removeRecursively();
         QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
@@ -132,7 +133,8 @@ void TFMain::saveGeneralPage() {
     }
     if (trashed.outcome == TrashMove::PartlyRemoved)
         ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
-                            QStringLiteral(": quedó incompleta y su copia completa está en ") + trashed.trashCopy +
+                            QStringLiteral(": quedó incompleta en ") + QDir::cleanPath(trashed.leftOver) +
+                            QStringLiteral(" y su copia completa está en ") + trashed.trashCopy +
                             QStringLiteral("\r\nEl cliente pasa al número ") + text +
                             QStringLiteral("; sus archivos están en ") + QDir::cleanPath(folder),
                         this);
@@ -197,16 +199,24 @@ void TFMain::bEliminarClick() {
     // Nothing of the client is removed anywhere, and nothing is logged,
     // unless its folder went to the trash. A folder removed part way (the
     // trash on another disk) that could not be put back has its one whole
-    // copy in the trash: the message names it.
+    // copy in the trash and the rest under another name: the message names
+    // both, and the client is not shown until that copy is back in its
+    // folder (browsing, a save or the collection would write into it).
     if (QFileInfo(folder).isDir()) {
         const TrashMove trashed = MoveFolderToRecycleBin(folder);
         if (trashed.outcome != TrashMove::Moved) {
             const bool part = trashed.outcome == TrashMove::PartlyRemoved;
             QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(folder);
-            if (part) message += QStringLiteral(": quedó incompleta y su copia completa está en ") + trashed.trashCopy;
+            if (part)
+                message += QStringLiteral(": quedó incompleta en ") + QDir::cleanPath(trashed.leftOver) +
+                           QStringLiteral(" y su copia completa está en ") + trashed.trashCopy;
             message += QStringLiteral("\r\nEl cliente ") + text + QStringLiteral(" no se eliminó");
-            if (!part) message += QStringLiteral("\r\nSus archivos están en ") + QDir::cleanPath(folder);
+            if (part)
+                message += QStringLiteral("; no se mostrará hasta que esa copia vuelva a ") + QDir::cleanPath(folder);
+            else
+                message += QStringLiteral("\r\nSus archivos están en ") + QDir::cleanPath(folder);
             ui::showWarning(message, this);
+            if (part) SpeedButton1Click();
             return;
         }
     }

@@ -413,15 +413,16 @@ TEST(MainWindowClients, RenumberingWhenTheTrashFailsKeepsOneClient) {
 
 namespace {
 
-// The trash on another file system (a tmpfs) and a client folder that cannot
-// be removed: it is bound onto itself, so its files go and the folder stays,
-// as on a share where the folder is in use.
+// The trash on another file system (a tmpfs) and a client folder, or a
+// sub-folder of it, that cannot be removed: it is bound onto itself, so its
+// files go and the folder stays, as on a share where the folder is in use.
 struct TrashOnOtherDisk : ClientsConsole {
     TrashOnOtherDisk() {
         ok = trashDisk.tmpfs(env.path("xdg"), "16m");
         client(25, "Veinticinco");
         env.writeFile("work/LOC25/NOTAS.TXT", "notas");
         env.writeFile("work/LOC25/ANI.TXT", "4444-1111\r\n");
+        env.writeFile("work/LOC25/sub/nota.txt", "n");
         client(4, "Cuatro", 4);  // FTP *.TAB: the server question would follow a deletion
         env.writeFile("work/LOC04/ANI.TXT", "4444-2222\r\n");
         env.writeFile("work/LOC04/sub/nota.txt", "n");
@@ -437,15 +438,16 @@ struct TrashOnOtherDisk : ClientsConsole {
         if (backFails) setTrashRestoreHookForTests([this] { held.makeReadOnly(); });
         return true;
     }
-    // Client 25 shown, its folder held (see hold), then renumbered to 30 on
-    // the general page; before: the folder's files as the save found them.
-    void renumber25To30(bool backFails, TFMain **main, QMap<QString, QByteArray> *before) {
+    // Client 25 shown, held (see hold) the folder or its sub-folder, then
+    // renumbered to 30 on the general page; before: the folder's files as
+    // the save found them.
+    void renumber25To30(const QString &heldFolder, bool backFails, TFMain **main, QMap<QString, QByteArray> *before) {
         TFMain *m = *main = open();
         QApplication::setActiveWindow(m);
         click(test::control<QToolButton>(m, "SpeedButton4"));
         ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
         *before = test::treeContents(work("LOC25"));  // showing the client made its Telyarvo.TCP
-        ASSERT_TRUE(hold("LOC25", backFails)) << held.error().toStdString();
+        ASSERT_TRUE(hold(heldFolder, backFails)) << held.error().toStdString();
         click(test::control<QPushButton>(m, "BEditar"));
         retype(test::control<QLineEdit>(m, "txtCliente"), "30");
         retype(test::control<QLineEdit>(m, "txtFax"), "11-22");
@@ -466,7 +468,7 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCannotGoPutsItBackWhole) {
     SKIP_WITHOUT_MOUNTS(c);
     TFMain *m = nullptr;
     QMap<QString, QByteArray> before;
-    ASSERT_NO_FATAL_FAILURE(c.renumber25To30(false, &m, &before));
+    ASSERT_NO_FATAL_FAILURE(c.renumber25To30("LOC25", false, &m, &before));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
@@ -487,16 +489,18 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCanNeitherGoNorComeBackKeepsT
     SKIP_WITHOUT_MOUNTS(c);
     TFMain *m = nullptr;
     QMap<QString, QByteArray> before;
-    ASSERT_NO_FATAL_FAILURE(c.renumber25To30(true, &m, &before));
+    ASSERT_NO_FATAL_FAILURE(c.renumber25To30("LOC25/sub", true, &m, &before));
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
     ASSERT_EQ(c.dialogs.asked.size(), 1u);
     EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
     EXPECT_EQ(c.dialogs.asked[0].text.toStdString(),
               ("No se pudo enviar a la papelera la carpeta " + c.work("LOC25") +
-               QString::fromUtf8(": quedó incompleta y su copia completa está en ") + c.trashCopy("LOC25") +
+               QString::fromUtf8(": quedó incompleta en ") + c.work("LOC25.incompleta") +
+               QString::fromUtf8(" y su copia completa está en ") + c.trashCopy("LOC25") +
                QString::fromUtf8("\r\nEl cliente pasa al número 0030; sus archivos están en ") + c.work("LOC30"))
                   .toStdString());
     EXPECT_EQ(test::treeContents(c.trashCopy("LOC25")), before);
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC25"))) << "no part of the old folder stays a client";
     // The new folder is the whole client in place, with the changes.
     const ClientRecord r = readClientRecord(c.work("LOC30"));
     EXPECT_EQ(r.Office, "0030");
@@ -510,30 +514,88 @@ TEST(MainWindowClients, RenumberingWhenTheOldFolderCanNeitherGoNorComeBackKeepsT
 }
 
 TEST(MainWindowClients, DeletingWhenTheFolderCannotGoPutsItBackWhole) {
-    for (const bool backFails : {false, true}) {
-        SCOPED_TRACE(backFails ? "nor come back" : "put back");
+    const struct {
+        const char *held;
+        bool backFails;
+    } cases[] = {{"LOC04", false}, {"LOC04", true}, {"LOC04/sub", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.held) + (k.backFails ? ", nor come back" : ", put back"));
         TrashOnOtherDisk c;
         SKIP_WITHOUT_MOUNTS(c);
         TFMain *m = c.open();
         QApplication::setActiveWindow(m);
         ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
         const auto before = test::treeContents(c.work("LOC04"));
-        ASSERT_TRUE(c.hold("LOC04", backFails)) << c.held.error().toStdString();
+        ASSERT_TRUE(c.hold(k.held, k.backFails)) << c.held.error().toStdString();
 
         c.dialogs.answer(true);
         click(test::control<QPushButton>(m, "bEliminar"));
         EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
         ASSERT_EQ(c.dialogs.asked.size(), 2u) << "no question about the server";
         EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
-        const QString where =
-            backFails
-                ? QString::fromUtf8(": quedó incompleta y su copia completa está en ") + c.trashCopy("LOC04") +
-                      QString::fromUtf8("\r\nEl cliente 0004 no se eliminó")
-                : QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04");
         EXPECT_EQ(c.dialogs.asked[1].text.toStdString(),
-                  ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") + where).toStdString());
-        EXPECT_EQ(test::treeContents(backFails ? c.trashCopy("LOC04") : c.work("LOC04")), before);
+                  ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
+                   QString::fromUtf8("\r\nEl cliente 0004 no se eliminó\r\nSus archivos están en ") + c.work("LOC04"))
+                      .toStdString());
+        EXPECT_EQ(test::treeContents(c.work("LOC04")), before);
+        EXPECT_TRUE(QDir(c.trashCopy("")).isEmpty()) << "nothing of a folder still whole stays in the trash";
         EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client not deleted";
+        EXPECT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0004");
         EXPECT_TRUE(m->isEnabled());
     }
+}
+
+// Part of the folder can be neither removed nor put back: the whole client is
+// the copy in the trash. The rest is never taken for the client: no browse
+// button shows 0004 (as a blank client) nor writes anything for it, and its
+// folder's name stays free for the copy to come back to.
+TEST(MainWindowClients, DeletingWhenPartOfTheFolderCanNeitherGoNorComeBack) {
+    TrashOnOtherDisk c;
+    SKIP_WITHOUT_MOUNTS(c);
+    c.client(2, "Dos");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    auto *office = test::control<QLineEdit>(m, "txtCliente");
+    click(test::control<QToolButton>(m, "SpeedButton4"));
+    ASSERT_EQ(office->text(), "0004");
+    const auto before = test::treeContents(c.work("LOC04"));
+    ASSERT_TRUE(c.hold("LOC04/sub", true)) << c.held.error().toStdString();
+
+    c.dialogs.answer(true);
+    click(test::control<QPushButton>(m, "bEliminar"));
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    ASSERT_EQ(c.dialogs.asked.size(), 2u) << "no question about the server";
+    EXPECT_EQ(c.dialogs.asked[1].kind, ui::DialogKind::Warning);
+    EXPECT_EQ(c.dialogs.asked[1].text.toStdString(),
+              ("No se pudo enviar a la papelera la carpeta " + c.work("LOC04") +
+               QString::fromUtf8(": quedó incompleta en ") + c.work("LOC04.incompleta") +
+               QString::fromUtf8(" y su copia completa está en ") + c.trashCopy("LOC04") +
+               QString::fromUtf8("\r\nEl cliente 0004 no se eliminó; no se mostrará hasta que esa copia vuelva a ") +
+               c.work("LOC04"))
+                  .toStdString());
+    EXPECT_EQ(test::treeContents(c.trashCopy("LOC04")), before) << "the whole client is in the trash";
+    EXPECT_TRUE(c.log().empty()) << "no \"Baja del cliente\" for a client not deleted";
+    EXPECT_TRUE(m->isEnabled());
+    EXPECT_EQ(office->text(), "0002") << "the first client is shown";
+
+    // Every browse button, from either side of office 4.
+    const auto rest = test::treeContents(c.work("LOC04.incompleta"));
+    const struct {
+        const char *button;
+        const char *shows;
+    } steps[] = {{"SpeedButton1", "0002"}, {"SpeedButton4", "0025"}, {"SpeedButton3", "0002"},
+                 {"SpeedButton2", "0025"}, {"SpeedButton3", "0002"}, {"SpeedButton4", "0025"},
+                 {"SpeedButton4", "0025"}, {"SpeedButton1", "0002"}, {"SpeedButton3", "0002"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.button);
+        click(test::control<QToolButton>(m, s.button));
+        EXPECT_EQ(office->text(), s.shows);
+        EXPECT_EQ(m->currentClient().Office, s.shows);
+    }
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    EXPECT_EQ(c.dialogs.asked.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04"))) << "nothing was written for 0004";
+    EXPECT_FALSE(QFileInfo::exists(c.work("loc04")));
+    EXPECT_EQ(test::treeContents(c.work("LOC04.incompleta")), rest) << "nor into what is left of its folder";
+    EXPECT_EQ(test::treeContents(c.trashCopy("LOC04")), before);
 }
