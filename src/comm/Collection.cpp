@@ -117,16 +117,6 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
     return true;
 }
 
-// The package's settings file replaces the client's. One that is already
-// there byte for byte is left as it is: most runs bring the same file, and
-// a rewrite costs a flush to disk.
-void refreshClientSettings(const QString &folder, const QByteArray &settings) {
-    const QString path = resolveNoCase(folder, QStringLiteral("Telyarvo.TCP"));
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings) return;
-    writeFileAtomic(path, settings, FileMode::OwnerOnly);
-}
-
 // IdFTP2 into the traffic folder; the memo shows the folder as configured.
 QString changeToTrafficFolder(FtpLink &link) {
     FtpClient &c = link.ftp2();
@@ -463,7 +453,8 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                         continue;
                     }
                 }
-                if (extracted) refreshClientSettings(folder, settings);
+                // Not over a save that waits, nor when the file is damaged.
+                if (extracted) takeServerSettings(link, folder, serverBaseName(office), settings);
             } catch (const std::exception &e) {
                 // A failed dial-up, a settings file that cannot be written
                 // (full disk, a folder in its place): the office waits.

@@ -3,7 +3,8 @@
 // are published, the server's traffic folder is listed, and every traffic file
 // of an FTP-served client is downloaded into its client folder, deleted on the
 // server and, for a ".DAZ" archive, unpacked there. The client's settings file
-// is refreshed from its package on the server first.
+// is refreshed from its package on the server first, unless a save of the
+// client waits for its publication, and only with a file the reader accepts.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "comm/PackageFetch.h"
 
 #include "comm/Publication.h"
+#include "core/ClientSettings.h"
 #include "core/FileUtils.h"
 #include "core/FtpSettings.h"
 #include "platform/Errors.h"
@@ -78,6 +79,31 @@ FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const Q
     });
 }
 
+bool clientSaveWaits(const QString &clientFolder) { return existsNoCase(clientFolder, kMarkerUpload); }
+
+QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
+    return QStringLiteral("Oficina ") + nnnn + QStringLiteral(": Telyarvo.tcp de ") + nnnn + kFetchedName +
+           QString::fromUtf8(" dañado (%1 bytes), se conserva la copia local").arg(size);
+}
+
+ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
+                                  const QByteArray &settings) {
+    if (clientSaveWaits(clientFolder)) return ServerSettings::SaveWaits;
+    if (!isReadableClientSettingsFile(settings)) {
+        link.note(damagedServerSettingsLine(nnnn, settings.size()));
+        return ServerSettings::Damaged;
+    }
+    // One that is already there byte for byte is left as it is: most runs of
+    // the collection bring the same file, and a rewrite costs a flush to disk.
+    const QString path = resolveNoCase(clientFolder, kClientSettingsFileName);
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings)
+        return ServerSettings::Taken;
+    current.close();
+    writeFileAtomic(path, settings, FileMode::OwnerOnly);
+    return ServerSettings::Taken;
+}
+
 QString unreadPackageMessage(const QString &nnnn) {
     return QStringLiteral("No se pudo leer el archivo ") + nnnn +
            QString::fromUtf8("Tarifas.zip de FTP.\r\nSe edita la configuración local; al grabar no se publicará.");
@@ -92,7 +118,7 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
     bool unread = false;
     // A save still waiting for its publication holds the newest settings and
     // its package: the server's older copy must not replace them.
-    if (existsNoCase(folder, kMarkerUpload)) {
+    if (clientSaveWaits(folder)) {
         link.ftp1().quit();
         link.showInformation(pendingSaveMessage(nnnn));
         return result;
@@ -119,12 +145,11 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
     if (FileSizeText(localZip) == QLatin1String("0")) QFile::remove(localZip);
     // The package's settings file replaces the local one. A package without
     // one leaves the local file; one that cannot be read leaves it too, but
-    // then the server holds something this edit has not seen.
+    // then the server holds something this edit has not seen. A damaged one
+    // is noted and the local file kept: there is nothing in it to keep.
     try {
-        if (QFileInfo(localZip).isFile() && zipHasEntry(localZip, kSettingsEntry)) {
-            const QByteArray settings = readZipEntry(localZip, kSettingsEntry);
-            writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), settings, FileMode::OwnerOnly);
-        }
+        if (QFileInfo(localZip).isFile() && zipHasEntry(localZip, kSettingsEntry))
+            takeServerSettings(link, folder, nnnn, readZipEntry(localZip, kSettingsEntry));
     } catch (const YarvoError &) {
         unread = true;
     }
@@ -168,6 +193,9 @@ ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QS
     const QString localZip = folder + kFetchedName;
     removeNoCase(folder, kFetchedName);
     if (link.noConnection()) return ServerFetch::Absent;  // nothing fetched, nothing will be uploaded
+    // The client's own settings, saved and not yet published, are the ones
+    // the rebuilt package must carry.
+    if (clientSaveWaits(folder)) return ServerFetch::Absent;
     ServerFetch result = ServerFetch::Failed;
     qint64 size = -1;
     bool retrieving = false;
@@ -193,6 +221,21 @@ ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QS
     link.ftp1().quit();
     if (result == ServerFetch::Fetched && QFileInfo(localZip).size() == 0)
         result = size == 0 ? ServerFetch::Absent : ServerFetch::Failed;
+    // Its settings file is to replace the local one: a damaged one leaves
+    // the client out, its files as they are. An archive that cannot be read
+    // is the caller's to find.
+    if (result == ServerFetch::Fetched) {
+        try {
+            if (zipHasEntry(localZip, kSettingsEntry)) {
+                const QByteArray settings = readZipEntry(localZip, kSettingsEntry);
+                if (!isReadableClientSettingsFile(settings)) {
+                    link.note(damagedServerSettingsLine(nnnn, settings.size()));
+                    result = ServerFetch::Failed;
+                }
+            }
+        } catch (const YarvoError &) {
+        }
+    }
     if (result != ServerFetch::Fetched) QFile::remove(localZip);
     return result;
 }

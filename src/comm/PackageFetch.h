@@ -29,6 +29,31 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
 FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
                                      const QString &memoName, QByteArray *package);
 
+// A save of the client still waits for its publication (the "Upload" marker
+// lies in its folder): what the operator saved here is the truth until it is
+// published, so no work that fetches from the server replaces the client's
+// settings. Every fetch that would write them asks this first.
+bool clientSaveWaits(const QString &clientFolder);
+
+// What became of the settings file a client's package brought.
+enum class ServerSettings {
+    Taken,      // it stands in the client folder (or stood there byte for byte)
+    SaveWaits,  // a save of the client waits: the local file stays
+    Damaged,    // the program's reader refused it: the local file stays, a line says so
+};
+
+// The one way the settings file of office NNNN's package from the server
+// enters its client folder: never over a save that waits, only once the
+// reader accepts it, in one atomic replacement (owner-only). A refused file
+// is named in the memo and FTP.LOG. Throws FileError when the replacement
+// cannot be written (the old file stays).
+ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
+                                  const QByteArray &settings);
+
+// The memo and FTP.LOG line of a settings file of NNNN + "Tarifas.zip" that
+// the reader refused (size: its length in bytes).
+QString damagedServerSettingsLine(const QString &nnnn, qsizetype size);
+
 // The message of an edit whose package could not be fetched or read (user
 // folder layout): the edit goes on locally and its save publishes nothing.
 QString unreadPackageMessage(const QString &nnnn);
@@ -54,8 +79,11 @@ ServerFetch fetchPackageToTemporal(FtpLink &link, const QString &nnnn);
 
 // Replication: fetches NNNN + "Tarifas.zip" from the user folder's tables
 // folder (whatever the layout) into the client folder as "Tarifas.zip".
-// Absent only when the server says it has no such file (or holds an empty
-// one) and under "Sin conexión"; every other failure is Failed.
+// Absent when the server says it has no such file (or holds an empty one),
+// under "Sin conexión", and for a client whose save waits (nothing is
+// fetched: its own settings are the ones to publish); every other failure is
+// Failed, a package whose settings file the reader refuses included (it is
+// noted and removed, and the local file stays).
 ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QString &clientFolder);
 
 }  // namespace yarvo::comm

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "clients/ClientFolders.h"
+#include "comm/PackageFetch.h"
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"
@@ -205,10 +206,11 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
     }
     QFile::remove(tempZip);
 
-    // Nothing since that look could have changed the folder's markers.
+    // Nothing since that look could have changed the folder's markers. The
+    // server's settings file is kept only as the fetch rule allows: never
+    // over a save that waits, never a damaged one.
     if (tablasMarked) {
-        if (QFile::exists(tempTcp))
-            writeFileAtomic(resolveNoCase(folder, QStringLiteral("Telyarvo.TCP")), readWholeFile(tempTcp));
+        if (QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
         buildClientPackage(folder);
     }
     QFile::remove(tempTcp);

@@ -195,6 +195,10 @@ std::vector<quint32> defaultClientSettingsWords() {
     return words;
 }
 
+bool isReadableClientSettingsFile(const QByteArray &bytes) {
+    return bytes.size() >= qsizetype(kClientSettingsWords) * 4;
+}
+
 void createClientSettingsFile(const QString &path) { WordFile(path).writeAllAtomic(defaultClientSettingsWords()); }
 
 bool GetClientSetting(const QString &key, int office, QString &value) {

@@ -2,6 +2,7 @@
 // Telyarvo.TCP, the client settings file of a client folder: the settings of
 // the call shop's field software, read and written one named setting at a time.
 // Every writer of a logged setting adds its line to control.win.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <utility>
@@ -72,5 +73,10 @@ struct ClientSettingsSave {
 void createClientSettingsFile(const QString &path);
 // The 1001 words of a new client settings file (a fresh key word each call).
 std::vector<quint32> defaultClientSettingsWords();
+
+// Whether bytes that came from elsewhere (a package on the server) read as a
+// client settings file: every setting is read from the 1001 words of the
+// format, and a shorter file fails those reads.
+bool isReadableClientSettingsFile(const QByteArray &bytes);
 
 }  // namespace yarvo

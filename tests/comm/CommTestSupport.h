@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -37,6 +38,11 @@ public:
     void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
     void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
 };
+
+// A client settings file the program's reader accepts (the 1001 words of its
+// format), told apart by the text it starts with; printable, so it also
+// travels as a program argument.
+inline QByteArray soundSettings(const QByteArray &tag) { return tag.leftJustified(4004, '.'); }
 
 // A user with every right; main windows given commServices().
 inline void useCommServices() { session::setUserRights(QStringLiteral("123456") + QString(18, QLatin1Char(' '))); }
@@ -119,6 +125,21 @@ protected:
         p.waitForFinished(30000);
         if (output) *output = p.readAll();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // An archive made by Info-ZIP "zip" from files of the given names and contents.
+    static QByteArray infoZip(const QList<QPair<QString, QByteArray>> &entries) {
+        QTemporaryDir dir;
+        QStringList args{QStringLiteral("-j"), QStringLiteral("-q"), QStringLiteral("-X"), dir.path() + "/out.zip"};
+        for (const auto &e : entries) {
+            QFile f(dir.path() + "/" + e.first);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(e.second);
+            f.close();
+            args << f.fileName();
+        }
+        EXPECT_EQ(run(QStringLiteral("zip"), args), 0);
+        QFile out(dir.path() + "/out.zip");
+        return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
     }
     static QStringList zipNames(const QString &path) {
         QByteArray out;

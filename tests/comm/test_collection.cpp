@@ -15,6 +15,7 @@
 
 #include "clients/ClientRecord.h"
 #include "comm/Collection.h"
+#include "comm/PackageFetch.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
@@ -22,6 +23,7 @@
 using namespace yarvo;
 using namespace yarvo::comm;
 using yarvo::test::CommTest;
+using yarvo::test::soundSettings;
 
 namespace {
 
@@ -122,7 +124,7 @@ TEST_F(CollectionTest, RunTakesTrafficOfServedClientsAndLeavesTheRest) {
     writeWork("LOC20/Upload_Tablas", "");
 
     server.write("oficinas/tablas/0012Tarifas.zip",
-                 zipOf({{"Telyarvo.tcp", "fresh settings"}, {"01012003.TAB", "tab"}}));
+                 zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}, {"01012003.TAB", "tab"}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
     server.write(trfPath("001225012003130000.DAZ"), zipOf({{"25012003.DAW", "daw records"},
                                                            {"../escaped.DAW", "outside"},
@@ -141,7 +143,7 @@ TEST_F(CollectionTest, RunTakesTrafficOfServedClientsAndLeavesTheRest) {
     EXPECT_TRUE(existsWork("LOC12/25012003130000.DAZ"));
     EXPECT_EQ(readWork("LOC12/25012003.DAW"), "daw records");
     EXPECT_EQ(readWork("LOC12/DATO.TCP"), record12);
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh settings"));
     EXPECT_FALSE(QFile::exists(work("escaped.DAW")));
     EXPECT_FALSE(existsWork("LOC12/escaped.DAW"));
     EXPECT_FALSE(existsWork("LOC12/26012003120000.TRF"));
@@ -164,7 +166,7 @@ TEST_F(CollectionTest, RunTakesTrafficOfServedClientsAndLeavesTheRest) {
 
 TEST_F(CollectionTest, GuardsLeaveTheTimerAndKindsFollowTheOptions) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
     server.write(trfPath("001225012003130000.DAZ"), zipOf({{"25012003.DAW", "daw"}}));
 
@@ -211,11 +213,11 @@ TEST_F(CollectionTest, GuardsLeaveTheTimerAndKindsFollowTheOptions) {
 TEST_F(CollectionTest, FixedFoldersUseTheFoldersOfTheSettingsFile) {
     account.layout = FtpLayout::FixedFolders;
     makeClient(12, 4);
-    server.write("Tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("Tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     server.write("Trafico/001225012003120000.TRF", "trf records");
     ASSERT_TRUE(collectionRun(*link, control));
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf records");
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh settings"));
     EXPECT_FALSE(server.exists("Trafico/001225012003120000.TRF"));
     EXPECT_TRUE(memo.contains("Listing Trafico"));
 }
@@ -228,7 +230,7 @@ TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
     inEdit = 15;
     for (int office : {12, 14, 15})
         server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
-                     zipOf({{"Telyarvo.tcp", "fresh " + QByteArray::number(office)}}));
+                     zipOf({{"Telyarvo.tcp", soundSettings("fresh " + QByteArray::number(office))}}));
     QStringList names;
     for (int office : {12, 13, 14, 15})
         for (int hour = 10; hour < 13; ++hour) {
@@ -246,8 +248,8 @@ TEST_F(CollectionTest, OneLoginPerClientAndOnePackagePerOfficeInARun) {
         const QString local = QStringLiteral("LOC%1/").arg(name.mid(2, 2)) + name.mid(4);
         EXPECT_EQ(readWork(local), taken ? "records " + name.toLatin1() : QByteArray()) << name.toStdString();
     }
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh 12");
-    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), "fresh 14");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh 12"));
+    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), soundSettings("fresh 14"));
     EXPECT_EQ(readWork("LOC15/Telyarvo.TCP"), "old settings");
     EXPECT_EQ(sentCount("USER"), 2);  // one login for each client
     EXPECT_EQ(sentCount("RETR 0012Tarifas.zip"), 1);
@@ -277,7 +279,7 @@ protected:
 
 TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTheRun) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     const QByteArray records(120, 'r');
     const QString shortSize = "001225012003100000.TRF", cut = "001225012003110000.TRF",
                   endless = "001225012003120000.TRF", good = "001225012003130000.TRF";
@@ -315,7 +317,7 @@ TEST_F(OddServerCollectionTest, OnlyWholeFilesAreDeletedAndABadFileDoesNotStopTh
 
 TEST_F(OddServerCollectionTest, DeletesGoOnPastARefusalAndAfterADroppedConnection) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     QStringList names;
     for (int minute = 10; minute < 16; ++minute) {
         names << "00122501200312" + QString::number(minute) + "00.TRF";
@@ -340,11 +342,11 @@ TEST_F(OddServerCollectionTest, DeletesGoOnPastARefusalAndAfterADroppedConnectio
 }
 
 TEST_F(CollectionTest, AnUnchangedSettingsFileIsNotRewritten) {
-    makeClient(12, 4, "fresh settings");
+    makeClient(12, 4, soundSettings("fresh settings"));
     makeClient(14, 4, "old settings");
     for (int office : {12, 14}) {
         server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
-                     zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+                     zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
         server.write(trfPath(QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + "25012003120000.TRF"), "trf");
     }
     const auto inode = [this](const QString &name) {
@@ -355,17 +357,17 @@ TEST_F(CollectionTest, AnUnchangedSettingsFileIsNotRewritten) {
 
     ASSERT_TRUE(collectionRun(*link, control));
 
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh settings"));
     EXPECT_EQ(inode("LOC12/Telyarvo.TCP"), before12);
-    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), soundSettings("fresh settings"));
     EXPECT_NE(inode("LOC14/Telyarvo.TCP"), before14);
 }
 
 TEST_F(OddServerCollectionTest, PackageThatNeverEndsKeepsTheOfficesTrafficOnTheServer) {
     makeClient(12, 4);
     makeClient(13, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
-    server.write("oficinas/tablas/0013Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh 13"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
+    server.write("oficinas/tablas/0013Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh 13")}}));
     server.write(trfPath("001225012003120000.TRF"), "trf 12");
     server.write(trfPath("001325012003120000.TRF"), "trf 13");
     server.setOrders(R"({"endless": ["0012Tarifas.zip"]})");
@@ -377,14 +379,14 @@ TEST_F(OddServerCollectionTest, PackageThatNeverEndsKeepsTheOfficesTrafficOnTheS
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "old settings");
     EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF")));
     EXPECT_FALSE(existsWork("LOC12/25012003120000.TRF"));
-    EXPECT_EQ(readWork("LOC13/Telyarvo.TCP"), "fresh 13");
+    EXPECT_EQ(readWork("LOC13/Telyarvo.TCP"), soundSettings("fresh 13"));
     EXPECT_EQ(readWork("LOC13/25012003120000.TRF"), "trf 13");
     EXPECT_EQ(QDir(work("Temporal")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
     // The client's own stall limit far above the listing's, so only the
     // listing's bound can stop the stalled listing.
@@ -423,7 +425,7 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
 // much closer together than the bound.
 TEST_F(OddServerCollectionTest, SlowListingThatKeepsMovingIsTakenWhole) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     server.write(trfPath("001225012003120000.TRF"), "trf records");
     server.setOrders(R"({"slow_list": {"pace": 0.02, "seconds": 5}})");
     CollectionLimits limits;
@@ -440,7 +442,7 @@ TEST_F(OddServerCollectionTest, SlowListingThatKeepsMovingIsTakenWhole) {
 // traffic file: a file that never ends stops at the cap.
 TEST_F(OddServerCollectionTest, HugeSizeAnswerKeepsTheTrafficCap) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     const QString name = "001225012003120000.TRF";
     server.write(trfPath(name), "trf records");
     for (const char *size : {"9223372036854775807", "9223372036854775000", "-9223372036854775807"}) {
@@ -485,7 +487,7 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
         for (int office : {12, 13}) {
             const QString nnnn = QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0'));
             server.write("oficinas/tablas/" + nnnn + "Tarifas.zip",
-                         zipOf({{"Telyarvo.tcp", "fresh " + nnnn.toLatin1()}}));
+                         zipOf({{"Telyarvo.tcp", soundSettings("fresh " + nnnn.toLatin1())}}));
             server.write(trfPath(nnnn + "25012003120000.TRF"), "trf " + nnnn.toLatin1());
         }
         if (c.folderInPlace) {
@@ -523,7 +525,7 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
         dials = 10;
         ASSERT_TRUE(collectionRun(*link, control)) << c.fault;
         EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "trf 0012") << c.fault;
-        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh 0012") << c.fault;
+        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh 0012")) << c.fault;
         EXPECT_EQ(starts, 2) << c.fault;
     }
 
@@ -549,7 +551,7 @@ TEST_F(OddServerCollectionTest, AFailingOfficeIsSkippedAndTheTimerGoesOn) {
 // appended is lost; the next run takes it whole under the same name.
 TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsDownloadStaysOnTheServer) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     const QString growing = "001225012003120000.TRF", still = "001225012003130000.TRF";
     server.write(trfPath(growing), "ten calls");
     server.write(trfPath(still), "closed file");
@@ -578,7 +580,7 @@ TEST_F(OddServerCollectionTest, AFileThatGrowsAfterItsDownloadStaysOnTheServer) 
 // it could hold are taken.
 TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     const QString before = "001225012003100000.TRF", held = "001225012003110000.TRF",
                   streamed = "001225012003120000.TRF", after = "001225012003130000.TRF";
     const QByteArray small(3000, 's'), large(200 * 1024, 'l'), huge(1536 * 1024, 'h');
@@ -629,7 +631,7 @@ TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
 // whole in its client folder, and the next run takes whatever is left.
 TEST_F(CollectionTest, ARunKilledAtAnyPointLosesNoFile) {
     makeClient(12, 4);
-    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", "fresh settings"}}));
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     QMap<QString, QByteArray> files;
     for (int round = 0; round < 12; ++round) {
         for (int i = 0; i < 40; ++i) {
@@ -672,7 +674,8 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
     makeClient(12, 4);
     makeClient(13, 4);
     for (const char *office : {"0012", "0013"})
-        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office), zipOf({{"Telyarvo.tcp", "fresh"}}));
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office),
+                     zipOf({{"Telyarvo.tcp", soundSettings("fresh")}}));
     // Office 13's settings file cannot be written: a folder in its place.
     QFile::remove(work("LOC13/Telyarvo.TCP"));
     ASSERT_TRUE(QDir().mkpath(work("LOC13/Telyarvo.TCP")));
@@ -709,6 +712,90 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
         "^(25/01/2003 12:00:05: )?Oficina 0013 omitida, su tráfico queda en el servidor: .");
     EXPECT_EQ(memo.filter(skipped).size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(log.filter(skipped).size(), 1);
+}
+
+// A save that waits for its publication holds the client's settings until it
+// is published. Runs whose publication fails again, because the server
+// refuses every upload or because the batch ended at another client's
+// unreadable package before reaching them, take the traffic of the waiting
+// clients but never the server's older settings file.
+TEST_F(OddServerCollectionTest, ASaveThatWaitsKeepsItsSettingsThroughEveryRun) {
+    const QByteArray saved = soundSettings("saved here: 6 days without telesupervision");
+    const QByteArray shops = soundSettings("the shop's old values: 0 days");
+    for (int office : {12, 14}) {
+        const QString loc = QStringLiteral("LOC%1/").arg(office);
+        makeClient(office, 4, saved);
+        writeWork(loc + "Upload", "\r\n");
+        writeWork(loc + "tarifas.zip", zipOf({{"Telyarvo.tcp", saved}}));
+        server.write(QStringLiteral("oficinas/tablas/00%1Tarifas.zip").arg(office), zipOf({{"Telyarvo.tcp", shops}}));
+        server.write(trfPath("00" + QString::number(office) + "25012003120000.TRF"), "calls");
+    }
+    const QByteArray package12 = server.read("oficinas/tablas/0012Tarifas.zip");
+    server.setOrders(R"({"refuse_stor": true})");
+    const auto unchanged = [&](const char *when) {
+        for (const char *loc : {"LOC12/", "LOC14/"}) {
+            SCOPED_TRACE(std::string(when) + " " + loc);
+            EXPECT_EQ(readWork(QString(loc) + "Telyarvo.TCP"), saved);
+            EXPECT_TRUE(existsWork(QString(loc) + "Upload"));
+            EXPECT_TRUE(existsWork(QString(loc) + "tarifas.zip"));
+        }
+        EXPECT_TRUE(existsWork("LOC12/25012003120000.TRF")) << "the traffic is taken all the same";
+        EXPECT_TRUE(existsWork("LOC14/25012003120000.TRF"));
+    };
+
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(sentCount("APPE"), 2) << "both waiting saves were tried";
+    EXPECT_EQ(sentCount("RETR 0012Tarifas.zip") + sentCount("RETR 0014Tarifas.zip"), 2);
+    unchanged("uploads refused");
+
+    // A client before them whose files cannot be written (a folder where its
+    // settings file belongs) ends the batch: neither waiting save is tried,
+    // and the run goes on with the traffic.
+    makeClient(11, 4);
+    writeWork("LOC11/Upload_Tablas", "");
+    QFile::remove(work("LOC11/Telyarvo.TCP"));
+    ASSERT_TRUE(QDir().mkpath(work("LOC11/Telyarvo.TCP")));
+    server.write("oficinas/tablas/0011Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("field settings of 11")}}));
+    for (int office : {12, 14})
+        server.write(trfPath("00" + QString::number(office) + "25012003130000.TRF"), "more calls");
+    wire.clear();
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(memo.filter(QRegularExpression("^Publicación fallida, los clientes siguen marcados: ")).size(), 1)
+        << memo.join('\n').toStdString();
+    EXPECT_EQ(sentCount("APPE"), 0);
+    EXPECT_TRUE(existsWork("LOC11/Upload_Tablas"));
+    EXPECT_TRUE(existsWork("LOC12/25012003130000.TRF"));
+    unchanged("batch ended before them");
+    EXPECT_EQ(server.read("oficinas/tablas/0012Tarifas.zip"), package12) << "the server's package stays";
+}
+
+// A settings file from the server replaces the client's only once the
+// program's reader accepts it: a damaged one (14 bytes where the format holds
+// 4,004) is refused with a line in the memo and FTP.LOG, the local file
+// stays byte for byte, and the office's traffic is taken; a sound one
+// replaces the local file.
+TEST_F(OddServerCollectionTest, ADamagedSettingsFileFromTheServerIsRefused) {
+    const QByteArray local = soundSettings("local settings of 12");
+    makeClient(12, 4, local);
+    makeClient(14, 4);
+    const QByteArray damaged = "fresh settings";
+    ASSERT_EQ(damaged.size(), 14);
+    server.write("oficinas/tablas/0012Tarifas.zip", infoZip({{"Telyarvo.tcp", damaged}}));
+    server.write("oficinas/tablas/0014Tarifas.zip", infoZip({{"Telyarvo.tcp", soundSettings("sound 14")}}));
+    server.write(trfPath("001225012003120000.TRF"), "calls of 12");
+    server.write(trfPath("001425012003120000.TRF"), "calls of 14");
+
+    ASSERT_TRUE(collectionRun(*link, control));
+
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), local);
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls of 12");
+    const QString line = QString::fromUtf8(
+        "Oficina 0012: Telyarvo.tcp de 0012Tarifas.zip dañado (14 bytes), se conserva la copia local");
+    EXPECT_EQ(damagedServerSettingsLine("0012", 14), line);
+    EXPECT_EQ(memo.count(line), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(ftpLog().split("\r\n").contains("25/01/2003 12:00:05: " + line)) << ftpLog().toStdString();
+    EXPECT_EQ(readWork("LOC14/Telyarvo.TCP"), soundSettings("sound 14"));
+    EXPECT_EQ(QFileInfo(work("LOC14/Telyarvo.TCP")).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "comm/PackageFetch.h"
 #include "core/FtpSettings.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
 
@@ -11,6 +12,7 @@
 using namespace yarvo;
 using namespace yarvo::comm;
 using yarvo::test::CommTest;
+using yarvo::test::soundSettings;
 
 namespace {
 class PackageFetchTest : public CommTest {
@@ -57,9 +59,9 @@ protected:
 }  // namespace
 
 TEST_F(PackageFetchTest, EditTakesTheServersSettingsFile) {
-    serverPackage("0012Tarifas.zip", "from the shop");
+    serverPackage("0012Tarifas.zip", soundSettings("from the shop"));
     EXPECT_EQ(edit(), EditFetch::MayPublish);
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "from the shop");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("from the shop"));
     EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
     EXPECT_TRUE(memo.contains("download 0012Tarifas.zip"));
     EXPECT_TRUE(information.isEmpty());
@@ -79,9 +81,9 @@ TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
     // An upload that stopped before its rename: a whole archive takes the
     // final name and is fetched; a cut one is deleted, never fetched.
     QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
-    serverPackage("0012", "recovered");
+    serverPackage("0012", soundSettings("recovered"));
     EXPECT_EQ(edit(), EditFetch::MayPublish);
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "recovered");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("recovered"));
     EXPECT_TRUE(server.exists("oficinas/tablas/0012Tarifas.zip"));
     EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
 
@@ -91,7 +93,7 @@ TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
     EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
     EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip no existe en FTP"});
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "recovered");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("recovered"));
 }
 
 TEST_F(PackageFetchTest, FixedFoldersFailureRefusesTheSave) {
@@ -167,9 +169,9 @@ TEST_F(PackageFetchTest, FixedFoldersSaveTellsAFailedDownloadFromNoPackage) {
 }
 
 TEST_F(PackageFetchTest, ReplicationFetchTellsNoPackageFromAFailure) {
-    serverPackage("0012Tarifas.zip", "from the shop");
+    serverPackage("0012Tarifas.zip", soundSettings("from the shop"));
     EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Fetched);
-    EXPECT_EQ(readZipEntry(work("LOC12/Tarifas.zip"), "Telyarvo.tcp"), "from the shop");
+    EXPECT_EQ(readZipEntry(work("LOC12/Tarifas.zip"), "Telyarvo.tcp"), soundSettings("from the shop"));
     EXPECT_TRUE(memo.contains("download Tarifas.zip"));
     EXPECT_FALSE(ftp1.isConnected());
 
@@ -184,7 +186,7 @@ TEST_F(PackageFetchTest, ReplicationFetchTellsNoPackageFromAFailure) {
     EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
 
     // A 550 to the download of a file the server has just reported.
-    serverPackage("0012Tarifas.zip", "from the shop");
+    serverPackage("0012Tarifas.zip", soundSettings("from the shop"));
     hideDuringDownload("oficinas/tablas/0012Tarifas.zip", {});
     EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Failed);
     EXPECT_TRUE(server.exists("oficinas/tablas/0012Tarifas.zip"));
@@ -196,6 +198,58 @@ TEST_F(PackageFetchTest, ReplicationFetchTellsNoPackageFromAFailure) {
     // "Sin conexión": nothing is fetched, and nothing will be uploaded.
     noConnection = true;
     EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
+}
+
+// A settings file from the server replaces the local one only once the
+// program's reader accepts it: a damaged one (14 bytes where the format holds
+// 4,004) is refused with a line in the memo and FTP.LOG, by the edit and by
+// the replication alike, and the local file stays byte for byte.
+TEST_F(PackageFetchTest, ADamagedSettingsFileFromTheServerIsRefused) {
+    const QByteArray local = soundSettings("local");
+    writeWork("LOC12/Telyarvo.TCP", local);
+    server.write("oficinas/tablas/0012Tarifas.zip", infoZip({{"Telyarvo.tcp", "fresh settings"}}));
+    const QString line = damagedServerSettingsLine("0012", 14);
+    EXPECT_EQ(line, QString::fromUtf8(
+                        "Oficina 0012: Telyarvo.tcp de 0012Tarifas.zip dañado (14 bytes), se conserva la copia local"));
+    const auto logged = [&] {
+        return fromCp1252(readWork("FTP.LOG")).split("\r\n").count("25/01/2003 12:00:05: " + line);
+    };
+
+    // The edit goes on with the local settings, and its save may publish
+    // them: the server's file holds nothing to keep.
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), local);
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+    EXPECT_EQ(memo.count(line), 1) << memo.join('\n').toStdString();
+    EXPECT_EQ(logged(), 1);
+
+    // The replication leaves the client out.
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Failed);
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), local);
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
+    EXPECT_EQ(memo.count(line), 2);
+    EXPECT_EQ(logged(), 2);
+
+    // A sound one replaces the local file, owner-only.
+    server.write("oficinas/tablas/0012Tarifas.zip", infoZip({{"Telyarvo.tcp", soundSettings("from the shop")}}));
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("from the shop"));
+    EXPECT_EQ(QFile(work("LOC12/Telyarvo.TCP")).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(memo.count(line), 2);
+}
+
+// A client whose save waits for its publication: no fetch replaces its
+// settings, the edit's nor the replication's, which fetches nothing and
+// lets the local settings be published.
+TEST_F(PackageFetchTest, ASaveThatWaitsIsNeverReplacedByAFetch) {
+    serverPackage("0012Tarifas.zip", soundSettings("from the shop"));
+    writeWork("LOC12/Upload", "\r\n");
+    EXPECT_EQ(edit(), EditFetch::MayPublish);
+    EXPECT_EQ(information, QStringList{pendingSaveMessage("0012")});
+    EXPECT_EQ(fetchReplicationPackage(*link, "0012", work("LOC12")), ServerFetch::Absent);
+    EXPECT_EQ(sentCount("RETR"), 0);
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local");
+    EXPECT_FALSE(existsWork("LOC12/Tarifas.zip"));
 }
 
 namespace {

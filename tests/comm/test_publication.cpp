@@ -4,14 +4,17 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "comm/PackageFetch.h"
 #include "comm/Publication.h"
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;
 using namespace yarvo::comm;
 using yarvo::test::CommTest;
+using yarvo::test::soundSettings;
 
 namespace {
 
@@ -173,7 +176,7 @@ TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRenam
     makeClient("LOC07");
     writeWork("LOC07/Upload_Tablas", "");
     // Only the temporary name is on the server: an upload whose rename was lost.
-    makeZip(server.path(tablas("0007")), {{"Telyarvo.tcp", "field settings"}, {"old.TAB", "old"}});
+    makeZip(server.path(tablas("0007")), {{"Telyarvo.tcp", soundSettings("field settings")}, {"old.TAB", "old"}});
     // "Upload" with nothing to upload: the marker goes, nothing is sent.
     writeWork("loc100/Upload", "\r\n");
     // Not a client folder name: never looked at.
@@ -187,11 +190,11 @@ TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRenam
     subir(*link, QString());
 
     EXPECT_LT(indexOfSent("RNFR 0007"), indexOfSent("RETR 0007Tarifas.zip"));
-    EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), "field settings");
+    EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), soundSettings("field settings"));
     const QString p7 = server.path(tablas("0007Tarifas.zip"));
     EXPECT_TRUE(zipTests(p7));
     EXPECT_EQ(zipNames(p7), QStringList({"01012003.COS", "01012003.TAB", "Telyarvo.TCP"}));
-    EXPECT_EQ(zipEntry(p7, "Telyarvo.TCP"), "field settings");
+    EXPECT_EQ(zipEntry(p7, "Telyarvo.TCP"), soundSettings("field settings"));
     EXPECT_FALSE(existsWork("LOC07/Upload_Tablas"));
     EXPECT_FALSE(server.exists(tablas("0007")));
 
@@ -206,6 +209,45 @@ TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRenam
     EXPECT_FALSE(existsWork("Temporal/Tarifas.zip"));
     EXPECT_TRUE(memo.contains("download 0007"));
     EXPECT_FALSE(ftp1.isConnected());
+}
+
+// The batch keeps the server's settings file for new tables only as the
+// fetch rule allows: a save that waits keeps the operator's settings, and a
+// damaged file (made by Info-ZIP) is refused with a line in the memo and
+// FTP.LOG. The rebuilt package carries the local file either way.
+TEST_F(PublicationTest, BatchTakesTheServersSettingsOnlyWhenNoSaveWaitsAndTheReaderAcceptsThem) {
+    struct Case {
+        const char *what;
+        bool saveWaits;
+        QByteArray serverSettings;
+        QString line;  // in the memo and FTP.LOG; empty: none
+    } cases[] = {
+        {"a save waits", true, soundSettings("field settings"), {}},
+        {"damaged on the server", false, "fresh settings", damagedServerSettingsLine("0007", 14)},
+    };
+    const QByteArray local = soundSettings("saved here");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        memo.clear();
+        makeClient("LOC07", local);
+        writeWork("LOC07/Upload_Tablas", "");
+        if (c.saveWaits) writeWork("LOC07/Upload", "\r\n");
+        server.write(tablas("0007Tarifas.zip"), infoZip({{"Telyarvo.tcp", c.serverSettings}, {"old.TAB", "old"}}));
+
+        subir(*link, QString());
+
+        EXPECT_EQ(readWork("LOC07/Telyarvo.TCP"), local);
+        EXPECT_EQ(zipEntry(server.path(tablas("0007Tarifas.zip")), "Telyarvo.TCP"), local);
+        EXPECT_FALSE(existsWork("LOC07/Upload"));
+        EXPECT_FALSE(existsWork("LOC07/Upload_Tablas"));
+        EXPECT_TRUE(messages.isEmpty());
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(memo.filter("Telyarvo.tcp").isEmpty()) << memo.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(memo.count(c.line), 1) << memo.join('\n').toStdString();
+            EXPECT_TRUE(readWork("FTP.LOG").contains(toCp1252(c.line)));
+        }
+    }
 }
 
 TEST_F(PublicationTest, FailedUploadKeepsTheMarkerAndNeverTakesTheFinalName) {

@@ -69,7 +69,7 @@ protected:
 TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
     makeClient(12, 4);
     // The client's package on the server, whose settings file the run takes.
-    writeWork("pkg/Telyarvo.tcp", "settings");
+    writeWork("pkg/Telyarvo.tcp", test::soundSettings("settings"));
     createZip(work("pkg/p.zip"), work("pkg"), {"Telyarvo.tcp"});
     server.write("oficinas/tablas/0012Tarifas.zip", readWork("pkg/p.zip"));
     server.write("oficinas/trf/001225012003120000.TRF", "first");
@@ -101,7 +101,7 @@ TEST_F(CommServicesTest, CollectionTimerRunsOnceAndEndsAsArmed) {
     main->Timer2Timer();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "first");
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), test::soundSettings("settings"));
     EXPECT_FALSE(server.exists("oficinas/trf/001225012003120000.TRF"));
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(test::control<QTimer>(main, "Timer2")->isActive());
