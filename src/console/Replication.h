@@ -7,6 +7,7 @@
 #include "console/settings/ClientSettingsPage.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -65,11 +66,25 @@ struct ReplicationHooks {
 };
 
 // One target: a stale package left from an earlier run is removed, the
-// package fetched, its settings file taken, the items written and logged,
-// the package rebuilt and handed to the upload. False, with nothing written,
-// when the fetch failed or brought a package that cannot be read: the
-// server's package stays as it is. Throws on file errors.
+// package fetched, its settings file taken, the items written, the package
+// rebuilt and handed to the upload. The settings go in one rewrite of
+// Telyarvo.TCP, then their control.win lines, then their Log.dat entries,
+// then the record and the table files, then the package: the target gets
+// all of them or, when one fails, none (what was done is undone and the
+// error, a YarvoError of the failure's kind, says so). False, with nothing
+// written, when the fetch failed or brought a package that cannot be read:
+// the server's package stays as it is.
 bool replicateToClient(int office, const ReplicationRequest &request, const ReplicationHooks &hooks);
+
+// A run over the targets in order. stop, asked before each target, ends the
+// run quietly. The first target that fails ends the run with an error whose
+// message adds which targets got the changes and which did not.
+struct ReplicationRun {
+    QStringList replicated;  // four-digit numbers
+    QStringList skipped;     // their package could not be fetched or read
+};
+ReplicationRun runReplication(const QList<int> &offices, const ReplicationRequest &request,
+                              const ReplicationHooks &hooks, const std::function<bool()> &stop = {});
 
 // The message after a run that left clients out because their package on
 // the server could not be fetched or read (four-digit numbers).

@@ -5,13 +5,18 @@
 #include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/Zip.h"
+#include "support/ChildProcess.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
 
 using namespace yarvo;
 
@@ -34,6 +39,10 @@ struct Replica {
                       encodeClientRecord(rec));
     }
     QString work(const QString &relative) const { return env.workingFolder() + relative; }
+    // A file of the working folder; empty when there is none.
+    QByteArray workFile(const QString &relative) const {
+        return QFileInfo::exists(work(relative)) ? readWholeFile(work(relative)) : QByteArray();
+    }
     QStringList logTexts() const {
         QStringList out;
         if (!QFileInfo::exists(work("Log.dat"))) return out;
@@ -49,6 +58,14 @@ struct Replica {
     ReplicationRequest r;
     ReplicationHooks hooks;
 };
+
+// The rate-table files a client folder holds, by name.
+QStringList tableFiles(const QString &folder) {
+    QStringList out;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
+        if (QStringList({"TAB", "COS", "DAT", "TBL"}).contains(QFileInfo(name).suffix().toUpper())) out << name;
+    return out;
+}
 
 }  // namespace
 
@@ -165,16 +182,56 @@ TEST(Replication, TableFilesAndRecordOfTheTarget) {
         EXPECT_EQ(t.env.readFile("work/" + f + "A.TBL"), "new-tbl");
         EXPECT_FALSE(QFileInfo::exists(t.work(f + "viejo.tab")));
         EXPECT_FALSE(QFileInfo::exists(t.work(f + "B.DAT")));
-        EXPECT_TRUE(QFileInfo::exists(t.work(f + "costo.cos")));
+        EXPECT_FALSE(QFileInfo::exists(t.work(f + "costo.cos"))) << "a cost file goes with the old tables";
     }
     // No setting was written: no settings file is made up for the package.
-    EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), QStringList({"costo.cos", "A.TBL"}));
+    EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), QStringList({"A.TBL"}));
     EXPECT_FALSE(QFileInfo::exists(t.work("LOC02/Telyarvo.TCP")));
 
     // An acronym that would leave the tables folder stops before anything is touched.
     t.r.acronym = "../LOC02";
     EXPECT_THROW(replicateToClient(3, t.r, t.hooks), YarvoError);
     EXPECT_TRUE(QFileInfo::exists(t.work("LOC03/A.TBL")));
+}
+
+// A ".TAB" is priced by the ".COS" beside it: the new acronym's pair
+// replaces the old pair, in the folder and in the package, and another table
+// kind leaves no cost file behind.
+TEST(Replication, ATabTravelsWithItsCostFile) {
+    Replica t;
+    t.client(2, 4);
+    t.env.writeFile("work/TABLAS/NUEVO/NEW.TAB", "new-tab");
+    t.env.writeFile("work/TABLAS/NUEVO/NEW.COS", "new-cos");
+    t.env.writeFile("work/TABLAS/NUEVO/NEW.DAT", "new-dat");
+    t.env.writeFile("work/LOC02/old.tab", "old-tab");
+    t.env.writeFile("work/LOC02/old.cos", "old-cos");
+    t.r.acronym = "NUEVO";
+    t.r.connection = "FTP";
+    t.r.items[ReplRetries] = true;
+    t.r.page.retries = "2";
+    QStringList uploaded;
+    t.hooks.uploadPackage = [&](int, const QString &, const QString &package) { uploaded = zipEntryNames(package); };
+    const struct {
+        int item;
+        int kind;
+        QStringList folder;   // the table files the client folder ends with
+        QStringList package;  // the entries of the package uploaded
+    } cases[] = {
+        {ReplAcronym, 0, {"NEW.COS", "NEW.TAB"}, {"NEW.COS", "NEW.TAB", "Telyarvo.TCP"}},
+        {ReplTableKind, 1, {"NEW.DAT"}, {"NEW.DAT", "Telyarvo.TCP"}},
+        {ReplTableKind, 0, {"NEW.COS", "NEW.TAB"}, {"NEW.COS", "NEW.TAB", "Telyarvo.TCP"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        t.r.items[ReplAcronym] = c.item == ReplAcronym;
+        t.r.items[ReplTableKind] = c.item == ReplTableKind;
+        t.r.tableKindIndex = c.kind;
+        ASSERT_TRUE(replicateToClient(2, t.r, t.hooks));
+        EXPECT_EQ(tableFiles(t.work("LOC02")), c.folder);
+        EXPECT_EQ(uploaded, c.package);
+        EXPECT_EQ(zipEntryNames(t.work("LOC02/tarifas.zip")), c.package);
+    }
+    EXPECT_EQ(t.env.readFile("work/LOC02/NEW.COS"), "new-cos");
 }
 
 // The package is built from the folder as the replication left it: tables
@@ -290,4 +347,153 @@ TEST(Replication, ClientListAndLines) {
     EXPECT_EQ(officeOfReplicationLine(list[1].line), 30);
     EXPECT_THROW(officeOfReplicationLine("abcd|x"), YarvoError);
     EXPECT_THROW(officeOfReplicationLine("0000|x"), YarvoError);
+}
+
+// A disk that fills up at each step of a client's replication: the client
+// gets every item (settings, their control.win lines and Log.dat entries,
+// record, tables and package) or none, and the message says which clients
+// got the changes, which did not, and what failed.
+TEST(Replication, AFullDiskLeavesEachClientWholeOldOrWholeNew) {
+    Replica t;
+    const QString w = t.env.workingFolder();
+    const QString efbig = QString::fromLocal8Bit(strerror(EFBIG));
+    const QList<int> offices = {2, 3, 4};
+    for (int office : offices) {
+        t.client(office, 1);
+        const QString f = QStringLiteral("work/LOC%1/").arg(office, 2, 10, QLatin1Char('0'));
+        t.env.writeFile(f + "old.tab", "old-tab");
+        t.env.writeFile(f + "old.cos", "old-cos");
+    }
+    t.r.items[ReplPassword] = true;
+    t.r.items[ReplDaysWithoutTelesupervision] = true;
+    t.r.items[ReplLockedLines] = true;
+    t.r.items[ReplRetries] = true;
+    t.r.items[ReplTableKind] = true;
+    t.r.items[ReplAcronym] = true;
+    t.r.page.password = "4321";
+    t.r.page.daysWithoutTelesupervision = "9";
+    t.r.page.lockedLines = "3";
+    t.r.page.retries = "2";
+    t.r.acronym = "NUEVO";
+    t.r.tableKindIndex = 0;  // *.TAB
+    t.r.connection = "MODEM";
+
+    // What a client holds: every file of its folder, and what the two logs say of it.
+    struct ClientState {
+        std::map<QString, QByteArray> files;
+        int controlLines = 0;
+        int logEntries = 0;
+        bool operator==(const ClientState &) const = default;
+        std::string text() const {
+            QString out;
+            for (const auto &[name, bytes] : files) out += name + QStringLiteral("(%1) ").arg(bytes.size());
+            return (out + QStringLiteral("control.win %1, Log.dat %2").arg(controlLines).arg(logEntries)).toStdString();
+        }
+    };
+    const auto stateOf = [&](int office) {
+        ClientState s;
+        const QString folder = t.work(QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0')));
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            s.files[name] = readWholeFile(folder + name);
+        const QString nnnn = officeText(office);
+        if (QFileInfo::exists(w + "control.win"))
+            for (const QString &line : readTextLines(w + "control.win"))
+                s.controlLines += line.contains("Modificación del cliente " + nnnn) ? 1 : 0;
+        if (QFileInfo::exists(w + "Log.dat"))
+            for (const LogEntry &e : readLogEntries(w + "Log.dat")) s.logEntries += e.office == nnnn ? 1 : 0;
+        return s;
+    };
+    // Whole-new: every item written, logged and packed.
+    const auto replicated = [&](int office) {
+        const ClientState s = stateOf(office);
+        EXPECT_EQ(t.setting("dias sin telesupervision", office), "9");
+        EXPECT_EQ(t.setting("cantidad lineas bloqueadas", office), "3");
+        EXPECT_EQ(t.setting("Cantidad_Reintento", office), "2");
+        EXPECT_TRUE(t.setting("password", office).startsWith("4321"));
+        EXPECT_EQ(s.controlLines, 4);
+        EXPECT_EQ(s.logEntries, 3);
+        EXPECT_EQ(readClientRecord(t.work(QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')))).Acronym,
+                  "NUEVO");
+        QStringList names;
+        for (const auto &[name, bytes] : s.files) names << name;
+        EXPECT_EQ(names, QStringList({"DATO.TCP", "NEW.COS", "NEW.TAB", "Telyarvo.TCP", "tarifas.zip"}));
+    };
+
+    const struct {
+        const char *name;
+        qint64 limit;           // the largest file the disk still takes
+        qint64 controlWinSize;  // control.win holds this much first
+        qint64 logRecords;      // Log.dat holds this many records first
+        qint64 tableSize;       // the size of the new .TAB and .COS (incompressible)
+        int settingsGrownTo;    // client 3's Telyarvo.TCP grown to this size first (0: as made)
+        int replicatedCount;    // clients whole-new at the end, in order
+        QString message;
+    } cases[] = {
+        {"no room for Telyarvo.TCP", 3000, 0, 0, 10, 0, 0,
+         "Error de escritura en " + w + "LOC02/Telyarvo.TCP: " + efbig},
+        {"no room for the control.win lines", 6000, 5990, 0, 10, 0, 0,
+         "Error de escritura en " + w + "control.win: " + efbig},
+        {"no room for the second Log.dat entry", 6000, 0, 18, 10, 0, 0,
+         "Error de escritura en " + w + "Log.dat: " + efbig},
+        {"no room for the package", 6000, 0, 0, 5000, 0, 0,
+         "Error al crear el archivo ZIP " + w + "LOC02/tarifas.zip: Error de escritura en " + w +
+             "LOC02/tarifas.zip: " + efbig},
+        {"no room for the second client's settings", 6000, 0, 0, 10, 7000, 1,
+         "Error de escritura en " + w + "LOC03/Telyarvo.TCP: " + efbig},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every client as it was: old tables, days without telesupervision 5, empty logs.
+        for (int office : offices) {
+            const QString f = QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0'));
+            for (const QString &name : QDir(t.work(f)).entryList(QDir::Files | QDir::Hidden))
+                if (name != "DATO.TCP") QFile::remove(t.work(f + name));
+            t.client(office, 1);
+            t.env.writeFile("work/" + f + "old.tab", "old-tab");
+            t.env.writeFile("work/" + f + "old.cos", "old-cos");
+            SetClientSetting("dias sin telesupervision", "5", officeText(office));
+            if (office == 3 && c.settingsGrownTo)
+                writeFileAtomic(t.work(f + "Telyarvo.TCP"),
+                                readWholeFile(t.work(f + "Telyarvo.TCP")).leftJustified(c.settingsGrownTo, '\0'));
+        }
+        QFile::remove(w + "control.win");
+        QFile::remove(w + "Log.dat");
+        if (c.controlWinSize) t.env.writeFile("work/control.win", QByteArray(c.controlWinSize, 'x'));
+        if (c.logRecords) t.env.writeFile("work/Log.dat", QByteArray(c.logRecords * kLogEntrySize, '\0'));
+        QByteArray table;
+        for (quint32 x = 12345; table.size() < c.tableSize; x = x * 1103515245u + 12345u) table += char(x >> 16);
+        t.env.writeFile("work/TABLAS/NUEVO/NEW.TAB", table);
+        t.env.writeFile("work/TABLAS/NUEVO/NEW.COS", table + "c");
+        std::map<int, ClientState> before;
+        for (int office : offices) before[office] = stateOf(office);
+        const QByteArray controlBefore = t.workFile("control.win");
+        const QByteArray logBefore = t.workFile("Log.dat");
+
+        const test::ChildOutcome r = test::runWithFileSizeLimit(c.limit, [&] {
+            (void)runReplication(offices, t.r, t.hooks);
+            return QString();
+        });
+        ASSERT_TRUE(r.finished);
+        QStringList got, missed;
+        for (int k = 0; k < offices.size(); ++k) (k < c.replicatedCount ? got : missed) << officeText(offices[k]);
+        const QString failed = missed.first();
+        const QString tail = QString::fromUtf8("\r\nEl cliente %1 no recibió los cambios: sus archivos quedan como "
+                                               "estaban.\r\nLa replicación se detuvo en el cliente %1.\r\n"
+                                               "Recibieron los cambios: %2\r\nNo recibieron los cambios: %3")
+                                 .arg(failed, got.isEmpty() ? "ninguno" : got.join(", "), missed.join(", "));
+        EXPECT_EQ(r.error.toStdString(), (c.message + tail).toStdString());
+
+        for (int k = 0; k < offices.size(); ++k) {
+            SCOPED_TRACE(offices[k]);
+            if (k < c.replicatedCount)
+                replicated(offices[k]);
+            else
+                EXPECT_TRUE(stateOf(offices[k]) == before[offices[k]])
+                    << "not whole-old: " << stateOf(offices[k]).text() << " was " << before[offices[k]].text();
+        }
+        if (c.replicatedCount == 0) {
+            EXPECT_EQ(t.workFile("control.win"), controlBefore);
+            EXPECT_EQ(t.workFile("Log.dat"), logBefore);
+        }
+    }
 }

@@ -219,10 +219,9 @@ void TFReplicar::SpeedButton3Click() {
     req.kind = comm::FtpWork::Replication;
     req.work = [self = QPointer<TFReplicar>(this), r, offices, skipped](comm::FtpLink &link) {
         const ReplicationHooks hooks = ftpHooks(link, self);
-        for (int office : offices) {
-            if (link.AbortRequested) break;
-            if (!replicateToClient(office, r, hooks)) *skipped << officeText(office);
-        }
+        // A failure ends the run with a message that names the clients that
+        // got the changes and those that did not.
+        *skipped = runReplication(offices, r, hooks, [&link] { return bool(link.AbortRequested); }).skipped;
     };
     req.context = this;
     req.done = [this, skipped](const comm::FtpOutcome &o) {

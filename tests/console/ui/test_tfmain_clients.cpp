@@ -347,6 +347,45 @@ TEST(MainWindowClients, ReplicationOfOneSettingToTwoClientsWithoutConnection) {
     EXPECT_EQ(entries[1].sequence, 2);
 }
 
+// A client that cannot take the changes (its settings file is a folder
+// here) ends the run: the operator is told which clients got the changes
+// and which did not; the client before it keeps them, the one after is not
+// touched.
+TEST(MainWindowClients, AFailedReplicationSaysWhichClientsGotTheChanges) {
+    ClientsConsole c;
+    c.client(1, "Origen");
+    c.client(2, "Dos");
+    c.client(3, "Tres");
+    c.client(4, "Cuatro");
+    QDir().mkpath(c.work("LOC03/Telyarvo.TCP"));
+
+    TFMain *m = c.open();
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    TFReplicar *w = c.replicationWindow(m);
+    click(test::control<QPushButton>(m, "BOrden"));
+    ASSERT_TRUE(w->isVisible());
+    test::control<QLineEdit>(m, "edtDiasSinTelesupervision")->setText("9");
+    test::control<QListWidget>(w, "CheckListBox1")->item(2)->setCheckState(Qt::Checked);
+    click(test::control<QToolButton>(w, "SpeedButton1"));  // every client
+    click(test::control<QToolButton>(w, "SpeedButton3"));
+    ASSERT_TRUE(test::waitForFtpWork());
+
+    ASSERT_EQ(c.errors.size(), 1);
+    EXPECT_EQ(c.errors[0].toStdString(),
+              QString::fromUtf8("No se puede reemplazar %1LOC03/Telyarvo.TCP: no es un archivo\r\n"
+                                "El cliente 0003 no recibió los cambios: sus archivos quedan como estaban.\r\n"
+                                "La replicación se detuvo en el cliente 0003.\r\n"
+                                "Recibieron los cambios: 0002\r\n"
+                                "No recibieron los cambios: 0003, 0004")
+                  .arg(c.env.workingFolder())
+                  .toStdString());
+    EXPECT_EQ(setting("dias sin telesupervision", 2), "9");
+    EXPECT_FALSE(QFileInfo::exists(c.work("LOC04/Telyarvo.TCP")));
+    const auto entries = c.log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].office, "0002");
+}
+
 // A client whose folder cannot go to the trash (the trash folder is a plain
 // file here) is neither deleted nor renumbered: nothing removed, nothing
 // logged, no server step, one client as before.
