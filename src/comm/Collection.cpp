@@ -392,6 +392,10 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         noteQuietly(link, QStringLiteral("Publicación fallida, los clientes siguen marcados: ") +
                               QString::fromUtf8(e.what()));
     }
+    // A batch ended by "Proceso abortado" leaves the interactive client
+    // connected, and ConnectFtp would then leave the collection client down:
+    // no run would list anything while that client stays marked.
+    if (link.ftp1().isConnected()) quitQuietly(link.ftp1());
     link.ConnectFtp(kModeListarBajar);
 
     RunOptions opts;

@@ -16,6 +16,7 @@
 #include "clients/ClientRecord.h"
 #include "comm/Collection.h"
 #include "comm/PackageFetch.h"
+#include "comm/Publication.h"
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Zip.h"
@@ -629,6 +630,29 @@ TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
 
 // A run killed at any point loses nothing: a file gone from the server is
 // whole in its client folder, and the next run takes whatever is left.
+// A marked client whose package on the server cannot be opened ends the
+// batch with "Proceso abortado [seguridad insuficiente]" and stays marked;
+// the traffic of every office is collected all the same, run after run.
+TEST_F(CollectionTest, ABatchEndedByAnUnreadablePackageStillLetsTheRunCollect) {
+    makeClient(11, 4);
+    writeWork("LOC11/Upload_Tablas", "");
+    server.write("oficinas/tablas/0011Tarifas.zip", "not an archive");
+    makeClient(12, 4);
+    server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("settings of 12")}}));
+    for (const char *name : {"001225012003120000.TRF", "001225012003130000.TRF"}) {
+        server.write(trfPath(name), "calls");
+        ASSERT_TRUE(collectionRun(*link, control));
+        EXPECT_TRUE(messages.contains(comm::kAbortedMessage)) << messages.join('\n').toStdString();
+        EXPECT_TRUE(existsWork("LOC11/Upload_Tablas"));
+        EXPECT_EQ(readWork(QStringLiteral("LOC12/") + QString::fromLatin1(name).mid(4)), "calls")
+            << memo.join('\n').toStdString();
+        EXPECT_FALSE(server.exists(trfPath(name)));
+        EXPECT_FALSE(ftp1.isConnected());
+        EXPECT_FALSE(ftp2.isConnected());
+        messages.clear();
+    }
+}
+
 TEST_F(CollectionTest, ARunKilledAtAnyPointLosesNoFile) {
     makeClient(12, 4);
     server.write("oficinas/tablas/0012Tarifas.zip", zipOf({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
