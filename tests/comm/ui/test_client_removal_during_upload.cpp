@@ -162,11 +162,34 @@ TEST_F(ClientRemovalDuringUploadTest, RenumberedClientsShopGetsThePackageJustSav
     EXPECT_FALSE(existsWork("LOC16/Upload"));
     EXPECT_FALSE(existsWork("LOC16/tarifas.zip"));
     const QStringList lines = memo();
-    EXPECT_TRUE(lines.contains(
-        QString::fromUtf8("Se detuvo la publicación del cliente 0012: el cliente pasa al número 0016")))
+    EXPECT_TRUE(
+        lines.contains(QString::fromUtf8("Se detuvo la publicación del cliente 0012: el cliente pasa al número 0016")))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Rename 0012Tarifas.zip to 0016Tarifas.zip"));
     EXPECT_TRUE(lines.contains("upload 0016Tarifas.zip"));
+}
+
+// A renumbering that does not stand (the old folder cannot go to the trash)
+// leaves the client under its number, and the save it stopped is published
+// there after all.
+TEST_F(ClientRemovalDuringUploadTest, RenumberingThatDoesNotStandPublishesTheSaveUnderTheOldNumber) {
+    ASSERT_NO_FATAL_FAILURE(saveClient12WithItsUploadHeld());
+    env.writeFile("xdg/Trash", "not a folder");
+    test::control<QPushButton>(main, "BEditar")->click();
+    test::control<QLineEdit>(main, "txtCliente")->setText("16");
+    test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
+    server.setOrders(R"({"release_upload_reply": true})");
+    ASSERT_TRUE(test::waitForFtpWork());
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, yarvo::ui::DialogKind::Warning);
+    EXPECT_FALSE(existsWork("LOC16"));
+    EXPECT_EQ(readClientRecord(work("LOC12")).Office, "0012");
+    EXPECT_EQ(server.entries("oficinas/tablas"), QStringList{"0012Tarifas.zip"}) << memo().join('\n').toStdString();
+    EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "3");
+    EXPECT_FALSE(existsWork("LOC12/Upload"));
+    EXPECT_FALSE(memo().join('\n').contains("Se detuvo")) << "the publication was asked again";
 }
 
 }  // namespace
