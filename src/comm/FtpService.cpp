@@ -141,6 +141,40 @@ bool FtpService::isRunning(quint64 id) const {
     return id != 0 && runningId_ == id;
 }
 
+bool FtpService::stopWorkFor(int office) {
+    if (office == 0) return false;
+    std::deque<Job> dropped;
+    quint64 stopped = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->request.office == office) {
+                dropped.push_back(std::move(*it));
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (runningId_ != 0 && runningOffice_ == office) {
+            stopped = runningId_;
+            cancelRunningLocked();
+        }
+    }
+    for (Job &j : dropped) {
+        FtpOutcome outcome;
+        outcome.cancelled = true;
+        deliver(j, outcome);
+    }
+    if (stopped && std::this_thread::get_id() != thread_.get_id()) {
+        // The caller moves the client's folder next: the stopped work must
+        // no longer be reading or writing it. Its blocking calls see the stop
+        // at their next 50 ms step.
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(10), [&] { return runningId_ != stopped; });
+    }
+    return stopped != 0 || !dropped.empty();
+}
+
 void FtpService::disconnectAll() {
     std::deque<Job> dropped;
     {
@@ -206,6 +240,7 @@ void FtpService::runLoop() {
             queue_.pop_front();
             runningId_ = job.id;
             runningKind_ = job.request.kind;
+            runningOffice_ = job.request.office;
             runningCancelled_ = false;
             // A stop asked for the work before this one ends with it.
             if (!forceStop_) {
@@ -226,8 +261,10 @@ void FtpService::runLoop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             runningId_ = 0;
+            runningOffice_ = 0;
             idle = queue_.empty();
         }
+        ended_.notify_all();
         if (idle) idle_.notify_all();
         if (idle)
             QMetaObject::invokeMethod(

@@ -49,6 +49,9 @@ struct FtpRequest {
     // and FTP.LOG, never to a box that would hold the run.
     bool operatorStarted = true;
     std::function<void(FtpLink &)> work;  // on the FTP thread
+    // The client (office number) the work is asked for, 0 for none: the
+    // delete or renumbering of that client stops it (stopWorkFor).
+    int office = 0;
     // When given, done is dropped once this object is gone.
     QPointer<QObject> context;
     std::function<void(const FtpOutcome &)> done;  // on the window thread
@@ -71,6 +74,12 @@ public:
     bool isBusy() const;           // work runs or waits
     bool has(FtpWork kind) const;  // work of that kind runs or waits
     bool isRunning(quint64 id) const;
+    // The work asked for one client, before that client is deleted or
+    // renumbered: what waits is dropped, what runs is stopped and waited for
+    // (a stopped transfer ends within moments; the wait is bounded all the
+    // same). Their done sees cancelled. True when any work was stopped or
+    // dropped.
+    bool stopWorkFor(int office);
 
     // "Desconectar": stops the running work, drops what waits (their done
     // sees cancelled), then closes both connections.
@@ -134,10 +143,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
+    std::condition_variable ended_;  // a request has ended
     std::deque<Job> queue_;
     quint64 nextId_ = 1;
     quint64 runningId_ = 0;
     FtpWork runningKind_ = FtpWork::Quit;
+    int runningOffice_ = 0;
     bool runningCancelled_ = false;
     bool stopping_ = false;
     bool forceStop_ = false;

@@ -48,6 +48,17 @@ QString subFolder(const QString &workingFolder, const QString &name) {
     return withTrailingSlash(path);
 }
 
+// True when both files can be read and hold the same bytes.
+bool sameFileContents(const QString &a, const QString &b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(64 * 1024);
+        if (x.isEmpty() || x != fb.read(x.size())) return false;
+    }
+    return fb.atEnd();
+}
+
 qint64 localSize(const QString &path) {
     QFileInfo info(path);
     return info.exists() ? info.size() : -2;  // never a size the server answers
@@ -296,26 +307,23 @@ QString publicationWaitsLine(const QString &nnnn) {
            QString::fromUtf8("Tarifas.zip queda pendiente de publicación.");
 }
 
-bool isIntactZip(const QString &path) {
-    try {
-        for (const ZipEntryInfo &e : listZip(path))
-            if (!e.isFolder) readZipEntry(path, e.name);  // checks the CRC of every entry
-        return true;
-    } catch (const YarvoError &) {
-        return false;
-    }
-}
-
 void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip) {
     FtpClient &c = link.ftp1();
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
     // The temporary name may hold an upload cut short by a broken connection
-    // that nobody could delete: only a whole archive takes the final name.
+    // that nobody could delete, or the upload of a client deleted or
+    // renumbered since, whose number another client may now have. Only the
+    // package still waiting in this client's folder, byte for byte, takes the
+    // final name; anything else goes, and the client's package is sent again.
+    const QFileInfo local(resolveNoCase(clientFolderPath(link.workingFolder(), nnnn.toInt()), kPackageName));
     const qint64 announced = link.LastRemoteSize = c.size(nnnn);
-    c.download(nnnn, scratchZip, true, packageDownloadLimit(announced));
-    const bool intact = isIntactZip(scratchZip);
-    QFile::remove(scratchZip);
-    if (intact)
+    bool current = false;
+    if (local.isFile() && announced == local.size()) {
+        c.download(nnnn, scratchZip, true, packageDownloadLimit(announced));
+        current = sameFileContents(scratchZip, local.filePath());
+        QFile::remove(scratchZip);
+    }
+    if (current)
         c.rename(nnnn, finalName);
     else
         c.dele(nnnn);

@@ -59,13 +59,12 @@ qint64 packageDownloadLimit(qint64 announcedSize);
 // connection (memo line, and the message of an interactive save).
 QString publicationWaitsLine(const QString &nnnn);
 
-// True when every entry of the archive reads back with its CRC.
-bool isIntactZip(const QString &path);
-
 // The server holds the temporary name NNNN of a package but no final name:
 // an upload that stopped between its transfer and its rename. IdFTP1, in the
-// tables folder, fetches it into scratchZip; a whole archive is renamed to
-// NNNN + "Tarifas.zip", a cut one deleted. Throws FtpError.
+// tables folder, renames it to NNNN + "Tarifas.zip" only when it is the
+// package "tarifas.zip" still waiting in the client folder of NNNN (the same
+// size, then the same bytes, fetched into scratchZip), and deletes it
+// otherwise. Throws FtpError.
 void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip);
 
 // The one publication routine: "vigente" (the current client), "" (every

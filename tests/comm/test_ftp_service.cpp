@@ -187,6 +187,37 @@ TEST_F(FtpServiceTest, CancellingOneRequestLeavesTheOthers) {
     EXPECT_LT(serverSize("oficinas/tablas/big"), kBig);
 }
 
+// A client deleted or renumbered: the work asked for it stops, what runs has
+// ended by the time the stop returns, and the work of others goes on.
+TEST_F(FtpServiceTest, StoppingTheWorkOfAClientWaitsForItAndLeavesTheOthers) {
+    QStringList order;
+    QList<bool> cancelled;
+    auto record = [&](const FtpOutcome &o) { cancelled << o.cancelled; };
+    FtpRequest upload = slowUpload(&order);
+    upload.office = 12;
+    upload.done = record;
+    const quint64 running = service->submit(std::move(upload));
+    FtpRequest again, other, none;
+    again.office = 12;
+    again.work = [&](FtpLink &) { order << "12 again"; };
+    again.done = record;
+    other.office = 14;
+    other.work = [&](FtpLink &) { order << "14"; };
+    none.work = [&](FtpLink &) { order << "none"; };
+    service->submit(std::move(again));
+    service->submit(std::move(other));
+    service->submit(std::move(none));
+    waitFor([&] { return serverSize("oficinas/tablas/big") > 0; });
+    EXPECT_FALSE(service->stopWorkFor(99));
+    ASSERT_TRUE(service->isRunning(running));
+    EXPECT_TRUE(service->stopWorkFor(12));
+    EXPECT_FALSE(service->isRunning(running)) << "the stopped upload has ended";
+    settle();
+    EXPECT_EQ(cancelled, QList<bool>({true, true}));
+    EXPECT_EQ(order, QStringList({"upload", "14", "none"}));
+    EXPECT_LT(serverSize("oficinas/tablas/big"), kBig);
+}
+
 TEST_F(FtpServiceTest, ResultsOfAWindowThatIsGoneAreDroppedTheWorkStillEnds) {
     auto *window = new QObject;
     bool doneRan = false;

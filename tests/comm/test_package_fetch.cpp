@@ -78,22 +78,36 @@ TEST_F(PackageFetchTest, MissingEmptyAndInterruptedPackages) {
     EXPECT_EQ(edit(), EditFetch::MayPublish);
     EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip tiene 0 MB"});
 
-    // An upload that stopped before its rename: a whole archive takes the
-    // final name and is fetched; a cut one is deleted, never fetched.
+    // An upload that stopped before its rename. An edit has no package of
+    // its own waiting (a save that waits is edited without a fetch), so
+    // whatever lies under the temporary name is no package of this client:
+    // whole or cut, it is deleted, never fetched.
     QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
-    serverPackage("0012", soundSettings("recovered"));
-    EXPECT_EQ(edit(), EditFetch::MayPublish);
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("recovered"));
-    EXPECT_TRUE(server.exists("oficinas/tablas/0012Tarifas.zip"));
-    EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "cut");
+        if (whole)
+            serverPackage("0012", "a package of another client");
+        else
+            server.write("oficinas/tablas/0012", "PK\x03\x04 cut short");
+        information.clear();
+        EXPECT_EQ(edit(), EditFetch::MayPublish);
+        EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
+        EXPECT_FALSE(server.exists("oficinas/tablas/0012Tarifas.zip"));
+        EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip no existe en FTP"});
+        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "local");
+    }
 
-    QFile::remove(server.path("oficinas/tablas/0012Tarifas.zip"));
-    server.write("oficinas/tablas/0012", "PK\x03\x04 cut short");
-    information.clear();
-    EXPECT_EQ(edit(), EditFetch::MayPublish);
-    EXPECT_FALSE(server.exists("oficinas/tablas/0012"));
-    EXPECT_EQ(information, QStringList{"El archivo 0012Tarifas.zip no existe en FTP"});
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("recovered"));
+    // With fixed folders the save fetches with the client's own package
+    // still in its folder: an upload of that package takes the final name.
+    account.layout = FtpLayout::FixedFolders;
+    QDir().mkpath(server.path("Tablas"));
+    serverPackage("0012", "recovered");
+    QFile::rename(server.path("oficinas/tablas/0012"), server.path("Tablas/0012"));
+    writeWork("LOC12/tarifas.zip", server.read("Tablas/0012"));
+    link->ConnectFtp(kModeBajarSubir);
+    EXPECT_EQ(fetchPackageToTemporal(*link, "0012"), ServerFetch::Fetched);
+    EXPECT_FALSE(server.exists("Tablas/0012"));
+    EXPECT_EQ(readZipEntry(work("Temporal/Tarifas.zip"), "Telyarvo.tcp"), "recovered");
 }
 
 TEST_F(PackageFetchTest, FixedFoldersFailureRefusesTheSave) {
@@ -272,7 +286,7 @@ TEST_F(EndlessPackageFetchTest, PackageThatNeverEndsIsCutAndFails) {
     } cases[] = {
         {"edit", "0012Tarifas.zip", false, false},
         {"edit, the size announces more than the limit", "0012Tarifas.zip", true, false},
-        {"edit, interrupted upload under the temporary name", "0012", false, false},
+        {"fixed folders save, interrupted upload under the temporary name", "0012", false, true},
         {"fixed folders save", "0012Tarifas.zip", false, true},
         {"replication", "0012Tarifas.zip", false, false},
         {"replication, the size announces more than the limit", "0012Tarifas.zip", true, false},
@@ -290,6 +304,10 @@ TEST_F(EndlessPackageFetchTest, PackageThatNeverEndsIsCutAndFails) {
         serverPackage(c.serverName, "from the shop");
         QFile::rename(server.path("oficinas/tablas/") + c.serverName, server.path(tables) + c.serverName);
         const QByteArray sent = server.read(tables + c.serverName);
+        // An upload is fetched only to be compared with the client's own
+        // package waiting in its folder.
+        const bool interrupted = QLatin1String(c.serverName) == QLatin1String("0012");
+        if (interrupted) writeWork("LOC12/tarifas.zip", sent);
         server.setOrders(
             QStringLiteral(R"({"endless": ["%1"]%2})")
                 .arg(c.serverName,
@@ -312,6 +330,9 @@ TEST_F(EndlessPackageFetchTest, PackageThatNeverEndsIsCutAndFails) {
         EXPECT_EQ(server.read(tables + c.serverName), sent) << "the server's copy stays";
         EXPECT_FALSE(ftp1.isConnected());
         EXPECT_EQ(QDir(work("Temporal")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        if (interrupted) {
+            EXPECT_TRUE(QFile::remove(work("LOC12/tarifas.zip")));
+        }
         EXPECT_EQ(QDir(work("LOC12")).entryList(QDir::Files | QDir::Hidden), QStringList{"Telyarvo.TCP"})
             << "no partial download beside the client's files";
         server.setOrders("{}");

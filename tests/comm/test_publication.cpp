@@ -175,8 +175,10 @@ TEST_F(PublicationTest, WithoutConnectionThePackageWaitsForTheNextBatch) {
 TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRename) {
     makeClient("LOC07");
     writeWork("LOC07/Upload_Tablas", "");
-    // Only the temporary name is on the server: an upload whose rename was lost.
+    // Only the temporary name is on the server: an upload whose rename was
+    // lost, its package still waiting in the client folder.
     makeZip(server.path(tablas("0007")), {{"Telyarvo.tcp", soundSettings("field settings")}, {"old.TAB", "old"}});
+    writeWork("LOC07/tarifas.zip", server.read(tablas("0007")));
     // "Upload" with nothing to upload: the marker goes, nothing is sent.
     writeWork("loc100/Upload", "\r\n");
     // Not a client folder name: never looked at.
@@ -247,6 +249,48 @@ TEST_F(PublicationTest, BatchTakesTheServersSettingsOnlyWhenNoSaveWaitsAndTheRea
             EXPECT_EQ(memo.count(c.line), 1) << memo.join('\n').toStdString();
             EXPECT_TRUE(readWork("FTP.LOG").contains(toCp1252(c.line)));
         }
+    }
+}
+
+// A package under the temporary name takes the final name only when it is
+// the one waiting in the client folder: one left by a client since deleted
+// or renumbered, whose number this client now has, is deleted, and this
+// client's own package is sent.
+TEST_F(PublicationTest, InterruptedUploadIsCompletedOnlyWhenItIsTheClientsWaitingPackage) {
+    const struct {
+        const char *what;
+        bool packageWaiting;
+        bool sameBytes;
+    } cases[] = {
+        {"the package waiting in the client folder", true, true},
+        {"an earlier client of the number; nothing waits in the folder", false, false},
+        {"another package of the same size waits in the folder", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memo.clear();
+        QDir(work("LOC12")).removeRecursively();
+        QDir(server.path("oficinas/tablas")).removeRecursively();
+        makeClient("LOC12", "settings of this client");
+        writeWork("LOC12/Upload_Tablas", "");
+        makeZip(server.path(tablas("0012")), {{"Telyarvo.tcp", soundSettings("settings in the upload")}, {"old.TAB", "old"}});
+        if (c.packageWaiting) {
+            QByteArray waiting = server.read(tablas("0012"));
+            if (!c.sameBytes) waiting[waiting.size() / 2] = char(waiting[waiting.size() / 2] ^ 0x55);
+            writeWork("LOC12/tarifas.zip", waiting);
+        }
+
+        subir(*link, QString());
+
+        const bool completed = c.packageWaiting && c.sameBytes;
+        const QByteArray settings =
+            completed ? soundSettings("settings in the upload") : QByteArray("settings of this client");
+        EXPECT_FALSE(server.exists(tablas("0012")));
+        EXPECT_EQ(zipEntry(server.path(tablas("0012Tarifas.zip")), "Telyarvo.TCP"), settings);
+        EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), settings);
+        EXPECT_EQ(memo.contains("download 0012"), completed);
+        EXPECT_FALSE(existsWork("LOC12/Upload_Tablas"));
+        EXPECT_FALSE(existsWork("LOC12/tarifas.zip"));
     }
 }
 

@@ -109,6 +109,10 @@ void publishClient(MainWindowApi &main, const QString &mode) {
     const CurrentClientRef current{main.currentOffice(), main.shownClientOffice()};
     FtpRequest r;
     r.kind = FtpWork::Publication;
+    // A delete or renumbering of the client stops its save's publication.
+    bool number = false;
+    const int office = current.numberText.trimmed().toInt(&number);
+    if (mode == kModeVigente && number) r.office = office;
     r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
     ftpService().submit(std::move(r));
 }

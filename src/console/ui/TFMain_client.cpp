@@ -4,6 +4,8 @@
 
 #include "clients/ClientFolders.h"
 #include "comm/FtpLink.h"
+#include "comm/FtpService.h"
+#include "comm/Publication.h"
 #include "console/ClientSave.h"
 #include "console/ui/SettingsPage.h"
 #include "core/ActivityLog.h"
@@ -13,13 +15,17 @@
 #include "core/Installation.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <utility>
 
 using namespace yarvo;
 
@@ -49,6 +55,47 @@ bool connectQuietly(comm::FtpLink &link) {
 struct EnableAgain {
     QWidget *w;
     ~EnableAgain() { w->setEnabled(true); }
+};
+
+// In the tables folder: the temporary name NNNN that an upload stopped
+// before its rename left. Said in the memo only when it was there.
+void deleteLeftoverUpload(comm::FtpLink &link, const QString &nnnn) {
+    try {
+        if (link.ftp1().size(nnnn) == -1) return;
+        link.ftp1().dele(nnnn);
+        link.memo(QStringLiteral("Delete ") + nnnn);
+    } catch (const YarvoError &) {
+        link.memo(QStringLiteral("Failure Delete ") + nnnn);
+    }
+}
+
+QString stoppedPublicationLine(const QString &nnnn, const QString &why) {
+    return QString::fromUtf8("Se detuvo la publicación del cliente ") + nnnn + QStringLiteral(": ") + why;
+}
+
+// The publication of one client's save, asked again.
+comm::FtpRequest publicationOf(int office) {
+    comm::FtpRequest r;
+    r.kind = comm::FtpWork::Publication;
+    r.office = office;
+    const comm::CurrentClientRef client{QString::number(office), officeText(office)};
+    r.work = [client](comm::FtpLink &link) { comm::subir(link, comm::kModeVigente, client); };
+    return r;
+}
+
+// A save's publication stopped for a renumbering is asked again unless the
+// renumbering stands, however the save ends.
+struct PublishAgain {
+    comm::FtpService &service;
+    int office = 0;
+    ~PublishAgain() {
+        if (!office) return;
+        try {
+            service.submit(publicationOf(office));
+        } catch (...) {
+            // The marker "Upload" stays: the next batch publishes the save.
+        }
+    }
 };
 }  // namespace
 
@@ -89,8 +136,12 @@ void TFMain::saveGeneralPage() {
     // created is ever taken back.
     QString oldFolder;
     const bool moveFolder = renumber && layout == FtpLayout::UserFolder;
+    // The publication of the old number's save stops before its folder is
+    // copied; the new number publishes what the copy holds.
+    PublishAgain publishAgain{FtpWork};
     if (moveFolder) {
         const int oldNumber = checkedOfficeNumber(oldOffice);
+        if (FtpWork.stopWorkFor(oldNumber)) publishAgain.office = oldNumber;
         oldFolder = existingClientFolder(oldNumber);
         if (!oldFolder.isEmpty() && !copyFolderContents(oldFolder, folder)) {
             if (isNew) QDir(folder).removeRecursively();
@@ -138,6 +189,9 @@ void TFMain::saveGeneralPage() {
                             QStringLiteral("\r\nEl cliente pasa al número ") + text +
                             QStringLiteral("; sus archivos están en ") + QDir::cleanPath(folder),
                         this);
+    if (std::exchange(publishAgain.office, 0))
+        ui_->ftpMemo->appendPlainText(
+            stoppedPublicationLine(oldOffice, QString::fromUtf8("el cliente pasa al número ") + text));
     if (renumber && layout == FtpLayout::UserFolder) renameOnServer(oldOffice, text);
 
     CurrentClient = rec;
@@ -148,7 +202,10 @@ void TFMain::saveGeneralPage() {
 
 // The renumbered client's package, upgrade and configuration take the new
 // number on the server, after the FTP work asked for before. Failures end
-// one rename each and never the save.
+// one rename each and never the save. A save still waiting for its
+// publication (the one the renumbering stopped, or one made without a
+// connection) is then published under the new number: the shop of that
+// number gets the package saved here, never the one from before.
 void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) {
     const bool ftp = ui_->settingsPage->connectionKind() == kFtp;
     if (!ftp) return;
@@ -159,13 +216,16 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
         for (const ServerFile &f : kServerFiles) {
             const QString suffix = QString::fromLatin1(f.suffix);
             const QString from = oldOffice + suffix, to = newOffice + suffix;
+            const bool package = suffix == QLatin1String("Tarifas.zip");
+            bool inFolder = false;
             try {
                 const comm::FtpAccount account = link.account();
                 comm::changeToUserSubfolder(link, 0, account, QString::fromLatin1(f.folder));
+                inFolder = true;
                 link.ftp1().rename(from, to);
                 link.memo(QStringLiteral("Rename ") + from + QStringLiteral(" to ") + to);
             } catch (const YarvoError &) {
-                if (suffix == QLatin1String("Tarifas.zip")) {
+                if (package) {
                     link.showMessage(QStringLiteral("No se Pudo renombrar al cliente ") + oldOffice +
                                      QStringLiteral(" a ") + newOffice + QStringLiteral(" [FTP]"));
                     link.memo(QStringLiteral("Failure Rename  ") + oldOffice + QStringLiteral("tarifas.zip to ") + to);
@@ -173,8 +233,13 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
                     link.memo(QStringLiteral("Failure Rename  ") + from + QStringLiteral(" to ") + to);
                 }
             }
+            if (package && inFolder) deleteLeftoverUpload(link, oldOffice);
         }
-        link.ftp1().quit();
+        const int newNumber = newOffice.toInt();
+        if (existsNoCase(clientFolderPath(link.workingFolder(), newNumber), comm::kMarkerUpload))
+            comm::subir(link, comm::kModeVigente, {QString::number(newNumber), newOffice});
+        else
+            link.ftp1().quit();
     };
     FtpWork.submit(std::move(r));
 }
@@ -222,6 +287,11 @@ void TFMain::bEliminarClick() {
     }
     AppendLogEntry(text, QStringLiteral("C"), QStringLiteral("Baja del cliente"));
 
+    // The client's own publication has nothing left to publish; what it left
+    // on the server goes with the client's files below.
+    if (FtpWork.stopWorkFor(office))
+        ui_->ftpMemo->appendPlainText(
+            stoppedPublicationLine(officeText(office), QString::fromUtf8("el cliente se eliminó")));
     if (install::ftpLayout() == FtpLayout::UserFolder && CurrentClient.TableCode >= 4 &&
         CurrentClient.EquipmentKind != QLatin1String("1") &&
         ui::askYesNo(QStringLiteral("desea eliminar el cliente en FTP"), this))
@@ -237,14 +307,19 @@ void TFMain::deleteOnServer(const QString &nnnn) {
         if (!connectQuietly(link)) return;
         for (const ServerFile &f : kServerFiles) {
             const QString name = nnnn + QString::fromLatin1(f.suffix);
+            const bool package = QLatin1String(f.suffix) == QLatin1String("Tarifas.zip");
+            bool inFolder = false;
             try {
                 const comm::FtpAccount account = link.account();
                 comm::changeToUserSubfolder(link, 0, account, QString::fromLatin1(f.folder));
+                inFolder = true;
                 link.ftp1().dele(name);
                 link.memo(QStringLiteral("Delete ") + name);
             } catch (const YarvoError &) {
                 link.memo(QStringLiteral("Failure Delete ") + name);
             }
+            // The package the client's last upload left under its temporary name.
+            if (package && inFolder) deleteLeftoverUpload(link, nnnn);
         }
         link.ftp1().quit();
     };
