@@ -129,10 +129,11 @@ QComboBox *combo(QWidget *parent, const QStringList &items, const char *name) {
     return c;
 }
 
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 32767, bool readOnly = false) {
+// typingLimit: the most characters the operator may type (0: no limit).
+QLineEdit *edit(QWidget *parent, const char *name, int typingLimit = 0, bool readOnly = false) {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
+    if (typingLimit > 0) ui::bind::setTypingLimit(e, typingLimit);
     e->setReadOnly(readOnly);
     return e;
 }
@@ -513,7 +514,7 @@ void EquipmentPages::buildTicket() {
     ui_->digitCount = edit(ui_->ticketGroup, "txtDigito", 1);
     ui_->digitCount->setProperty("keyField", int(KeyField::Digito));
     ui_->digitCount->installEventFilter(this);
-    ui_->invoiceNumber = edit(ui_->ticketGroup, "txtFactura", 32767, true);
+    ui_->invoiceNumber = edit(ui_->ticketGroup, "txtFactura", 0, true);
     g->addWidget(new QLabel(QStringLiteral("Cantidad de digitos")), 4, 0);
     g->addWidget(ui_->digitCount, 4, 1);
     g->addWidget(new QLabel(QString::fromUtf8("Nº de Factura")), 5, 0);
@@ -539,9 +540,9 @@ void EquipmentPages::buildTicket() {
                          ui_->pulsesTotal, ui_->totalsByKind, ui_->cashMovements})
         a->addWidget(c);
     auto *f = new QFormLayout;
-    ui_->cashCountNumber = edit(ui_->cashCountGroup, "txtArqueo", 32767, true);
-    ui_->cashQueryNumber = edit(ui_->cashCountGroup, "txtConsulta", 32767, true);
-    ui_->lastCashCount = edit(ui_->cashCountGroup, "txtFechaArqueo", 32767, true);
+    ui_->cashCountNumber = edit(ui_->cashCountGroup, "txtArqueo", 0, true);
+    ui_->cashQueryNumber = edit(ui_->cashCountGroup, "txtConsulta", 0, true);
+    ui_->lastCashCount = edit(ui_->cashCountGroup, "txtFechaArqueo", 0, true);
     f->addRow(QString::fromUtf8("Nº de Arqueo"), ui_->cashCountNumber);
     f->addRow(QString::fromUtf8("Nº de Consulta"), ui_->cashQueryNumber);
     f->addRow(QStringLiteral("Ultimo Arqueo"), ui_->lastCashCount);
@@ -594,9 +595,9 @@ void EquipmentPages::buildTelesup() {
     v->addWidget(ui_->telesupGroup);
     ui_->equipmentGroup = group(ui_->telesupTab, QStringLiteral("Equipo"), "GroupBox11");
     auto *g = new QFormLayout(ui_->equipmentGroup);
-    ui_->equipmentTable = edit(ui_->equipmentGroup, "txtTabla", 32767, true);
-    ui_->equipmentChecksum = edit(ui_->equipmentGroup, "txtChecksum", 32767, true);
-    ui_->lastTelesup = edit(ui_->equipmentGroup, "txtFecha", 32767, true);
+    ui_->equipmentTable = edit(ui_->equipmentGroup, "txtTabla", 0, true);
+    ui_->equipmentChecksum = edit(ui_->equipmentGroup, "txtChecksum", 0, true);
+    ui_->lastTelesup = edit(ui_->equipmentGroup, "txtFecha", 0, true);
     g->addRow(QStringLiteral("Tabla"), ui_->equipmentTable);
     g->addRow(QStringLiteral("Checksum"), ui_->equipmentChecksum);
     g->addRow(QStringLiteral("Ultima telesupervision"), ui_->lastTelesup);

@@ -54,10 +54,11 @@ void TickDatePicker::setTicked(bool on) {
 }
 
 namespace {
-QLineEdit *edit(const char *name, int maxLength = 0) {
+// typingLimit: the most characters the operator may type (0: no limit).
+QLineEdit *edit(const char *name, int typingLimit = 0) {
     auto *e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(name));
-    if (maxLength > 0) e->setMaxLength(maxLength);
+    if (typingLimit > 0) ui::bind::setTypingLimit(e, typingLimit);
     return e;
 }
 

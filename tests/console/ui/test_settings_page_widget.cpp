@@ -142,3 +142,55 @@ TEST_F(SettingsPageWidget, MemoriaFillsOnlyTheSnapshotAndMissingFolderChangesNot
     page.SetFieldsReadOnly(false);
     EXPECT_TRUE(test::control<QTableWidget>(&page, "GridTelefonos")->isEnabled());
 }
+
+// Numbers the field software or a replication stored past what the edits let
+// the operator type: shown and compared whole, typed within the limits.
+TEST_F(SettingsPageWidget, ValuesPastTheTypingLimitsStayWholeAndAreLoggedWhole) {
+    (void)SetClientSettings({{"dias sin telesupervision", "1000000000"},
+                             {"cantidad lineas bloqueadas", "-2147483648"},
+                             {"Cantidad_Reintento", "100"},
+                             {"Tiempo_Reintento", "1440"}},
+                            "7");
+    page.LoadClientSettings("0007", "Pantalla");
+    page.TakeBeforeSnapshot();
+    QLineEdit *days = test::control<QLineEdit>(&page, "edtDiasSinTelesupervision");
+    QLineEdit *lines = test::control<QLineEdit>(&page, "edtCantidadLineasBloqueadas");
+    QLineEdit *retries = test::control<QLineEdit>(&page, "EdtReintentos");
+    QLineEdit *minutes = test::control<QLineEdit>(&page, "EdtT_Reintentos");
+    EXPECT_EQ(days->text(), "1000000000");
+    EXPECT_EQ(lines->text(), "-2147483648");
+    EXPECT_EQ(retries->text(), "100");
+    EXPECT_EQ(minutes->text(), "1440");
+
+    // Such a value can be shortened, never lengthened; typed anew it obeys the limit.
+    retries->setFocus();
+    QTest::keyClick(retries, Qt::Key_End);
+    QTest::keyClicks(retries, "7");
+    EXPECT_EQ(retries->text(), "100");
+    QTest::keyClick(retries, Qt::Key_Backspace);
+    QTest::keyClicks(retries, "7");
+    EXPECT_EQ(retries->text(), "10");
+    struct Typed {
+        QLineEdit *edit;
+        const char *keys;
+        const char *result;
+    };
+    for (const Typed &t : {Typed{minutes, "98765", "987"}, Typed{days, "12345678901", "123456789"}}) {
+        t.edit->setFocus();
+        t.edit->selectAll();
+        QTest::keyClicks(t.edit, t.keys);
+        EXPECT_EQ(t.edit->text(), t.result) << t.edit->objectName().toStdString();
+    }
+
+    page.SaveClientSettings("0007");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0].text, "Modificación Días sin telesupervisión = 1000000000 => 123456789");
+    EXPECT_EQ(get("cantidad lineas bloqueadas"), "-2147483648");
+    EXPECT_EQ(get("Cantidad_Reintento"), "10");
+    EXPECT_EQ(get("Tiempo_Reintento"), "987");
+
+    // The next client's value within the limit brings the limit back.
+    page.LoadClientSettings("0007", "Pantalla");
+    EXPECT_EQ(minutes->maxLength(), 3);
+    EXPECT_EQ(days->maxLength(), 9);
+}

@@ -239,8 +239,7 @@ TEST(MainWindowPages, EquipmentPagesSaveAndReopen) {
     EXPECT_EQ(image.mid(2, 2), QByteArray("\x00\x06", 2)) << "the show after the save rewrote it in the current layout";
     EXPECT_EQ(image.size(), 997 + 50);
     const equipment::EquipmentPageValues shown = e->values();
-    equipment::EquipmentPageValues decoded = equipment::decodeImage(image, equipment::clearedPages());
-    decoded.txtTelefono.truncate(49);  // the field's 50th byte is always 00; the box holds 49
+    const equipment::EquipmentPageValues decoded = equipment::decodeImage(image, equipment::clearedPages());
     EXPECT_TRUE(decoded == shown) << "every control shows what the file holds";
 }
 
