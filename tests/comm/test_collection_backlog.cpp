@@ -102,12 +102,12 @@ protected:
 };
 
 // A server that sends a file a byte at a time (2 bytes a second, 10 s for
-// the file) under a least rate of 4096 bytes a second over 2 s: the file is
+// the file) under a least rate of 4096 bytes a second over 4 s: the file is
 // cut at the end of its first period, said in the memo and FTP.LOG, and stays
 // whole on the server; the other files of the run are taken as usual. A
 // listing trickled the same way ends the run before anything is taken.
 TEST_F(TrickleTest, ATrickledTransferIsCutAndTheRunGoesOn) {
-    env.writeFile("prog/config.ini", "[Instalacion]\r\nVelocidadMinBytes=4096\r\nVelocidadMinSegundos=2\r\n");
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nVelocidadMinBytes=4096\r\nVelocidadMinSegundos=4\r\n");
     const QString trickled = "001225012003120000.TRF";
     const QStringList normal = {"001225012003110000.TRF", "001225012003110500.TRF", "001225012003130000.TRF",
                                 "001225012003130500.TRF"};
@@ -119,7 +119,7 @@ TEST_F(TrickleTest, ATrickledTransferIsCutAndTheRunGoesOn) {
 
     const QString line = "Descarga de " + trickled +
                          " fallida, queda en el servidor: Transferencia detenida: menos de 4096 bytes por "
-                         "segundo durante 2 s.";
+                         "segundo durante 4 s.";
     EXPECT_EQ(memo.count(line), 1) << memo.join('\n').toStdString();
     EXPECT_TRUE(ftpLog().contains("25/01/2003 12:00:05: " + line + "\r\n"));
     EXPECT_EQ(server.read(trfPath(trickled)), "twenty bytes of data");
@@ -137,7 +137,7 @@ TEST_F(TrickleTest, ATrickledTransferIsCutAndTheRunGoesOn) {
     wire.clear();
     ASSERT_TRUE(collectionRun(*link, control));
     const QString listing = "Listado de oficinas\\trf interrumpido, no se bajó nada: Transferencia detenida: menos de "
-                            "4096 bytes por segundo durante 2 s.";
+                            "4096 bytes por segundo durante 4 s.";
     EXPECT_EQ(memo.count(listing), 1) << memo.join('\n').toStdString();
     EXPECT_TRUE(ftpLog().contains(listing));
     EXPECT_EQ(sentCount("RETR") + sentCount("DELE"), 0);
