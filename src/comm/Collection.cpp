@@ -134,7 +134,10 @@ QString changeToTrafficFolder(FtpLink &link) {
 struct Listing {
     QStringList lines;
     QString stopped;  // why a listing was cut off; nothing is taken then
+    QString cut;      // a listing cut at its size bound: its whole lines are taken
 };
+
+FtpMinimumRate minimumRate(const CollectionLimits &limits) { return {limits.minBytesPerSecond, limits.minRateSeconds}; }
 
 Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
     FtpClient &c = link.ftp2();
@@ -148,7 +151,17 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
         return {};
     }
     try {
-        result.lines = c.list(true, limits.listingMaxBytes, limits.listingMaxMs);
+        bool cut = false;
+        result.lines = c.list(true, limits.listingMaxBytes, limits.listingMaxMs, minimumRate(limits), &cut);
+        // A folder too large for one listing (a backlog after a long outage)
+        // is taken a piece each run: nothing is deleted that was not taken
+        // whole, and the files taken leave room for the rest next time.
+        if (cut)
+            result.cut = QStringLiteral("Listado de ") + shown +
+                         QStringLiteral(" cortado en %1 bytes (ListadoMaxBytes en config.ini): se toman sus %2 "
+                                        "líneas completas, el resto queda en el servidor para la próxima comprobación")
+                             .arg(limits.listingMaxBytes)
+                             .arg(result.lines.size());
     } catch (const FtpError &e) {
         // Only our own bound drops the connection; a refused LIST is a plain
         // empty listing.
@@ -297,7 +310,7 @@ void takeTrafficFile(FtpLink &link, const QString &name, const QString &folder, 
         try {
             QBuffer out(&bytes);
             out.open(QIODevice::WriteOnly);
-            c.download(name, out, limit);
+            c.download(name, out, limit, minimumRate(limits));
         } catch (const std::exception &e) {
             link.note(downloadFailedLine(name, QString::fromUtf8(e.what())));
             return;
@@ -316,7 +329,7 @@ void takeTrafficFile(FtpLink &link, const QString &name, const QString &folder, 
         QFile out(partial);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw FileError(QStringLiteral("No se puede crear ") + partial + QStringLiteral(": ") + out.errorString());
-        c.download(name, out, limit);
+        c.download(name, out, limit, minimumRate(limits));
         if (!out.flush())
             throw FileError(QStringLiteral("No se puede escribir ") + partial + QStringLiteral(": ") +
                             out.errorString());
@@ -353,6 +366,8 @@ CollectionLimits resolved(CollectionLimits l) {
     if (l.listingMaxMs < 0) l.listingMaxMs = int(std::min<qint64>(setting("ListadoMaxSegundos", 120), 86400) * 1000);
     if (l.fileMaxBytes < 0) l.fileMaxBytes = setting("TraficoMaxBytes", 64 << 20);
     if (l.fileMargin < 0) l.fileMargin = 0;
+    if (l.minBytesPerSecond < 0) l.minBytesPerSecond = std::min<qint64>(setting("VelocidadMinBytes", 256), 1 << 30);
+    if (l.minRateSeconds < 0) l.minRateSeconds = int(std::min<qint64>(setting("VelocidadMinSegundos", 60), 86400));
     return l;
 }
 
@@ -410,6 +425,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         link.note(listing.stopped);
         return true;
     }
+    if (!listing.cut.isEmpty()) link.note(listing.cut);
 
     // What each office gave in this run: its package is fetched once, for
     // its first file, and only when it has a file to take.

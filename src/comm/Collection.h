@@ -29,13 +29,20 @@ struct CollectionControl {
     std::function<void()> saveConnectionSettings;  // "Guardar Configuración"
 };
 
-// Bounds against a server that never ends a transfer. A value below 0 is
-// read from config.ini (ListadoMaxBytes, ListadoMaxSegundos, TraficoMaxBytes).
+// Bounds against a server that never ends a transfer, or trickles it. A
+// value below 0 is read from config.ini (ListadoMaxBytes, ListadoMaxSegundos,
+// TraficoMaxBytes, VelocidadMinBytes, VelocidadMinSegundos). A listing past
+// listingMaxBytes gives the whole lines within it: the run takes their files
+// and the rest waits for the next run.
 struct CollectionLimits {
     qint64 listingMaxBytes = -1;
     int listingMaxMs = -1;
     qint64 fileMaxBytes = -1;     // cap of one traffic file
     qint64 fileMargin = 1 << 20;  // a download may pass its SIZE answer by this much
+    // The least the listing and each traffic file must bring: this many
+    // bytes per second over each period of minRateSeconds.
+    qint64 minBytesPerSecond = -1;
+    int minRateSeconds = -1;
 };
 
 // The file name a directory listing line names, or empty (a folder line, a

@@ -34,10 +34,13 @@ const Default kDefaults[] = {
     {"ControllerKey2", "46802"},
     {"ControllerKey3", "58739"},
     {"ZipLimitMiB", "256"},
-    // Bounds of the collection against a server that never ends a transfer.
+    // Bounds of the collection against a server that never ends a transfer,
+    // or trickles it: the least bytes per second over each period of seconds.
     {"ListadoMaxBytes", "16777216"},
     {"ListadoMaxSegundos", "120"},
     {"TraficoMaxBytes", "67108864"},
+    {"VelocidadMinBytes", "256"},
+    {"VelocidadMinSegundos", "60"},
 };
 
 QString configPath() { return programFolder() + "config.ini"; }

@@ -116,6 +116,14 @@ struct FtpClient::Impl {
     qint64 received = 0;
     int timeLimitMs = -1;  // longest wait for data, from the start or the last data
     QElapsedTimer sinceData;
+    // The least average rate, measured in periods from the first data on.
+    FtpMinimumRate minRate;
+    QElapsedTimer ratePeriod;   // invalid until data came
+    qint64 ratePeriodFrom = 0;  // bytes received when the period began
+    // A listing cut at maxBytes keeps what came within it (keepCutListing);
+    // listingCut tells that it was cut there.
+    bool keepCutListing = false;
+    bool listingCut = false;
     QString failText;  // set by a callback that stopped the request
     curl_socket_t dataSocket = CURL_SOCKET_BAD;
     QString folder;              // last absolute CWD while connected
@@ -290,8 +298,18 @@ struct FtpClient::Impl {
         auto *self = static_cast<Impl *>(user);
         const size_t n = size * nmemb;
         self->received += qint64(n);
-        if (n > 0) self->sinceData.restart();
+        if (n > 0) {
+            self->sinceData.restart();
+            if (!self->ratePeriod.isValid()) {
+                self->ratePeriod.start();
+                self->ratePeriodFrom = self->received - qint64(n);
+            }
+        }
         if (self->maxBytes >= 0 && self->received > self->maxBytes) {
+            if (self->kind == Kind::List && self->keepCutListing) {
+                self->listData.append(ptr, qsizetype(n) - qsizetype(self->received - self->maxBytes));
+                self->listingCut = true;
+            }
             self->failText = QStringLiteral("Transferencia detenida: más de %1 bytes.").arg(self->maxBytes);
             return 0;
         }
@@ -330,6 +348,20 @@ struct FtpClient::Impl {
             self->failText = QStringLiteral("Transferencia detenida: sin datos durante más de %1 s.")
                                  .arg(self->timeLimitMs / 1000.0);
             return 1;
+        }
+        // Each period must bring its share: a server that trickles its data
+        // never holds a transfer longer than its size at the least rate.
+        const FtpMinimumRate &rate = self->minRate;
+        if (rate.bytesPerSecond > 0 && rate.seconds > 0 && self->ratePeriod.isValid() &&
+            self->ratePeriod.elapsed() >= qint64(rate.seconds) * 1000) {
+            if (self->received - self->ratePeriodFrom < rate.bytesPerSecond * rate.seconds) {
+                self->failText = QStringLiteral("Transferencia detenida: menos de %1 bytes por segundo durante %2 s.")
+                                     .arg(rate.bytesPerSecond)
+                                     .arg(rate.seconds);
+                return 1;
+            }
+            self->ratePeriodFrom = self->received;
+            self->ratePeriod.restart();
         }
         if (self->kind != Kind::Info) {
             const qint64 now = self->kind == Kind::Upload ? qint64(ulnow) : qint64(dlnow);
@@ -457,9 +489,14 @@ struct FtpClient::Impl {
         if (kind == Kind::Info || kind == Kind::Upload) {
             maxBytes = -1;
             timeLimitMs = -1;
+            minRate = {};
         }
+        if (kind != Kind::List) keepCutListing = false;
         transcript.clear();
         received = 0;
+        ratePeriod.invalidate();
+        ratePeriodFrom = 0;
+        listingCut = false;
         failText.clear();
         dataSocket = CURL_SOCKET_BAD;
         sinceData.start();
@@ -504,15 +541,21 @@ struct FtpClient::Impl {
         dataSocket = CURL_SOCKET_BAD;
         maxBytes = -1;
         timeLimitMs = -1;
+        minRate = {};
+        keepCutListing = false;
 
         if (!failText.isEmpty() && !abortRequested && !closeWhenIdle) {
             // A limit of ours stopped the request: the connection is in an
             // unknown state and goes down with it.
             teardown();
             markDown();
-            if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
+            if (handlerError) {
+                listingCut = false;
+                std::rethrow_exception(std::exchange(handlerError, nullptr));
+            }
             throw FtpError(failText, int(result));
         }
+        listingCut = false;
         if (abortRequested || closeWhenIdle) {
             abortRequested = cancelled.load();
             closeWhenIdle = false;
@@ -781,7 +824,7 @@ void FtpClient::download(const QString &remoteName, const QString &localPath, bo
         throw FileError(QStringLiteral("No se puede escribir ") + localPath + QStringLiteral(": ") + out.errorString());
 }
 
-void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes) {
+void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBytes, FtpMinimumRate minRate) {
     Impl::checkName(remoteName);
     d->checkUsable();
     d->file = &out;
@@ -789,6 +832,7 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
     d->beginTransfer(0);
     d->maxBytes = maxBytes;
     d->timeLimitMs = -1;
+    d->minRate = minRate;
     try {
         d->run(d->urlFor(remoteName), {});
     } catch (...) {
@@ -823,7 +867,7 @@ void FtpClient::upload(const QString &localPath, const QString &remoteName, bool
     d->endTransfer();
 }
 
-QStringList FtpClient::list(bool passive, qint64 maxBytes, int maxMs) {
+QStringList FtpClient::list(bool passive, qint64 maxBytes, int maxMs, FtpMinimumRate minRate, bool *cut) {
     d->checkUsable();
     d->kind = Kind::List;
     d->listData.clear();
@@ -831,9 +875,19 @@ QStringList FtpClient::list(bool passive, qint64 maxBytes, int maxMs) {
     d->passive = passive;
     d->maxBytes = maxBytes;
     d->timeLimitMs = maxMs;
+    d->minRate = minRate;
+    d->keepCutListing = cut != nullptr;
+    if (cut) *cut = false;
     try {
         // An empty path lists the folder our own CWD chose, with no argument.
         d->run(d->baseUrl(), {});
+    } catch (const FtpError &) {
+        d->passive = false;
+        d->endTransfer();
+        if (!cut || !d->listingCut) throw;
+        // Cut at maxBytes: its last line may be a piece of a name.
+        *cut = true;
+        d->listData.truncate(d->listData.lastIndexOf('\n') + 1);
     } catch (...) {
         d->passive = false;
         d->endTransfer();

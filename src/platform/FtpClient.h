@@ -24,6 +24,15 @@ struct FtpOptions {
     qint64 maxSendBytesPerSecond = 0;  // 0: no limit (tests slow uploads down)
 };
 
+// The least a transfer must bring once its data flows: bytesPerSecond on
+// average over each of its successive periods of `seconds` (0: no such
+// bound). A transfer that falls below it is aborted and throws; the
+// connection is dropped.
+struct FtpMinimumRate {
+    qint64 bytesPerSecond = 0;
+    int seconds = 0;
+};
+
 // Events of one client. Every member may be left empty.
 struct FtpEvents {
     std::function<void(const QString &)> status;      // "Connecting to host." ...
@@ -86,13 +95,17 @@ public:
     // many bytes is aborted (the connection is dropped, nothing is stored).
     void download(const QString &remoteName, const QString &localPath, bool overwrite, qint64 maxBytes = -1);
     // The same into an open device; what arrived stays there on failure.
-    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1);
+    void download(const QString &remoteName, QIODevice &out, qint64 maxBytes = -1, FtpMinimumRate minRate = {});
     void upload(const QString &localPath, const QString &remoteName, bool append);
     // LIST with details of the current folder; passive data connection when
     // asked. A listing past maxBytes, or with no data arriving for maxMs
-    // (when >= 0; a slow listing that still moves is never cut by it), is
-    // aborted and throws; the connection is dropped.
-    QStringList list(bool passive, qint64 maxBytes = -1, int maxMs = -1);
+    // (when >= 0; a slow listing that still moves is never cut by it), or
+    // below minRate, is aborted and throws; the connection is dropped. With
+    // cut given, a listing past maxBytes does not throw: it gives the whole
+    // lines of its first maxBytes (a last line without its end is left out)
+    // and sets *cut.
+    QStringList list(bool passive, qint64 maxBytes = -1, int maxMs = -1, FtpMinimumRate minRate = {},
+                     bool *cut = nullptr);
 
     // Stops the command or transfer in progress (it fails with an abort error).
     // Safe to call from another thread.

@@ -28,6 +28,7 @@
 #                          orders hold "release_list": true, then the listing
 #   "hold_retr": ["name"]  RETR of that file starts only once the orders hold
 #                          "release_retr": true
+#   "trickle": {"name": p}  RETR sends that file one byte every p seconds
 #   "refuse_stor": true    every upload is refused (550)
 # COMMAND_LOG receives every command line received, one per line.
 import json
@@ -97,6 +98,15 @@ class Held:
         return self.inner.more()
 
 
+class Whole:
+    def __init__(self, data):
+        self.data = data
+
+    def more(self):
+        data, self.data = self.data, b""
+        return data
+
+
 class Cut:
     def __init__(self, data):
         self.data = data
@@ -160,7 +170,13 @@ class Handler(FTPHandler):
         slow = orders().get("slow_list") if cmd == "LIST" else None
         held = orders().get("hold_list") if cmd == "LIST" else None
         self._pace = None
-        if slow and isproducer:
+        self._pace_bytes = 128
+        trickle = getattr(self, "_trickle", None)
+        self._trickle = None
+        if trickle and cmd == "RETR":
+            self._pace = trickle
+            self._pace_bytes = 1
+        elif slow and isproducer:
             data = Slow(data, slow["seconds"])
             self._pace = slow["pace"]
         elif held and isproducer and not orders().get("release_list"):
@@ -181,6 +197,13 @@ class Handler(FTPHandler):
             return file
         _retrieved.add(name)
         o = orders()
+        if name in o.get("trickle", {}):
+            # Through send(), never sendfile(), so the pace holds.
+            with open(file, "rb") as f:
+                data = f.read()
+            self._trickle = o["trickle"][name]
+            self.push_dtp_data(Whole(data), isproducer=True, cmd="RETR")
+            return file
         if name in o.get("endless", []) or name in o.get("cut", {}):
             with open(file, "rb") as f:
                 data = f.read()
@@ -229,12 +252,12 @@ class StallingDTPHandler(DTPHandler):
 
 
 class PacedDTPHandler(DTPHandler):
-    # Sends a paced listing in small pieces, one each pace seconds.
+    # Sends a paced listing or file in small pieces, one each pace seconds.
     def send(self, data):
         pace = getattr(self.cmd_channel, "_pace", None)
         if self.receive or not pace:
             return super().send(data)
-        sent = super().send(data[:128])
+        sent = super().send(data[: getattr(self.cmd_channel, "_pace_bytes", 128)])
 
         def resume():
             if not self._closed:

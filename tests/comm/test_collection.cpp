@@ -394,15 +394,19 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     FtpOptions patient = quick();
     patient.responseTimeoutMs = 600000;
     ftp2.setOptions(patient);
+    // A listing cut at its size bound gives its whole lines (here none of
+    // a traffic file); one that stalls gives nothing.
     struct Case {
         const char *bound;
         const char *orders;
         qint64 maxBytes;
         int maxMs;
+        const char *said;
         const char *why;
-    } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "más de 262144 bytes"},
+    } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "cortado en 262144 bytes",
+                  "el resto queda en el servidor"},
                  {"time", R"({"slow_list": {"pace": 3600, "seconds": 7200}})", qint64(1) << 40, 300,
-                  "sin datos durante más de 0.3 s"}};
+                  "interrumpido, no se bajó nada", "sin datos durante más de 0.3 s"}};
     for (const Case &c : cases) {
         server.setOrders(c.orders);
         memo.clear();
@@ -412,9 +416,9 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         limits.listingMaxMs = c.maxMs;
         ASSERT_TRUE(collectionRun(*link, control, limits)) << c.bound;
         EXPECT_TRUE(server.exists(trfPath("001225012003120000.TRF"))) << c.bound;
-        EXPECT_EQ(memo.filter("interrumpido, no se bajó nada").size(), 1) << c.bound << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter(c.said).size(), 1) << c.bound << memo.join('\n').toStdString();
         EXPECT_EQ(memo.filter(c.why).size(), 1) << c.bound << memo.join('\n').toStdString();
-        EXPECT_TRUE(ftpLog().contains("interrumpido, no se bajó nada")) << c.bound;
+        EXPECT_TRUE(ftpLog().contains(c.said)) << c.bound;
         EXPECT_EQ(sentCount("RETR") + sentCount("DELE"), 0) << c.bound;
         EXPECT_FALSE(ftp2.isConnected()) << c.bound;
         EXPECT_EQ(saves, &c == cases ? 1 : 2) << c.bound;  // the run still ends as a run does
@@ -721,7 +725,8 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
 
     const QStringList log = ftpLog().split("\r\n");
     const QString whole[] = {
-        "Listado de oficinas\\trf interrumpido, no se bajó nada: Transferencia detenida: más de 262144 bytes.",
+        "Listado de oficinas\\trf cortado en 262144 bytes (ListadoMaxBytes en config.ini): se toman sus 4854 líneas "
+        "completas, el resto queda en el servidor para la próxima comprobación",
         "Descarga de " + lying + " incompleta, queda en el servidor: tamaño 50, 9 bytes recibidos",
         "Descarga de " + endless + " fallida, queda en el servidor: Transferencia detenida: más de 65545 bytes.",
         "Borrado de " + growing +

@@ -366,4 +366,45 @@ TEST(FtpClientSlowServer, SlowUploadWaitsForTheFinalReplyAndIsNotCutWhileMoving)
     EXPECT_EQ(client.size(QStringLiteral("big.bin")), total);
 }
 
+// A listing cut at its size bound, when the caller takes what came: the
+// lines that ended within the bound, never the piece of one that did not
+// (a name cut short, or a whole name whose line end had not come).
+TEST_F(FtpClientTest, ListingCutAtItsBoundGivesTheLinesEndedWithinIt) {
+    for (int i = 0; i < 20; ++i) server.write(QStringLiteral("0012250120031200%1.TRF").arg(i, 2, 10, QChar('0')), "t");
+    login();
+    const QStringList all = client.list(true);
+    ASSERT_EQ(all.size(), 20);
+    // Where each line ends in the listing as it is handed over: an ASCII
+    // transfer, whose CR LF line ends libcurl makes LF.
+    QList<qint64> ends;
+    qint64 at = 0;
+    for (const QString &line : all) ends << (at += line.size() + 1);
+    const struct {
+        const char *where;
+        qint64 maxBytes;
+        qsizetype lines;
+    } cases[] = {
+        {"at the end of line 5", ends[4], 5},
+        {"before the line end of line 6", ends[5] - 1, 5},
+        {"inside the name of line 6", ends[5] - 8, 5},
+        {"inside line 1", 10, 0},
+        {"nothing", 0, 0},
+    };
+    for (const auto &c : cases) {
+        if (!client.isConnected()) login();
+        bool cut = false;
+        const QStringList got = client.list(true, c.maxBytes, -1, {}, &cut);
+        EXPECT_TRUE(cut) << c.where;
+        EXPECT_EQ(got, all.mid(0, c.lines)) << c.where;
+        EXPECT_FALSE(client.isConnected()) << c.where;
+    }
+    // A listing within the bound is whole and not cut; without the caller
+    // taking a cut listing, it fails as before.
+    login();
+    bool cut = true;
+    EXPECT_EQ(client.list(true, ends.last(), -1, {}, &cut), all);
+    EXPECT_FALSE(cut);
+    EXPECT_THROW(client.list(true, ends[4]), FtpError);
+}
+
 }  // namespace
