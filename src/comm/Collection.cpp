@@ -89,21 +89,34 @@ struct RunOptions {
     bool daw = false;
 };
 
+// A line in the memo and FTP.LOG; the memo alone when the log cannot be written.
+void noteQuietly(FtpLink &link, const QString &line) {
+    try {
+        link.note(line);
+    } catch (const std::exception &) {
+        link.memo(line);
+    }
+}
+
 // The package of one office, fetched with IdFTP1 into memory: its
 // "Telyarvo.tcp" ends in *settings. The connection stays up for the next
 // office of the run. Returns false when the office's files must stay on the
 // server.
-bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, QByteArray *settings,
-                              bool *extracted) {
+bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, FtpMinimumRate minRate,
+                              QByteArray *settings, bool *extracted) {
     *extracted = false;
     FtpClient &c = link.ftp1();
     QByteArray package;
     try {
         if (!c.isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
         fetchClientPackageBytes(link, serverBaseName(office), temporal + QStringLiteral("Tarifas.zip"),
-                                serverBaseName(office), &package);
-    } catch (const std::exception &) {
+                                serverBaseName(office), &package, minRate);
+    } catch (const std::exception &e) {
+        // A download refused, cut by its bounds or by a dropped connection:
+        // the operator learns why the office's traffic waits.
         quitQuietly(c);
+        noteQuietly(link, QStringLiteral("Oficina ") + serverBaseName(office) +
+                              QStringLiteral(" omitida, su tráfico queda en el servidor: ") + QString::fromUtf8(e.what()));
         return false;
     }
     try {
@@ -384,15 +397,6 @@ void endRun(FtpLink &link, const CollectionControl &control, bool quit) {
     }
 }
 
-// A line in the memo and FTP.LOG; the memo alone when the log cannot be written.
-void noteQuietly(FtpLink &link, const QString &line) {
-    try {
-        link.note(line);
-    } catch (const std::exception &) {
-        link.memo(line);
-    }
-}
-
 // The run between its guards and its end (TFMain.Timer2Timer). An office
 // that fails is skipped with a line in the memo and FTP.LOG, and the run goes
 // on with the others. False when the run ends without quitting IdFTP2
@@ -468,7 +472,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                 bool extracted = false;
                 QByteArray settings;
                 if (!link.noConnection()) {
-                    if (!fetchSettingsFromPackage(link, office, temporal, &settings, &extracted)) {
+                    if (!fetchSettingsFromPackage(link, office, temporal, minimumRate(limits), &settings, &extracted)) {
                         offices.insert(office, Office::Skipped);
                         continue;
                     }

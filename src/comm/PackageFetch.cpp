@@ -70,12 +70,12 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
 }
 
 FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
-                                     const QString &memoName, QByteArray *package) {
+                                     const QString &memoName, QByteArray *package, FtpMinimumRate minRate) {
     package->clear();
     QBuffer buffer(package);
     buffer.open(QIODevice::WriteOnly);
     return fetchPackage(link, nnnn, scratchZip, memoName, [&](const QString &finalName, qint64 limit) {
-        link.ftp1().download(finalName, buffer, limit);
+        link.ftp1().download(finalName, buffer, limit, minRate);
     });
 }
 

@@ -25,9 +25,11 @@ enum class FetchOutcome {
 FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QString &localZip, const QString &memoName);
 // The same into memory, for a caller that only reads an entry of the
 // package; scratchZip (removed when present) is where an interrupted upload
-// is checked. No SIZE is asked after the download.
+// is checked. No SIZE is asked after the download. A download slower than
+// minRate is cut and counts as failed (the collection's bound on a server
+// that trickles).
 FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
-                                     const QString &memoName, QByteArray *package);
+                                     const QString &memoName, QByteArray *package, FtpMinimumRate minRate = {});
 
 // A save of the client still waits for its publication (the "Upload" marker
 // lies in its folder): what the operator saved here is the truth until it is

@@ -201,7 +201,17 @@ void KeptFile::restore() {
         return;
     }
     if (kept_.isEmpty()) return;  // already put back
-    if (::rename(QFile::encodeName(kept_).constData(), target.constData()) != 0)
+    const QByteArray kept = QFile::encodeName(kept_);
+    // Nothing replaced it: the kept hard link is the file itself, and a
+    // rename between two names of one file does nothing, leaving both.
+    struct stat a {}, b {};
+    if (::stat(kept.constData(), &a) == 0 && ::stat(target.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino) {
+        ::unlink(kept.constData());
+        kept_.clear();
+        return;
+    }
+    if (::rename(kept.constData(), target.constData()) != 0)
         throw FileError(QStringLiteral("No se puede restaurar %1: %2").arg(path_, systemReason(errno)));
     kept_.clear();
     dirindex::noteCreated(path_);

@@ -13,6 +13,7 @@
 using namespace yarvo;
 using namespace yarvo::comm;
 using yarvo::test::CommTest;
+using yarvo::test::soundSettings;
 
 namespace {
 
@@ -30,17 +31,7 @@ protected:
         QDir().mkpath(work("LOC12"));
         writeClientRecord(work("LOC12/"), rec);
         writeWork("LOC12/Telyarvo.TCP", "old settings");
-        QTemporaryDir dir;
-        const QString zip = dir.path() + "/p.zip";
-        ASSERT_EQ(run("/usr/bin/python3", {"-c",
-                                           "import sys, zipfile\n"
-                                           "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                           "    z.writestr('Telyarvo.tcp', 'fresh settings')\n",
-                                           zip}),
-                  0);
-        QFile f(zip);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        server.write("oficinas/tablas/0012Tarifas.zip", f.readAll());
+        server.write("oficinas/tablas/0012Tarifas.zip", infoZip({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
     }
     static QString trfPath(const QString &name) { return "oficinas/trf/" + name; }
     QString ftpLog() const { return fromCp1252(readWork("FTP.LOG")); }
@@ -93,7 +84,7 @@ TEST_F(BacklogTest, AFolderPastTheListingBoundIsTakenOverSeveralRuns) {
     EXPECT_LE(runs, 3);
     EXPECT_EQ(server.entries("oficinas/trf"), QStringList());
     EXPECT_EQ(QDir(work("LOC12")).entryList({"*.TRF"}, QDir::Files).size(), 400);
-    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "fresh settings");
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), soundSettings("fresh settings"));
 }
 
 class TrickleTest : public BacklogTest {
@@ -148,6 +139,30 @@ TEST_F(TrickleTest, ATrickledTransferIsCutAndTheRunGoesOn) {
     ASSERT_TRUE(collectionRun(*link, control));
     EXPECT_EQ(readWork("LOC12/" + trickled.mid(4)), "twenty bytes of data");
     EXPECT_EQ(server.entries("oficinas/trf"), QStringList());
+}
+
+// The office's package trickled the same way: the office is left out with
+// its reason in the memo and FTP.LOG, its traffic and settings stay as they
+// are, and the next run takes them once the server sends at its pace.
+TEST_F(TrickleTest, ATrickledPackageKeepsItsOfficesTrafficOnTheServer) {
+    env.writeFile("prog/config.ini", "[Instalacion]\r\nVelocidadMinBytes=4096\r\nVelocidadMinSegundos=4\r\n");
+    const QString name = "001225012003120000.TRF";
+    server.write(trfPath(name), "calls");
+    server.setOrders(R"({"trickle": {"0012Tarifas.zip": 0.5}})");
+
+    ASSERT_TRUE(collectionRun(*link, control));
+    const QString line = "Oficina 0012 omitida, su tráfico queda en el servidor: Transferencia detenida: menos de "
+                         "4096 bytes por segundo durante 4 s.";
+    EXPECT_EQ(memo.count(line), 1) << memo.join('\n').toStdString();
+    EXPECT_TRUE(ftpLog().contains(line));
+    EXPECT_EQ(server.read(trfPath(name)), "calls");
+    EXPECT_FALSE(existsWork("LOC12/" + name.mid(4)));
+    EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "old settings");
+
+    server.setOrders("{}");
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(readWork("LOC12/" + name.mid(4)), "calls");
+    EXPECT_FALSE(server.exists(trfPath(name)));
 }
 
 }  // namespace

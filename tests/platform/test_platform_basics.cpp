@@ -129,6 +129,13 @@ TEST(Files, KeptFileRestoresWhatWasReplaced) {
     }  // not restored: the new file stays, nothing kept is left
     EXPECT_EQ(readWholeFile(d + "A"), QByteArray("newer"));
     EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList({"A"}));
+    {
+        // Restored with nothing replaced: the file stays, nothing kept is left.
+        KeptFile kept(d + "A");
+        kept.restore();
+    }
+    EXPECT_EQ(readWholeFile(d + "A"), QByteArray("newer"));
+    EXPECT_EQ(QDir(d).entryList(QDir::Files | QDir::Hidden), QStringList({"A"}));
     QDir().mkpath(d + "folder");
     EXPECT_THROW(KeptFile(d + "folder"), FileError);
 }
