@@ -383,6 +383,35 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     test::control<QPushButton>(&login, "BCancelar")->click();
 }
 
+// Without a task bar a minimised window comes back only through the command
+// that opened it: minimising the traffic report must leave the main window
+// as it was.
+TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    test::control<QAction>(main, "RF1")->trigger();
+    TFTrafico1 *report = windows.traffic().trafficReportWindow();
+    ASSERT_NE(report, nullptr);
+    settle();
+    ASSERT_FALSE(test::xwm::iconified(main));
+    report->showMinimized();
+    settle();
+    EXPECT_TRUE(test::xwm::iconified(report));
+    EXPECT_FALSE(test::xwm::iconified(main)) << "the main window was minimised with the traffic report";
+    EXPECT_FALSE(main->isMinimized());
+    // "*.TRF" again brings it back, over the main window.
+    test::control<QAction>(main, "RF1")->trigger();
+    settle();
+    EXPECT_FALSE(test::xwm::iconified(report));
+    EXPECT_GT(test::xwm::stackPosition(report), test::xwm::stackPosition(main));
+    report->close();
+}
+
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {
     auto box = ui::createQuestionBox(QStringLiteral("¿Seguro?"));
     ASSERT_NE(box->button(QMessageBox::Yes), nullptr);
