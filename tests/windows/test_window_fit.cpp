@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -410,6 +411,33 @@ TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
     EXPECT_FALSE(test::xwm::iconified(report));
     EXPECT_GT(test::xwm::stackPosition(report), test::xwm::stackPosition(main));
     report->close();
+}
+
+// The FTP memo reads collection and publication: six lines of sixty
+// characters at least on the smallest screen, more on larger ones, inside the
+// main window as the window manager framed it.
+TEST_F(WindowFitTest, FtpMemoShowsSixLinesOfSixtyCharacters) {
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    settle();
+    auto *memo = test::control<QPlainTextEdit>(main, "MemoFtp");
+    ASSERT_TRUE(memo->isVisible());
+    const QFontMetrics fm(memo->font());
+    const QSize room = memo->viewport()->size();
+    const int lines = room.height() / fm.lineSpacing(), columns = room.width() / fm.averageCharWidth();
+    std::printf("MemoFtp %dx%d: %d lines of %d characters\n", memo->width(), memo->height(), lines, columns);
+    EXPECT_GE(lines, 6);
+    EXPECT_GE(columns, 60);
+    if (expectedScreen().height() >= 1024) {
+        EXPECT_GE(lines, 8);
+    }
+    EXPECT_TRUE(QRect(QPoint(), main->size()).contains(QRect(memo->mapTo(main, QPoint()), memo->size())));
+    // Nothing in English over the progress bar.
+    for (QGroupBox *g : main->findChildren<QGroupBox *>()) EXPECT_NE(g->title().toStdString(), "progress bar");
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {
