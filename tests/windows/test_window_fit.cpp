@@ -413,6 +413,39 @@ TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
     report->close();
 }
 
+// Under the window manager the old user's windows were owned by a main
+// window that is gone: after a change of user through the login window none
+// of them is left on the screen.
+TEST_F(WindowManager, AChangeOfUserLeavesNoneOfTheOldUsersWindowsOnTheScreen) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    test::control<QAction>(main, "RF1")->trigger();
+    test::control<QAction>(main, "AB2")->trigger();
+    test::control<QAction>(main, "Reportes1")->trigger();
+    settle();
+    ASSERT_TRUE(windows.traffic().trafficReportWindow() && windows.traffic().trafficReportWindow()->isVisible());
+    ASSERT_TRUE(windows.traffic().reportsWindow()->isVisible());
+    // The alarm reports disable the main window: "Usuario" is asked for as its button asks.
+    login.showForChangeOfUser();
+    settle();
+    auto *after = signIn(login);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, main);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    QStringList left;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != after && !qobject_cast<TFSplash *>(w))
+            left << w->objectName() + " \"" + w->windowTitle() + "\"";
+    EXPECT_EQ(left.join(", ").toStdString(), "");
+    EXPECT_TRUE(after->isEnabled());
+}
+
 // The FTP memo reads collection and publication: six lines of sixty
 // characters at least on the smallest screen, more on larger ones, inside the
 // main window as the window manager framed it.
