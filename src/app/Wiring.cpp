@@ -14,6 +14,10 @@
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Application.h"
 #include "ratetables/ui/TfTablas.h"
+#include "traffic/ui/TFFiltroTrafico1.h"
+#include "traffic/ui/TFLog.h"
+#include "traffic/ui/TFReportes.h"
+#include "traffic/ui/TFTrafico1.h"
 #include "traffic/ui/TrafficServices.h"
 #include "traffic/ui/TrafficWindows.h"
 
@@ -78,6 +82,25 @@ private:
     traffic::ui::TrafficWindows &traffic_;
 };
 
+// At a change of user nothing the user before opened stays, and with it
+// nothing of that user's rights: the traffic report window goes (a report
+// under way stops first, and the window goes once it has returned), the
+// rate-table editors go with their main window, and the start-up windows
+// the program keeps are hidden.
+void closeWindowsOfUserBefore(TFMain *before, traffic::ui::TrafficWindows &traffic, comm::ui::UpgradeWindows &upgrades,
+                              const QList<QWidget *> &startup) {
+    if (TFTrafico1 *report = traffic.trafficReportWindow()) report->close();
+    const QList<QWidget *> kept =
+        QList<QWidget *>{traffic.rateFilterWindow(), traffic.reportsWindow(), traffic.logWindow()} + startup;
+    for (QWidget *w : kept)
+        if (w && w->isVisible()) w->close();
+    // The upgrade pair is modal while it shows: hidden, it publishes nothing for the user before.
+    for (QWidget *w : QList<QWidget *>{upgrades.addWindow(), upgrades.upgradeWindow()})
+        if (w && w->isVisible()) w->hide();
+    if (before)
+        for (ratetables::ui::TfTablas *editor : before->findChildren<ratetables::ui::TfTablas *>()) editor->close();
+}
+
 }  // namespace
 
 struct Windows::State {
@@ -92,6 +115,7 @@ struct Windows::State {
     QPointer<TFConfiguracion> options;
     ui::MainWindowLink link;
     QPointer<TFMain> newestMain;  // the main window the last login built
+    bool anyMainBuilt = false;
     QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
@@ -112,9 +136,14 @@ traffic::ui::TrafficWindows &Windows::traffic() { return d_->traffic; }
 
 void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
+        // The window of the user before goes at the next turn of the event
+        // loop; what it opened goes now.
+        if (d_->anyMainBuilt)
+            closeWindowsOfUserBefore(d_->newestMain, d_->traffic, d_->upgrades,
+                                     {d_->search.data(), d_->replication.data(), d_->options.data(), d_->help.data()});
         auto *main = new TFMain(d_->options);
-        // The window of the user before goes at the next turn of the event loop.
         if (d_->newestMain) d_->newestMain->supersede();
+        d_->anyMainBuilt = true;
         d_->newestMain = main;
         main->setServices(&d_->services);
         QObject::connect(main, &TFMain::changeOfUserRequested, &login, [&login] { login.showForChangeOfUser(); });

@@ -9,6 +9,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -129,6 +130,22 @@ int stackPosition(QWidget *window) {
         if (children) XFree(children);
     }
     return at;
+}
+
+bool iconified(QWidget *window) {
+    Display *d = display();
+    static const Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(d, Window(window->winId()), wmState, 0, 2, False, wmState, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items >= 1)
+        iconic = reinterpret_cast<const long *>(data)[0] == IconicState;
+    if (data) XFree(data);
+    return iconic;
 }
 
 void clickAt(QPoint global) {

@@ -20,6 +20,8 @@ void settle();
 QRect outerFrame(QWidget *window);
 // The window's place in the stacking order of the screen (higher is above).
 int stackPosition(QWidget *window);
+// Whether the window manager has iconified window (its WM_STATE says so).
+bool iconified(QWidget *window);
 // A real left click at a point of the screen.
 void clickAt(QPoint global);
 

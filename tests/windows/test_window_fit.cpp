@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,6 +382,95 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     test::control<QToolButton>(main, "BChange")->click();
     expectStaysAbove(&login, main, "Usuario (cambio de usuario)");
     test::control<QPushButton>(&login, "BCancelar")->click();
+}
+
+// Without a task bar a minimised window comes back only through the command
+// that opened it: minimising the traffic report must leave the main window
+// as it was.
+TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    test::control<QAction>(main, "RF1")->trigger();
+    TFTrafico1 *report = windows.traffic().trafficReportWindow();
+    ASSERT_NE(report, nullptr);
+    settle();
+    ASSERT_FALSE(test::xwm::iconified(main));
+    report->showMinimized();
+    settle();
+    EXPECT_TRUE(test::xwm::iconified(report));
+    EXPECT_FALSE(test::xwm::iconified(main)) << "the main window was minimised with the traffic report";
+    EXPECT_FALSE(main->isMinimized());
+    // "*.TRF" again brings it back, over the main window.
+    test::control<QAction>(main, "RF1")->trigger();
+    settle();
+    EXPECT_FALSE(test::xwm::iconified(report));
+    EXPECT_GT(test::xwm::stackPosition(report), test::xwm::stackPosition(main));
+    report->close();
+}
+
+// Under the window manager the old user's windows were owned by a main
+// window that is gone: after a change of user through the login window none
+// of them is left on the screen.
+TEST_F(WindowManager, AChangeOfUserLeavesNoneOfTheOldUsersWindowsOnTheScreen) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    test::control<QAction>(main, "RF1")->trigger();
+    test::control<QAction>(main, "AB2")->trigger();
+    test::control<QAction>(main, "Reportes1")->trigger();
+    settle();
+    ASSERT_TRUE(windows.traffic().trafficReportWindow() && windows.traffic().trafficReportWindow()->isVisible());
+    ASSERT_TRUE(windows.traffic().reportsWindow()->isVisible());
+    // The alarm reports disable the main window: "Usuario" is asked for as its button asks.
+    login.showForChangeOfUser();
+    settle();
+    auto *after = signIn(login);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, main);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    QStringList left;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != after && !qobject_cast<TFSplash *>(w))
+            left << w->objectName() + " \"" + w->windowTitle() + "\"";
+    EXPECT_EQ(left.join(", ").toStdString(), "");
+    EXPECT_TRUE(after->isEnabled());
+}
+
+// The FTP memo reads collection and publication: six lines of sixty
+// characters at least on the smallest screen, more on larger ones, inside the
+// main window as the window manager framed it.
+TEST_F(WindowFitTest, FtpMemoShowsSixLinesOfSixtyCharacters) {
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    auto *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    settle();
+    auto *memo = test::control<QPlainTextEdit>(main, "MemoFtp");
+    ASSERT_TRUE(memo->isVisible());
+    const QFontMetrics fm(memo->font());
+    const QSize room = memo->viewport()->size();
+    const int lines = room.height() / fm.lineSpacing(), columns = room.width() / fm.averageCharWidth();
+    std::printf("MemoFtp %dx%d: %d lines of %d characters\n", memo->width(), memo->height(), lines, columns);
+    EXPECT_GE(lines, 6);
+    EXPECT_GE(columns, 60);
+    if (expectedScreen().height() >= 1024) {
+        EXPECT_GE(lines, 8);
+    }
+    EXPECT_TRUE(QRect(QPoint(), main->size()).contains(QRect(memo->mapTo(main, QPoint()), memo->size())));
+    // Nothing in English over the progress bar.
+    for (QGroupBox *g : main->findChildren<QGroupBox *>()) EXPECT_NE(g->title().toStdString(), "progress bar");
 }
 
 TEST(StandardDialogs, QuestionButtonsReadInSpanish) {

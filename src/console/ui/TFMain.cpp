@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +51,14 @@ namespace {
 constexpr int kToolbarHeight = 44;
 constexpr int kBottomBarHeight = 64;
 constexpr int kHeaderHeight = 64;
+
+// The room of six lines of sixty characters of the memo's font, its frame
+// and margins included.
+QSize ftpMemoMinimum(const QPlainTextEdit *memo) {
+    const QFontMetrics fm(memo->font());
+    const int chrome = 2 * memo->frameWidth() + 2 * int(memo->document()->documentMargin()) + 4;
+    return QSize(60 * fm.averageCharWidth() + chrome, 6 * fm.lineSpacing() + chrome);
+}
 
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
     auto *e = new QLineEdit(parent);
@@ -491,8 +501,10 @@ void TFMain::buildBottomBar() {
     ui_->ftpMemo = new QPlainTextEdit(this);
     ui_->ftpMemo->setObjectName(QStringLiteral("MemoFtp"));
     ui_->ftpMemo->setReadOnly(true);
-    ui_->ftpMemo->setMinimumSize(60, 40);  // a few lines are enough in the bottom bar
-    ui_->progressGroup = new QGroupBox(QStringLiteral("progress bar"), this);
+    // The operator follows collection and publication there: at least six
+    // lines of sixty characters, whatever the screen.
+    ui_->ftpMemo->setMinimumSize(ftpMemoMinimum(ui_->ftpMemo));
+    ui_->progressGroup = new QGroupBox(QStringLiteral("Progreso"), this);
     ui_->progressGroup->setObjectName(QStringLiteral("GroupProgress"));
     auto *pl = new QVBoxLayout(ui_->progressGroup);
     ui_->progress = new QProgressBar(ui_->progressGroup);
@@ -529,15 +541,18 @@ void TFMain::LayoutMainForm() {
     ui_->browseBar->setGeometry(0, barTop, 5 * u, kBottomBarHeight);
     QToolButton *nav[5] = {ui_->firstButton, ui_->previousButton, ui_->searchButton, ui_->nextButton, ui_->lastButton};
     for (int i = 0; i < 5; ++i) nav[i]->setGeometry(i * u, 0, u, kBottomBarHeight);
-    ui_->ftpMemo->setGeometry(5 * u, barTop, 2 * u, kBottomBarHeight);
-    ui_->progressGroup->setGeometry(7 * u, barTop, 2 * u, kBottomBarHeight);
+    ui_->progressGroup->setGeometry(5 * u, barTop, 4 * u, kBottomBarHeight);
     ui_->connectionIndicator->setGeometry(9 * u, barTop, u, kBottomBarHeight);
 
     // Record panel on the right, its picture above it; buttons a quarter of its height each.
     const int panelWidth = std::max(100, w / 8);
     const int middleTop = kToolbarHeight;
     const int middleHeight = barTop - middleTop;
-    ui_->pages->setGeometry(0, middleTop, w - panelWidth, middleHeight);
+    // The FTP memo under the pages, as wide as they are: its six lines at
+    // least, a sixth of the window on taller screens; the pages scroll above it.
+    const int memoHeight = std::max(ui_->ftpMemo->minimumHeight(), h / 6);
+    ui_->ftpMemo->setGeometry(0, barTop - memoHeight, w - panelWidth, memoHeight);
+    ui_->pages->setGeometry(0, middleTop, w - panelWidth, std::max(0, middleHeight - memoHeight));
     ui_->picture->setGeometry(w - panelWidth, middleTop, panelWidth, middleHeight / 3);
     ui_->recordPanel->setGeometry(w - panelWidth, middleTop + middleHeight / 3, panelWidth,
                                   middleHeight - middleHeight / 3);

@@ -6,6 +6,9 @@
 #include <QScrollArea>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -92,6 +95,21 @@ void keepAbove(QWidget *window, QWidget *owner) {
     window->winId();
     top->winId();
     if (window->windowHandle() && top->windowHandle()) window->windowHandle()->setTransientParent(top->windowHandle());
+}
+
+void keepAboveProgram(QWidget *window, QWidget *owner) {
+    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!window || !c) return keepAbove(window, owner);
+    // A window transient for the root window is transient for its group
+    // (ICCCM's convention, which window managers follow): it stays above the
+    // group's windows, and has no owner to take along when it is minimised.
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (!screens.rem) return keepAbove(window, owner);
+    static QPointer<QWindow> root;
+    if (!root) root = QWindow::fromWinId(WId(screens.data->root));
+    window->winId();
+    if (window->windowHandle() && root) window->windowHandle()->setTransientParent(root);
 }
 
 QScrollArea *scrolled(QWidget *content, QWidget *parent) {

@@ -21,6 +21,14 @@ void keepOnScreen(QWidget *window, QSize outerMinimum = {});
 // On X only dialog windows (Qt::Dialog) carry the tie.
 void keepAbove(QWidget *window, QWidget *owner);
 
+// Ties window to the program's windows as a whole (on X: transient for the
+// window group), so a click on the main window never brings it over window,
+// while window is minimised alone: a window tied to its owner by keepAbove
+// is minimised by the window manager together with that owner. For windows
+// with a minimise button opened from the main window. Call it before window
+// is shown; off X it ties window to owner as keepAbove does.
+void keepAboveProgram(QWidget *window, QWidget *owner);
+
 // A frameless scroll area around content that lets it grow with the room and
 // scroll when the room is smaller than what its controls need.
 QScrollArea *scrolled(QWidget *content, QWidget *parent = nullptr);

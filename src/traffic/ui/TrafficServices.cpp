@@ -14,8 +14,9 @@ void showTrafficReport(TrafficWindows &windows, yarvo::ui::MainWindowApi *main, 
     if (!w) {
         // A window keeps the mode it was created with.
         w = windows.createTrafficReportWindow(mode);
-        // Opened from the main window, it stays above it.
-        yarvo::ui::keepAbove(w, main ? main->asWidget() : nullptr);
+        // Opened from the main window, it stays above it, yet it is minimised
+        // alone: the main window stays as it was.
+        yarvo::ui::keepAboveProgram(w, main ? main->asWidget() : nullptr);
         w->show();
     }
     w->showNormal();

@@ -70,7 +70,9 @@ BiffSheetWriter &programSheetWriter() {
     return writer;
 }
 
-void openReport(const QString &path, QWidget *parent) { yarvo::ui::openInTextViewer(path, parent); }
+void openReport(const QString &path, QWidget *parent) {
+    yarvo::ui::openInTextViewer(path, parent, yarvo::ui::ViewedFile::Report);
+}
 
 QString configIniFile() { return resolveNoCase(programFolder(), QStringLiteral("config.ini")); }
 

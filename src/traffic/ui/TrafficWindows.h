@@ -62,7 +62,7 @@ private:
 BiffSheetWriter &programSheetWriter();
 
 // Opens a finished report in the configured text viewer; a viewer that
-// cannot be run is said.
+// cannot be run, or ends with an error, is said with where the report is.
 void openReport(const QString &path, QWidget *parent = nullptr);
 
 // config.ini of the program folder (found without regard to case).

@@ -396,6 +396,16 @@ TEST_F(OptionsWindowTest, FtpLogViewOpensACopyWithTheTextViewer) {
     w.showFtpLog();
     ASSERT_EQ(script.asked.size(), 1u);
     EXPECT_EQ(script.asked[0].text, "No se pudo ejecutar /nonexistent/viewer");
+
+    // A viewer that ends with an error is said once it has ended.
+    env.writeFile("viewer.sh", "#!/bin/sh\nexit 3\n");
+    env.writeFile("prog/config.ini", ("[Instalacion]\r\nTextViewer=" + viewer + "\r\n").toUtf8());
+    script.asked.clear();
+    w.showFtpLog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.asked.empty(); }, 120000)) << "the viewer's failure is not said";
+    EXPECT_EQ(script.asked[0].text, QString::fromUtf8("No se pudo mostrar \"") + env.programFolder() +
+                                        QString::fromUtf8("FTP.txt\": no hay un programa disponible para abrirlo (") +
+                                        viewer + QString::fromUtf8(" terminó con el código 3)."));
 }
 
 // A five-line settings file holds no minutes: they stay empty however the

@@ -62,6 +62,23 @@ void quietViewer(const test::TempEnv &env, const QByteArray &more = {}) {
     env.writeFile("prog/config.ini", "[Instalacion]\r\nTextViewer=true\r\n" + more);
 }
 
+// A viewer that ends at once with exitCode, as config.ini's TextViewer.
+QString failingViewer(const test::TempEnv &env, int exitCode) {
+    env.writeFile("failing-viewer", QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    const QString viewer = env.path("failing-viewer");
+    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    IniFile ini(env.programFolder() + "config.ini");
+    ini.setValue("Instalacion", "TextViewer", viewer);
+    ini.save();
+    return viewer;
+}
+
+// The box of a report that was written but could not be shown.
+QString notShown(const QString &why, const QString &report) {
+    return QString::fromUtf8("No se pudo mostrar el listado: no hay un programa disponible para abrirlo (") + why +
+           QString::fromUtf8("). El listado quedó escrito en ") + report + ".";
+}
+
 void addClient(const test::TempEnv &env, const QString &folder, int office, const QString &denomination) {
     QDir().mkpath(env.workingFolder() + folder);
     ClientRecord rec = BlankClientRecord(office);
@@ -169,7 +186,21 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
     EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
-    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
+    EXPECT_EQ(script.asked[1].text, notShown("no se pudo ejecutar /nonexistent/viewer: revise TextViewer en config.ini",
+                                             env.path("informe.TXT")));
+    EXPECT_EQ(env.readFile("informe.TXT"), report);
+
+    // A viewer that ends with an error (xdg-open finding no program for the
+    // file) is said once it has ended, with where the report is.
+    const QString failing = failingViewer(env, 3);
+    QFile::remove(env.path("informe.TXT"));
+    script.asked.clear();
+    script.answer(env.path("informe"));
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.asked.size() >= 2u; }, 120000))
+        << "the viewer's failure is not said";
+    EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
+    EXPECT_EQ(script.asked[1].text, notShown(failing + " terminó con el código 3", env.path("informe.TXT")));
     EXPECT_EQ(env.readFile("informe.TXT"), report);
     w->close();
     delete w;
@@ -386,7 +417,19 @@ TEST(LogWindow, ListsTheEntriesOfThePeriodThatPassTheFilters) {
     QTest::mouseClick(test::control<QPushButton>(w, "sbListar"), Qt::LeftButton);
     ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
     EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
-    EXPECT_EQ(script.asked[1].text, "No se pudo ejecutar /nonexistent/viewer");
+    EXPECT_EQ(script.asked[1].text, notShown("no se pudo ejecutar /nonexistent/viewer: revise TextViewer en config.ini",
+                                             env.path("log.TXT")));
+    EXPECT_TRUE(QFileInfo::exists(env.path("log.TXT")));
+
+    // A viewer that ends with an error is said too.
+    const QString failing = failingViewer(env, 4);
+    QFile::remove(env.path("log.TXT"));
+    script.asked.clear();
+    script.answer(env.path("log"));
+    QTest::mouseClick(test::control<QPushButton>(w, "sbListar"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.asked.size() >= 2u; }, 120000))
+        << "the viewer's failure is not said";
+    EXPECT_EQ(script.asked[1].text, notShown(failing + " terminó con el código 4", env.path("log.TXT")));
     EXPECT_TRUE(QFileInfo::exists(env.path("log.TXT")));
     w->close();
     delete w;
