@@ -116,7 +116,8 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
         // the operator learns why the office's traffic waits.
         quitQuietly(c);
         noteQuietly(link, QStringLiteral("Oficina ") + serverBaseName(office) +
-                              QStringLiteral(" omitida, su tráfico queda en el servidor: ") + QString::fromUtf8(e.what()));
+                              QStringLiteral(" omitida, su tráfico queda en el servidor: ") +
+                              QString::fromUtf8(e.what()));
         return false;
     }
     try {

@@ -204,7 +204,8 @@ void KeptFile::restore() {
     const QByteArray kept = QFile::encodeName(kept_);
     // Nothing replaced it: the kept hard link is the file itself, and a
     // rename between two names of one file does nothing, leaving both.
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(kept.constData(), &a) == 0 && ::stat(target.constData(), &b) == 0 && a.st_dev == b.st_dev &&
         a.st_ino == b.st_ino) {
         ::unlink(kept.constData());

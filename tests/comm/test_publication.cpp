@@ -273,7 +273,8 @@ TEST_F(PublicationTest, InterruptedUploadIsCompletedOnlyWhenItIsTheClientsWaitin
         QDir(server.path("oficinas/tablas")).removeRecursively();
         makeClient("LOC12", "settings of this client");
         writeWork("LOC12/Upload_Tablas", "");
-        makeZip(server.path(tablas("0012")), {{"Telyarvo.tcp", soundSettings("settings in the upload")}, {"old.TAB", "old"}});
+        makeZip(server.path(tablas("0012")),
+                {{"Telyarvo.tcp", soundSettings("settings in the upload")}, {"old.TAB", "old"}});
         if (c.packageWaiting) {
             QByteArray waiting = server.read(tablas("0012"));
             if (!c.sameBytes) waiting[waiting.size() / 2] = char(waiting[waiting.size() / 2] ^ 0x55);
