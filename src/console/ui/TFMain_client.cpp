@@ -267,6 +267,11 @@ void TFMain::bEliminarClick() {
     // copy in the trash and the rest under another name: the message names
     // both, and the client is not shown until that copy is back in its
     // folder (browsing, a save or the collection would write into it).
+    // The client's own publication stops before its folder moves, so that
+    // it never reads a folder half gone; a client that stays is published
+    // again.
+    PublishAgain publishAgain{FtpWork};
+    if (FtpWork.stopWorkFor(office)) publishAgain.office = office;
     if (QFileInfo(folder).isDir()) {
         const TrashMove trashed = MoveFolderToRecycleBin(folder);
         if (trashed.outcome != TrashMove::Moved) {
@@ -280,6 +285,8 @@ void TFMain::bEliminarClick() {
                 message += QStringLiteral("; no se mostrará hasta que esa copia vuelva a ") + QDir::cleanPath(folder);
             else
                 message += QStringLiteral("\r\nSus archivos están en ") + QDir::cleanPath(folder);
+            // A folder left part way has no client to publish until its copy is back.
+            if (part) publishAgain.office = 0;
             ui::showWarning(message, this);
             if (part) SpeedButton1Click();
             return;
@@ -289,7 +296,7 @@ void TFMain::bEliminarClick() {
 
     // The client's own publication has nothing left to publish; what it left
     // on the server goes with the client's files below.
-    if (FtpWork.stopWorkFor(office))
+    if (std::exchange(publishAgain.office, 0))
         ui_->ftpMemo->appendPlainText(
             stoppedPublicationLine(officeText(office), QString::fromUtf8("el cliente se eliminó")));
     if (install::ftpLayout() == FtpLayout::UserFolder && CurrentClient.TableCode >= 4 &&

@@ -192,4 +192,26 @@ TEST_F(ClientRemovalDuringUploadTest, RenumberingThatDoesNotStandPublishesTheSav
     EXPECT_FALSE(memo().join('\n').contains("Se detuvo")) << "the publication was asked again";
 }
 
+// A delete that does not stand (the folder cannot go to the trash) stops
+// the client's publication before anything of the folder moves, and asks
+// for it again once the client stays.
+TEST_F(ClientRemovalDuringUploadTest, DeleteThatDoesNotStandPublishesTheSaveItStopped) {
+    ASSERT_NO_FATAL_FAILURE(saveClient12WithItsUploadHeld());
+    env.writeFile("xdg/Trash", "not a folder");
+    dialogs.answer(true);  // delete the client
+    test::control<QPushButton>(main, "bEliminar")->click();
+    server.setOrders(R"({"release_upload_reply": true})");
+    ASSERT_TRUE(test::waitForFtpWork());
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(dialogs.asked.size(), 2u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(dialogs.asked[1].kind, yarvo::ui::DialogKind::Warning);
+    EXPECT_EQ(readClientRecord(work("LOC12")).Office, "0012");
+    EXPECT_EQ(server.entries("oficinas/tablas"), QStringList{"0012Tarifas.zip"}) << memo().join('\n').toStdString();
+    EXPECT_EQ(settingInPackage("oficinas/tablas/0012Tarifas.zip", "dias sin telesupervision"), "3");
+    EXPECT_FALSE(existsWork("LOC12/Upload"));
+    EXPECT_FALSE(memo().join('\n').contains("Se detuvo")) << "the publication was asked again";
+    EXPECT_TRUE(main->isEnabled());
+}
+
 }  // namespace
