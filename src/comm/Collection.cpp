@@ -145,6 +145,49 @@ QString changeToTrafficFolder(FtpLink &link) {
     return account.requireCarpeta() + QStringLiteral("trf");
 }
 
+// The traffic folder was refused: the line that names the folder the server
+// lacks (the account's own folder, or its "trf" inside it), found by entering
+// the account's folder.
+QString refusedTrafficFolderLine(FtpLink &link, const FtpError &refusal) {
+    QString folder;
+    try {
+        const FtpAccount account = link.account();
+        if (account.layout == FtpLayout::FixedFolders) {
+            folder = account.dirTrafico;
+        } else {
+            const QString own = carpetaWithoutLast(account.requireCarpeta());
+            folder = own + QStringLiteral("/trf");
+            try {
+                link.ftp2().cwd(link.FtpRootFolder[1] + own);
+            } catch (const FtpError &e) {
+                if (e.replyCode() >= 500) folder = own;
+            }
+        }
+    } catch (const std::exception &) {
+        return {};
+    }
+    return QStringLiteral("El servidor FTP no tiene la carpeta ") + folder + QStringLiteral(", no se buscó tráfico: ") +
+           refusal.message();
+}
+
+// A ".TRF" name of an office with 16 characters after it: stored under that
+// name it would be read by no report, which take 18, so it stays on the server.
+bool isShortTrfName(const QString &name) {
+    if (name.size() != 20 || !name.endsWith(QStringLiteral(".TRF"), Qt::CaseInsensitive)) return false;
+    for (QChar ch : name.left(4))
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return false;
+    return name.left(4).toInt() >= kFirstOffice && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char(':'));
+}
+
+QString shortTrfNamesLine(int count, const QString &example) {
+    if (count == 1)
+        return QStringLiteral("Queda en el servidor 1 archivo .TRF de 20 caracteres (") + example +
+               QStringLiteral("): guardado con un nombre de 16 caracteres ningún reporte lo leería");
+    return QStringLiteral("Quedan en el servidor %1 archivos .TRF de 20 caracteres (por ejemplo ").arg(count) +
+           example + QStringLiteral("): guardados con un nombre de 16 caracteres ningún reporte los leería");
+}
+
 struct Listing {
     QStringList lines;
     QString stopped;  // why a listing was cut off; nothing is taken then
@@ -161,6 +204,11 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
         if (!c.isConnected()) return {};
         shown = changeToTrafficFolder(link);
         link.memo(QStringLiteral("Listing ") + shown);
+    } catch (const FtpError &e) {
+        // Refused run after run: the operator is told which folder is missing.
+        if (e.replyCode() >= 500)
+            if (const QString line = refusedTrafficFolderLine(link, e); !line.isEmpty()) noteQuietly(link, line);
+        return {};
     } catch (const std::exception &) {
         return {};
     }
@@ -437,6 +485,10 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
     enum class Office { Ready, Skipped };
     QHash<int, Office> offices;
     Taking taking;
+    struct {
+        int count = 0;
+        QString example;
+    } shortTrf;
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
@@ -445,7 +497,11 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         const QString name = ParseListingLine(line);
         int office = 0;
         QString localName;
-        if (name.isEmpty() || !takeTrafficName(name, opts.trf, opts.daw, &office, &localName)) continue;
+        if (name.isEmpty()) continue;
+        if (!takeTrafficName(name, opts.trf, opts.daw, &office, &localName)) {
+            if (opts.trf && isShortTrfName(name) && shortTrf.count++ == 0) shortTrf.example = name;
+            continue;
+        }
         if (link.AbortRequested) {
             reportStored(link, taking, true);
             deleteTaken(link, taking.toDelete);
@@ -522,6 +578,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
 
     reportStored(link, taking, true);
     deleteTaken(link, taking.toDelete);
+    if (shortTrf.count > 0) noteQuietly(link, shortTrfNamesLine(shortTrf.count, shortTrf.example));
     quitQuietly(link.ftp1());
     return true;
 }

@@ -130,12 +130,23 @@ void FtpLink::memo(const QString &line) const {
     if (hooks_.memo) hooks_.memo(line);
 }
 
-void FtpLink::showMessage(const QString &text) const {
-    if (hooks_.message) hooks_.message(text);
+void FtpLink::showMessage(const QString &text) {
+    if (unattended())
+        note(text);
+    else if (hooks_.message)
+        hooks_.message(text);
 }
 
-void FtpLink::showInformation(const QString &text) const {
-    if (hooks_.information) hooks_.information(text);
+void FtpLink::showInformation(const QString &text) {
+    if (unattended())
+        note(text);
+    else if (hooks_.information)
+        hooks_.information(text);
+}
+
+void FtpLink::report(const QString &text) {
+    note(text);
+    if (!unattended() && hooks_.message) hooks_.message(text);
 }
 
 void FtpLink::ConnectFtp(const QString &mode) {

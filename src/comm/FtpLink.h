@@ -67,8 +67,11 @@ struct FtpHooks {
     std::function<void()> afterDesconectar;                             // enable Panel4, leave edit mode
     std::function<void(const QString &)> message;                       // plain message box
     std::function<void(const QString &)> information;                   // information dialog
-    std::function<QDateTime()> now;                                     // clock of the protocol log
-    std::function<QString()> workingFolder;                             // ends with "/"; session's by default
+    // True while nobody waits on the work to answer a box (the timer's work):
+    // its boxes become lines in the memo and FTP.LOG. Empty: someone does.
+    std::function<bool()> unattended;
+    std::function<QDateTime()> now;          // clock of the protocol log
+    std::function<QString()> workingFolder;  // ends with "/"; session's by default
 };
 
 class FtpLink {
@@ -113,8 +116,13 @@ public:
     FtpAccount account() const;
     bool noConnection() const { return hooks_.noConnection(); }
     void memo(const QString &line) const;
-    void showMessage(const QString &text) const;
-    void showInformation(const QString &text) const;
+    // A box for the operator; for work nobody waits on, or work being
+    // stopped, a line in the memo and FTP.LOG instead.
+    void showMessage(const QString &text);
+    void showInformation(const QString &text);
+    // A failure told once: a line in the memo and FTP.LOG and, while an
+    // operator waits on the work, a box with the same text.
+    void report(const QString &text);
     QString workingFolder() const;
 
     // State shared with the publication and the collection.
@@ -135,6 +143,9 @@ private:
     void login(int index);
     void setIndicator(bool on);
     void quitClient(int index);
+    // Nobody to answer a box: the timer's work, or work being stopped (what
+    // it says of its failure is no news to the operator who stopped it).
+    bool unattended() const { return AbortRequested || (hooks_.unattended && hooks_.unattended()); }
 
     FtpClient &ftp1_;
     FtpClient &ftp2_;

@@ -12,6 +12,31 @@
 
 namespace yarvo::comm {
 
+namespace {
+
+// The work as the operator's lines name it.
+QString workName(const FtpRequest &r) {
+    if (!r.what.isEmpty()) return r.what;
+    const QString client =
+        r.office > 0 ? QStringLiteral("del cliente ") + QString::number(r.office).rightJustified(4, QLatin1Char('0'))
+                     : QStringLiteral("de un cliente");
+    switch (r.kind) {
+    case FtpWork::Collection: return QStringLiteral("la recolección de tráfico");
+    case FtpWork::Publication: return QStringLiteral("la publicación ") + client;
+    case FtpWork::Batch: return QStringLiteral("la publicación de los clientes marcados");
+    case FtpWork::TableUpdate: return QStringLiteral("la actualización de tablas");
+    case FtpWork::Replication: return QStringLiteral("la replicación");
+    case FtpWork::Upgrade: return QStringLiteral("la publicación de upgrades");
+    case FtpWork::Fetch: return QStringLiteral("la lectura del paquete ") + client;
+    case FtpWork::ServerFiles:
+        return QStringLiteral("el cambio de los archivos ") + client + QStringLiteral(" en el servidor");
+    case FtpWork::Quit: break;
+    }
+    return {};
+}
+
+}  // namespace
+
 FtpService::FtpService(FtpOptions options, QObject *parent)
     : QObject(parent),
       options_(options),
@@ -34,21 +59,11 @@ void FtpService::restoreHooks() {
     h.indicatorChanged = [this](const ConnectionIndicator &i) {
         emit indicatorChanged(i.timerOn, i.aVisible, i.bVisible);
     };
-    // The timer's work has nobody to answer a box, and what stopped work
-    // says of its failure is no news to the operator who stopped it: their
-    // messages go to the memo and FTP.LOG.
-    h.message = [this](const QString &text) {
-        if (operatorStarted_ && !link_->AbortRequested)
-            emit message(text);
-        else
-            link_->note(text);
-    };
-    h.information = [this](const QString &text) {
-        if (operatorStarted_ && !link_->AbortRequested)
-            emit information(text);
-        else
-            link_->note(text);
-    };
+    // The timer's work has nobody to answer a box: the link writes its
+    // messages to the memo and FTP.LOG instead.
+    h.unattended = [this] { return !operatorStarted_; };
+    h.message = [this](const QString &text) { emit message(text); };
+    h.information = [this](const QString &text) { emit information(text); };
     h.workingFolder = [this] { return jobWorkingFolder_.isEmpty() ? session::workingFolder() : jobWorkingFolder_; };
     h.noConnection = [] { return noConnectionChosen(); };
     // The account as the job first reads it: settings saved in the options
@@ -71,23 +86,61 @@ quint64 FtpService::submit(FtpRequest request) {
     job.dial = liveDialSettings();
     job.workingFolder = session::workingFolder();
     job.hasContext = !job.request.context.isNull();
+    const FtpWork kind = job.request.kind;
+    const QString name = kind == FtpWork::Quit ? QString() : workName(job.request);
     bool wasIdle = false;
     quint64 id = 0;
+    QString refusal, wait;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return 0;
-        const FtpWork kind = job.request.kind;
         bool queued = false;
         for (const Job &j : queue_)
             if (j.request.kind == kind) queued = true;
         const bool running = runningId_ != 0 && runningKind_ == kind;
-        if (kind == FtpWork::Collection && (queued || running)) return 0;
-        if (kind == FtpWork::Batch && queued) return 0;
-        wasIdle = runningId_ == 0 && queue_.empty();
-        id = job.id = nextId_++;
-        queue_.push_back(std::move(job));
+        if (kind == FtpWork::Collection && (queued || running))
+            refusal = QStringLiteral("No se inicia ") + name +
+                      (running ? QStringLiteral(": ya hay una en curso") : QStringLiteral(": ya hay una en espera"));
+        else if (kind == FtpWork::Batch && queued)
+            refusal = QStringLiteral("No se inicia ") + name + QStringLiteral(": ya hay una en espera");
+        if (refusal.isEmpty()) {
+            // What it waits for: the work under way, and how much waits before it.
+            QString first;
+            int more = 0;
+            if (!name.isEmpty()) {
+                if (runningId_ != 0 && runningKind_ != FtpWork::Quit) first = runningName_;
+                for (const Job &j : queue_) {
+                    if (j.request.kind == FtpWork::Quit) continue;
+                    if (first.isEmpty())
+                        first = workName(j.request);
+                    else
+                        ++more;
+                }
+            }
+            if (!first.isEmpty()) {
+                job.waited = true;
+                wait =
+                    (more == 0   ? QStringLiteral("Esperando que termine ") + first
+                     : more == 1 ? QStringLiteral("Esperando que terminen ") + first + QStringLiteral(" y otra tarea")
+                                 : QStringLiteral("Esperando que terminen ") + first +
+                                       QStringLiteral(" y otras %1 tareas").arg(more)) +
+                    QStringLiteral(" para comenzar ") + name;
+            }
+            wasIdle = runningId_ == 0 && queue_.empty();
+            id = job.id = nextId_++;
+            queue_.push_back(std::move(job));
+        }
+    }
+    if (!refusal.isEmpty()) {
+        emit memoLine(refusal);
+        // Queued: the box opens once the asking window has finished its step.
+        if (job.request.operatorStarted)
+            QMetaObject::invokeMethod(
+                this, [this, refusal] { emit message(refusal); }, Qt::QueuedConnection);
+        return 0;
     }
     wake_.notify_one();
+    if (!wait.isEmpty()) emit memoLine(wait);
     if (wasIdle) emit busyChanged(true);
     return id;
 }
@@ -240,6 +293,7 @@ void FtpService::runLoop() {
             queue_.pop_front();
             runningId_ = job.id;
             runningKind_ = job.request.kind;
+            runningName_ = job.request.kind == FtpWork::Quit ? QString() : workName(job.request);
             runningOffice_ = job.request.office;
             runningCancelled_ = false;
             // A stop asked for the work before this one ends with it.
@@ -249,6 +303,7 @@ void FtpService::runLoop() {
                 ftp2_->setCancelled(false);
             }
         }
+        if (job.waited) emit memoLine(QStringLiteral("Comienza ") + workName(job.request));
         FtpOutcome outcome;
         execute(job, outcome);
         {

@@ -52,6 +52,9 @@ struct FtpRequest {
     // The client (office number) the work is asked for, 0 for none: the
     // delete or renumbering of that client stops it (stopWorkFor).
     int office = 0;
+    // What the work is, as the memo names it when it waits or is refused
+    // ("la publicación del cliente 0012"); empty: named by its kind.
+    QString what;
     // When given, done is dropped once this object is gone.
     QPointer<QObject> context;
     std::function<void(const FtpOutcome &)> done;  // on the window thread
@@ -67,7 +70,9 @@ public:
     // Queues the work after what runs or waits now and returns its id, or 0
     // when it is refused: a collection while another one runs or waits, a
     // batch while another one waits (it would only repeat it). Refused work
-    // is not run and its done is not called.
+    // is not run and its done is not called. Either is told at once: work
+    // that waits says in the memo what it waits for (and again when it
+    // starts), refused work says why, in a box too when an operator asked.
     quint64 submit(FtpRequest request);
     // A waiting request is dropped, a running one stopped; done sees cancelled.
     void cancel(quint64 id);
@@ -128,6 +133,7 @@ private:
         DialSettings dial;  // the options' choices when it was asked for
         QString workingFolder;
         bool hasContext = false;
+        bool waited = false;  // it was told to wait: its start is told too
     };
     void runLoop();
     void execute(Job &job, FtpOutcome &outcome);
@@ -148,6 +154,7 @@ private:
     quint64 nextId_ = 1;
     quint64 runningId_ = 0;
     FtpWork runningKind_ = FtpWork::Quit;
+    QString runningName_;  // as the lines of work that waits name it
     int runningOffice_ = 0;
     bool runningCancelled_ = false;
     bool stopping_ = false;

@@ -279,10 +279,9 @@ void uploadOrReport(FtpLink &link, const QString &localPath, const QString &remo
     } catch (const std::exception &e) {
         const QString text =
             QStringLiteral("Error al subir ") + remoteName + QStringLiteral(": ") + QString::fromUtf8(e.what());
-        link.note(text);
+        link.report(text);
         // "Desconectar" stopped it: the operator knows, and nothing connects again.
         if (link.AbortRequested) throw;
-        link.showMessage(text);
         try {
             if (!c.isConnected()) {
                 link.reconnect(0);

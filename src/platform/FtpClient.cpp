@@ -48,6 +48,34 @@ bool hasLineBreak(const QString &s) {
 
 enum class Kind { Info, Download, Upload, List };
 
+// Writes all of data to the device. A write that the disk stops part way (a
+// full disk, a file size limit) comes back from Qt's file engine as the
+// bytes written, its errno dropped, and the device then says only "Unknown
+// error". As after any short write, the rest is written again: that attempt
+// meets the condition at once and keeps the system's reason. False when a
+// second attempt in a row fails.
+bool writeWhole(QIODevice &device, const char *data, qint64 size) {
+    qint64 done = 0;
+    bool failedBefore = false;
+    while (done < size) {
+        const qint64 n = device.write(data + done, size - done);
+        if (n > 0) {
+            done += n;
+            failedBefore = false;
+        } else if (std::exchange(failedBefore, true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A file's buffered tail, written the same way: a second flush gives the
+// reason that a first one cut short lost.
+bool flushWhole(QIODevice &device) {
+    auto *file = qobject_cast<QFileDevice *>(&device);
+    return !file || file->flush() || file->flush();
+}
+
 }  // namespace
 
 qint64 downloadLimit(qint64 announced, qint64 margin, qint64 cap) {
@@ -317,7 +345,7 @@ struct FtpClient::Impl {
             self->listData.append(ptr, qsizetype(n));
             return n;
         }
-        if (!self->file || self->file->write(ptr, qint64(n)) != qint64(n)) {
+        if (!self->file || !writeWhole(*self->file, ptr, qint64(n))) {
             self->writeFailed = true;
             return 0;
         }
@@ -835,6 +863,7 @@ void FtpClient::download(const QString &remoteName, QIODevice &out, qint64 maxBy
     d->minRate = minRate;
     try {
         d->run(d->urlFor(remoteName), {});
+        if (!flushWhole(out)) throw d->localWriteError();
     } catch (...) {
         d->file = nullptr;
         d->endTransfer();

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -594,13 +596,14 @@ TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
     server.write(trfPath(streamed), huge);
     server.write(trfPath(after), small);
 
-    // Files of this process may not grow past 128 KiB: write() fails with
-    // EFBIG as a full disk makes it fail with ENOSPC.
+    // Files of this process may not grow past about 128 KiB: write() fails
+    // with EFBIG as a full disk makes it fail with ENOSPC. The bound lies
+    // inside a write, as a full disk's usually does.
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit low = old;
-    low.rlim_cur = 128 * 1024;
+    low.rlim_cur = 128 * 1024 + 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
     const bool ran = collectionRun(*link, control);
     ::setrlimit(RLIMIT_FSIZE, &old);
@@ -615,8 +618,10 @@ TEST_F(OddServerCollectionTest, AFileTheDiskCannotHoldStaysOnTheServer) {
         EXPECT_FALSE(existsWork("LOC12/" + name.mid(4))) << name.toStdString();
         EXPECT_TRUE(server.exists(trfPath(name))) << name.toStdString();
         EXPECT_EQ(sentCount("DELE " + name), 0) << name.toStdString();
-        EXPECT_EQ(memo.filter("Descarga de " + name + " fallida, queda en el servidor").size(), 1)
-            << memo.join('\n').toStdString();
+        const QStringList failed = memo.filter("Descarga de " + name + " fallida, queda en el servidor");
+        ASSERT_EQ(failed.size(), 1) << memo.join('\n').toStdString();
+        // The system's reason, whether or not the file was written as it arrived.
+        EXPECT_TRUE(failed[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << failed[0].toStdString();
     }
     EXPECT_EQ(server.read(trfPath(held)), large);
     EXPECT_EQ(server.read(trfPath(streamed)), huge);
@@ -741,6 +746,55 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
         "^(25/01/2003 12:00:05: )?Oficina 0013 omitida, su tráfico queda en el servidor: .");
     EXPECT_EQ(memo.filter(skipped).size(), 1) << memo.join('\n').toStdString();
     EXPECT_EQ(log.filter(skipped).size(), 1);
+}
+
+// What stays on the server run after run is said once in each run, in the
+// memo and FTP.LOG: ".TRF" names of 20 characters, which no report would read
+// under their 16 characters, and a traffic folder the server lacks, named
+// (the folder "trf" of the account's folder, or the account's folder).
+TEST_F(OddServerCollectionTest, WhatEveryRunLeavesOnTheServerIsSaidOnceARun) {
+    makeClient(12, 4);
+    const QString first = "0012250120031200.TRF", second = "0013250120031300.trf";
+    server.write(trfPath(first), "short name");
+    server.write(trfPath(second), "short name");
+    const QString both = "Quedan en el servidor 2 archivos .TRF de 20 caracteres (por ejemplo " + first +
+                         "): guardados con un nombre de 16 caracteres ningún reporte los leería";
+    for (int run = 0; run < 2; ++run) {
+        memo.clear();
+        ASSERT_TRUE(collectionRun(*link, control));
+        EXPECT_EQ(memo.count(both), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(server.exists(trfPath(first)));
+        EXPECT_TRUE(server.exists(trfPath(second)));
+    }
+    EXPECT_EQ(ftpLog().count(both), 2);
+    QFile::remove(server.path(trfPath(second)));
+    memo.clear();
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(memo.count("Queda en el servidor 1 archivo .TRF de 20 caracteres (" + first +
+                         "): guardado con un nombre de 16 caracteres ningún reporte lo leería"),
+              1)
+        << memo.join('\n').toStdString();
+    trf = false;  // "*.TRF" not ticked: nothing of them is said
+    memo.clear();
+    ASSERT_TRUE(collectionRun(*link, control));
+    EXPECT_EQ(memo.filter("20 caracteres").size(), 0) << memo.join('\n').toStdString();
+    trf = true;
+
+    const struct {
+        const char *removed;
+        const char *named;
+    } cases[] = {{"oficinas/trf", "oficinas/trf"}, {"oficinas", "oficinas"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir(server.path(c.removed)).removeRecursively());
+        memo.clear();
+        ASSERT_TRUE(collectionRun(*link, control)) << c.removed;
+        const QStringList said = memo.filter("El servidor FTP no tiene la carpeta ");
+        ASSERT_EQ(said.size(), 1) << memo.join('\n').toStdString();
+        EXPECT_TRUE(said[0].startsWith(
+            QStringLiteral("El servidor FTP no tiene la carpeta %1, no se buscó tráfico: 550").arg(c.named)))
+            << said[0].toStdString();
+        EXPECT_EQ(ftpLog().count(said[0]), 1) << c.removed;
+    }
 }
 
 // A save that waits for its publication holds the client's settings until it

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -102,35 +103,69 @@ TEST_F(FtpServiceTest, RequestsRunOneAtATimeInTheOrderAsked) {
     EXPECT_EQ(serverSize("oficinas/tablas/big"), kBig);
 }
 
+// Each request is told at once: what it waits for, or why it does not start
+// (in a box too when an operator asked for it); work that waited says when it
+// starts.
 TEST_F(FtpServiceTest, RepeatedCollectionsAndBatchesAreRefusedOthersQueue) {
-    QStringList order;
-    ASSERT_NE(service->submit(slowUpload(&order)), 0u);
-    auto request = [&](FtpWork kind, const char *name) {
+    QStringList order, said;
+    // Lines from the FTP thread arrive queued, as they do in a window.
+    QObject::connect(service.get(), &FtpService::memoLine, service.get(), [&](const QString &l) { said << l; });
+    FtpRequest upload = slowUpload(&order);
+    upload.office = 12;
+    ASSERT_NE(service->submit(std::move(upload)), 0u);
+    auto request = [&](FtpWork kind, const char *name, bool byHand) {
         FtpRequest r;
         r.kind = kind;
+        r.operatorStarted = byHand;
         r.work = [&order, name](FtpLink &) { order << name; };
         return service->submit(std::move(r));
     };
+    const QString first = QString::fromUtf8("Esperando que termine la publicación del cliente 0012 para comenzar ");
+    const QString more = QString::fromUtf8("Esperando que terminen la publicación del cliente 0012 y ");
     struct Case {
         FtpWork kind;
         const char *name;
+        bool byHand;
         bool accepted;
+        QString line;  // said at once in the memo
     } cases[] = {
-        {FtpWork::Collection, "collection", true},
-        {FtpWork::Collection, "second collection", false},  // one runs or waits already
-        {FtpWork::Batch, "batch", true},
-        {FtpWork::Batch, "second batch", false},  // it would repeat the waiting one
-        {FtpWork::TableUpdate, "update", true},   // never dropped
-        {FtpWork::TableUpdate, "second update", true},
-        {FtpWork::Publication, "save", true},
-        {FtpWork::Publication, "second save", true},
+        {FtpWork::Collection, "collection", false, true, first + QString::fromUtf8("la recolección de tráfico")},
+        // One runs or waits already: refused, a box only for the operator.
+        {FtpWork::Collection, "timer's collection", false, false,
+         QString::fromUtf8("No se inicia la recolección de tráfico: ya hay una en espera")},
+        {FtpWork::Collection, "second collection", true, false,
+         QString::fromUtf8("No se inicia la recolección de tráfico: ya hay una en espera")},
+        {FtpWork::Batch, "batch", true, true,
+         more + QString::fromUtf8("otra tarea para comenzar la publicación de los clientes marcados")},
+        {FtpWork::Batch, "second batch", true, false,  // it would repeat the waiting one
+         QString::fromUtf8("No se inicia la publicación de los clientes marcados: ya hay una en espera")},
+        {FtpWork::TableUpdate, "update", true, true,  // never dropped
+         more + QString::fromUtf8("otras 2 tareas para comenzar la actualización de tablas")},
+        {FtpWork::TableUpdate, "second update", true, true,
+         more + QString::fromUtf8("otras 3 tareas para comenzar la actualización de tablas")},
+        {FtpWork::Publication, "save", true, true,
+         more + QString::fromUtf8("otras 4 tareas para comenzar la publicación de un cliente")},
     };
-    for (const Case &c : cases) EXPECT_EQ(request(c.kind, c.name) != 0, c.accepted) << c.name;
+    for (const Case &c : cases) {
+        said.clear();
+        EXPECT_EQ(request(c.kind, c.name, c.byHand) != 0, c.accepted) << c.name;
+        EXPECT_EQ(said, QStringList({c.line})) << c.name;
+    }
+    said.clear();
     settle();
-    EXPECT_EQ(order, QStringList({"upload", "collection", "batch", "update", "second update", "save", "second save"}));
-    // Once it has run, the same work is taken again.
-    EXPECT_NE(request(FtpWork::Collection, "later collection"), 0u);
+    EXPECT_EQ(order, QStringList({"upload", "collection", "batch", "update", "second update", "save"}));
+    EXPECT_EQ(boxes, QStringList({cases[2].line, cases[4].line}));
+    EXPECT_EQ(said.filter(QRegularExpression("^Comienza ")),
+              QStringList({QString::fromUtf8("Comienza la recolección de tráfico"),
+                           QString::fromUtf8("Comienza la publicación de los clientes marcados"),
+                           QString::fromUtf8("Comienza la actualización de tablas"),
+                           QString::fromUtf8("Comienza la actualización de tablas"),
+                           QString::fromUtf8("Comienza la publicación de un cliente")}));
+    // Once it has run, the same work is taken again, at once and without a word.
+    said.clear();
+    EXPECT_NE(request(FtpWork::Collection, "later collection", false), 0u);
     settle();
+    EXPECT_EQ(said, QStringList());
 }
 
 TEST_F(FtpServiceTest, DisconnectStopsTheRunningWorkDropsWhatWaitsAndClosesTheConnections) {

@@ -65,11 +65,12 @@ void updateTablesOf(MainWindowApi *main) {
 // One client's package fetched on the FTP thread (connected first); then
 // gets its result on the window thread, nullopt once the error is shown.
 template <typename Result>
-quint64 fetchForClient(MainWindowApi &main, int office, Result initial, std::function<void(std::optional<Result>)> then,
-                       std::function<Result(FtpLink &, int)> fetch) {
+quint64 fetchForClient(MainWindowApi &main, int office, const QString &what, Result initial,
+                       std::function<void(std::optional<Result>)> then, std::function<Result(FtpLink &, int)> fetch) {
     auto result = std::make_shared<Result>(initial);
     FtpRequest r;
     r.kind = FtpWork::Fetch;
+    r.what = what + officeText(office);
     r.work = [office, result, fetch](FtpLink &link) {
         link.ConnectFtp(kModeBajarSubir);
         *result = fetch(link, office);
@@ -91,16 +92,16 @@ int officeOf(MainWindowApi &main) { return officeNumberFromText(main.currentOffi
 }  // namespace
 
 quint64 fetchClientPackage(MainWindowApi &main, std::function<void(std::optional<EditFetch>)> then) {
-    return fetchForClient<EditFetch>(main, officeOf(main), EditFetch::MayPublish, std::move(then),
-                                     [](FtpLink &link, int office) {
+    return fetchForClient<EditFetch>(main, officeOf(main), QStringLiteral("la lectura del paquete del cliente "),
+                                     EditFetch::MayPublish, std::move(then), [](FtpLink &link, int office) {
                                          return refreshSettingsFromServer(link, officeText(office),
                                                                           clientFolderPath(office));
                                      });
 }
 
 quint64 fetchServerTables(MainWindowApi &main, std::function<void(std::optional<ServerFetch>)> then) {
-    return fetchForClient<ServerFetch>(main, officeOf(main), ServerFetch::Failed, std::move(then),
-                                       [](FtpLink &link, int office) {
+    return fetchForClient<ServerFetch>(main, officeOf(main), QStringLiteral("la descarga de las tablas del cliente "),
+                                       ServerFetch::Failed, std::move(then), [](FtpLink &link, int office) {
                                            return fetchPackageToTemporal(link, officeText(office));
                                        });
 }
@@ -113,6 +114,7 @@ void publishClient(MainWindowApi &main, const QString &mode) {
     bool number = false;
     const int office = current.numberText.trimmed().toInt(&number);
     if (mode == kModeVigente && number) r.office = office;
+    if (number) r.what = QStringLiteral("la publicación del cliente ") + officeText(office);
     r.work = [mode, current](FtpLink &link) { subir(link, mode, current); };
     ftpService().submit(std::move(r));
 }
@@ -139,17 +141,23 @@ void collectionTick(MainWindowApi &main) {
     r.work = [control](FtpLink &link) { collectionRun(link, control); };
     r.context = main.asWidget();
     r.done = [guard, window, interval](const FtpOutcome &o) {
-        // Whatever ended the run, the periodic collection goes on.
+        // Whatever ended the run, the periodic collection goes on. A timer
+        // left at one second holds a one-off run asked meanwhile: it runs
+        // when its second comes.
         if (guard) {
             if (interval == 1000)
                 yarvo::ui::runGuarded([] { saveConnectionSettingsNow(); });
-            else
+            else if (window->collectionInterval() != 1000)
                 window->setCollectionTimerRunning(true);
         }
         if (o.exception && !o.cancelled && interval == 1000)
             yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
     };
-    if (service.submit(std::move(r))) main.setCollectionTimerRunning(false);
+    if (service.submit(std::move(r)))
+        main.setCollectionTimerRunning(false);
+    else if (interval == 1000)
+        // Refused, and told so: the timer must not ask again every second.
+        main.dropOneOffCollection();
 }
 
 void updateTables(MainWindowApi &main) { updateTablesOf(&main); }

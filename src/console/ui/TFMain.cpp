@@ -679,6 +679,13 @@ void TFMain::setCollectionTimerRunning(bool on) {
         ui_->collectionTimer->stop();
 }
 
+void TFMain::dropOneOffCollection() {
+    ui_->collectionTimer->stop();
+    // Without a period the interval stays at one second and the timer off:
+    // the run under way does not switch it on again.
+    if (const auto ms = yarvo::collectionIntervalMs(yarvo::collectionOptions())) ui_->collectionTimer->setInterval(*ms);
+}
+
 yarvo::ReplicationRequest TFMain::replicationRequest() const {
     yarvo::ReplicationRequest r;
     const SettingsPage *page = ui_->settingsPage;

@@ -96,6 +96,7 @@ public:
     // The collection timer: one run stops it, its end starts it again.
     int collectionInterval() const override;
     void setCollectionTimerRunning(bool on) override;
+    void dropOneOffCollection() override;
 
     // A serial call holds the window: the call's client must not change and
     // no other page may be reached. holdForSerialCall notes the window as it

@@ -211,6 +211,8 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
     if (!ftp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
+    r.what = QStringLiteral("el cambio del cliente ") + oldOffice + QStringLiteral(" al número ") + newOffice +
+             QStringLiteral(" en el servidor");
     r.work = [oldOffice, newOffice](comm::FtpLink &link) {
         if (!connectQuietly(link)) return;
         for (const ServerFile &f : kServerFiles) {
@@ -310,6 +312,7 @@ void TFMain::deleteOnServer(const QString &nnnn) {
     if (ui_->settingsPage->connectionKind() != kFtp) return;
     comm::FtpRequest r;
     r.kind = comm::FtpWork::ServerFiles;
+    r.what = QStringLiteral("el borrado del cliente ") + nnnn + QStringLiteral(" en el servidor");
     r.work = [nnnn](comm::FtpLink &link) {
         if (!connectQuietly(link)) return;
         for (const ServerFile &f : kServerFiles) {

@@ -41,6 +41,9 @@ public:
     // ---- The collection timer: one run stops it, its end starts it again ----
     virtual int collectionInterval() const = 0;
     virtual void setCollectionTimerRunning(bool on) = 0;
+    // A one-off run ("Comprobar archivos ahora") that was refused: the timer
+    // goes back to the options' period, off until the run under way ends.
+    virtual void dropOneOffCollection() = 0;
 
 protected:
     ~MainWindowApi() = default;

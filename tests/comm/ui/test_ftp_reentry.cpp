@@ -6,11 +6,14 @@
 #include "support/Controls.h"
 #include "support/FtpWorkWait.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "core/DialSettings.h"
 #include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/TFConfiguracion.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Zip.h"
@@ -68,13 +72,14 @@ protected:
         upgrades.reset();
         delete replication.data();
         main.reset();
+        options.reset();
         yarvo::ui::setExceptionHandler({});
         setSaveConnectionSettingsAction({});
         setLiveDialSettingsProvider({});
         CommTest::TearDown();
     }
     void openMain() {
-        main = std::make_unique<TFMain>();
+        main = std::make_unique<TFMain>(options.get());
         main->setServices(&test::commServices());
         comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [this] { return account; };
@@ -146,6 +151,7 @@ protected:
         return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
 
+    std::unique_ptr<TFConfiguracion> options;  // the options window, when a test opens one
     std::unique_ptr<TFMain> main;
     std::unique_ptr<comm::ui::UpgradeWindows> upgrades = std::make_unique<comm::ui::UpgradeWindows>();
     QPointer<TFReplicar> replication;  // the program's replication window, serving main
@@ -330,6 +336,65 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         }
     }
     qunsetenv("XDG_DATA_HOME");
+}
+
+// While the timer's collection runs, "Comprobar archivos ahora" is refused
+// and says so at once, in the memo and in one box, and the timer does not
+// ask again every second; "Editar" on another client waits for the
+// collection, says so, and says when it starts. The collection runs once and
+// the timer goes back to the options' period.
+TEST_F(FtpReentryTest, WorkAskedDuringACollectionSaysItWaitsOrWhyItDoesNotStart) {
+    makeClient(12);
+    makeClient(14);
+    serverPackage(12, "25.000");
+    serverPackage(14, "44.000");
+    server.write("oficinas/trf/001225012003120000.TRF", "calls");
+    main.reset();
+    options = std::make_unique<TFConfiguracion>();
+    openMain();
+    test::control<QRadioButton>(options, "rbOtroTipoDeConexion")->click();
+    test::control<QCheckBox>(options, "CheckBox3")->click();
+    test::control<QSpinBox>(options, "SpinEdit1")->setValue(5);
+    test::control<QCheckBox>(options, "CheckBox4")->click();
+
+    hold(R"({"hold_list": 0.05})");
+    test::control<QTimer>(main, "Timer2")->setInterval(60000);
+    main->Timer2Timer();
+    ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
+
+    test::control<QPushButton>(options, "BBajar")->click();
+    EXPECT_EQ(test::control<QTimer>(main, "Timer2")->interval(), 1000);
+    main->Timer2Timer();  // its second has come
+    const QString refused = QString::fromUtf8("No se inicia la recolección de tráfico: ya hay una en curso");
+    EXPECT_TRUE(memo().contains(refused)) << memo().join('\n').toStdString();
+    EXPECT_FALSE(test::control<QTimer>(main, "Timer2")->isActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.texts(), QStringList({refused}));
+
+    test::control<QToolButton>(main, "SpeedButton1")->click();
+    test::control<QToolButton>(main, "SpeedButton4")->click();
+    ASSERT_EQ(main->currentClient().Office, "0014");
+    clickEditOnSettingsPage();
+    const QString waits =
+        QString::fromUtf8("Esperando que termine la recolección de tráfico para comenzar la lectura del paquete del "
+                          "cliente 0014");
+    EXPECT_TRUE(memo().contains(waits)) << memo().join('\n').toStdString();
+
+    release();
+    ASSERT_TRUE(test::waitForFtpWork());
+    const qsizetype toldToWait = memo().indexOf(waits);
+    EXPECT_GT(memo().indexOf("Comienza la lectura del paquete del cliente 0014"), toldToWait)
+        << memo().join('\n').toStdString();
+    EXPECT_FALSE(test::control<QPushButton>(main, "BNuevo")->isHidden()) << "the page opens for the save";
+    EXPECT_EQ(amountOf(14), "44.000");
+    EXPECT_EQ(readWork("LOC12/25012003120000.TRF"), "calls");
+    EXPECT_EQ(memo().filter("Listing").size(), 1) << "the refused check does not run later";
+    EXPECT_TRUE(test::control<QTimer>(main, "Timer2")->isActive());
+    EXPECT_EQ(test::control<QTimer>(main, "Timer2")->interval(), 5 * 60000);
+    EXPECT_EQ(dialogs.texts(), QStringList({refused}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    test::control<QPushButton>(main, "BEditar")->click();  // "Cancelar"
+    ASSERT_TRUE(test::waitForFtpWork());
 }
 
 // A replication held while the server confirms its upload, and each thing
@@ -569,6 +634,9 @@ TEST_F(FtpReentryTest, TimerWorkThatFailsShowsNoBox) {
     const QString log = QString::fromLatin1(readWork("FTP.LOG"));
     EXPECT_TRUE(log.contains("550")) << log.toStdString();
     EXPECT_FALSE(log.contains("inet_ntop")) << "no libcurl internals";
+    // The failure is written once, in the memo and in FTP.LOG.
+    EXPECT_EQ(memo().filter("Error al subir 0012: 550").size(), 1) << memo().join('\n').toStdString();
+    EXPECT_EQ(log.count("Error al subir 0012: 550"), 1) << log.toStdString();
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ public:
     void hideAcronymList() override {}
     int collectionInterval() const override { return 0; }
     void setCollectionTimerRunning(bool) override {}
+    void dropOneOffCollection() override {}
 
 private:
     FakeMain &fake_;
