@@ -183,9 +183,9 @@ bool isShortTrfName(const QString &name) {
 QString shortTrfNamesLine(int count, const QString &example) {
     if (count == 1)
         return QStringLiteral("Queda en el servidor 1 archivo .TRF de 20 caracteres (") + example +
-               QStringLiteral("): guardado con un nombre de 16 caracteres ningún reporte lo leería");
+               QStringLiteral("): guardado con un nombre de 16 caracteres, ningún reporte lo leería");
     return QStringLiteral("Quedan en el servidor %1 archivos .TRF de 20 caracteres (por ejemplo ").arg(count) +
-           example + QStringLiteral("): guardados con un nombre de 16 caracteres ningún reporte los leería");
+           example + QStringLiteral("): guardados con un nombre de 16 caracteres, ningún reporte los leería");
 }
 
 struct Listing {

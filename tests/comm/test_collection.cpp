@@ -758,7 +758,7 @@ TEST_F(OddServerCollectionTest, WhatEveryRunLeavesOnTheServerIsSaidOnceARun) {
     server.write(trfPath(first), "short name");
     server.write(trfPath(second), "short name");
     const QString both = "Quedan en el servidor 2 archivos .TRF de 20 caracteres (por ejemplo " + first +
-                         "): guardados con un nombre de 16 caracteres ningún reporte los leería";
+                         "): guardados con un nombre de 16 caracteres, ningún reporte los leería";
     for (int run = 0; run < 2; ++run) {
         memo.clear();
         ASSERT_TRUE(collectionRun(*link, control));
@@ -771,7 +771,7 @@ TEST_F(OddServerCollectionTest, WhatEveryRunLeavesOnTheServerIsSaidOnceARun) {
     memo.clear();
     ASSERT_TRUE(collectionRun(*link, control));
     EXPECT_EQ(memo.count("Queda en el servidor 1 archivo .TRF de 20 caracteres (" + first +
-                         "): guardado con un nombre de 16 caracteres ningún reporte lo leería"),
+                         "): guardado con un nombre de 16 caracteres, ningún reporte lo leería"),
               1)
         << memo.join('\n').toStdString();
     trf = false;  // "*.TRF" not ticked: nothing of them is said
