@@ -37,19 +37,9 @@
 #include <QToolButton>
 
 using namespace yarvo;
+using yarvo::test::eventually;
 
 namespace {
-
-bool eventually(const std::function<bool()> &cond) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 120000) {
-        QCoreApplication::processEvents();
-        if (cond()) return true;
-        QThread::msleep(2);
-    }
-    return false;
-}
 
 void login(TFUsuarios &w) {
     QTest::keyClicks(test::control<QLineEdit>(&w, "txtNombre"), "MAESTRA");

@@ -27,6 +27,7 @@
 
 using namespace yarvo;
 using yarvo::test::CommTest;
+using yarvo::test::eventually;
 
 namespace {
 
@@ -93,17 +94,6 @@ protected:
         test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
         ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
-    }
-    // Waits for cond, processing window events.
-    static bool eventually(const std::function<bool()> &cond) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 120000) {
-            QCoreApplication::processEvents();
-            if (cond()) return true;
-            QThread::msleep(2);
-        }
-        return false;
     }
     // A setting of the settings file in a package on the server.
     QString settingInPackage(const QString &remote, const QString &key) {

@@ -40,6 +40,7 @@
 
 using namespace yarvo;
 using yarvo::test::CommTest;
+using yarvo::test::eventually;
 
 namespace {
 
@@ -159,18 +160,6 @@ protected:
     yarvo::ui::DialogScript dialogs;
     QStringList errors;
 };
-
-// Waits for the server file to exist (or not), processing window events.
-bool eventually(const std::function<bool()> &cond) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 120000) {
-        QCoreApplication::processEvents();
-        if (cond()) return true;
-        QThread::msleep(2);
-    }
-    return false;
-}
 
 // A collection held in its listing, and each thing the operator can do then.
 TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
