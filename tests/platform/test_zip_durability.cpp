@@ -109,8 +109,10 @@ TEST(ZipDurability, FlushesDoNotGrowWithTheEntries) {
             ASSERT_GE(flushes[k], 1) << "the traced run failed or flushed nothing";
             EXPECT_EQ(entriesOf(target).size(), sizes[k]);
             EXPECT_EQ(QFile(target + "/T000.TAB").size(), 7);  // "tabla 0", not "vieja"
-            EXPECT_EQ(env.readFile(QStringLiteral("t%1-%2/T%3.TAB").arg(sizes[k]).arg(each).arg(sizes[k] - 1, 3, 10,
-                                                                                               QLatin1Char('0'))),
+            EXPECT_EQ(env.readFile(QStringLiteral("t%1-%2/T%3.TAB")
+                                       .arg(sizes[k])
+                                       .arg(each)
+                                       .arg(sizes[k] - 1, 3, 10, QLatin1Char('0'))),
                       "tabla " + QByteArray::number(sizes[k] - 1));
         }
         EXPECT_EQ(flushes[1], flushes[0]);
