@@ -4,9 +4,9 @@
 // each "next" step, the replication window's client list, and replication's
 // work per client, in a run over a few clients, with and without a "TABLAS"
 // folder (no FTP).
-// "console_bench replication [folders ...]" measures instead replication's
-// cost per client at each number of client folders (300 and 9999 unless
-// given) and a pass over all of them.
+// "console_bench replication [--no-pass] [folders ...]" measures instead
+// replication's cost per client at each number of client folders (300 and
+// 9999 unless given) and, unless --no-pass, a pass over all of them.
 // Run by hand: bench/console_bench.sh.
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
@@ -142,7 +142,7 @@ void setTablas(const QString &work, bool withTablas) {
 // sample of clients spread over it with and without TABLAS, and a pass of
 // runReplication over every client without TABLAS; then the ratio of the
 // largest to the smallest.
-int replicationScale(const std::vector<int> &sizes) {
+int replicationScale(const std::vector<int> &sizes, bool pass) {
     const int sample = 30;
     std::vector<double> withoutMedians;
     for (const int clients : sizes) {
@@ -172,6 +172,7 @@ int replicationScale(const std::vector<int> &sizes) {
                         double(yarvo::dirindex::listingsRead() - listingsBefore) / double(perClient.size()));
             if (!withTablas) withoutMedians.push_back(f.median);
         }
+        if (!pass) continue;
         QList<int> all;
         for (int n = 1; n <= clients; ++n) all << n;
         t.restart();
@@ -197,9 +198,15 @@ int main(int argc, char **argv) {
     yarvo::session::setUserRights("123456");
     if (argc > 1 && QByteArray(argv[1]) == "replication") {
         std::vector<int> sizes;
-        for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+        bool pass = true;
+        for (int i = 2; i < argc; ++i) {
+            if (QByteArray(argv[i]) == "--no-pass")
+                pass = false;  // the samples alone (under callgrind)
+            else
+                sizes.push_back(std::atoi(argv[i]));
+        }
         if (sizes.empty()) sizes = {300, 9999};
-        return replicationScale(sizes);
+        return replicationScale(sizes, pass);
     }
     const int clients = argc > 1 ? std::atoi(argv[1]) : 9999;
     const int steps = argc > 2 ? std::atoi(argv[2]) : 500;
