@@ -543,6 +543,7 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         QString target;
     };
     std::vector<Staged> staged;
+    QHash<QString, size_t> stagedByName;  // case-folded base name -> its place in staged
     BatchFlush flush;
     ZipExtractResult result;
     qint64 budget = zipSizeLimit();
@@ -562,12 +563,13 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         // An existing file of that name in any case is the one replaced; a
         // later entry of the same name (in any case) replaces an earlier one.
         QString target = resolveNoCase(targetFolder, base);
-        for (auto it = staged.begin(); it != staged.end(); ++it)
-            if (it->base.compare(base, Qt::CaseInsensitive) == 0) {
-                target = it->target;
-                staged.erase(it);
-                break;
-            }
+        const QString key = base.toCaseFolded();
+        if (const auto earlier = stagedByName.constFind(key); earlier != stagedByName.cend()) {
+            Staged &old = staged[*earlier];
+            target = old.target;
+            old.file.reset();  // its temporary goes
+            stagedByName.erase(earlier);
+        }
         if (QFileInfo(target).isDir()) {
             result.refused << e.name;
             continue;
@@ -581,8 +583,11 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         } catch (const FileError &err) {
             throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(e.name, archivePath, err.message()));
         }
+        stagedByName.insert(key, staged.size());
         staged.push_back(std::move(s));
     }
+    // Later entries of the same name left these without a file.
+    std::erase_if(staged, [](const Staged &s) { return !s.file; });
     // Every entry's data reaches the disk before any name points at it, in
     // one flush for the whole archive: a full disk or an I/O error shows
     // here, while the old files are whole.
