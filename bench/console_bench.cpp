@@ -2,7 +2,11 @@
 // record and a few traffic files, spelled "LOC", "loc" and mixed in turn.
 // For each spelling: the main window's creation up to the first client shown,
 // each "next" step, the replication window's client list, and replication's
-// work on one client with and without a "TABLAS" folder (no FTP).
+// work per client, in a run over a few clients, with and without a "TABLAS"
+// folder (no FTP).
+// "console_bench replication [--no-pass] [folders ...]" measures instead
+// replication's cost per client at each number of client folders (300 and
+// 9999 unless given) and, unless --no-pass, a pass over all of them.
 // Run by hand: bench/console_bench.sh.
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
@@ -70,26 +74,8 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
-    yarvo::ui::Application app(argc, argv);
-    const int clients = argc > 1 ? std::atoi(argv[1]) : 9999;
-    const int steps = argc > 2 ? std::atoi(argv[2]) : 500;
-    const int trafficPerClient = argc > 3 ? std::atoi(argv[3]) : 20;
-    const int replicated = 20;
-
-    QTemporaryDir dir;
-    const QString work = dir.path() + "/work/";
-    QDir().mkpath(work);
-    yarvo::setProgramFolderForTests(dir.path() + "/");
-    yarvo::session::setWorkingFolder(work);
-    yarvo::session::setUserRights("123456");
-
-    QElapsedTimer t;
-    t.start();
+// Client folders 1..clients, each with a record and a few traffic files.
+void makeClients(const QString &work, int clients, int trafficPerClient) {
     for (int n = 1; n <= clients; ++n) {
         const QString folder = work + yarvo::clientFolderName(n) + '/';
         QDir().mkpath(folder);
@@ -102,6 +88,140 @@ int main(int argc, char **argv) {
             QFile(folder + name).open(QIODevice::WriteOnly);  // empty; plain create keeps the setup short
         }
     }
+}
+
+// Replication of the table kind and acronym (no FTP), the acronym's folder
+// under TABLAS or no TABLAS folder at all.
+yarvo::ReplicationRequest benchRequest() {
+    yarvo::ReplicationRequest request;
+    request.items[yarvo::ReplTableKind] = true;
+    request.items[yarvo::ReplAcronym] = true;
+    request.items[yarvo::ReplRetries] = true;
+    request.acronym = "BENCH";
+    request.tableKindIndex = 2;
+    request.page.retries = "3";
+    request.today = QDate::currentDate();
+    return request;
+}
+
+// One run of replication over offices, as the replication window makes it:
+// each client's wall and CPU time, taken where the run asks whether to stop
+// before each client.
+void timedRun(const QList<int> &offices, const yarvo::ReplicationRequest &request, std::vector<double> &wall,
+              std::vector<double> &cpu) {
+    QElapsedTimer t;
+    double cpuAt = 0;
+    bool started = false;
+    const auto lap = [&] {
+        if (started) {
+            wall.push_back(msSince(t));
+            cpu.push_back(cpuMs() - cpuAt);
+        }
+        started = true;
+        t.restart();
+        cpuAt = cpuMs();
+    };
+    t.start();
+    yarvo::runReplication(offices, request, {}, [&] {
+        lap();
+        return false;
+    });
+    lap();
+}
+
+void setTablas(const QString &work, bool withTablas) {
+    QDir(work + "TABLAS").removeRecursively();
+    if (withTablas) {
+        QDir().mkpath(work + "TABLAS/BENCH");
+        yarvo::writeFileAtomic(work + "TABLAS/BENCH/01012024.TBL", QByteArray(200, 'x'));
+    }
+}
+
+// Replication's cost per client against the number of client folders: for
+// each number, a working folder of that many clients, the median over a
+// sample of clients spread over it with and without TABLAS, and a pass of
+// runReplication over every client without TABLAS; then the ratio of the
+// largest to the smallest.
+int replicationScale(const std::vector<int> &sizes, bool pass) {
+    const int sample = 30;
+    std::vector<double> withoutMedians;
+    for (const int clients : sizes) {
+        QTemporaryDir dir;
+        const QString work = dir.path() + "/work/";
+        QDir().mkpath(work);
+        yarvo::setProgramFolderForTests(dir.path() + "/");
+        yarvo::session::setWorkingFolder(work);
+        yarvo::dirindex::clear();
+        QElapsedTimer t;
+        t.start();
+        makeClients(work, clients, 5);
+        std::printf("\n== %d client folders (setup %.1f s) ==\n", clients, t.elapsed() / 1000.0);
+        const yarvo::ReplicationRequest request = benchRequest();
+        for (const bool withTablas : {true, false}) {
+            setTablas(work, withTablas);
+            std::vector<double> perClient, cpuPerClient;
+            const quint64 listingsBefore = yarvo::dirindex::listingsRead();
+            QList<int> offices;
+            for (int i = 0; i < sample; ++i) offices << clients - int(qint64(i) * clients / sample);
+            timedRun(offices, request, perClient, cpuPerClient);
+            const Figures f = figures(perClient);
+            std::printf("replication per client, %s TABLAS: %zu clients, median %.2f ms, max %.2f ms, CPU median "
+                        "%.2f ms, %.1f folder listings read per client\n",
+                        withTablas ? "with" : "without", perClient.size(), f.median, f.max,
+                        figures(cpuPerClient).median,
+                        double(yarvo::dirindex::listingsRead() - listingsBefore) / double(perClient.size()));
+            if (!withTablas) withoutMedians.push_back(f.median);
+        }
+        if (!pass) continue;
+        QList<int> all;
+        for (int n = 1; n <= clients; ++n) all << n;
+        t.restart();
+        const double cpu = cpuMs();
+        const yarvo::ReplicationRun run = yarvo::runReplication(all, request, {});
+        const double ms = msSince(t), cpuTotal = cpuMs() - cpu;
+        std::printf("pass over all %d clients without TABLAS: %lld replicated, %.1f s, %.2f ms per client "
+                    "(CPU %.2f ms)\n",
+                    clients, qlonglong(run.replicated.size()), ms / 1000.0, ms / clients, cpuTotal / clients);
+    }
+    if (withoutMedians.size() > 1)
+        std::printf("\nper client without TABLAS, %d folders against %d: %.2fx\n", sizes.back(), sizes.front(),
+                    withoutMedians.back() / withoutMedians.front());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures appear as they are measured
+    yarvo::ui::Application app(argc, argv);
+    yarvo::session::setUserRights("123456");
+    if (argc > 1 && QByteArray(argv[1]) == "replication") {
+        std::vector<int> sizes;
+        bool pass = true;
+        for (int i = 2; i < argc; ++i) {
+            if (QByteArray(argv[i]) == "--no-pass")
+                pass = false;  // the samples alone (under callgrind)
+            else
+                sizes.push_back(std::atoi(argv[i]));
+        }
+        if (sizes.empty()) sizes = {300, 9999};
+        return replicationScale(sizes, pass);
+    }
+    const int clients = argc > 1 ? std::atoi(argv[1]) : 9999;
+    const int steps = argc > 2 ? std::atoi(argv[2]) : 500;
+    const int trafficPerClient = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int replicated = 20;
+
+    QTemporaryDir dir;
+    const QString work = dir.path() + "/work/";
+    QDir().mkpath(work);
+    yarvo::setProgramFolderForTests(dir.path() + "/");
+    yarvo::session::setWorkingFolder(work);
+
+    QElapsedTimer t;
+    t.start();
+    makeClients(work, clients, trafficPerClient);
     std::printf("setup: %d client folders, %d traffic files each, %.1f s\n", clients, trafficPerClient,
                 t.elapsed() / 1000.0);
 
@@ -141,31 +261,18 @@ int main(int argc, char **argv) {
 
         // Replication of the table kind and acronym to a few clients: with the
         // acronym's folder under TABLAS, then with no TABLAS folder at all.
-        yarvo::ReplicationRequest request;
-        request.items[yarvo::ReplTableKind] = true;
-        request.items[yarvo::ReplAcronym] = true;
-        request.items[yarvo::ReplRetries] = true;
-        request.acronym = "BENCH";
-        request.tableKindIndex = 2;
-        request.page.retries = "3";
-        request.today = QDate::currentDate();
+        const yarvo::ReplicationRequest request = benchRequest();
         for (const bool withTablas : {true, false}) {
-            QDir(work + "TABLAS").removeRecursively();
-            if (withTablas) {
-                QDir().mkpath(work + "TABLAS/BENCH");
-                yarvo::writeFileAtomic(work + "TABLAS/BENCH/01012024.TBL", QByteArray(200, 'x'));
-            }
+            setTablas(work, withTablas);
             std::vector<double> perClient, cpuPerClient;
             const quint64 listingsBefore = yarvo::dirindex::listingsRead();
+            QList<int> offices;
             for (int i = 0; i < replicated && i < clients; ++i) {
                 const int office = clients - i * (clients / replicated > 0 ? clients / replicated : 1);
                 if (office < 1) break;
-                t.restart();
-                const double cpu = cpuMs();
-                yarvo::replicateToClient(office, request, {});
-                perClient.push_back(msSince(t));
-                cpuPerClient.push_back(cpuMs() - cpu);
+                offices << office;
             }
+            timedRun(offices, request, perClient, cpuPerClient);
             const Figures f = figures(perClient);
             std::printf("replication per client, %s TABLAS: %zu clients, median %.2f ms, max %.2f ms, CPU median "
                         "%.2f ms, %.1f folder listings read per client\n",

@@ -116,11 +116,30 @@ private:
     std::vector<Appended> appended_;
 };
 
+// What every target of a run shares, found once for the run: finding a
+// name that the working folder lacks ("TABLAS" where there is none) may
+// take a reading of the whole folder, thousands of client folders.
+struct RunFolders {
+    QString tableSource;  // the acronym's folder under "TABLAS", where the table files come from
+    QString activityLog;  // Log.dat
+};
+
+RunFolders runFolders(const ReplicationRequest &r) {
+    RunFolders f;
+    const QString work = session::workingFolder();
+    // An acronym that is no plain folder name is refused for each target.
+    if ((r.items[ReplTableKind] || r.items[ReplAcronym]) &&
+        (r.acronym.isEmpty() || equipment::isSingleFolderName(r.acronym)))
+        f.tableSource = resolvePathNoCase(work, QStringLiteral("TABLAS/") + r.acronym);
+    f.activityLog = resolveNoCase(work, kLogFile);
+    return f;
+}
+
 // The page's table kind replaces the client's rate tables, a ".TAB" with its
-// ".COS": the new files are copied first, then the other table files go.
-// scan, read before, follows the changes.
-void replaceTableFiles(const QString &workingFolder, const QString &clientFolder, const QString &acronym,
-                       int tableKindIndex, ZipWriter::FolderScan &scan, ClientChanges &changes) {
+// ".COS": the new files are copied first from the acronym's folder (from),
+// then the other table files go. scan, read before, follows the changes.
+void replaceTableFiles(const QString &from, const QString &clientFolder, int tableKindIndex,
+                       ZipWriter::FolderScan &scan, ClientChanges &changes) {
     // The table lists of the scan, in the package's mask order.
     static const QStringList kTableKinds = {QStringLiteral("COS"), QStringLiteral("TAB"), QStringLiteral("DAT"),
                                             QStringLiteral("TBL")};
@@ -129,8 +148,7 @@ void replaceTableFiles(const QString &workingFolder, const QString &clientFolder
                                              {QStringLiteral("TBL")}};
     const QStringList kinds = tableKindIndex >= 0 && tableKindIndex < 3 ? kSets[tableKindIndex] : QStringList();
     QSet<QString> copied;
-    const QString from = resolvePathNoCase(workingFolder, QStringLiteral("TABLAS/") + acronym);
-    if (!kinds.isEmpty() && QFileInfo(from).isDir()) {
+    if (!kinds.isEmpty() && !from.isEmpty() && QFileInfo(from).isDir()) {
         for (const QString &name : listNoCase(from, QStringLiteral("*"))) {
             const QString source = withTrailingSlash(from) + name;
             if (!QFileInfo(source).isFile() || !kinds.contains(upperSuffix(name))) continue;
@@ -233,7 +251,8 @@ QString replicationSkippedMessage(const QStringList &offices) {
 namespace {
 
 // The replication of one target; changes records what it changed so far.
-bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, ClientChanges &changes) {
+bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run,
+                 ClientChanges &changes) {
     if (office < kFirstOffice || office > kLastOffice)
         throw YarvoError(QStringLiteral("Número de cliente fuera de rango: %1").arg(office));
     const QString nnnn = officeText(office);
@@ -354,8 +373,8 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
         if (!saved.logError.isEmpty()) throw FileError(saved.logError);
     }
     {
-        changes.appending(resolveNoCase(session::workingFolder(), kLogFile), kLogEntrySize);
-        LogSeries series;
+        changes.appending(run.activityLog, kLogEntrySize);
+        LogSeries series(run.activityLog);
         for (const QString &text : std::as_const(entries)) series.add(nnnn, QStringLiteral("M"), text);
         series.close();
     }
@@ -372,7 +391,7 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
         }
     }
     if (r.items[ReplTableKind] || r.items[ReplAcronym])
-        replaceTableFiles(session::workingFolder(), folder, r.acronym, r.tableKindIndex, scan, changes);
+        replaceTableFiles(run.tableSource, folder, r.tableKindIndex, scan, changes);
     // The settings file may have been made or replaced since the read.
     scan.files[kSettingsList] = listNoCase(folder, kPackageMasks[kSettingsList]);
 
@@ -394,12 +413,10 @@ QString officeList(const QStringList &offices) {
     return offices.isEmpty() ? QStringLiteral("ninguno") : offices.join(QStringLiteral(", "));
 }
 
-}  // namespace
-
-bool replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
+bool replicateOne(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run) {
     ClientChanges changes;
     try {
-        return replicateTo(office, r, hooks, changes);
+        return replicateTo(office, r, hooks, run, changes);
     } catch (const YarvoError &e) {
         const QStringList notUndone = changes.undo();
         const QString nnnn = officeText(office);
@@ -416,13 +433,20 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
     }
 }
 
+}  // namespace
+
+bool replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
+    return replicateOne(office, r, hooks, runFolders(r));
+}
+
 ReplicationRun runReplication(const QList<int> &offices, const ReplicationRequest &r, const ReplicationHooks &hooks,
                               const std::function<bool()> &stop) {
     ReplicationRun run;
+    const RunFolders folders = runFolders(r);
     for (qsizetype i = 0; i < offices.size(); ++i) {
         if (stop && stop()) break;
         try {
-            if (replicateToClient(offices[i], r, hooks))
+            if (replicateOne(offices[i], r, hooks, folders))
                 run.replicated << officeText(offices[i]);
             else
                 run.skipped << officeText(offices[i]);

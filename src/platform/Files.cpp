@@ -130,8 +130,27 @@ void AtomicFile::sync() {
     if (::close(fd) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
 }
 
+void AtomicFile::close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(QStringLiteral("Error de escritura en %1: %2"), errno);
+}
+
 void AtomicFile::commit() {
     sync();
+    rename();
+    // Make the rename itself durable; a folder that cannot be synced is no error.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void AtomicFile::rename() {
+    close();
+    if (temp_.isEmpty()) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
     int err = 0;
     if (!dirindex::renamed(temp_, target_, [&] {
             const bool done =
@@ -141,12 +160,6 @@ void AtomicFile::commit() {
         }))
         fail(QStringLiteral("No se puede reemplazar %1: %2"), err);
     temp_.clear();
-    // Make the rename itself durable; a folder that cannot be synced is no error.
-    const int dir = ::open(QFile::encodeName(QFileInfo(target_).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 KeptFile::KeptFile(const QString &path) : path_(path), target_(replacedPath(path)) {

@@ -38,6 +38,12 @@ public:
     void sync();
     void commit();  // sync, then rename over the target
     void abort();
+    // A batch of rewrites made durable together, one flush for all: close()
+    // each without flushing, flush the file systems of their temporaryPath()
+    // once, rename() each, then sync their folders once.
+    void close();
+    QString temporaryPath() const { return temp_; }
+    void rename();  // over the target, nothing flushed
 private:
     [[noreturn]] void fail(const QString &what, int err);
     QString path_;    // as given (named in messages)

@@ -10,6 +10,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace yarvo {
@@ -466,6 +472,55 @@ QByteArray readEntry(const ReadArchive &a, const QString &label, const QString &
         if (a.name(i).compare(entryName, Qt::CaseInsensitive) == 0) return a.read(i);
     throw ZipError(QStringLiteral("El archivo ZIP %1 no contiene %2").arg(label, entryName));
 }
+// The folders a batch of rewrites lies in (most often one), each opened
+// before its files are written, so that the flush reports a write-back
+// error of theirs whenever it happened.
+class BatchFlush {
+public:
+    BatchFlush() = default;
+    BatchFlush(const BatchFlush &) = delete;
+    BatchFlush &operator=(const BatchFlush &) = delete;
+    ~BatchFlush() {
+        for (const Folder &f : folders_)
+            if (f.fd >= 0) ::close(f.fd);
+    }
+    void add(const QString &folder) {
+        for (const Folder &f : folders_)
+            if (f.path == folder) return;
+        folders_.push_back({folder, ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)});
+    }
+    // Writes the data of every file of their file systems to disk, once for
+    // each file system. Throws FileError.
+    void data() {
+        std::vector<dev_t> done;
+        for (const Folder &f : folders_) {
+            struct stat st {};
+            if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+                ::sync();  // no handle on it: everything goes, as before a shutdown
+                continue;
+            }
+            if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
+            if (::syncfs(f.fd) != 0)
+                throw FileError(QStringLiteral("Error de escritura en %1: %2")
+                                    .arg(f.path, QString::fromLocal8Bit(strerror(errno))));
+            done.push_back(st.st_dev);
+        }
+    }
+    // Makes the renames into the folders durable; a folder that cannot be
+    // synced is no error.
+    void names() {
+        for (const Folder &f : folders_)
+            if (f.fd >= 0) ::fsync(f.fd);
+    }
+
+private:
+    struct Folder {
+        QString path;
+        int fd;
+    };
+    std::vector<Folder> folders_;
+};
+
 }  // namespace
 
 QByteArray readZipEntry(const QString &archivePath, const QString &entryName) {
@@ -488,6 +543,8 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         QString target;
     };
     std::vector<Staged> staged;
+    QHash<QString, size_t> stagedByName;  // case-folded base name -> its place in staged
+    BatchFlush flush;
     ZipExtractResult result;
     qint64 budget = zipSizeLimit();
     for (qint64 i = 0; i < a.count(); ++i) {
@@ -506,12 +563,13 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         // An existing file of that name in any case is the one replaced; a
         // later entry of the same name (in any case) replaces an earlier one.
         QString target = resolveNoCase(targetFolder, base);
-        for (auto it = staged.begin(); it != staged.end(); ++it)
-            if (it->base.compare(base, Qt::CaseInsensitive) == 0) {
-                target = it->target;
-                staged.erase(it);
-                break;
-            }
+        const QString key = base.toCaseFolded();
+        if (const auto earlier = stagedByName.constFind(key); earlier != stagedByName.cend()) {
+            Staged &old = staged[*earlier];
+            target = old.target;
+            old.file.reset();  // its temporary goes
+            stagedByName.erase(earlier);
+        }
         if (QFileInfo(target).isDir()) {
             result.refused << e.name;
             continue;
@@ -519,12 +577,24 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         Staged s{base, e.modified, nullptr, target};
         try {
             s.file = std::make_unique<AtomicFile>(target);
+            flush.add(QFileInfo(s.file->temporaryPath()).absolutePath());
             a.stream(i, budget, [&](const char *p, qint64 n) { s.file->write(p, n); });
-            s.file->sync();  // one entry's file open at a time, however many entries wait
+            s.file->close();  // one entry's file open at a time, however many entries wait
         } catch (const FileError &err) {
             throw ZipError(QStringLiteral("No se pudo extraer %1 de %2: %3").arg(e.name, archivePath, err.message()));
         }
+        stagedByName.insert(key, staged.size());
         staged.push_back(std::move(s));
+    }
+    // Later entries of the same name left these without a file.
+    std::erase_if(staged, [](const Staged &s) { return !s.file; });
+    // Every entry's data reaches the disk before any name points at it, in
+    // one flush for the whole archive: a full disk or an I/O error shows
+    // here, while the old files are whole.
+    try {
+        flush.data();
+    } catch (const FileError &err) {
+        throw ZipError(QStringLiteral("No se pudo extraer %1: %2").arg(archivePath, err.message()));
     }
     // All or none: each file replaced stays kept aside until every entry is
     // in place; a replace that fails puts back the ones made before it.
@@ -533,7 +603,7 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
         try {
             auto kept = std::make_unique<KeptFile>(s.target);
             if (g_replaceHook) g_replaceHook(s.target);
-            s.file->commit();
+            s.file->rename();
             replaced.push_back(std::move(kept));
         } catch (const FileError &err) {
             QStringList lost;
@@ -551,6 +621,7 @@ ZipExtractResult extractZip(const QString &archivePath, const QString &targetFol
             throw ZipError(message);
         }
     }
+    flush.names();
     for (Staged &s : staged) {
         if (s.modified.isValid()) {
             QFile f(s.target);
@@ -569,6 +640,15 @@ ZipEachResult extractZipEach(const QString &archivePath, const QString &targetFo
     if (!QFileInfo(targetFolder).isDir())
         throw ZipError(QStringLiteral("No existe la carpeta de destino %1").arg(targetFolder));
     a.checkDeclaredSizes();
+    struct Staged {
+        QString name;  // as stored
+        QString base;
+        QDateTime modified;
+        std::unique_ptr<AtomicFile> file;  // removed unless renamed
+        QString target;
+    };
+    std::vector<Staged> staged;
+    BatchFlush flush;
     ZipEachResult result;
     qint64 budget = zipSizeLimit();
     for (qint64 i = 0; i < a.count(); ++i) {
@@ -582,20 +662,38 @@ ZipEachResult extractZipEach(const QString &archivePath, const QString &targetFo
             continue;
         }
         try {
-            AtomicFile file(target);
-            a.stream(i, budget, [&](const char *p, qint64 n) { file.write(p, n); });
-            file.commit();
+            auto file = std::make_unique<AtomicFile>(target);
+            flush.add(QFileInfo(file->temporaryPath()).absolutePath());
+            a.stream(i, budget, [&](const char *p, qint64 n) { file->write(p, n); });
+            file->close();
+            staged.push_back({e.name, base, e.modified, std::move(file), target});
         } catch (const YarvoError &) {
             result.failed << e.name;
+        }
+    }
+    // One flush for the whole archive before any name points at new data;
+    // when it fails no file is replaced.
+    try {
+        flush.data();
+    } catch (const FileError &) {
+        for (const Staged &s : staged) result.failed << s.name;
+        return result;
+    }
+    for (Staged &s : staged) {
+        try {
+            s.file->rename();
+        } catch (const FileError &) {
+            result.failed << s.name;
             continue;
         }
-        if (e.modified.isValid()) {
-            QFile f(target);
-            if (f.open(QIODevice::ReadWrite)) f.setFileTime(e.modified, QFileDevice::FileModificationTime);
+        if (s.modified.isValid()) {
+            QFile f(s.target);
+            if (f.open(QIODevice::ReadWrite)) f.setFileTime(s.modified, QFileDevice::FileModificationTime);
         }
-        result.extracted.removeAll(base);
-        result.extracted << base;
+        result.extracted.removeAll(s.base);
+        result.extracted << s.base;
     }
+    flush.names();
     return result;
 }
 

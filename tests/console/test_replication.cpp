@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace yarvo;
 
@@ -68,6 +70,46 @@ QStringList tableFiles(const QString &folder) {
 }
 
 }  // namespace
+
+// A run over many targets finds the tables folder once: without a TABLAS
+// folder, finding it takes a reading of the whole working folder (thousands
+// of client folders) whenever the folder changed, and work elsewhere in it
+// between targets (here an entry made and removed by each fetch) changes it.
+// inotify counts how often the working folder itself is opened for reading.
+TEST(Replication, ARunReadsTheWorkingFolderOnceForAllTargets) {
+    Replica t;
+    QList<int> offices;
+    for (int n = 1; n <= 8; ++n) {
+        t.client(n, 2);
+        offices << n;
+    }
+    t.env.writeFile("work/Log.dat", "");  // the activity log, there from the first login
+    t.r.items[ReplTableKind] = true;
+    t.r.items[ReplAcronym] = true;
+    t.r.acronym = "NUEVO";
+    t.r.tableKindIndex = 2;
+    t.hooks.fetchPackage = [&](int, const QString &, const QString &) {
+        QDir(t.env.workingFolder()).mkdir("FTP.tmp");
+        QDir(t.env.workingFolder()).rmdir("FTP.tmp");
+        return ServerFetch::Absent;
+    };
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(t.env.workingFolder()).constData(), IN_OPEN), 0);
+    const ReplicationRun run = runReplication(offices, t.r, t.hooks);
+    int folderOpens = 0;
+    alignas(inotify_event) char buf[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buf + at);
+            if (e->len == 0 && (e->mask & IN_ISDIR)) ++folderOpens;  // the folder itself, not an entry
+            at += ssize_t(sizeof(inotify_event) + e->len);
+        }
+    ::close(watch);
+    EXPECT_EQ(run.replicated.size(), offices.size());
+    EXPECT_LE(folderOpens, 1);
+    EXPECT_EQ(readClientRecord(t.work("LOC08")).Acronym, "NUEVO");
+}
 
 TEST(Replication, RecordCodesOfTableKindConnectionAndAcronym) {
     struct Case {
