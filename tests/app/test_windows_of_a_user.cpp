@@ -16,6 +16,8 @@
 #include "platform/ui/Dialogs.h"
 #include "ratetables/ui/TfTablas.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
+#include "support/HeldFile.h"
 #include "support/TestSupport.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using namespace yarvo;
 
@@ -136,7 +139,14 @@ TEST_F(WindowsOfAUser, AChangeOfUserThroughTheLoginWindowLeavesNoneOfTheirWindow
     EXPECT_EQ(ended, 0);
 }
 
-TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
+// A report under way, in its middle (a later traffic file holds it), with an
+// earlier report at its target.
+struct HeldReport {
+    std::unique_ptr<test::HeldFile> held;
+    QPointer<TFTrafico1> window;
+};
+
+HeldReport startHeldReport(test::TempEnv &env, app::Windows &windows, TFMain *main, ui::DialogScript &dialogs) {
     // One office with one local call, a filter for it, a viewer that does nothing.
     env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() +
                                       "\r\n[Instalacion]\r\nTextViewer=true\r\n"
@@ -155,32 +165,73 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     call.totalUnits = 12;
     call.duration = 60;
     env.writeFile("work/LOC01/15062003000000.TRF", encodeTrfRecord(call));
+    env.writeFile("informe.txt", "el informe anterior\r\n");
+    HeldReport r;
+    r.held = std::make_unique<test::HeldFile>(env.workingFolder() + "LOC01/16062003000000.TRF");
+    EXPECT_TRUE(r.held->held());
 
+    test::control<QAction>(main, "RF1")->trigger();
+    r.window = windows.traffic().trafficReportWindow();
+    if (r.window.isNull()) return r;
+    QTest::mouseClick(test::control<QToolButton>(r.window.data(), "sbLocal"), Qt::LeftButton);
+    auto *grid = test::control<QTableWidget>(r.window.data(), "StringGridClientes");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    dialogs.answer(env.path("informe.txt"));
+    return r;
+}
+
+TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
     TFMain *main = signIn(login);
     ASSERT_NE(main, nullptr);
-    test::control<QAction>(main, "RF1")->trigger();
-    QPointer<TFTrafico1> report = windows.traffic().trafficReportWindow();
-    ASSERT_FALSE(report.isNull());
-    QTest::mouseClick(test::control<QToolButton>(report.data(), "sbLocal"), Qt::LeftButton);
-    auto *grid = test::control<QTableWidget>(report.data(), "StringGridClientes");
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
-    dialogs.answer(env.path("parcial.txt"));
-    // The change of user arrives while the run keeps the windows alive.
+    HeldReport report = startHeldReport(env, windows, main, dialogs);
+    ASSERT_FALSE(report.window.isNull());
+    // The change of user comes after the click has returned, the run in its middle.
     QPointer<TFMain> after;
+    bool returned = false, ranInside = false;
     QTimer::singleShot(0, &login, [&] {
+        ranInside = !returned;
         login.showForChangeOfUser();
         after = signIn(login);
+        report.held->release();
     });
-    QTest::mouseClick(test::control<QPushButton>(report.data(), "btnListar"), Qt::LeftButton);
-    ASSERT_FALSE(after.isNull()) << "the change of user did not happen during the run";
+    QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
+    returned = true;
+    ASSERT_TRUE(test::waitUntil([&] { return !after.isNull() && !windows.traffic().reportRunning(); }));
+    EXPECT_FALSE(ranInside);
+    EXPECT_EQ(env.readFile("informe.txt"), "el informe anterior\r\n");
     EXPECT_EQ(windows.traffic().trafficReportWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(report.isNull()) << "the report window outlives the run it stopped";
+    EXPECT_TRUE(report.window.isNull()) << "the report window outlives the run it stopped";
     EXPECT_EQ(othersShown(after).join(", ").toStdString(), "");
     EXPECT_TRUE(after->isEnabled());
     EXPECT_EQ(ended, 0);
+}
+
+// "Salir" in the middle of a run stops it at once, as a change of user does;
+// the program's end then finds nothing running, and the earlier report whole.
+TEST_F(WindowsOfAUser, SalirInTheMiddleOfAReportKeepsTheEarlierReport) {
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    TFMain *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    HeldReport report = startHeldReport(env, windows, main, dialogs);
+    ASSERT_FALSE(report.window.isNull());
+    bool returned = false, ranInside = false;
+    QTimer::singleShot(0, main, [&] {
+        ranInside = !returned;
+        QTest::mouseClick(test::control<QToolButton>(main, "SpeedButton7"), Qt::LeftButton);
+        report.held->release();
+    });
+    QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
+    returned = true;
+    ASSERT_TRUE(test::waitUntil([&] { return ended > 0 && !windows.traffic().reportRunning(); }));
+    EXPECT_FALSE(ranInside);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(env.readFile("informe.txt"), "el informe anterior\r\n");
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The traffic report window: period, call types, dialled-number prefix,
 // output settings and the offices of a TRF or TRB report run.
+#include <QString>
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 #include "traffic/CallTypes.h"
@@ -9,9 +11,17 @@
 
 class QPushButton;
 
+namespace yarvo {
+class TrafficReportJob;
+}
 namespace yarvo::traffic::ui {
 class TrafficWindows;
 }
+
+// Said when a report is asked for while the run of a closed report window is
+// still stopping (the runs share the program folder's scratch files).
+inline const QString kPreviousReportStopping =
+    QStringLiteral("El listado anterior se está deteniendo, espere un momento");
 
 class TFTrafico1 : public QWidget {
     Q_OBJECT
@@ -27,9 +37,14 @@ public:
     QString officeCell(int row, int column) const;
     int officeRowCount() const;  // header included
 
+    // True while a report run of this window is under way (closed or not).
+    bool reportRunning() const;
+
 signals:
     // The window was closed (a run under way keeps it alive until it returns).
     void closed();
+    // A run has ended (finished, stopped or failed), its controls are back.
+    void reportEnded();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -53,12 +68,13 @@ private:
     void applySettings(const yarvo::ReportCriteria &c);
     void setOfficeCell(int row, int column, const QString &text);
     void run(QPushButton *button);
+    void showRunning(QPushButton *button, bool running);
+    void runEnded(QPushButton *button, const yarvo::ReportRunResult &r, std::exception_ptr error);
 
     QString mode_;
     yarvo::traffic::ui::TrafficWindows &windows_;
     bool reportStopRequested_ = false;  // the window was closed: a run stops at once
-    bool running_ = false;
     bool releaseAfterRun_ = false;
-    yarvo::TrafficReportUnit *unit_ = nullptr;
+    std::unique_ptr<yarvo::TrafficReportJob> job_;  // the run under way
     QString saveName_ = QStringLiteral("List");
 };
