@@ -236,10 +236,19 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         bool returned = false, ranInside = false;
         QTimer::singleShot(0, w, [&] {
             ranInside = !returned;
-            if (close)
+            if (close) {
                 w->close();
-            else
+                // A report asked for while the closed window's run stops is
+                // refused: the runs share the program folder's scratch files.
+                auto *next = windows.createTrafficReportWindow("TRF");
+                next->show();
+                QTest::mouseClick(test::control<QPushButton>(next, "btnListar"), Qt::LeftButton);
+                EXPECT_FALSE(next->reportRunning());
+                next->close();
+                delete next;
+            } else {
                 QTest::mouseClick(list, Qt::LeftButton);
+            }
             held.release();
         });
         QTest::mouseClick(list, Qt::LeftButton);
@@ -253,7 +262,8 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         EXPECT_FALSE(ranInside);
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(env.readFile("parcial.txt"), "el informe anterior\r\n");
-        EXPECT_EQ(script.asked.size(), 1u) << "only where to write: a stopped report is not shown";
+        // Where to write, and the refused report: a stopped report is not shown.
+        EXPECT_EQ(script.texts().mid(1), close ? QStringList{kPreviousReportStopping} : QStringList{});
         if (close) {
             EXPECT_EQ(windows.trafficReportWindow(), nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
