@@ -16,6 +16,7 @@ TrafficReportJob::TrafficReportJob(ReportCriteria criteria, QString target, QStr
 TrafficReportJob::~TrafficReportJob() {
     stop();
     if (thread_.joinable()) thread_.join();
+    if (running_) --runningJobs_;
 }
 
 void TrafficReportJob::stop() { unit_.requestStop(); }
@@ -28,6 +29,7 @@ void TrafficReportJob::post(std::function<void()> f) {
 void TrafficReportJob::start() {
     if (running_ || thread_.joinable()) return;
     running_ = true;
+    ++runningJobs_;
     thread_ = std::thread([this] {
         ReportRunResult result;
         std::exception_ptr error;
@@ -44,6 +46,7 @@ void TrafficReportJob::start() {
             // The run has returned: its thread ends at once.
             if (thread_.joinable()) thread_.join();
             running_ = false;
+            --runningJobs_;
             emit finished(result, error);
         });
     });

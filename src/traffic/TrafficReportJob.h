@@ -14,6 +14,11 @@
 
 namespace yarvo {
 
+// Said when a listing is asked for while a report run is under way (a closed
+// window's run still stopping): the runs share the program folder's scratch
+// files and the one spreadsheet writer.
+inline const QString kReportUnderWay = QStringLiteral("Hay un listado en curso, espere a que termine");
+
 class TrafficReportJob : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +38,8 @@ public:
     bool stopRequested() const { return unit_.stopRequested(); }
     // From start() until finished() has been emitted.
     bool isRunning() const { return running_; }
+    // True while any job of the program is running.
+    static bool anyRunning() { return runningJobs_ > 0; }
 
 signals:
     void officeStatus(const QString &text);  // "Nº Oficina=..."
@@ -52,6 +59,7 @@ private:
     std::function<void()> beforeRecord_;
     std::thread thread_;
     bool running_ = false;
+    static inline int runningJobs_ = 0;  // window thread only
 };
 
 }  // namespace yarvo

@@ -406,7 +406,7 @@ void TFTrafico1::run(QPushButton *button) {
         if (job_->isRunning()) job_->stop();
         return;
     }
-    if (windows_.reportRunning()) return yarvo::ui::showMessage(kPreviousReportStopping, this);
+    if (TrafficReportJob::anyRunning()) return yarvo::ui::showMessage(kReportUnderWay, this);
     const ReportCriteria c = criteria();
     const QString problem = checkReportCriteria(c);
     if (!problem.isEmpty()) return yarvo::ui::showMessage(problem, this);

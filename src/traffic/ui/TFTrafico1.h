@@ -1,7 +1,6 @@
 #pragma once
 // The traffic report window: period, call types, dialled-number prefix,
 // output settings and the offices of a TRF or TRB report run.
-#include <QString>
 #include <QWidget>
 #include <exception>
 #include <memory>
@@ -17,11 +16,6 @@ class TrafficReportJob;
 namespace yarvo::traffic::ui {
 class TrafficWindows;
 }
-
-// Said when a report is asked for while the run of a closed report window is
-// still stopping (the runs share the program folder's scratch files).
-inline const QString kPreviousReportStopping =
-    QStringLiteral("El listado anterior se está deteniendo, espere un momento");
 
 class TFTrafico1 : public QWidget {
     Q_OBJECT

@@ -31,6 +31,7 @@
 #include "support/HeldFile.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficReportJob.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/AlarmListing.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -238,14 +239,19 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
             ranInside = !returned;
             if (close) {
                 w->close();
-                // A report asked for while the closed window's run stops is
-                // refused: the runs share the program folder's scratch files.
+                // A report or a log listing asked for while the closed
+                // window's run stops is refused: they share the scratch files.
                 auto *next = windows.createTrafficReportWindow("TRF");
                 next->show();
                 QTest::mouseClick(test::control<QPushButton>(next, "btnListar"), Qt::LeftButton);
                 EXPECT_FALSE(next->reportRunning());
                 next->close();
                 delete next;
+                AppendLogEntry("0007", "C", "Creación");
+                TFLog *log = windows.createLogWindow();
+                log->show();
+                QTest::mouseClick(test::control<QPushButton>(log, "sbListar"), Qt::LeftButton);
+                log->close();
             } else {
                 QTest::mouseClick(list, Qt::LeftButton);
             }
@@ -263,7 +269,7 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(env.readFile("parcial.txt"), "el informe anterior\r\n");
         // Where to write, and the refused report: a stopped report is not shown.
-        EXPECT_EQ(script.texts().mid(1), close ? QStringList{kPreviousReportStopping} : QStringList{});
+        EXPECT_EQ(script.texts().mid(1), (close ? QStringList{kReportUnderWay, kReportUnderWay} : QStringList{}));
         if (close) {
             EXPECT_EQ(windows.trafficReportWindow(), nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
