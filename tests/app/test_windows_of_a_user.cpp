@@ -146,8 +146,9 @@ struct HeldReport {
     QPointer<TFTrafico1> window;
 };
 
-HeldReport startHeldReport(test::TempEnv &env, app::Windows &windows, TFMain *main, ui::DialogScript &dialogs) {
-    // One office with one local call, a filter for it, a viewer that does nothing.
+// One office with one local call, a filter for it, a viewer that does
+// nothing; written before the start-up windows read them.
+HeldReport prepareHeldReport(test::TempEnv &env) {
     env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() +
                                       "\r\n[Instalacion]\r\nTextViewer=true\r\n"
                                       "[Periodo]\r\nDIni=01/06/03\r\nDFini=30/06/03\r\nTIni=00:00:00\r\n"
@@ -169,25 +170,29 @@ HeldReport startHeldReport(test::TempEnv &env, app::Windows &windows, TFMain *ma
     HeldReport r;
     r.held = std::make_unique<test::HeldFile>(env.workingFolder() + "LOC01/16062003000000.TRF");
     EXPECT_TRUE(r.held->held());
+    return r;
+}
 
+void openHeldReport(HeldReport &r, app::Windows &windows, TFMain *main, ui::DialogScript &dialogs,
+                    const test::TempEnv &env) {
     test::control<QAction>(main, "RF1")->trigger();
     r.window = windows.traffic().trafficReportWindow();
-    if (r.window.isNull()) return r;
+    if (r.window.isNull()) return;
     QTest::mouseClick(test::control<QToolButton>(r.window.data(), "sbLocal"), Qt::LeftButton);
     auto *grid = test::control<QTableWidget>(r.window.data(), "StringGridClientes");
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     dialogs.answer(env.path("informe.txt"));
-    return r;
 }
 
 TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
+    HeldReport report = prepareHeldReport(env);
     TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
     TFMain *main = signIn(login);
     ASSERT_NE(main, nullptr);
-    HeldReport report = startHeldReport(env, windows, main, dialogs);
+    openHeldReport(report, windows, main, dialogs, env);
     ASSERT_FALSE(report.window.isNull());
     // The change of user comes after the click has returned, the run in its middle.
     QPointer<TFMain> after;
@@ -200,6 +205,7 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     });
     QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
     returned = true;
+    EXPECT_TRUE(windows.traffic().reportRunning()) << "the run waits inside the held file";
     ASSERT_TRUE(test::waitUntil([&] { return !after.isNull() && !windows.traffic().reportRunning(); }));
     EXPECT_FALSE(ranInside);
     EXPECT_EQ(env.readFile("informe.txt"), "el informe anterior\r\n");
@@ -214,13 +220,14 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
 // "Salir" in the middle of a run stops it at once, as a change of user does;
 // the program's end then finds nothing running, and the earlier report whole.
 TEST_F(WindowsOfAUser, SalirInTheMiddleOfAReportKeepsTheEarlierReport) {
+    HeldReport report = prepareHeldReport(env);
     TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
     TFMain *main = signIn(login);
     ASSERT_NE(main, nullptr);
-    HeldReport report = startHeldReport(env, windows, main, dialogs);
+    openHeldReport(report, windows, main, dialogs, env);
     ASSERT_FALSE(report.window.isNull());
     bool returned = false, ranInside = false;
     QTimer::singleShot(0, main, [&] {
@@ -230,6 +237,7 @@ TEST_F(WindowsOfAUser, SalirInTheMiddleOfAReportKeepsTheEarlierReport) {
     });
     QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
     returned = true;
+    EXPECT_TRUE(windows.traffic().reportRunning()) << "the run waits inside the held file";
     ASSERT_TRUE(test::waitUntil([&] { return ended > 0 && !windows.traffic().reportRunning(); }));
     EXPECT_FALSE(ranInside);
     EXPECT_EQ(ended, 1);

@@ -259,6 +259,7 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         });
         QTest::mouseClick(list, Qt::LeftButton);
         returned = true;
+        EXPECT_TRUE(w->reportRunning()) << "the run waits inside the held file";
         if (!close) {
             EXPECT_EQ(list->text(), "Cancelar");
             EXPECT_TRUE(list->isEnabled());
