@@ -238,20 +238,22 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         QTimer::singleShot(0, w, [&] {
             ranInside = !returned;
             if (close) {
-                w->close();
-                // A report or a log listing asked for while the closed
-                // window's run stops is refused: they share the scratch files.
-                auto *next = windows.createTrafficReportWindow("TRF");
-                next->show();
-                QTest::mouseClick(test::control<QPushButton>(next, "btnListar"), Qt::LeftButton);
-                EXPECT_FALSE(next->reportRunning());
-                next->close();
-                delete next;
+                // A log listing asked for while a run is under way, and a
+                // report asked for while a closed window's run stops, are
+                // refused: they share the scratch files.
                 AppendLogEntry("0007", "C", "Creación");
                 TFLog *log = windows.createLogWindow();
                 log->show();
                 QTest::mouseClick(test::control<QPushButton>(log, "sbListar"), Qt::LeftButton);
                 log->close();
+                w->close();
+                auto *next = windows.createTrafficReportWindow("TRF");
+                EXPECT_NE(next, w.data());
+                next->show();
+                QTest::mouseClick(test::control<QPushButton>(next, "btnListar"), Qt::LeftButton);
+                EXPECT_FALSE(next->reportRunning());
+                next->close();
+                delete next;
             } else {
                 QTest::mouseClick(list, Qt::LeftButton);
             }
@@ -270,7 +272,8 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
         EXPECT_EQ(env.readFile("parcial.txt"), "el informe anterior\r\n");
         // Where to write, and the refused report: a stopped report is not shown.
-        EXPECT_EQ(script.texts().mid(1), (close ? QStringList{kReportUnderWay, kReportUnderWay} : QStringList{}));
+        EXPECT_EQ(script.texts().mid(1), (close ? QStringList{kReportUnderWay, kReportUnderWay} : QStringList{}))
+            << script.texts().join(" | ").toStdString();
         if (close) {
             EXPECT_EQ(windows.trafficReportWindow(), nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
