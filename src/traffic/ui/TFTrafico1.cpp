@@ -444,16 +444,13 @@ void TFTrafico1::runEnded(QPushButton *button, const ReportRunResult &r, std::ex
     // The job is let go after its signal has returned.
     job_.release()->deleteLater();
     showRunning(button, false);
-    emit reportEnded();
-    if (releaseAfterRun_) {
-        deleteLater();
-        return;  // a closed window shows nothing more
-    }
+    if (releaseAfterRun_) deleteLater();
+    // A failure is told even when the window has closed meanwhile.
     if (error) {
         yarvo::ui::runGuarded([&] { std::rethrow_exception(error); });
         return;
     }
-    if (!r.stopped) traffic::ui::openReport(r.target, this);
+    if (!r.stopped && !releaseAfterRun_) traffic::ui::openReport(r.target, this);
 }
 
 void TFTrafico1::showRunning(QPushButton *button, bool running) {

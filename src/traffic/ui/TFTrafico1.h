@@ -37,8 +37,6 @@ public:
 signals:
     // The window was closed (a run under way keeps it alive until it returns).
     void closed();
-    // A run has ended (finished, stopped or failed), its controls are back.
-    void reportEnded();
 
 protected:
     void showEvent(QShowEvent *e) override;
