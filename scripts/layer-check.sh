@@ -16,6 +16,10 @@
 # libraries below it: never a window header of a subsystem beside or above
 # it. A lower window reaches the main window through core/ui's MainWindowApi.
 # src/app wires everything and may include anything.
+#
+# It also fails on a processEvents() call anywhere in src/: long work runs on
+# a worker or follows signals, never in a nested event loop that would run a
+# click or a timer inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qt_headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || true)
@@ -46,6 +50,7 @@ def library(path):
 
 
 quoted = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+nested_loop = re.compile(r'\bprocessEvents\s*\(')
 angled = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 faults = 0
 
@@ -69,6 +74,8 @@ for root, dirs, files in os.walk("src"):
         with open(path, encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 where = f"{path}:{number}"
+                if nested_loop.search(line.split("//", 1)[0]):
+                    fault(where, "processEvents() runs events nested inside other work; use a worker or signals")
                 m = angled.match(line)
                 if m:
                     header = m.group(1)
@@ -102,7 +109,7 @@ for root, dirs, files in os.walk("src"):
                     fault(where, f'window library {own} includes {kind} {other} ("{header}")')
 
 if faults:
-    print(f"layer check: {faults} include(s) break the layer rule")
+    print(f"layer check: {faults} fault(s): includes that break the layer rule or nested event loops")
     sys.exit(1)
 print("layer check: every include in src/ follows the layer rule")
 EOF

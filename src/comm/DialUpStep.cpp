@@ -9,7 +9,7 @@ bool dialUpStep(Dialer &dialer, const DialChoice &choice) {
     if (!choice.dialUp || dialer.isConnected()) return true;
     if (choice.entry.isEmpty()) return false;
     dialer.setEntryName(choice.entry);
-    // dial() keeps the windows alive while the link comes up.
+    // Called on the FTP work's thread: dial() blocks it until the link is up.
     if (!dialer.dial()) throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
     return true;
 }

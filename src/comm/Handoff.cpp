@@ -15,20 +15,26 @@ namespace yarvo::comm {
 
 namespace {
 
-// The wait for the program lets clicks run: a second hand-off would rewrite
-// the file the running program reads and start a second program.
+// The windows take clicks while the program runs: a second hand-off would
+// rewrite the file the running program reads and start a second program.
 bool g_running = false;
 
-void runProgram(const ProgramRunner &run) {
-    struct Running {
-        Running() { g_running = true; }
-        ~Running() { g_running = false; }
-    } running;
+void runProgram(const ProgramRunner &run, std::function<void()> ended) {
+    g_running = true;
+    auto end = [ended = std::move(ended)] {
+        g_running = false;
+        if (ended) ended();
+    };
     const QString program = telesupProgramPath();
-    if (run)
-        run(program);
-    else
-        RunAndWait(program, {});
+    try {
+        if (run)
+            run(program, end);
+        else
+            RunAndWait(program, {}, [end](int) { end(); });
+    } catch (...) {
+        g_running = false;
+        throw;
+    }
 }
 
 QString withoutFinalSlash(QString path) {
@@ -53,18 +59,20 @@ QString telesupProgramPath() {
 
 bool handOffRunning() { return g_running; }
 
-bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run) {
+bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run,
+                        std::function<void()> ended) {
     if (g_running || !QFileInfo(telesupFolderPath()).isDir()) return false;
     if (acronym.isEmpty()) throw YarvoError(QString::fromUtf8("No hay un acrónimo elegido"));
     if (!isSafeAcronymName(acronym)) throw YarvoError(QString::fromUtf8("Acrónimo no válido: ") + acronym);
     const QString tablas = resolveNoCase(withTrailingSlash(workingFolder), QStringLiteral("TABLAS"));
     const QString folder = withoutFinalSlash(resolveNoCase(withTrailingSlash(tablas), acronym));
     writeTextLinesAtomic(handOffFilePath(), {folder, QString()});
-    runProgram(run);
+    runProgram(run, std::move(ended));
     return true;
 }
 
-bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run) {
+bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run,
+                         std::function<void()> ended) {
     if (g_running || clientField.isEmpty() || !QFileInfo(telesupFolderPath()).isDir()) return false;
     AppendLogEntry(clientField.left(4), QStringLiteral("L"), kHandOffLogText);
     bool ok = false;
@@ -73,7 +81,7 @@ bool handOffClientFolder(const QString &workingFolder, const QString &clientFiel
         throw YarvoError(QString::fromUtf8("'%1' no es un número entero válido").arg(clientField));
     const QString folder = withoutFinalSlash(clientFolderPath(withTrailingSlash(workingFolder), office));
     writeTextLinesAtomic(handOffFilePath(), {QString(), folder});
-    runProgram(run);
+    runProgram(run, std::move(ended));
     return true;
 }
 

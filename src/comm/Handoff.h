@@ -1,7 +1,7 @@
 #pragma once
 // Hand-off of a folder to the external telesupervision program: a two-line
 // file in the program's "TABLAS" folder names the folder, then the program
-// runs and the central waits for its end.
+// runs and the central follows it until its end.
 #include <QString>
 #include <functional>
 
@@ -20,24 +20,30 @@ QString telesupProgramPath();
 
 inline const QString kHandOffBusyMessage = QString::fromUtf8("El programa de telesupervisión ya está en ejecución");
 
-// True while a hand-off waits for its program. A hand-off asked for meanwhile
-// is refused: it returns false, and writes, logs and runs nothing.
+// True from a hand-off's start until its program has ended. A hand-off asked
+// for meanwhile is refused: it returns false, and writes, logs and runs nothing.
 bool handOffRunning();
 
-// Runs the program and waits (RunAndWait); replaceable by tests.
-using ProgramRunner = std::function<int(const QString &program)>;
+// Starts the program and calls ended once it has ended (RunAndWait: the end
+// is followed through the event loop, nothing waits nested); replaceable by
+// tests, which call ended themselves.
+using ProgramRunner = std::function<void(const QString &program, std::function<void()> ended)>;
 
-// "*.TBL": hands over TABLAS/acronym. Returns false when the telesupervision
-// folder does not exist or a hand-off runs (nothing written, nothing run).
+// "*.TBL": hands over TABLAS/acronym and returns once the program is started;
+// ended runs after the program's end (or at once when it could not be
+// started). Returns false when the telesupervision folder does not exist or a
+// hand-off runs (nothing written, nothing run, ended not called).
 // Throws YarvoError for an acronym that is not a single folder name and
 // FileError when the file cannot be written (the program is then not run).
-bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run = {});
+bool handOffTableFolder(const QString &workingFolder, const QString &acronym, const ProgramRunner &run = {},
+                        std::function<void()> ended = {});
 
 // "*.DAW": hands over the client folder of the number typed in the client
-// field. Returns false when the field is empty, the telesupervision folder
-// does not exist or a hand-off runs. Appends the "L" log entry, then throws
-// YarvoError for a field that is not a client number (nothing written,
-// nothing run).
-bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run = {});
+// field, as handOffTableFolder. Returns false when the field is empty, the
+// telesupervision folder does not exist or a hand-off runs. Appends the "L"
+// log entry, then throws YarvoError for a field that is not a client number
+// (nothing written, nothing run).
+bool handOffClientFolder(const QString &workingFolder, const QString &clientField, const ProgramRunner &run = {},
+                         std::function<void()> ended = {});
 
 }  // namespace yarvo::comm

@@ -100,7 +100,6 @@ void actualizar_tablas(FtpLink &link, const TableUpdateHooks &hooks) {
     const ClientFolderIndex index(working);
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
         if (!index.contains(n)) continue;
-        if (hooks.processEvents) hooks.processEvents();
         const QString folder = index.folder(n);
         if (!clientRecordExists(folder)) continue;
         updateClientTables(working, folder);

@@ -15,7 +15,6 @@ namespace yarvo::comm {
 // The window's part of the update. Every member may be left empty.
 struct TableUpdateHooks {
     std::function<void()> refreshAcronyms;   // ver_acronimo
-    std::function<void()> processEvents;     // once per client
     std::function<void()> showCurrentAgain;  // Limpiar and mostrar
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "platform/Trash.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,10 +43,11 @@ void DelTree(const QString &folder) {
     }
 }
 
-int RunAndWait(const QString &program, const QStringList &args) {
-    const int code = runAndWait(program, args, 1000);
-    if (code >= 0 && g_beep) g_beep();
-    return code;
+void RunAndWait(const QString &program, const QStringList &args, std::function<void(int exitCode)> ended) {
+    startFollowed(program, args, QCoreApplication::instance(), [ended = std::move(ended)](const ProgramEnd &end) {
+        if (end.started && g_beep) g_beep();
+        if (ended) ended(end.exitCode);
+    });
 }
 
 TrashMove MoveFolderToRecycleBin(const QString &folder) {

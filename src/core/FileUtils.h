@@ -15,10 +15,11 @@ QString FileSizeText(const QString &path);
 // removed are left without a report. Symbolic links are removed as links,
 // never followed out of the tree.
 void DelTree(const QString &folder);
-// Runs program with args, waiting while the windows stay alive (events
-// processed every second), then beeps; returns the exit code, -1 when it
-// could not be started.
-int RunAndWait(const QString &program, const QStringList &args);
+// Starts program with args and returns at once; once it has ended, the
+// program's end beeps and ended gets its exit code (-1 when it could not be
+// started or crashed; no beep when it could not be started). ended is called
+// through the event loop of the window thread, never inside another command.
+void RunAndWait(const QString &program, const QStringList &args, std::function<void(int exitCode)> ended = {});
 // Moves the folder with its contents to the trash; true on success.
 bool DeleteFolderToRecycleBin(const QString &folder);
 // The same, telling where the folder's files are when the move failed: in

@@ -2,14 +2,14 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
+#include <algorithm>
 
 namespace yarvo {
 namespace {
@@ -60,7 +60,7 @@ bool Dialer::dial() {
     }
     if (share_ && isConnected()) return true;
     dialing_ = true;
-    const int rc = runAndWait(command_, {entry_}, 50);
+    const int rc = runDialCommand();
     if (rc != 0) {
         dialing_ = false;
         error_ = rc < 0 ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
@@ -75,11 +75,27 @@ bool Dialer::dial() {
             error_ = QStringLiteral("No se estableció el enlace de [%1]").arg(entry_);
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(50);
     }
     dialing_ = false;
     return true;
+}
+
+int Dialer::runDialCommand() const {
+    // Blocking on purpose: the dial runs on the FTP work's own thread, and a
+    // wait that ran events there (or on the window thread) would run other
+    // commands inside it.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(command_, {entry_});
+    if (!p.waitForStarted(10000)) return -1;
+    if (!p.waitForFinished(std::max(timeoutMs_, 1))) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (p.exitStatus() != QProcess::NormalExit) return -1;
+    return p.exitCode();
 }
 
 void Dialer::createEntry(const QString &name) const {

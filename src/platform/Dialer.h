@@ -1,7 +1,8 @@
 #pragma once
 // Dial-up over pppd. The entries are the files of the peers folder; dialling
 // runs the dial command ("pon" by default) with the entry as its one argument
-// and waits, keeping the windows alive, until a ppp link is up.
+// and waits until a ppp link is up. The wait blocks its thread and runs no
+// events: dialling belongs to the FTP work, off the window thread.
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,7 @@ public:
     // True while a ppp interface is up and running.
     bool isConnected() const;
     bool isDialing() const { return dialing_; }
-    // Dials the entry name; true once the link is up. On failure errorText()
+    // Dials the entry name; true once the link is up (within the time-out). On failure errorText()
     // says why. The entry must be a bare name listed in the phonebook.
     bool dial();
     const QString &errorText() const { return error_; }
@@ -43,6 +44,9 @@ public:
     static bool isBareEntryName(const QString &name);
 
 private:
+    // Runs the dial command; its exit code, -1 when it could not be run, crashed or hung.
+    int runDialCommand() const;
+
     QString phonebook_;
     QString command_;
     QString netFolder_ = QStringLiteral("/sys/class/net");

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 
 #include "traffic/CallTypes.h"
@@ -33,10 +34,9 @@ struct ListingFilter {
     bool trbPlausibility = false;
 };
 
-// Called before every record (and before each look for the next file to
-// compare) so the windows stay alive during a long run.
+// What a run tells, on the run's thread (a report runs off the window thread).
 struct ReportHooks {
-    std::function<void()> processEvents;
+    std::function<void()> beforeRecord;                 // before every record; tests stop a run at a chosen one
     std::function<void(const QString &)> officeStatus;  // "Nº Oficina=..."
     std::function<void(const QString &)> fileStatus;    // "Archivo=..."
 };
@@ -45,9 +45,10 @@ class TrafficReportUnit {
 public:
     explicit TrafficReportUnit(const ListingFilter &filter);
 
-    // Asked by the window when it is closed during a run; the run stops at its next check.
-    void requestStop() { stopRequested_ = true; }
-    bool stopRequested() const { return stopRequested_; }
+    // Asked from any thread (the window closed, "Cancelar", a change of user,
+    // "Salir"); the run stops at its next record or file.
+    void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
 
     // Start of an office: totals to zero, period flag to -1, its cabin lines.
     void beginOffice(const QStringList &cabinAniList);
@@ -83,8 +84,8 @@ private:
     bool insidePeriodTrb(const unsigned char *call);
     QByteArray officeFields(const QString &office, const QString &denomination) const;
     bool poll(const ReportHooks &hooks) {
-        if (hooks.processEvents) hooks.processEvents();
-        return stopRequested_;
+        if (hooks.beforeRecord) hooks.beforeRecord();
+        return stopRequested_.load(std::memory_order_relaxed);
     }
 
     ListingFilter filter_;
@@ -96,7 +97,7 @@ private:
     qint64 startNum_ = 0, endNum_ = 0;
     QString startKeyTrb_, endKeyTrb_;
 
-    bool stopRequested_ = false;
+    std::atomic<bool> stopRequested_{false};
     int officePeriodFlag_ = -1;
     QStringList cabinAniList_;
     std::array<QByteArray, kCabinCount + 1> aniField_;  // aligned to 30, separator appended

@@ -320,14 +320,12 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                         // The nearest later file that can be read decides; a first
                         // record without text (a cabin outside 1..30) repeats nothing.
                         for (int j = i + 1; j <= last && mine.leadingSize > 0; ++j) {
-                            if (hooks.processEvents) hooks.processEvents();
                             const FileProbe &other = probeOf(j);
                             if (!other.usable(c.kind)) continue;
                             repeated = other.sameLeading(mine);
                             break;
                         }
                     } else {
-                        if (hooks.processEvents) hooks.processEvents();
                         if (i + 1 <= last) {
                             const FileProbe &other = probeOf(i + 1);
                             repeated = other.isOpen() && other.sameLeading(mine);
@@ -363,6 +361,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
         out1.flush();
         out2.flush();
     }
+    // A stopped report is not the one asked for: the target keeps the last whole one.
+    if (result.stopped) return result;
 
     // The report: the FILTRO and detail part followed by the totals.
     appendFileTo(temp3, temp1);

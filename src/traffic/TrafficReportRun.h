@@ -69,7 +69,7 @@ void loadReportSettings(const IniFile &ini, ReportCriteria &c);
 
 struct ReportRunResult {
     QString target;
-    bool stopped = false;  // the window asked to stop; the partial report was written
+    bool stopped = false;  // stopped before its end: the target was left as it was
     int filesListed = 0;
     QStringList problems;  // files reported with " ERROR" in the report
     bool sheetTruncated = false;
@@ -77,7 +77,7 @@ struct ReportRunResult {
 
 // Runs the report into programFolder's scratch files and copies it to target
 // (converted to a worksheet for ReportOutput::Xls); target is replaced only
-// when the run succeeds. TRF files that are empty or cut inside a record, and
+// when the run succeeds, never by a stopped run (unit.requestStop()). TRF files that are empty or cut inside a record, and
 // files that vanished, are reported in the report and skipped; a TRB file
 // gives its whole records. Throws FileError when a scratch file, ANI.TXT or
 // the output cannot be written or read.

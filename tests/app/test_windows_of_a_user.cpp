@@ -16,6 +16,8 @@
 #include "platform/ui/Dialogs.h"
 #include "ratetables/ui/TfTablas.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
+#include "support/HeldFile.h"
 #include "support/TestSupport.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 using namespace yarvo;
 
@@ -136,8 +139,16 @@ TEST_F(WindowsOfAUser, AChangeOfUserThroughTheLoginWindowLeavesNoneOfTheirWindow
     EXPECT_EQ(ended, 0);
 }
 
-TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
-    // One office with one local call, a filter for it, a viewer that does nothing.
+// A report under way, in its middle (a later traffic file holds it), with an
+// earlier report at its target.
+struct HeldReport {
+    std::unique_ptr<test::HeldFile> held;
+    QPointer<TFTrafico1> window;
+};
+
+// One office with one local call, a filter for it, a viewer that does
+// nothing; written before the start-up windows read them.
+HeldReport prepareHeldReport(test::TempEnv &env) {
     env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() +
                                       "\r\n[Instalacion]\r\nTextViewer=true\r\n"
                                       "[Periodo]\r\nDIni=01/06/03\r\nDFini=30/06/03\r\nTIni=00:00:00\r\n"
@@ -155,32 +166,80 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     call.totalUnits = 12;
     call.duration = 60;
     env.writeFile("work/LOC01/15062003000000.TRF", encodeTrfRecord(call));
+    env.writeFile("informe.txt", "el informe anterior\r\n");
+    HeldReport r;
+    r.held = std::make_unique<test::HeldFile>(env.workingFolder() + "LOC01/16062003000000.TRF");
+    EXPECT_TRUE(r.held->held());
+    return r;
+}
 
+void openHeldReport(HeldReport &r, app::Windows &windows, TFMain *main, ui::DialogScript &dialogs,
+                    const test::TempEnv &env) {
+    test::control<QAction>(main, "RF1")->trigger();
+    r.window = windows.traffic().trafficReportWindow();
+    if (r.window.isNull()) return;
+    QTest::mouseClick(test::control<QToolButton>(r.window.data(), "sbLocal"), Qt::LeftButton);
+    auto *grid = test::control<QTableWidget>(r.window.data(), "StringGridClientes");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    dialogs.answer(env.path("informe.txt"));
+}
+
+TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
+    HeldReport report = prepareHeldReport(env);
     TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
     TFMain *main = signIn(login);
     ASSERT_NE(main, nullptr);
-    test::control<QAction>(main, "RF1")->trigger();
-    QPointer<TFTrafico1> report = windows.traffic().trafficReportWindow();
-    ASSERT_FALSE(report.isNull());
-    QTest::mouseClick(test::control<QToolButton>(report.data(), "sbLocal"), Qt::LeftButton);
-    auto *grid = test::control<QTableWidget>(report.data(), "StringGridClientes");
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
-    dialogs.answer(env.path("parcial.txt"));
-    // The change of user arrives while the run keeps the windows alive.
+    openHeldReport(report, windows, main, dialogs, env);
+    ASSERT_FALSE(report.window.isNull());
+    // The change of user comes after the click has returned, the run in its middle.
     QPointer<TFMain> after;
+    bool returned = false, ranInside = false;
     QTimer::singleShot(0, &login, [&] {
+        ranInside = !returned;
         login.showForChangeOfUser();
         after = signIn(login);
+        report.held->release();
     });
-    QTest::mouseClick(test::control<QPushButton>(report.data(), "btnListar"), Qt::LeftButton);
-    ASSERT_FALSE(after.isNull()) << "the change of user did not happen during the run";
+    QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
+    returned = true;
+    EXPECT_TRUE(windows.traffic().reportRunning()) << "the run waits inside the held file";
+    ASSERT_TRUE(test::waitUntil([&] { return !after.isNull() && !windows.traffic().reportRunning(); }));
+    EXPECT_FALSE(ranInside);
+    EXPECT_EQ(env.readFile("informe.txt"), "el informe anterior\r\n");
     EXPECT_EQ(windows.traffic().trafficReportWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(report.isNull()) << "the report window outlives the run it stopped";
+    EXPECT_TRUE(report.window.isNull()) << "the report window outlives the run it stopped";
     EXPECT_EQ(othersShown(after).join(", ").toStdString(), "");
     EXPECT_TRUE(after->isEnabled());
     EXPECT_EQ(ended, 0);
+}
+
+// "Salir" in the middle of a run stops it at once, as a change of user does;
+// the program's end then finds nothing running, and the earlier report whole.
+TEST_F(WindowsOfAUser, SalirInTheMiddleOfAReportKeepsTheEarlierReport) {
+    HeldReport report = prepareHeldReport(env);
+    TFUsuarios login(windows.mainWindowLink());
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    TFMain *main = signIn(login);
+    ASSERT_NE(main, nullptr);
+    openHeldReport(report, windows, main, dialogs, env);
+    ASSERT_FALSE(report.window.isNull());
+    bool returned = false, ranInside = false;
+    QTimer::singleShot(0, main, [&] {
+        ranInside = !returned;
+        QTest::mouseClick(test::control<QToolButton>(main, "SpeedButton7"), Qt::LeftButton);
+        report.held->release();
+    });
+    QTest::mouseClick(test::control<QPushButton>(report.window.data(), "btnListar"), Qt::LeftButton);
+    returned = true;
+    EXPECT_TRUE(windows.traffic().reportRunning()) << "the run waits inside the held file";
+    ASSERT_TRUE(test::waitUntil([&] { return ended > 0 && !windows.traffic().reportRunning(); }));
+    EXPECT_FALSE(ranInside);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(env.readFile("informe.txt"), "el informe anterior\r\n");
 }

@@ -14,6 +14,7 @@
 #include "core/UserFile.h"
 #include "platform/Errors.h"
 #include "platform/WordFile.h"
+#include "support/EventWait.h"
 #include "support/TestSupport.h"
 
 using namespace yarvo;
@@ -97,11 +98,16 @@ protected:
 
 TEST_F(HandoffTest, TablesAndTrafficFoldersReachTheProgram) {
     QDir().mkpath(env.workingFolder() + "TABLAS/CENTRO");
-    ASSERT_TRUE(handOffTableFolder(env.workingFolder(), "CENTRO"));
+    bool ended = false;
+    ASSERT_TRUE(handOffTableFolder(env.workingFolder(), "CENTRO", {}, [&] { ended = true; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    EXPECT_FALSE(handOffRunning());
     EXPECT_EQ(env.readFile("telesup/seen.txt"), (env.workingFolder() + "TABLAS/CENTRO\r\n\r\n").toUtf8());
 
     QDir().mkpath(env.workingFolder() + "loc07");
-    ASSERT_TRUE(handOffClientFolder(env.workingFolder(), "7"));
+    ended = false;
+    ASSERT_TRUE(handOffClientFolder(env.workingFolder(), "7", {}, [&] { ended = true; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     EXPECT_EQ(env.readFile("telesup/seen.txt"), ("\r\n" + env.workingFolder() + "loc07\r\n").toUtf8());
     const auto log = readLogEntries(env.workingFolder() + "Log.dat");
     ASSERT_EQ(log.size(), 1u);
@@ -115,25 +121,24 @@ TEST_F(HandoffTest, ASecondHandOffIsRefusedWhileTheProgramRuns) {
     QDir().mkpath(wf + "TABLAS/CENTRO");
     QDir().mkpath(wf + "loc07");
     int runs = 0;
-    const ProgramRunner count = [&](const QString &) { return ++runs, 0; };
-    bool secondTraffic = true, secondTables = true;
-    // The first program runs while the windows take clicks: both items are
-    // chosen again meanwhile.
-    const ProgramRunner first = [&](const QString &) {
-        ++runs;
-        EXPECT_TRUE(handOffRunning());
-        secondTraffic = handOffClientFolder(wf, "7", count);
-        secondTables = handOffTableFolder(wf, "CENTRO", count);
-        return 0;
-    };
-    ASSERT_TRUE(handOffTableFolder(wf, "CENTRO", first));
-    EXPECT_FALSE(secondTraffic);
-    EXPECT_FALSE(secondTables);
+    std::function<void()> endFirst;
+    const ProgramRunner count = [&](const QString &, std::function<void()> ended) { ++runs, ended(); };
+    // The first program runs on after the hand-off has returned; the windows
+    // take clicks meanwhile and both items are chosen again.
+    const ProgramRunner first = [&](const QString &, std::function<void()> ended) { ++runs, endFirst = ended; };
+    int firstEnded = 0;
+    ASSERT_TRUE(handOffTableFolder(wf, "CENTRO", first, [&] { ++firstEnded; }));
+    EXPECT_TRUE(handOffRunning());
+    EXPECT_FALSE(handOffClientFolder(wf, "7", count));
+    EXPECT_FALSE(handOffTableFolder(wf, "CENTRO", count));
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(firstEnded, 0);
     EXPECT_EQ(env.readFile("telesup/TABLAS/TELYARVO.WIN"), (wf + "TABLAS/CENTRO\r\n\r\n").toUtf8());
     EXPECT_FALSE(QFile::exists(wf + "Log.dat")) << "the refused listing logs nothing";
 
     // Once the program ended the next hand-off runs.
+    endFirst();
+    EXPECT_EQ(firstEnded, 1);
     EXPECT_FALSE(handOffRunning());
     EXPECT_TRUE(handOffClientFolder(wf, "7", count));
     EXPECT_EQ(runs, 2);
@@ -141,7 +146,7 @@ TEST_F(HandoffTest, ASecondHandOffIsRefusedWhileTheProgramRuns) {
 
 TEST_F(HandoffTest, NothingHappensWithoutTheFolderOrWithUnsafeInput) {
     int runs = 0;
-    const ProgramRunner count = [&](const QString &) { return ++runs, 0; };
+    const ProgramRunner count = [&](const QString &, std::function<void()> ended) { ++runs, ended(); };
     EXPECT_FALSE(handOffClientFolder(env.workingFolder(), "", count));
     EXPECT_THROW(handOffTableFolder(env.workingFolder(), "../x", count), YarvoError);
     try {

@@ -40,17 +40,15 @@ TEST_F(TableUpdateTest, ClientFoldersTakeTheirTablesAndServedClientsArePublished
     makeClient(3, "2", 2, "centro");     // modem client: tables, no marker
     makeClient(4, "0", 6, "../CENTRO");  // never leaves TABLAS
 
-    int refreshed = 0, shown = 0, events = 0;
+    int refreshed = 0, shown = 0;
     TableUpdateHooks hooks;
     hooks.refreshAcronyms = [&] { ++refreshed; };
     hooks.showCurrentAgain = [&] { ++shown; };
-    hooks.processEvents = [&] { ++events; };
     noConnection = true;  // first only the folders: markers wait for a connection
     actualizar_tablas(*link, hooks);
 
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(events, 4);
     EXPECT_EQ(QDir(work("LOC01")).entryList(QDir::Files, QDir::Name),
               QStringList(
                   {"01012003.TAB", "01012003.cos", "DATO.TCP", "Telyarvo.TCP", "Upload_Tablas", "tarifas.zip"}));

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -111,6 +112,31 @@ TEST_F(DialerTest, DialRunsCommandWithEntryAndWaitsForLink) {
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_TRUE(dialer.isConnected());
     EXPECT_EQ(env.readFile("args"), "proveedor\n");
+}
+
+// The dial runs on the FTP work's thread: its wait for the link runs none of
+// that thread's pending events (a stop or another request would run inside
+// the dial). Here the only thing that could bring the link up is such an
+// event, so the dial ends by its time-out with the event still pending.
+TEST_F(DialerTest, TheWaitForTheLinkRunsNoPendingEvent) {
+    writeScript("exit 0\n");
+    dialer.setEntryName("proveedor");
+    dialer.setTimeoutMs(300);
+    bool ran = false;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            ran = true;
+            QDir().mkpath(net + "/ppp0");
+            env.writeFile("net/ppp0/flags", "0x10d1\n");
+        },
+        Qt::QueuedConnection);
+    EXPECT_FALSE(dialer.dial());
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(dialer.errorText(), QStringLiteral("No se estableció el enlace de [proveedor]"));
+    QCoreApplication::sendPostedEvents(&context);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(DialerTest, FailuresGiveErrorTextAndNeverRunForUnsafeEntries) {

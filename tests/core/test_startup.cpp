@@ -10,12 +10,14 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/WordFile.h"
+#include "support/EventWait.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <optional>
 
 using namespace yarvo;
 
@@ -121,12 +123,26 @@ TEST(FileUtils, DelTreeEmptiesButKeepsFolderAndNeverFollowsLinks) {
     DelTree(env.path("nothing-here"));  // no error
 }
 
-TEST(FileUtils, RunAndWaitReturnsExitCodeAndBeeps) {
+// RunAndWait returns at once; the program's end comes through the event
+// loop, with the exit code and one beep (none when it could not start).
+TEST(FileUtils, RunAndWaitTellsTheEndThroughTheEventLoopAndBeeps) {
+    test::TempEnv env;
     int beeps = 0;
     setBeepHook([&] { ++beeps; });
-    EXPECT_EQ(RunAndWait("/bin/sh", {"-c", "exit 3"}), 3);
+    const QString gate = env.path("gate");
+    std::optional<int> code;
+    // The program ends only once the test lets it: RunAndWait must return first.
+    RunAndWait("/bin/sh", {"-c", "while [ ! -f \"$0\" ]; do sleep 0.05; done; exit 3", gate}, [&](int c) { code = c; });
+    EXPECT_FALSE(code.has_value());
+    env.writeFile("gate", "");
+    ASSERT_TRUE(test::waitUntil([&] { return code.has_value(); }));
+    EXPECT_EQ(*code, 3);
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(RunAndWait("/no/such/program", {}), -1);
+
+    code.reset();
+    RunAndWait("/no/such/program", {}, [&](int c) { code = c; });
+    ASSERT_TRUE(test::waitUntil([&] { return code.has_value(); }));
+    EXPECT_EQ(*code, -1);
     EXPECT_EQ(beeps, 1);
     setBeepHook({});
 }

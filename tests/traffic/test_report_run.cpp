@@ -4,12 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <optional>
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "support/EventWait.h"
 #include "support/TestSupport.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficReportJob.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
 #include "traffic/TrfFile.h"
@@ -279,7 +285,7 @@ TEST(TrafficListing, FilterOverlapPrefixAndStop) {
     TrafficReportUnit *self = nullptr;
     int polls = 0;
     ReportHooks hooks;
-    hooks.processEvents = [&] {
+    hooks.beforeRecord = [&] {
         if (++polls == 2 && self) self->requestStop();
     };
     ReportCriteria c = criteria(env, TrafficKind::Trf);
@@ -290,4 +296,122 @@ TEST(TrafficListing, FilterOverlapPrefixAndStop) {
     EXPECT_EQ(unit.totals().office.calls[0], 1);
     unit.LimpiarOficina();
     EXPECT_EQ(unit.totals().cabin[1].amount[0], 0);
+}
+
+namespace {
+// Two offices of three files each, many calls: a run that can be stopped in
+// its middle. The target holds a report of an earlier run.
+struct JobFixture {
+    test::TempEnv env;
+    ReportCriteria c;
+    QString target;
+    BiffSheetWriter sheet;
+    JobFixture() {
+        for (const char *office : {"LOC07", "LOC08"}) {
+            QDir().mkpath(env.workingFolder() + office);
+            for (int day : {13, 14, 15}) {
+                QList<Call> calls;
+                for (int i = 0; i < 200; ++i)
+                    calls.append({1 + i % 4, 1, at(day, 6, 2003, i % 24), "0114", 1, 0, 0, 0, 10});
+                env.writeFile(QStringLiteral("work/") + office + "/" + QString::number(day) + "062003000000.TRF",
+                              trf(calls));
+            }
+        }
+        c = criteria(env, TrafficKind::Trf);
+        c.offices = {{"S", "00007", "Casa Central"}, {"S", "00008", "Sucursal"}};
+        target = env.path("informe.TXT");
+        env.writeFile("informe.TXT", "el informe anterior\r\n");
+    }
+    struct End {
+        ReportRunResult result;
+        std::exception_ptr error;
+        int count = 0;
+    };
+    // Follows a job's signals until it has finished.
+    void follow(TrafficReportJob &job, End &end, QStringList &statuses) {
+        QObject::connect(&job, &TrafficReportJob::finished, [&](const ReportRunResult &r, std::exception_ptr e) {
+            end.result = r, end.error = e, ++end.count;
+        });
+        QObject::connect(&job, &TrafficReportJob::officeStatus, [&](const QString &t) { statuses << t; });
+    }
+};
+}  // namespace
+
+// The report runs on a thread of its own: start() returns at once, the office
+// status and the end come as signals on the window thread, and only a whole
+// report replaces the earlier one. Stopped in its middle (from the window
+// thread, as "Cancelar" or a closing window do), the earlier report stays as
+// it was and nothing is opened.
+TEST(TrafficReportJob, RunsOffTheWindowThreadAndOnlyAWholeReportReplacesTheTarget) {
+    JobFixture f;
+    {
+        TrafficReportJob job(f.c, f.target, f.env.programFolder(), f.sheet);
+        JobFixture::End end;
+        QStringList statuses;
+        f.follow(job, end, statuses);
+        std::atomic<bool> offWindowThread{true};
+        QThread *const window = QThread::currentThread();
+        job.setBeforeRecord([&] {
+            if (QThread::currentThread() == window) offWindowThread = false;
+        });
+        job.start();
+        EXPECT_TRUE(job.isRunning());
+        ASSERT_TRUE(test::waitUntil([&] { return end.count > 0; }));
+        EXPECT_FALSE(job.isRunning());
+        EXPECT_TRUE(offWindowThread);
+        EXPECT_EQ(end.count, 1);
+        EXPECT_FALSE(end.error);
+        EXPECT_FALSE(end.result.stopped);
+        EXPECT_EQ(end.result.filesListed, 6);
+        EXPECT_EQ(statuses, (QStringList{"Nº Oficina=00007", "Nº Oficina=00008"}));
+        EXPECT_EQ(f.env.readFile("informe.TXT"), f.env.readFile("prog/temp3.txt"));
+    }
+
+    // Stopped at a record of the second office's first file.
+    f.env.writeFile("informe.TXT", "el informe anterior\r\n");
+    TrafficReportJob job(f.c, f.target, f.env.programFolder(), f.sheet);
+    JobFixture::End end;
+    QStringList statuses;
+    f.follow(job, end, statuses);
+    std::atomic<int> records{0};
+    std::atomic<bool> reached{false}, released{false};
+    job.setBeforeRecord([&] {
+        if (++records == 650) {
+            reached = true;
+            while (!released) QThread::yieldCurrentThread();
+        }
+    });
+    job.start();
+    ASSERT_TRUE(test::waitUntil([&] { return reached.load(); }));
+    job.stop();
+    released = true;
+    ASSERT_TRUE(test::waitUntil([&] { return end.count > 0; }));
+    EXPECT_TRUE(end.result.stopped);
+    EXPECT_FALSE(end.error);
+    EXPECT_LE(records.load(), 651);
+    EXPECT_EQ(f.env.readFile("informe.TXT"), "el informe anterior\r\n");
+}
+
+// The program's end (and a window deleted with its run) deletes the job in
+// the middle of a run: the run stops, its thread is waited for, and the
+// earlier report stays whole.
+TEST(TrafficReportJob, DeletedInTheMiddleOfARunStopsItAndWaitsForIt) {
+    JobFixture f;
+    auto job = std::make_unique<TrafficReportJob>(f.c, f.target, f.env.programFolder(), f.sheet);
+    std::atomic<bool> reached{false};
+    TrafficReportJob *const raw = job.get();
+    job->setBeforeRecord([&, raw] {
+        if (reached) return;
+        reached = true;
+        // Held here until the deletion has asked the run to stop.
+        while (!raw->stopRequested()) QThread::yieldCurrentThread();
+    });
+    int finished = 0;
+    QObject::connect(job.get(), &TrafficReportJob::finished, [&] { ++finished; });
+    job->start();
+    while (!reached) QThread::yieldCurrentThread();
+    job.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(finished, 0) << "a deleted job tells nothing";
+    EXPECT_EQ(f.env.readFile("informe.TXT"), "el informe anterior\r\n");
 }

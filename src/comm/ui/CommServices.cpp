@@ -179,9 +179,11 @@ void handOffTables(MainWindowApi &main) {
     MainWindowApi *window = &main;
     main.hideAcronymList();
     if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main.asWidget());
-    if (!handOffTableFolder(session::workingFolder(), main.selectedAcronym())) return;
-    // The main window may have been rebuilt while the program ran.
-    if (guard) updateTablesOf(window);
+    // The tables are updated once the program has ended; the main window may
+    // have been rebuilt meanwhile.
+    handOffTableFolder(session::workingFolder(), main.selectedAcronym(), {}, [guard, window] {
+        if (guard) yarvo::ui::runGuarded([window] { updateTablesOf(window); });
+    });
 }
 
 }  // namespace yarvo::comm::ui

@@ -26,6 +26,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
 #include "traffic/BiffSheetWriter.h"
+#include "traffic/TrafficReportJob.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/ui/LogListing.h"
 #include "traffic/ui/PeriodPickers.h"
@@ -194,6 +195,8 @@ void TFLog::FormClose() {
 void TFLog::sbListarClick() {
     const QString log = session::dataPath(kLogFile);
     if (!QFileInfo(log).isFile()) return;
+    // A report run writes the same scratch files.
+    if (TrafficReportJob::anyRunning()) return yarvo::ui::showMessage(kReportUnderWay, this);
     const bool txt = ui_->textOutput->isChecked(), excel = ui_->sheetOutput->isChecked();
     const QString filter = excel ? QStringLiteral("*.xls (*.xls);;*.* (*)") : QStringLiteral("*.txt (*.txt);;*.* (*)");
     const QString ext = excel ? QStringLiteral(".xls") : QStringLiteral(".txt");

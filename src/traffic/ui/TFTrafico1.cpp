@@ -33,6 +33,7 @@
 #include "platform/ui/WindowFit.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/TrafficListing.h"
+#include "traffic/TrafficReportJob.h"
 #include "traffic/ui/PeriodPickers.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TrafficWindows.h"
@@ -248,7 +249,10 @@ TFTrafico1::TFTrafico1(const QString &mode, traffic::ui::TrafficWindows &windows
     FormCreate();
 }
 
-TFTrafico1::~TFTrafico1() = default;
+TFTrafico1::~TFTrafico1() {
+    // A run still under way (the program ends) is stopped and waited for here.
+    job_.reset();
+}
 
 void TFTrafico1::FormCreate() {
     reportStopRequested_ = false;
@@ -397,81 +401,76 @@ ReportCriteria TFTrafico1::criteria() const {
 }
 
 void TFTrafico1::run(QPushButton *button) {
-    if (running_) return;
-    QWidget *const parts[] = {ui_->filterBox, ui_->settingsBox, ui_->officesBox, button};
-    for (QWidget *w : parts) w->setEnabled(false);
-    running_ = true;
-    bool hourglass = false;
-    TrafficReportUnit *unit = nullptr;
-    // However the run ends: controls back, and a close asked for meanwhile takes effect.
-    auto finish = [&] {
-        delete unit;
-        unit_ = nullptr;
-        if (hourglass) QApplication::restoreOverrideCursor();
-        for (QWidget *w : parts) w->setEnabled(true);
-        running_ = false;
-        if (releaseAfterRun_) deleteLater();
-    };
-    try {
-        const ReportCriteria c = criteria();
-        const QString problem = checkReportCriteria(c);
-        if (!problem.isEmpty()) {
-            yarvo::ui::showMessage(problem, this);
-            finish();
-            return;
-        }
-        const QString filter = c.output == ReportOutput::Txt ? QStringLiteral("*.txt (*.txt);;*.* (*)")
-                                                             : QStringLiteral("*.xls (*.xls);;*.* (*)");
-        const QString ext = c.output == ReportOutput::Txt ? QStringLiteral(".txt") : QStringLiteral(".xls");
-        QString chosen = yarvo::ui::saveFileName(QStringLiteral("Listar"), QString(), filter, saveName_ + ext, this);
-        if (chosen.isEmpty()) {
-            finish();
-            return;
-        }
-        saveName_ = QFileInfo(chosen).completeBaseName();
-        const QString target = reportTargetName(chosen, c.output);
-        // Nothing is deleted beforehand: the finished report replaces the target.
-        const QString denied = targetBlockedMessage(target);
-        if (!denied.isEmpty()) {
-            yarvo::ui::showMessage(denied, this);
-            finish();
-            return;
-        }
-        const QString question = targetReplaceQuestion(chosen, target);
-        if (!question.isEmpty() && !yarvo::ui::askYesNo(question, this)) {
-            finish();
-            return;
-        }
-        IniFile ini(traffic::ui::configIniFile());
-        saveReportSettings(c, ini);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        hourglass = true;
-        unit = new TrafficReportUnit(listingFilterOf(c));
-        unit_ = unit;
-        if (reportStopRequested_) unit->requestStop();
-        ReportHooks hooks;
-        // Pending events at the first record and then every 256: often enough for
-        // the windows, rare enough not to cost more than the reading.
-        hooks.processEvents = [calls = 0]() mutable {
-            if (calls++ % 256 == 0) QCoreApplication::processEvents();
-        };
-        hooks.officeStatus = [this](const QString &t) { ui_->statusPanels[1]->setText(t); };
-        hooks.fileStatus = [this](const QString &t) { ui_->statusPanels[2]->setText(t); };
-        const ReportRunResult r =
-            runTrafficReport(c, target, programFolder(), traffic::ui::programSheetWriter(), *unit, hooks);
-        finish();
-        traffic::ui::openReport(r.target, this);
-    } catch (...) {
-        finish();
-        throw;
+    // While a run is under way the mode's list button reads "Cancelar".
+    if (job_) {
+        if (job_->isRunning()) job_->stop();
+        return;
     }
+    if (TrafficReportJob::anyRunning()) return yarvo::ui::showMessage(kReportUnderWay, this);
+    const ReportCriteria c = criteria();
+    const QString problem = checkReportCriteria(c);
+    if (!problem.isEmpty()) return yarvo::ui::showMessage(problem, this);
+    const QString filter = c.output == ReportOutput::Txt ? QStringLiteral("*.txt (*.txt);;*.* (*)")
+                                                         : QStringLiteral("*.xls (*.xls);;*.* (*)");
+    const QString ext = c.output == ReportOutput::Txt ? QStringLiteral(".txt") : QStringLiteral(".xls");
+    QString chosen = yarvo::ui::saveFileName(QStringLiteral("Listar"), QString(), filter, saveName_ + ext, this);
+    if (chosen.isEmpty()) return;
+    saveName_ = QFileInfo(chosen).completeBaseName();
+    const QString target = reportTargetName(chosen, c.output);
+    // Nothing is deleted beforehand: the finished report replaces the target.
+    const QString denied = targetBlockedMessage(target);
+    if (!denied.isEmpty()) return yarvo::ui::showMessage(denied, this);
+    const QString question = targetReplaceQuestion(chosen, target);
+    if (!question.isEmpty() && !yarvo::ui::askYesNo(question, this)) return;
+    // A close asked for while a box was open ends here.
+    if (reportStopRequested_) return;
+    IniFile ini(traffic::ui::configIniFile());
+    saveReportSettings(c, ini);
+
+    // The run works on its own thread over the choices taken now; the window
+    // follows it and stays usable (its groups locked) until it ends.
+    job_ = std::make_unique<TrafficReportJob>(c, target, programFolder(), traffic::ui::programSheetWriter());
+    connect(job_.get(), &TrafficReportJob::officeStatus, this,
+            [this](const QString &t) { ui_->statusPanels[1]->setText(t); });
+    connect(job_.get(), &TrafficReportJob::fileStatus, this,
+            [this](const QString &t) { ui_->statusPanels[2]->setText(t); });
+    connect(job_.get(), &TrafficReportJob::finished, this,
+            [this, button](const ReportRunResult &r, std::exception_ptr error) { runEnded(button, r, error); });
+    showRunning(button, true);
+    job_->start();
 }
+
+void TFTrafico1::runEnded(QPushButton *button, const ReportRunResult &r, std::exception_ptr error) {
+    // The job is let go after its signal has returned.
+    job_.release()->deleteLater();
+    showRunning(button, false);
+    if (releaseAfterRun_) deleteLater();
+    // A failure is told even when the window has closed meanwhile.
+    if (error) {
+        yarvo::ui::runGuarded([&] { std::rethrow_exception(error); });
+        return;
+    }
+    if (!r.stopped && !releaseAfterRun_) traffic::ui::openReport(r.target, this);
+}
+
+void TFTrafico1::showRunning(QPushButton *button, bool running) {
+    // The groups are locked while a run works on the choices it took; the
+    // mode's list button stops it meanwhile.
+    for (QWidget *w : {ui_->filterBox, ui_->settingsBox, ui_->officesBox}) w->setEnabled(!running);
+    button->setText(running ? QStringLiteral("Cancelar") : QStringLiteral("Listar"));
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+bool TFTrafico1::reportRunning() const { return job_ && job_->isRunning(); }
 
 void TFTrafico1::closeEvent(QCloseEvent *e) {
     reportStopRequested_ = true;
-    if (unit_) unit_->requestStop();
+    if (job_) job_->stop();
     emit closed();
-    if (running_)
+    if (reportRunning())
         releaseAfterRun_ = true;  // released once the run has returned
     else
         deleteLater();

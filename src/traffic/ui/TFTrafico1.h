@@ -2,6 +2,7 @@
 // The traffic report window: period, call types, dialled-number prefix,
 // output settings and the offices of a TRF or TRB report run.
 #include <QWidget>
+#include <exception>
 #include <memory>
 
 #include "traffic/CallTypes.h"
@@ -9,6 +10,9 @@
 
 class QPushButton;
 
+namespace yarvo {
+class TrafficReportJob;
+}
 namespace yarvo::traffic::ui {
 class TrafficWindows;
 }
@@ -26,6 +30,9 @@ public:
     // Office grid: grid row 0 is the header; rows from 1 are offices.
     QString officeCell(int row, int column) const;
     int officeRowCount() const;  // header included
+
+    // True while a report run of this window is under way (closed or not).
+    bool reportRunning() const;
 
 signals:
     // The window was closed (a run under way keeps it alive until it returns).
@@ -53,12 +60,13 @@ private:
     void applySettings(const yarvo::ReportCriteria &c);
     void setOfficeCell(int row, int column, const QString &text);
     void run(QPushButton *button);
+    void showRunning(QPushButton *button, bool running);
+    void runEnded(QPushButton *button, const yarvo::ReportRunResult &r, std::exception_ptr error);
 
     QString mode_;
     yarvo::traffic::ui::TrafficWindows &windows_;
     bool reportStopRequested_ = false;  // the window was closed: a run stops at once
-    bool running_ = false;
     bool releaseAfterRun_ = false;
-    yarvo::TrafficReportUnit *unit_ = nullptr;
+    std::unique_ptr<yarvo::TrafficReportJob> job_;  // the run under way
     QString saveName_ = QStringLiteral("List");
 };

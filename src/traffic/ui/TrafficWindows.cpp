@@ -1,5 +1,6 @@
 #include "traffic/ui/TrafficWindows.h"
 
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/TextViewer.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,7 @@ namespace yarvo::traffic::ui {
 
 TrafficWindows::~TrafficWindows() {
     delete trafficReport_.data();
+    for (const QPointer<TFTrafico1> &w : reportWindows_) delete w.data();
     delete rateFilter_.data();
     delete reports_.data();
     delete log_.data();
@@ -22,6 +24,12 @@ TFLog *TrafficWindows::logWindow() const { return log_; }
 TFReportes *TrafficWindows::reportsWindow() const { return reports_; }
 TFFiltroTrafico1 *TrafficWindows::rateFilterWindow() const { return rateFilter_; }
 TFTrafico1 *TrafficWindows::trafficReportWindow() const { return trafficReport_; }
+
+bool TrafficWindows::reportRunning() const {
+    for (const QPointer<TFTrafico1> &w : reportWindows_)
+        if (w && w->reportRunning()) return true;
+    return false;
+}
 
 void TrafficWindows::setOptionsWindow(QWidget *options) {
     options_ = options;
@@ -58,6 +66,11 @@ TFTrafico1 *TrafficWindows::createTrafficReportWindow(const QString &mode) {
     if (trafficReport_) return trafficReport_;
     auto *w = new TFTrafico1(mode, *this);
     trafficReport_ = w;
+    reportWindows_.removeAll(QPointer<TFTrafico1>());
+    reportWindows_.append(w);
+    // "Salir" stops a run at once, as closing the window does; the program's
+    // end then waits for it.
+    yarvo::ui::onProgramEnd(w, [w] { w->close(); });
     // A closed window is let go at once, though a run may keep it alive a while.
     QObject::connect(w, &TFTrafico1::closed, w, [this, w] {
         if (trafficReport_ == w) trafficReport_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The windows of the traffic reports, the alarm reports and the activity log,
 // held for the program by one TrafficWindows object.
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -47,6 +48,9 @@ public:
     TFReportes *reportsWindow() const;
     TFFiltroTrafico1 *rateFilterWindow() const;
     TFTrafico1 *trafficReportWindow() const;
+    // True while a report runs, in the open window or in a closed one whose
+    // run is still stopping.
+    bool reportRunning() const;
 
 private:
     const yarvo::ui::MainWindowLink *link_ = nullptr;
@@ -55,6 +59,9 @@ private:
     QPointer<TFReportes> reports_;
     QPointer<TFFiltroTrafico1> rateFilter_;
     QPointer<TFTrafico1> trafficReport_;
+    // Every report window not yet deleted, the closed ones whose run is still
+    // stopping included: they are deleted (their run waited for) with this object.
+    QList<QPointer<TFTrafico1>> reportWindows_;
 };
 
 // The one spreadsheet writer of the program run: its alignment outlives a

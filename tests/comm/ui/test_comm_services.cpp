@@ -2,6 +2,7 @@
 // the collection timer, the table update and the "*.TBL" hand-off.
 #include "comm/CommTestSupport.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
 #include "support/FtpWorkWait.h"
 
 #include <QAction>
@@ -139,6 +140,8 @@ TEST_F(CommServicesTest, TablesHandOffRunsTheProgramThenTheTableUpdate) {
     emit acronyms->itemClicked(picked[0]);
     ASSERT_EQ(main->selectedAcronym(), "CENTRO");
     test::control<QAction>(main, "BL2")->trigger();
+    // The update follows the program's end.
+    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_EQ(readWork("LOC05/02022004.TBL"), "new\n");
     // The client has no settings file: the package carries the defaults.
@@ -186,18 +189,19 @@ TEST_F(CommServicesTest, ASecondListingHandOffIsRefusedWhileTheProgramRuns) {
     test::control<QLineEdit>(main, "txtCliente")->setText("0007");
 
     yarvo::ui::DialogScript script;
-    bool secondAsked = false;
-    // Handled while the central waits for the program.
-    QTimer::singleShot(0, main.get(), [&] {
-        test::control<QAction>(main, "DAW1")->trigger();
-        secondAsked = true;
-        env.writeFile("telesup/end", "");
-    });
+    // The item returns while the program runs: a timer due meanwhile runs
+    // after it, never inside it.
+    bool timerRanInside = false, returned = false;
+    QTimer::singleShot(0, main.get(), [&] { timerRanInside = !returned; });
     test::control<QAction>(main, "DAW1")->trigger();
-    ASSERT_TRUE(secondAsked);
+    returned = true;
+    EXPECT_FALSE(timerRanInside);
+    EXPECT_TRUE(comm::handOffRunning());
+    test::control<QAction>(main, "DAW1")->trigger();
     EXPECT_EQ(script.texts(), QStringList{comm::kHandOffBusyMessage});
+    env.writeFile("telesup/end", "");
+    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
     EXPECT_EQ(readLogEntries(work("Log.dat")).size(), 1u);
-    EXPECT_FALSE(comm::handOffRunning());
 }
 
 }  // namespace

@@ -27,8 +27,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
+#include "support/EventWait.h"
+#include "support/HeldFile.h"
 #include "support/TestSupport.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficReportJob.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/AlarmListing.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -158,6 +161,7 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
 
     script.answer(env.path("informe"));
     QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w->reportRunning(); }));
     EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
     const QByteArray report = env.readFile("informe.TXT");
     EXPECT_EQ(report, env.readFile("prog/temp3.txt"));
@@ -184,6 +188,7 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     script.asked.clear();
     script.answer(env.path("informe"));
     QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w->reportRunning(); }));
     ASSERT_EQ(script.asked.size(), 2u);  // where to write, then the viewer
     EXPECT_EQ(script.asked[1].kind, ui::DialogKind::Error);
     EXPECT_EQ(script.asked[1].text, notShown("no se pudo ejecutar /nonexistent/viewer: revise TextViewer en config.ini",
@@ -207,30 +212,85 @@ TEST(TrafficReportWindow, TrfReportFromClicksWritesTheReportAndRemembersTheChoic
     delete windows.rateFilterWindow();
 }
 
-TEST(TrafficReportWindow, ClosingDuringARunWritesThePartialReportThenReleasesTheWindow) {
-    test::TempEnv env;
-    traffic::ui::TrafficWindows windows;
-    ErrorCatcher errors;
-    trfFixture(env, windows);
-    ui::DialogScript script;
-    QPointer<TFTrafico1> w(windows.createTrafficReportWindow("TRF"));
-    w->show();
-    QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
-    clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
-    script.answer(env.path("parcial.txt"));
-    // The close arrives while the run keeps the windows alive, before its first call.
-    QTimer::singleShot(0, w, [w] { w->close(); });
-    QTest::mouseClick(test::control<QPushButton>(w.data(), "btnListar"), Qt::LeftButton);
-    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
-    EXPECT_EQ(windows.trafficReportWindow(), nullptr);
-    const QList<QByteArray> lines = fileLines(env.readFile("parcial.txt"));
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith("     00007;")) << lines.last().constData();
-    EXPECT_TRUE(lines.last().endsWith("          0.00;")) << lines.last().constData();
-    ASSERT_FALSE(w.isNull());  // alive until the run has returned
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
-    delete windows.rateFilterWindow();
+// A run works off the window thread, in its middle here (a later traffic
+// file holds it) while the window takes a close or "Cancelar". Either stops
+// it: the earlier report stays whole, nothing is opened, and a closed window
+// is released once the run has ended.
+TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "Cancelar");
+        test::TempEnv env;
+        traffic::ui::TrafficWindows windows;
+        ErrorCatcher errors;
+        trfFixture(env, windows);
+        test::HeldFile held(env.workingFolder() + "LOC07/16062003000000.TRF");
+        ASSERT_TRUE(held.held());
+        env.writeFile("parcial.txt", "el informe anterior\r\n");
+        ui::DialogScript script;
+        QPointer<TFTrafico1> w(windows.createTrafficReportWindow("TRF"));
+        w->show();
+        QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
+        clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
+        script.answer(env.path("parcial.txt"));
+        auto *list = test::control<QPushButton>(w.data(), "btnListar");
+        // Runs after the click has returned, never inside the run.
+        bool returned = false, ranInside = false;
+        QTimer::singleShot(0, w, [&] {
+            ranInside = !returned;
+            if (close) {
+                // A log listing asked for while a run is under way, and a
+                // report asked for while a closed window's run stops, are
+                // refused: they share the scratch files.
+                AppendLogEntry("0007", "C", "Creación");
+                TFLog *log = windows.createLogWindow();
+                log->show();
+                QTest::mouseClick(test::control<QPushButton>(log, "sbListar"), Qt::LeftButton);
+                log->close();
+                w->close();
+                auto *next = windows.createTrafficReportWindow("TRF");
+                EXPECT_NE(next, w.data());
+                next->show();
+                QTest::mouseClick(test::control<QPushButton>(next, "btnListar"), Qt::LeftButton);
+                EXPECT_FALSE(next->reportRunning());
+                next->close();
+                delete next;
+            } else {
+                QTest::mouseClick(list, Qt::LeftButton);
+            }
+            held.release();
+        });
+        QTest::mouseClick(list, Qt::LeftButton);
+        returned = true;
+        EXPECT_TRUE(w->reportRunning()) << "the run waits inside the held file";
+        if (!close) {
+            EXPECT_EQ(list->text(), "Cancelar");
+            EXPECT_TRUE(list->isEnabled());
+            EXPECT_FALSE(test::control<QGroupBox>(w.data(), "GroupBox1")->isEnabled());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+        EXPECT_FALSE(ranInside);
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        EXPECT_EQ(env.readFile("parcial.txt"), "el informe anterior\r\n");
+        // Where to write, and the refused report: a stopped report is not shown.
+        EXPECT_EQ(script.texts().mid(1), (close ? QStringList{kReportUnderWay, kReportUnderWay} : QStringList{}))
+            << script.texts().join(" | ").toStdString();
+        if (close) {
+            EXPECT_EQ(windows.trafficReportWindow(), nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull());
+        } else {
+            EXPECT_EQ(list->text(), "Listar");
+            EXPECT_TRUE(test::control<QGroupBox>(w.data(), "GroupBox1")->isEnabled());
+            // The next run, with the file let go, is whole and replaces the report.
+            script.answer(env.path("parcial.txt"));
+            QTest::mouseClick(list, Qt::LeftButton);
+            ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+            EXPECT_EQ(env.readFile("parcial.txt"), env.readFile("prog/temp3.txt"));
+            w->close();
+            delete w.data();
+        }
+        delete windows.rateFilterWindow();
+    }
 }
 
 TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
