@@ -37,7 +37,6 @@
 #include <QToolButton>
 
 using namespace yarvo;
-using yarvo::test::eventually;
 
 namespace {
 
@@ -120,7 +119,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
         // The old user's collection, held by the server in its listing.
         server.setOrders(R"({"hold_list": 0.05})");
         first->Timer2Timer();
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             return test::control<QPlainTextEdit>(first, "MemoFtp")->toPlainText().contains("Listing");
         })) << test::control<QPlainTextEdit>(first, "MemoFtp")->toPlainText().toStdString();
         ASSERT_TRUE(comm::ftpService().isBusy());

@@ -5,25 +5,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <functional>
-
 #include "comm/FtpService.h"
+#include "support/EventWait.h"
 
 namespace yarvo::test {
-
-// Until cond holds, processing window events (a step of FTP work the test
-// holds the server in). False when it still did not after a very generous
-// bound.
-inline bool eventually(const std::function<bool()> &cond, int boundMs = 120000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < boundMs) {
-        QCoreApplication::processEvents();
-        if (cond()) return true;
-        QThread::msleep(2);
-    }
-    return false;
-}
 
 // Until no FTP work runs or waits and what it sent back has been handled.
 // False when it was still busy after a very generous bound.

@@ -27,7 +27,6 @@
 
 using namespace yarvo;
 using yarvo::test::CommTest;
-using yarvo::test::eventually;
 
 namespace {
 
@@ -92,7 +91,7 @@ protected:
         server.setOrders(R"({"hold_upload_reply": true})");
         test::control<QLineEdit>(main, "edtDiasSinTelesupervision")->setText("3");
         test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
-        ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return server.exists("oficinas/tablas/0012"); }));
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet1"));
     }
     // A setting of the settings file in a package on the server.

@@ -40,7 +40,6 @@
 
 using namespace yarvo;
 using yarvo::test::CommTest;
-using yarvo::test::eventually;
 
 namespace {
 
@@ -206,7 +205,7 @@ TEST_F(FtpReentryTest, CollectionHeldInItsListingAndEachOperatorAction) {
         test::control<QPlainTextEdit>(main, "MemoFtp")->clear();  // "Listing" below is this row's
         test::control<QTimer>(main, "Timer2")->setInterval(60000);
         main->Timer2Timer();
-        ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); }))
+        ASSERT_TRUE(test::waitUntil([&] { return memo().join('\n').contains("Listing"); }))
             << memo().join('\n').toStdString();
 
         int ended = 0;
@@ -349,7 +348,8 @@ TEST_F(FtpReentryTest, WorkAskedDuringACollectionSaysItWaitsOrWhyItDoesNotStart)
     hold(R"({"hold_list": 0.05})");
     test::control<QTimer>(main, "Timer2")->setInterval(60000);
     main->Timer2Timer();
-    ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("Listing"); })) << memo().join('\n').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return memo().join('\n').contains("Listing"); }))
+        << memo().join('\n').toStdString();
 
     test::control<QPushButton>(options, "BBajar")->click();
     EXPECT_EQ(test::control<QTimer>(main, "Timer2")->interval(), 1000);
@@ -437,7 +437,7 @@ TEST_F(FtpReentryTest, ReplicationHeldInItsUploadAndEachOperatorAction) {
         clients->item(0)->setCheckState(Qt::Checked);
         hold(R"({"hold_upload_reply": true})");
         test::control<QToolButton>(w, "SpeedButton3")->click();
-        ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return server.exists("oficinas/tablas/0012"); }));
 
         int ended = 0;
         yarvo::ui::setEndProgramHook([&ended] { ++ended; });
@@ -508,7 +508,7 @@ TEST_F(FtpReentryTest, TableUpdateDuringAnotherUpdatesUploadIsPublishedToo) {
     writeWork("TABLAS/CENTRO/01012003.TAB", "first tables");
     hold(R"({"hold_upload_reply": true})");
     test::control<QAction>(main, "Actualizar1")->trigger();
-    ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.exists("oficinas/tablas/0012"); }));
 
     writeWork("TABLAS/CENTRO/01012003.TAB", "second tables");
     test::control<QAction>(main, "Actualizar1")->trigger();
@@ -536,7 +536,7 @@ TEST_F(FtpReentryTest, AnEditDuringASavesUploadWaitsForItAndSavesAfterIt) {
     test::control<QPushButton>(main, "BNuevo")->click();  // "Grabar"
     EXPECT_TRUE(test::control<QPushButton>(main, "BNuevo")->isHidden())
         << "no second Grabar while the first is on its way";
-    ASSERT_TRUE(eventually([&] { return server.exists("oficinas/tablas/0012"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return server.exists("oficinas/tablas/0012"); }));
 
     clickEditOnSettingsPage();
     EXPECT_EQ(test::control<QPushButton>(main, "BEditar")->text(), "Cancelar");
@@ -594,7 +594,8 @@ TEST_F(FtpReentryTest, CancelDuringTheEditsDownloadSaysNothing) {
     test::control<QToolButton>(main, "SpeedButton1")->click();
     hold(R"({"hold_retr": ["0012Tarifas.zip"]})");
     clickEditOnSettingsPage();
-    ASSERT_TRUE(eventually([&] { return memo().join('\n').contains("download"); })) << memo().join('\n').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return memo().join('\n').contains("download"); }))
+        << memo().join('\n').toStdString();
     test::control<QPushButton>(main, "BEditar")->click();  // "Cancelar"
     EXPECT_EQ(test::control<QPushButton>(main, "BEditar")->text(), "Editar");
     ASSERT_TRUE(test::waitForFtpWork());
