@@ -9,6 +9,7 @@
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"
+#include "platform/DirIndex.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -37,9 +38,12 @@ QString printable(const QString &name) {
     return out;
 }
 
+// Removes folder's entry of that name in any spelling, when there is one.
+// Through the folder index: the folder's kept listing stays in step, so the
+// lookups that follow in it read nothing.
 void removeNoCase(const QString &folder, const QString &name) {
-    // A name that is not there resolves to itself and its removal fails quietly.
-    QFile::remove(resolveNoCase(folder, name));
+    const QString real = dirindex::find(folder, name);
+    if (!real.isEmpty()) eraseFile(withTrailingSlash(folder) + real);
 }
 
 QString subFolder(const QString &workingFolder, const QString &name) {
@@ -124,10 +128,9 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
 }
 
 // One marked client of the batch. False when the run must end here.
-bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
+bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const QString &temporal) {
     const QString nnnn = serverBaseName(office);
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
-    const QString temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
     const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
     // Scratch files left by an interrupted run belong to another client.
@@ -174,22 +177,24 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             quitQuietly(c);
         }
         if (extract) {
-            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0) QFile::remove(tempZip);
+            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0) eraseFile(tempZip);
             try {
                 writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")));
             } catch (const YarvoError &) {
-                QFile::remove(tempZip);
+                eraseFile(tempZip);
                 link.showMessage(kAbortedMessage);
-                QFile::remove(tempTcp);
+                eraseFile(tempTcp);
                 return false;
             }
         }
     }
 
+    // The scratch files were removed above; only a fetch puts them back.
+    const bool scratch = fetch != Fetch::NotAttempted;
     const bool tablasMarked = existsNoCase(folder, kMarkerUploadTablas);
-    if (QFile::exists(tempTcp)) {
-        if (layout == FtpLayout::UserFolder) QFile::remove(tempZip);
-        if (!tablasMarked) QFile::remove(tempTcp);
+    if (scratch && QFile::exists(tempTcp)) {
+        if (layout == FtpLayout::UserFolder) eraseFile(tempZip);
+        if (!tablasMarked) eraseFile(tempTcp);
     }
 
     if (layout == FtpLayout::FixedFolders) {
@@ -197,8 +202,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             // The server's tables could not be fetched: rebuilding now would
             // publish the package without them. Wait for the next run.
             if (link.noConnection()) link.memo(publicationWaitsLine(nnnn));
-            QFile::remove(tempZip);
-            QFile::remove(tempTcp);
+            eraseFile(tempZip);
+            eraseFile(tempTcp);
             return true;
         }
         for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
@@ -210,21 +215,21 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
                 link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") +
                           finalName);
         } catch (const YarvoError &) {
-            QFile::remove(tempZip);
-            QFile::remove(tempTcp);
+            eraseFile(tempZip);
+            eraseFile(tempTcp);
         }
         buildClientPackage(folder);
     }
-    QFile::remove(tempZip);
+    if (scratch) eraseFile(tempZip);
 
     // Nothing since that look could have changed the folder's markers. The
     // server's settings file is kept only as the fetch rule allows: never
     // over a save that waits, never a damaged one.
     if (tablasMarked) {
-        if (QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
+        if (scratch && QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
         buildClientPackage(folder);
     }
-    QFile::remove(tempTcp);
+    if (scratch) eraseFile(tempTcp);
 
     if (existsNoCase(folder, kPackageName)) {
         link.ConnectFtp(kModeBajarSubir);
@@ -254,11 +259,14 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 
 void publishBatch(FtpLink &link) {
     const ClientFolderIndex index(link.workingFolder());
+    QString temporal;
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
         if (!index.contains(n)) continue;
         const QString folder = index.folder(n);
         if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas)) continue;
-        if (!publishMarkedClient(link, n, folder)) return;
+        // The scratch folder is looked for once for the whole batch.
+        if (temporal.isEmpty()) temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+        if (!publishMarkedClient(link, n, folder, temporal)) return;
     }
     if (!link.noConnection()) quitQuietly(link.ftp1());
 }

@@ -62,6 +62,8 @@ void noteRenamed(const QString &from, const QString &to);
 
 // How many folder listings have been read so far (tests and benches).
 quint64 listingsRead();
+// How many spellings of names have been tried one by one so far.
+quint64 spellingsTried();
 // How many names the kept listings hold together.
 quint64 namesKept();
 // Forgets every kept listing.
