@@ -133,9 +133,6 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
     const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
-    // Scratch files left by an interrupted run belong to another client.
-    removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
-    removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
 
     FtpClient &c = link.ftp1();
     link.ConnectFtp(kModeBajarSubir);
@@ -149,7 +146,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
 
     // With the user-folder layout only "Upload_Tablas" uses the server's
     // package; an "Upload" alone sends the package lying in the folder.
-    const bool needsServerPackage = layout == FtpLayout::FixedFolders || existsNoCase(folder, kMarkerUploadTablas);
+    const bool tablasFirstLook = layout != FtpLayout::FixedFolders && existsNoCase(folder, kMarkerUploadTablas);
+    const bool needsServerPackage = layout == FtpLayout::FixedFolders || tablasFirstLook;
     Fetch fetch = Fetch::NotAttempted;
     if (!link.noConnection() && needsServerPackage) {
         fetch = Fetch::Failed;
@@ -189,9 +187,13 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
         }
     }
 
-    // The scratch files were removed above; only a fetch puts them back.
+    // The batch began with Temporal clean, and every client leaves it so:
+    // only a fetch puts scratch files there.
     const bool scratch = fetch != Fetch::NotAttempted;
-    const bool tablasMarked = existsNoCase(folder, kMarkerUploadTablas);
+    // Without a fetch nothing lay between the first look and this one.
+    const bool tablasMarked = fetch == Fetch::NotAttempted && layout != FtpLayout::FixedFolders
+                                  ? tablasFirstLook
+                                  : existsNoCase(folder, kMarkerUploadTablas);
     if (scratch && QFile::exists(tempTcp)) {
         if (layout == FtpLayout::UserFolder) eraseFile(tempZip);
         if (!tablasMarked) eraseFile(tempTcp);
@@ -231,7 +233,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
     }
     if (scratch) eraseFile(tempTcp);
 
-    if (existsNoCase(folder, kPackageName)) {
+    const QString package = resolveNoCase(folder, kPackageName);
+    if (QFileInfo::exists(package)) {
         link.ConnectFtp(kModeBajarSubir);
         if (link.noConnection()) {
             link.memo(publicationWaitsLine(nnnn));
@@ -242,13 +245,15 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
             c.setImageType();
             const FtpAccount account = link.account();
             changeToTablesFolder(link, 0, account);
-            confirmed = safeReplace(link, resolveNoCase(folder, kPackageName), nnnn, true, account.layout);
+            confirmed = safeReplace(link, package, nnnn, true, account.layout);
         } catch (const std::exception &) {
         }
         if (confirmed) {
-            removeNoCase(folder, kPackageName);
+            eraseFile(package);
             removeNoCase(folder, kMarkerUpload);
-            removeNoCase(folder, kMarkerUploadTablas);
+            // A marker that was not there when the client was looked at is
+            // not this publication's: it waits for the next batch.
+            if (tablasMarked) removeNoCase(folder, kMarkerUploadTablas);
         }
         return true;
     }
@@ -264,8 +269,13 @@ void publishBatch(FtpLink &link) {
         if (!index.contains(n)) continue;
         const QString folder = index.folder(n);
         if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas)) continue;
-        // The scratch folder is looked for once for the whole batch.
-        if (temporal.isEmpty()) temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+        if (temporal.isEmpty()) {
+            // Scratch files left by an interrupted run belong to another
+            // client. Each client of the batch leaves the folder clean.
+            temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+            removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
+            removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
+        }
         if (!publishMarkedClient(link, n, folder, temporal)) return;
     }
     if (!link.noConnection()) quitQuietly(link.ftp1());
