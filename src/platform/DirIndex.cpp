@@ -470,12 +470,11 @@ QString find(const QString &folder, const QString &name) {
     struct stat st {};
     if (::lstat(QFile::encodeName(key + '/' + name).constData(), &st) == 0) return name;
     std::lock_guard lock(g_mutex);
-    QStringList spellings;
-    const bool few = spellingsOf(name, &spellings);
+    const bool few = fewSpellings(QFile::encodeName(name));
     // A name with few spellings is tried spelling by spelling unless the
     // listing shows that none of them was left out of it.
     if (const Listing *l = trustedListing(key); l && (!few || !mayBeLeftOut(*l, name))) return findIn(*l, name);
-    if (few) return firstExisting(key, spellings, name);
+    if (QStringList spellings; few && spellingsOf(name, &spellings)) return firstExisting(key, spellings, name);
     // Only the names with many spellings are kept for this: a folder's years
     // of traffic files cost neither memory nor time here.
     const Listing *l = current(key, false);
@@ -488,8 +487,7 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
     QStringList candidates;
     {
         std::lock_guard lock(g_mutex);
-        QStringList spellings;
-        const bool few = spellingsOf(name, &spellings);
+        const bool few = fewSpellings(QFile::encodeName(name));
         const Listing *l = trustedListing(key);
         if (!(l && (l->complete || !few)) && !few) l = current(key, false);
         if (l && (!few || !mayBeLeftOut(*l, name))) {
@@ -498,7 +496,7 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
             if (it != l->byFold.cend())
                 for (const QString &real : it->split('/'))
                     if (real.toCaseFolded() == folded) candidates << real;
-        } else if (few) {
+        } else if (QStringList spellings; few && spellingsOf(name, &spellings)) {
             const QString base = key + '/';
             for (const QString &s : spellings) {
                 struct stat st {};
