@@ -291,10 +291,11 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
     return true;
 }
 
-// Drops the least recently used listings, never keep's, until the names
-// and folders kept are well within their bounds.
 // The left-out bits count against kMaxNames too, four words as one name.
 qsizetype namesAndBits() { return g_names + g_leftOutWords / 4; }
+
+// Drops the least recently used listings, never keep's, until the names
+// and folders kept are well within their bounds.
 
 void evictIfFull(const QString &keep) {
     if (namesAndBits() <= kMaxNames && g_listings.size() <= kMaxFolders) return;
