@@ -155,7 +155,7 @@ int main(int argc, char **argv) {
             .arg(QString::fromLatin1(test::FtpTestServer::kUser), QString::fromLatin1(test::FtpTestServer::kPassword))
             .arg(server.port());
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
-        serverBare, clientBare, listings;
+        serverBare, clientBare, listings, tried;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     double runPeak = 0, runGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -171,9 +171,11 @@ int main(int argc, char **argv) {
         resetPeakMemory();
         const double rssBefore = statusMegabytes("VmRSS:");
         const quint64 listingsBefore = dirindex::listingsRead();
+        const quint64 triedBefore = dirindex::spellingsTried();
         t.start();
         comm::collectionRun(link, control);
         listings.push_back(double(dirindex::listingsRead() - listingsBefore));
+        tried.push_back(double(dirindex::spellingsTried() - triedBefore) / total);
         runPeak = std::max(runPeak, peakMegabytes());
         runGrowth = std::max(runGrowth, peakMegabytes() - rssBefore);
         clientOurs.push_back(cpuSeconds(QCoreApplication::applicationPid()) - own);
@@ -251,8 +253,9 @@ int main(int argc, char **argv) {
     std::printf("%-36s %8.2f s  %6.2f ms/file  server CPU %.2f ms/file  own CPU %.2f ms/file\n",
                 "the same FTP commands alone", median(bare), median(bare) * 1000 / total,
                 median(serverBare) * 1000 / total, median(clientBare) * 1000 / total);
-    std::printf("folder listings read per run: %.0f (median), %.0f in the first\n", median(listings),
-                listings.empty() ? 0.0 : listings.front());
+    std::printf("folder listings read per run: %.0f (median), %.0f in the first; spellings tried per file %.2f\n",
+                median(listings), listings.empty() ? 0.0 : listings.front(), median(tried));
+    std::printf("collectionRun against the same FTP commands alone: %.2fx\n", a / median(bare));
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
                 "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
                 a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());

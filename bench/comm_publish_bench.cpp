@@ -22,6 +22,7 @@
 #include "comm/LoopbackAccount.h"
 #include "comm/Publication.h"
 #include "core/Session.h"
+#include "platform/DirIndex.h"
 #include "platform/Files.h"
 
 using namespace yarvo;
@@ -121,12 +122,15 @@ int main(int argc, char **argv) {
     curlArgs.insert(0, QStringLiteral("--ftp-create-dirs"));
 
     Step upload, rebuild, curlOne, bare;
+    std::vector<double> uploadReads;
     int failures = 0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     for (int r = 0; r < rounds; ++r) {
         // 1. "Upload": the packages lying in the folders are uploaded.
         if (r > 0) makeClients(work, count, QStringLiteral("Upload"));
+        const quint64 readBefore = dirindex::listingsRead();
         upload.run(commandLog, server.processId(), count, [&] { comm::subir(link, QString()); });
+        uploadReads.push_back(double(dirindex::listingsRead() - readBefore));
         // The safe replace's FTP commands alone, with nothing done locally:
         // the floor this server sets for them.
         {
@@ -184,6 +188,8 @@ int main(int argc, char **argv) {
     bare.print("the safe replace's FTP commands alone", count, "package");
     std::printf("%-62s %8.2f s  %6.2f ms/file\n", "curl -T, one process per file", curlEach, curlEach * 1000 / count);
     std::printf("\"Upload\" against one curl -T process: %.2fx\n", median(upload.seconds) / median(curlOne.seconds));
+    std::printf("\"Upload\" against the same FTP commands alone: %.2fx; client folders read per package: %.2f\n",
+                median(upload.seconds) / median(bare.seconds), median(uploadReads) / count);
     std::printf("packages under their final name: %d of %d; curl failures: %d\n", published, count, failures);
     return published == count && failures == 0 ? 0 : 1;
 }

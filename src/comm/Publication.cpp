@@ -9,6 +9,7 @@
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"
+#include "platform/DirIndex.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -37,9 +38,12 @@ QString printable(const QString &name) {
     return out;
 }
 
+// Removes folder's entry of that name in any spelling, when there is one.
+// Through the folder index: the folder's kept listing stays in step, so the
+// lookups that follow in it read nothing.
 void removeNoCase(const QString &folder, const QString &name) {
-    // A name that is not there resolves to itself and its removal fails quietly.
-    QFile::remove(resolveNoCase(folder, name));
+    const QString real = dirindex::find(folder, name);
+    if (!real.isEmpty()) eraseFile(withTrailingSlash(folder) + real);
 }
 
 QString subFolder(const QString &workingFolder, const QString &name) {
@@ -124,15 +128,11 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
 }
 
 // One marked client of the batch. False when the run must end here.
-bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
+bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const QString &temporal) {
     const QString nnnn = serverBaseName(office);
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
-    const QString temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
     const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
-    // Scratch files left by an interrupted run belong to another client.
-    removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
-    removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
 
     FtpClient &c = link.ftp1();
     link.ConnectFtp(kModeBajarSubir);
@@ -146,7 +146,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 
     // With the user-folder layout only "Upload_Tablas" uses the server's
     // package; an "Upload" alone sends the package lying in the folder.
-    const bool needsServerPackage = layout == FtpLayout::FixedFolders || existsNoCase(folder, kMarkerUploadTablas);
+    const bool tablasFirstLook = layout != FtpLayout::FixedFolders && existsNoCase(folder, kMarkerUploadTablas);
+    const bool needsServerPackage = layout == FtpLayout::FixedFolders || tablasFirstLook;
     Fetch fetch = Fetch::NotAttempted;
     if (!link.noConnection() && needsServerPackage) {
         fetch = Fetch::Failed;
@@ -174,22 +175,28 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             quitQuietly(c);
         }
         if (extract) {
-            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0) QFile::remove(tempZip);
+            if (QFileInfo(tempZip).exists() && QFileInfo(tempZip).size() == 0) eraseFile(tempZip);
             try {
                 writeFileAtomic(tempTcp, readZipEntry(tempZip, QStringLiteral("Telyarvo.tcp")));
             } catch (const YarvoError &) {
-                QFile::remove(tempZip);
+                eraseFile(tempZip);
                 link.showMessage(kAbortedMessage);
-                QFile::remove(tempTcp);
+                eraseFile(tempTcp);
                 return false;
             }
         }
     }
 
-    const bool tablasMarked = existsNoCase(folder, kMarkerUploadTablas);
-    if (QFile::exists(tempTcp)) {
-        if (layout == FtpLayout::UserFolder) QFile::remove(tempZip);
-        if (!tablasMarked) QFile::remove(tempTcp);
+    // The batch began with Temporal clean, and every client leaves it so:
+    // only a fetch puts scratch files there.
+    const bool scratch = fetch != Fetch::NotAttempted;
+    // Without a fetch nothing lay between the first look and this one.
+    const bool tablasMarked = fetch == Fetch::NotAttempted && layout != FtpLayout::FixedFolders
+                                  ? tablasFirstLook
+                                  : existsNoCase(folder, kMarkerUploadTablas);
+    if (scratch && QFile::exists(tempTcp)) {
+        if (layout == FtpLayout::UserFolder) eraseFile(tempZip);
+        if (!tablasMarked) eraseFile(tempTcp);
     }
 
     if (layout == FtpLayout::FixedFolders) {
@@ -197,8 +204,8 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             // The server's tables could not be fetched: rebuilding now would
             // publish the package without them. Wait for the next run.
             if (link.noConnection()) link.memo(publicationWaitsLine(nnnn));
-            QFile::remove(tempZip);
-            QFile::remove(tempTcp);
+            eraseFile(tempZip);
+            eraseFile(tempTcp);
             return true;
         }
         for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
@@ -210,23 +217,24 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
                 link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") +
                           finalName);
         } catch (const YarvoError &) {
-            QFile::remove(tempZip);
-            QFile::remove(tempTcp);
+            eraseFile(tempZip);
+            eraseFile(tempTcp);
         }
         buildClientPackage(folder);
     }
-    QFile::remove(tempZip);
+    if (scratch) eraseFile(tempZip);
 
     // Nothing since that look could have changed the folder's markers. The
     // server's settings file is kept only as the fetch rule allows: never
     // over a save that waits, never a damaged one.
     if (tablasMarked) {
-        if (QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
+        if (scratch && QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
         buildClientPackage(folder);
     }
-    QFile::remove(tempTcp);
+    if (scratch) eraseFile(tempTcp);
 
-    if (existsNoCase(folder, kPackageName)) {
+    const QString package = resolveNoCase(folder, kPackageName);
+    if (QFileInfo::exists(package)) {
         link.ConnectFtp(kModeBajarSubir);
         if (link.noConnection()) {
             link.memo(publicationWaitsLine(nnnn));
@@ -237,13 +245,15 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
             c.setImageType();
             const FtpAccount account = link.account();
             changeToTablesFolder(link, 0, account);
-            confirmed = safeReplace(link, resolveNoCase(folder, kPackageName), nnnn, true, account.layout);
+            confirmed = safeReplace(link, package, nnnn, true, account.layout);
         } catch (const std::exception &) {
         }
         if (confirmed) {
-            removeNoCase(folder, kPackageName);
+            eraseFile(package);
             removeNoCase(folder, kMarkerUpload);
-            removeNoCase(folder, kMarkerUploadTablas);
+            // A marker that was not there when the client was looked at is
+            // not this publication's: it waits for the next batch.
+            if (tablasMarked) removeNoCase(folder, kMarkerUploadTablas);
         }
         return true;
     }
@@ -254,11 +264,19 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder) {
 
 void publishBatch(FtpLink &link) {
     const ClientFolderIndex index(link.workingFolder());
+    QString temporal;
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
         if (!index.contains(n)) continue;
         const QString folder = index.folder(n);
         if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas)) continue;
-        if (!publishMarkedClient(link, n, folder)) return;
+        if (temporal.isEmpty()) {
+            // Scratch files left by an interrupted run belong to another
+            // client. Each client of the batch leaves the folder clean.
+            temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+            removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
+            removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
+        }
+        if (!publishMarkedClient(link, n, folder, temporal)) return;
     }
     if (!link.noConnection()) quitQuietly(link.ftp1());
 }

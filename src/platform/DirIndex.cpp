@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
@@ -47,8 +48,12 @@ struct Listing {
     // False until a change after this listing could no longer keep its
     // stamp: every use reads it again until then.
     bool trusted = false;
-    qint64 seenAt = 0;              // steady clock when this stamp was first seen
-    std::vector<Entry> entries;     // sorted by name
+    qint64 seenAt = 0;           // steady clock when this stamp was first seen
+    std::vector<Entry> entries;  // sorted by name
+    // An incomplete listing's left-out names as bits of their folded hashes:
+    // a clear bit shows that no spelling of a name is there without trying
+    // each one (a set bit may be another name's, and the spellings are tried).
+    std::vector<quint64> leftOut;
     QHash<size_t, QString> byFold;  // hash of a folded name -> its names, in name order, joined by "/"
     quint64 lastUse = 0;
 };
@@ -63,9 +68,14 @@ constexpr qint64 kNs = 1000000000LL;
 
 std::mutex g_mutex;
 QHash<QString, Listing> g_listings;
+// The keys of g_listings in name order, so that the listings beneath a
+// folder lie side by side: a removal finds them without a walk over all.
+std::set<QString> g_keys;
 qsizetype g_names = 0;
+qsizetype g_leftOutWords = 0;
 quint64 g_useClock = 0;
 quint64 g_listingsRead = 0;
+quint64 g_spellingsTried = 0;
 std::function<qint64()> g_testClock;
 
 QString keyOf(const QString &folder) { return folder.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(folder); }
@@ -162,9 +172,16 @@ void removeName(Listing &l, const QString &name) {
     --g_names;
 }
 
-void forget(QHash<QString, Listing>::iterator it) {
+QHash<QString, Listing>::iterator addListing(const QString &key) {
+    g_keys.insert(key);
+    return g_listings.insert(key, Listing{});
+}
+
+QHash<QString, Listing>::iterator forget(QHash<QString, Listing>::iterator it) {
     g_names -= qsizetype(it->entries.size());
-    g_listings.erase(it);
+    g_leftOutWords -= qsizetype(it->leftOut.size());
+    g_keys.erase(it.key());
+    return g_listings.erase(it);
 }
 
 // How many spellings of an ASCII name case folding makes equal (the Kelvin
@@ -186,12 +203,45 @@ bool fewSpellings(QByteArrayView name) {
     return n > 0 && n <= kMaxSpellings;
 }
 
+// The left-out bits: about sixteen for each name, so that one name in
+// fifteen or so is tried for nothing; between 256 bits and 128 KiB.
+constexpr size_t kMinLeftOutWords = 4;
+constexpr size_t kMaxLeftOutWords = size_t(1) << 14;
+
+// A hash of a name with few spellings (plain ASCII) that is the same for
+// every spelling of it.
+size_t leftOutHash(QByteArrayView name) {
+    quint64 h = 1469598103934665603ULL;
+    for (const char ch : name) {
+        uchar u = uchar(ch);
+        if (u >= 'A' && u <= 'Z') u = uchar(u + ('a' - 'A'));
+        h = (h ^ u) * 1099511628211ULL;
+    }
+    return size_t(h ^ (h >> 29));
+}
+
+void markLeftOut(Listing &l, size_t hash) {
+    if (l.leftOut.empty()) return;
+    const size_t bit = hash & (l.leftOut.size() * 64 - 1);
+    l.leftOut[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+// Whether some spelling of name may be among the names an incomplete
+// listing left out.
+bool mayBeLeftOut(const Listing &l, const QString &name) {
+    if (l.complete) return false;
+    if (l.leftOut.empty()) return true;
+    const size_t bit = leftOutHash(QFile::encodeName(name)) & (l.leftOut.size() * 64 - 1);
+    return (l.leftOut[bit / 64] >> (bit % 64)) & 1;
+}
+
 bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool complete, const Visit *visit = nullptr) {
     const qint64 started = readClock(CLOCK_REALTIME);
     const QByteArray base = QFile::encodeName(key) + '/';
     DIR *d = ::opendir(base.constData());
     if (!d) return false;
     std::vector<Entry> entries;
+    std::vector<size_t> leftOut;
     while (const dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
@@ -203,7 +253,10 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
             }
             (*visit)(QByteArrayView(n), isFolder);
         }
-        if (!complete && fewSpellings(QByteArrayView(n))) continue;
+        if (!complete && fewSpellings(QByteArrayView(n))) {
+            leftOut.push_back(leftOutHash(QByteArrayView(n)));
+            continue;
+        }
         Kind kind = Kind::File;
         switch (e->d_type) {
         case DT_DIR: kind = Kind::Folder; break;
@@ -216,7 +269,16 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
     ::closedir(d);
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     g_names += qsizetype(entries.size()) - qsizetype(out.entries.size());
+    g_leftOutWords -= qsizetype(out.leftOut.size());
     out.entries = std::move(entries);
+    out.leftOut.clear();
+    if (!complete) {
+        size_t words = kMinLeftOutWords;
+        while (words < kMaxLeftOutWords && words * 4 < leftOut.size()) words *= 2;
+        out.leftOut.assign(words, 0);
+        for (const size_t h : leftOut) markLeftOut(out, h);
+    }
+    g_leftOutWords += qsizetype(out.leftOut.size());
     out.byFold.clear();
     out.byFold.reserve(qsizetype(out.entries.size()));
     for (const Entry &e : out.entries) addFold(out, e.name);
@@ -229,17 +291,21 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
     return true;
 }
 
+// The left-out bits count against kMaxNames too, four words as one name.
+qsizetype namesAndBits() { return g_names + g_leftOutWords / 4; }
+
 // Drops the least recently used listings, never keep's, until the names
 // and folders kept are well within their bounds.
+
 void evictIfFull(const QString &keep) {
-    if (g_names <= kMaxNames && g_listings.size() <= kMaxFolders) return;
+    if (namesAndBits() <= kMaxNames && g_listings.size() <= kMaxFolders) return;
     std::vector<std::pair<quint64, QString>> byUse;
     byUse.reserve(size_t(g_listings.size()));
     for (auto it = g_listings.cbegin(); it != g_listings.cend(); ++it)
         if (it.key() != keep) byUse.emplace_back(it->lastUse, it.key());
     std::sort(byUse.begin(), byUse.end());
     for (const auto &[use, key] : byUse) {
-        if (g_names <= kMaxNames * 3 / 4 && g_listings.size() <= kMaxFolders * 3 / 4) break;
+        if (namesAndBits() <= kMaxNames * 3 / 4 && g_listings.size() <= kMaxFolders * 3 / 4) break;
         forget(g_listings.find(key));
     }
 }
@@ -266,7 +332,7 @@ Listing *current(const QString &key, bool complete, const Visit *visit = nullptr
         // A folder once listed whole stays whole (the working folder): a
         // lookup between two lists must not cost each list a new reading.
         const bool whole = complete || (it != g_listings.end() && it->complete);
-        if (it == g_listings.end()) it = g_listings.insert(key, Listing{});
+        if (it == g_listings.end()) it = addListing(key);
         if (!readListing(key, s, *it, whole, visit)) {
             forget(it);
             return nullptr;
@@ -326,9 +392,10 @@ QString firstExisting(const QString &key, const QStringList &spellings, const QS
     QString found;
     const QString base = key + '/';
     for (const QString &s : spellings) {
+        if (s == skip || (!found.isEmpty() && s > found)) continue;
         struct stat st {};
-        if (s != skip && (found.isEmpty() || s < found) && ::lstat(QFile::encodeName(base + s).constData(), &st) == 0)
-            found = s;
+        ++g_spellingsTried;
+        if (::lstat(QFile::encodeName(base + s).constData(), &st) == 0) found = s;
     }
     return found;
 }
@@ -351,30 +418,33 @@ std::pair<QString, QString> split(const QString &path) {
     return {slash == 0 ? QStringLiteral("/") : clean.left(slash), clean.mid(slash + 1)};
 }
 
-QString joined(const QString &folder, const QString &name) {
-    return folder == QLatin1String("/") ? folder + name : folder + '/' + name;
-}
+QString withSlash(const QString &folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+QString joined(const QString &folder, const QString &name) { return withSlash(folder) + name; }
 
 // The note* work; the caller holds g_mutex.
 void addNoted(const QString &folder, const QString &name) {
     const auto it = g_listings.find(folder);
     if (it == g_listings.end()) return;
-    if (!it->complete && fewSpellings(QFile::encodeName(name))) return;
+    if (const QByteArray bytes = QFile::encodeName(name); !it->complete && fewSpellings(bytes)) {
+        markLeftOut(*it, leftOutHash(bytes));
+        return;
+    }
     addName(*it, name, kindOfPath(QFile::encodeName(joined(folder, name))));
 }
 
 void removeNoted(const QString &folder, const QString &name) {
     const auto it = g_listings.find(folder);
     if (it != g_listings.end()) removeName(*it, name);
-    // A removed folder takes the listings of everything beneath it along.
+    // A removed folder takes the listings of everything beneath it along:
+    // their keys follow its own in name order.
     const QString gone = joined(folder, name);
-    for (auto e = g_listings.begin(); e != g_listings.end();) {
-        if (e.key() == gone || e.key().startsWith(gone + '/')) {
-            g_names -= qsizetype(e->entries.size());
-            e = g_listings.erase(e);
-        } else {
-            ++e;
-        }
+    if (const auto l = g_listings.find(gone); l != g_listings.end()) forget(l);
+    const QString beneath = withSlash(gone);
+    for (auto k = g_keys.lower_bound(beneath); k != g_keys.end() && k->startsWith(beneath);) {
+        const QString key = *k;
+        ++k;
+        forget(g_listings.find(key));
     }
 }
 
@@ -401,10 +471,11 @@ QString find(const QString &folder, const QString &name) {
     struct stat st {};
     if (::lstat(QFile::encodeName(key + '/' + name).constData(), &st) == 0) return name;
     std::lock_guard lock(g_mutex);
-    QStringList spellings;
-    const bool few = spellingsOf(name, &spellings);
-    if (const Listing *l = trustedListing(key); l && (l->complete || !few)) return findIn(*l, name);
-    if (few) return firstExisting(key, spellings, name);
+    const bool few = fewSpellings(QFile::encodeName(name));
+    // A name with few spellings is tried spelling by spelling unless the
+    // listing shows that none of them was left out of it.
+    if (const Listing *l = trustedListing(key); l && (!few || !mayBeLeftOut(*l, name))) return findIn(*l, name);
+    if (QStringList spellings; few && spellingsOf(name, &spellings)) return firstExisting(key, spellings, name);
     // Only the names with many spellings are kept for this: a folder's years
     // of traffic files cost neither memory nor time here.
     const Listing *l = current(key, false);
@@ -417,20 +488,20 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
     QStringList candidates;
     {
         std::lock_guard lock(g_mutex);
-        QStringList spellings;
-        const bool few = spellingsOf(name, &spellings);
+        const bool few = fewSpellings(QFile::encodeName(name));
         const Listing *l = trustedListing(key);
         if (!(l && (l->complete || !few)) && !few) l = current(key, false);
-        if (l && (l->complete || !few)) {
+        if (l && (!few || !mayBeLeftOut(*l, name))) {
             const auto it = l->byFold.constFind(foldHash(name));
             const QString folded = name.toCaseFolded();
             if (it != l->byFold.cend())
                 for (const QString &real : it->split('/'))
                     if (real.toCaseFolded() == folded) candidates << real;
-        } else if (few) {
+        } else if (QStringList spellings; few && spellingsOf(name, &spellings)) {
             const QString base = key + '/';
             for (const QString &s : spellings) {
                 struct stat st {};
+                ++g_spellingsTried;
                 if (::lstat(QFile::encodeName(base + s).constData(), &st) == 0) candidates << s;
             }
         }
@@ -533,6 +604,11 @@ quint64 listingsRead() {
     return g_listingsRead;
 }
 
+quint64 spellingsTried() {
+    std::lock_guard lock(g_mutex);
+    return g_spellingsTried;
+}
+
 quint64 namesKept() {
     std::lock_guard lock(g_mutex);
     return quint64(g_names);
@@ -541,7 +617,9 @@ quint64 namesKept() {
 void clear() {
     std::lock_guard lock(g_mutex);
     g_listings.clear();
+    g_keys.clear();
     g_names = 0;
+    g_leftOutWords = 0;
 }
 
 void setClockForTests(std::function<qint64()> steadyNs) {

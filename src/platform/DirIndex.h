@@ -3,7 +3,9 @@
 // case costs a hash lookup instead of a listing of the folder.
 //
 // A name with few letters ("LOC0012", "25012003100000.TRF") is found by
-// trying its few spellings, with no listing at all. Other lookups read a
+// trying its few spellings, with no listing at all; a kept listing of the
+// folder that shows no spelling of it (bits of the names it leaves out)
+// answers that it is not there without trying any. Other lookups read a
 // folder once and keep the names that have many spellings (a client
 // folder's years of traffic files are left out); the name lists read and
 // keep every name. Every use stats the
@@ -62,6 +64,8 @@ void noteRenamed(const QString &from, const QString &to);
 
 // How many folder listings have been read so far (tests and benches).
 quint64 listingsRead();
+// How many spellings of names have been tried one by one so far.
+quint64 spellingsTried();
 // How many names the kept listings hold together.
 quint64 namesKept();
 // Forgets every kept listing.

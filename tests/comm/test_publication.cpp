@@ -9,6 +9,7 @@
 #include "core/ClientSettings.h"
 #include "core/Installation.h"
 #include "platform/Cp1252.h"
+#include "platform/DirIndex.h"
 #include "platform/Errors.h"
 
 using namespace yarvo;
@@ -492,3 +493,40 @@ TEST_F(EndlessPackagePublicationTest, PackageThatNeverEndsIsNotPublishedOver) {
 }
 
 }  // namespace
+
+// A batch of "Upload" clients whose folders are at rest: each package and
+// marker goes through the folder index, so no lookup after it reads a client
+// folder again, and nothing that is not there is looked for twice.
+TEST_F(PublicationTest, ABatchReadsNoFolderItsOwnRemovalsChanged) {
+    const QStringList clients = {"LOC03", "LOC04", "LOC05", "LOC06"};
+    for (const QString &c : clients) {
+        makeClient(c);
+        writeWork(c + "/Upload", "\r\n");
+        buildClientPackage(work(c));
+    }
+    QDir().mkpath(work("Temporal"));
+    // The folders' listings are trusted once a tick has passed over them.
+    qint64 clock = 1000 * 1000000000LL;
+    dirindex::setClockForTests([&] { return clock; });
+    const QStringList folders = QStringList(clients) << QString() << QStringLiteral("Temporal");
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString &f : folders) dirindex::find(work(f), "no-such-name.probe");
+        dirindex::names(work(), true);
+        clock += 5 * 1000000000LL;
+    }
+    const quint64 before = dirindex::listingsRead();
+
+    subir(*link, QString());
+
+    EXPECT_EQ(dirindex::listingsRead(), before);
+    for (const QString &c : clients) {
+        EXPECT_TRUE(server.exists(tablas("00" + c.right(2) + "Tarifas.zip"))) << c.toStdString();
+        EXPECT_FALSE(existsWork(c + "/Upload"));
+        EXPECT_FALSE(existsWork(c + "/tarifas.zip"));
+        // The index still tells what is there.
+        EXPECT_EQ(dirindex::find(work(c), "TELYARVO.TCP"), "Telyarvo.TCP");
+        EXPECT_EQ(dirindex::find(work(c), "upload"), "");
+    }
+    dirindex::setClockForTests({});
+    dirindex::clear();
+}

@@ -397,3 +397,61 @@ TEST_F(DirIndexTest, TheNamesKeptStayBoundedHoweverManyFoldersAreListed) {
     EXPECT_EQ(dirindex::find(folder + "/c13", "DATO.TCP"), "");
     EXPECT_EQ(dirindex::listingsRead(), read);
 }
+
+// A traffic file the collection is about to store is new to a client folder
+// with years of history: the kept listing, which leaves those names out,
+// still shows that no spelling of it is there, with no spelling tried.
+// What the program creates, and what others create, is found all the same.
+TEST_F(DirIndexTest, ANewShortNameInAFolderWithHistoryIsNotTriedSpellingBySpelling) {
+    QStringList files = {"DATO.TCP", QString::fromUtf8("25.\u212A")};
+    for (int k = 0; k < 3000; ++k) files << QStringLiteral("2501%1.TRF").arg(k, 10, 10, QLatin1Char('0'));
+    make(files);
+    settle(folder);
+    const quint64 read = dirindex::listingsRead();
+    const quint64 tried = dirindex::spellingsTried();
+    for (int k = 3000; k < 3100; ++k)
+        EXPECT_EQ(dirindex::find(folder, QStringLiteral("2501%1.trf").arg(k, 10, 10, QLatin1Char('0'))), "");
+    // A spelling with a sign that folds to a letter is kept, not left out.
+    EXPECT_EQ(dirindex::find(folder, "25.k"), QString::fromUtf8("25.\u212A"));
+    EXPECT_EQ(dirindex::spellingsTried(), tried);
+    EXPECT_EQ(dirindex::listingsRead(), read);
+
+    EXPECT_EQ(dirindex::find(folder, "25010000000007.trf"), "25010000000007.TRF");
+    writeFileAtomic(folder + "/2501A.TRF", "stored by the program");
+    EXPECT_EQ(dirindex::find(folder, "2501a.trf"), "2501A.TRF");
+    EXPECT_EQ(dirindex::findAll(folder, "2501a.TRF", false), QStringList{"2501A.TRF"});
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    createBehind(folder + "/2501B.TRF");
+    EXPECT_EQ(dirindex::find(folder, "2501b.trf"), "2501B.TRF");
+}
+
+// A folder renamed or removed by the program takes the listings kept beneath
+// it along, at any depth, and only those: a folder whose name merely begins
+// the same keeps its listing.
+TEST_F(DirIndexTest, ARemovedFolderTakesTheListingsBeneathItAlong) {
+    for (const char *d : {"A/sub/deep/deeper", "A-1", "AB"}) QDir(folder).mkpath(d);
+    const QStringList listed = {"A", "A/sub", "A/sub/deep/deeper", "A-1", "AB"};
+    for (const QString &d : listed) createBehind(folder + '/' + d + "/Upload_Tablas");
+    for (const QString &d : listed) settle(folder + '/' + d);
+    settle(folder);
+    const quint64 kept = dirindex::namesKept();
+
+    ASSERT_TRUE(replaceFile(folder + "/A", folder + "/C"));
+    // A, A/sub and A/sub/deep/deeper kept a name each (short names are left out).
+    EXPECT_EQ(dirindex::namesKept(), kept - 3);
+    const quint64 read = dirindex::listingsRead();
+    EXPECT_EQ(dirindex::find(folder + "/A-1", "UPLOAD_TABLAS"), "Upload_Tablas");
+    EXPECT_EQ(dirindex::find(folder + "/AB", "UPLOAD_TABLAS"), "Upload_Tablas");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+
+    // A new folder under the old name is read afresh, never the old listing.
+    QDir(folder).mkpath("A/sub/deep/deeper");
+    createBehind(folder + "/A/sub/deep/deeper/Otro_Nombre");
+    EXPECT_EQ(dirindex::find(folder + "/A/sub/deep/deeper", "UPLOAD_TABLAS"), "");
+    EXPECT_EQ(dirindex::find(folder + "/A/sub/deep/deeper", "otro_nombre"), "Otro_Nombre");
+
+    ASSERT_TRUE(eraseFile(folder + "/C/sub/deep/deeper/Upload_Tablas"));
+    ASSERT_TRUE(
+        dirindex::removed(folder + "/C/sub/deep/deeper", [&] { return QDir(folder + "/C/sub/deep").rmdir("deeper"); }));
+    EXPECT_EQ(dirindex::find(folder + "/C/sub", "upload_tablas"), "Upload_Tablas");
+}
