@@ -1,13 +1,18 @@
 #include "traffic/ui/AlarmListing.h"
 
 #include <QFileInfo>
+#include <optional>
 
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileList.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace yarvo::traffic {
 
@@ -39,6 +44,84 @@ double number(const QString &text) {
     return v;
 }
 
+// Up to size bytes from the start of path, in one open, status and read;
+// false when the file cannot be opened or is shorter (the caller then takes
+// the general reader, which reports the error as it always has).
+bool readLeading(const QString &path, char *data, qint64 size) {
+    ReadOnlyFile f;
+    if (!f.open(path)) return false;
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(data + got, size - got);
+        if (n <= 0) return false;
+        got += n;
+    }
+    return true;
+}
+
+// The fields a listing row shows, decoded from the record's bytes alone.
+struct RowFields {
+    QString Office, Denomination, Address1, Locality1, Jurisdiction1, Postcode1, Reported;
+};
+
+QString textAt(const char *raw, const ClientTextField &f) {
+    int len = static_cast<unsigned char>(raw[f.offset]);
+    if (len > f.capacity) len = f.capacity;
+    return fromCp1252(raw + f.offset + 1, len);
+}
+
+RowFields rowFields(const char *raw) {
+    RowFields out;
+    int count = 0;
+    const ClientTextField *fields = clientTextFields(&count);
+    for (int i = 0; i < count; ++i) {
+        const ClientTextField &f = fields[i];
+        QString *to = f.member == &ClientRecord::Office          ? &out.Office
+                      : f.member == &ClientRecord::Denomination  ? &out.Denomination
+                      : f.member == &ClientRecord::Address1      ? &out.Address1
+                      : f.member == &ClientRecord::Locality1     ? &out.Locality1
+                      : f.member == &ClientRecord::Jurisdiction1 ? &out.Jurisdiction1
+                      : f.member == &ClientRecord::Postcode1     ? &out.Postcode1
+                      : f.member == &ClientRecord::Reported      ? &out.Reported
+                                                                 : nullptr;
+        if (to) *to = textAt(raw, f);
+    }
+    return out;
+}
+
+RowFields rowFields(const ClientRecord &rec) {
+    return {rec.Office, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1, rec.Postcode1, rec.Reported};
+}
+
+// The row fields of a client folder's record; nullopt when the folder holds
+// no DATO.TCP (no client). Throws FileError as readClientRecord does.
+std::optional<RowFields> clientRowFields(const QString &folder) {
+    const QString path = clientRecordPath(folder);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    char raw[kClientRecordSize];
+    if (readLeading(path, raw, kClientRecordSize)) return rowFields(raw);
+    return rowFields(readClientRecord(folder));
+}
+
+// A money setting of the client in folder (office n), as GetClientSetting
+// gives it, reading its two words straight from the settings file when the
+// folder is the one GetClientSetting finds and the file is whole.
+QString moneySetting(const QString &key, int word, int n, const ClientFolderEntry &c) {
+    const bool ownFolder = c.name == clientFolderName(n) || existingClientFolder(n) == c.path;
+    if (ownFolder) {
+        const QString path = resolveNoCase(c.path, kClientSettingsFileName);
+        char head[(34 + 2) * 4];
+        const qint64 need = qint64(word + 2) * 4;
+        if (need <= qint64(sizeof head) && QFileInfo(path).isFile() && readLeading(path, head, need)) {
+            const QByteArray words = QByteArray::fromRawData(head + word * 4, 8);
+            return MoneyText(joinMoney(qint32(getLe32(words, 0)), qint32(getLe32(words, 4))));
+        }
+    }
+    QString amount;
+    GetClientSetting(key, n, amount);
+    return amount;
+}
+
 }  // namespace
 
 QString normalisedAmountText(const QString &text) {
@@ -61,8 +144,14 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
     }
     // One listing of the working folder: the clients the rest of the program
     // knows, in office order whatever the spelling of their folders.
-    forEachClientWithRecord(session::workingFolder(), [&](int n, const QString &folder) {
-        const ClientRecord rec = readClientRecord(folder);
+    const QString moneyKey =
+        kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo");
+    const int moneyWord = kind == AlarmKind::MinimumBalance ? 34 : 14;
+    for (const ClientFolderEntry &c : clientFolders(session::workingFolder())) {
+        const int n = c.office;
+        const QString &folder = c.path;
+        const std::optional<RowFields> rec = clientRowFields(folder);
+        if (!rec) continue;
         out.anyClient = true;
         if (kind == AlarmKind::Days) {
             out.titles = kDayTitles;
@@ -87,24 +176,21 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
             }
             if (listed) {
                 out.folders.append(n);
-                out.rows.append({rec.Office, last, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1,
-                                 rec.Postcode1});
+                out.rows.append({rec->Office, last, rec->Denomination, rec->Address1, rec->Locality1,
+                                 rec->Jurisdiction1, rec->Postcode1});
             }
-            return;
+            continue;
         }
         out.titles = balanceTitles(kind);
-        QString amount;
-        GetClientSetting(kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo"),
-                         n, amount);
-        amount = normalisedAmountText(amount);
+        const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c));
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
         if (listed) {
             out.folders.append(n);
-            out.rows.append({rec.Office, rec.Reported, amount, rec.Denomination, rec.Address1, rec.Locality1,
-                             rec.Jurisdiction1, rec.Postcode1});
+            out.rows.append({rec->Office, rec->Reported, amount, rec->Denomination, rec->Address1, rec->Locality1,
+                             rec->Jurisdiction1, rec->Postcode1});
         }
-    });
+    }
     return out;
 }
 
