@@ -103,11 +103,23 @@ std::optional<RowFields> clientRowFields(const QString &folder) {
     return rowFields(readClientRecord(folder));
 }
 
+// Offices with an entry in the working folder that is no folder yet is
+// spelled as their client folder ("loc07" a file): for those a lookup of the
+// client folder by name may not find the folder the walk found.
+std::vector<bool> officesWithOtherEntries(const QString &workingFolder) {
+    std::vector<bool> out(size_t(kLastOffice) + 1, false);
+    for (const QString &name : listNoCase(workingFolder, QStringLiteral("*"), false))
+        if (const int n = officeOfFolderName(name)) out[size_t(n)] = true;
+    return out;
+}
+
 // A money setting of the client in folder (office n), as GetClientSetting
 // gives it, reading its two words straight from the settings file when the
-// folder is the one GetClientSetting finds and the file is whole.
-QString moneySetting(const QString &key, int word, int n, const ClientFolderEntry &c) {
-    const bool ownFolder = c.name == clientFolderName(n) || existingClientFolder(n) == c.path;
+// folder is the one GetClientSetting finds and the file is whole. That is
+// the folder the walk found when it has the program's spelling, or when no
+// other entry of the working folder takes the office's name in another case.
+QString moneySetting(const QString &key, int word, int n, const ClientFolderEntry &c, bool otherEntries) {
+    const bool ownFolder = c.name == clientFolderName(n) || !otherEntries || existingClientFolder(n) == c.path;
     if (ownFolder) {
         const QString path = resolveNoCase(c.path, kClientSettingsFileName);
         char head[(34 + 2) * 4];
@@ -147,7 +159,10 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
     const QString moneyKey =
         kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo");
     const int moneyWord = kind == AlarmKind::MinimumBalance ? 34 : 14;
-    for (const ClientFolderEntry &c : clientFolders(session::workingFolder())) {
+    const QString work = session::workingFolder();
+    const std::vector<bool> otherEntries =
+        kind == AlarmKind::Days ? std::vector<bool>() : officesWithOtherEntries(work);
+    for (const ClientFolderEntry &c : clientFolders(work)) {
         const int n = c.office;
         const QString &folder = c.path;
         const std::optional<RowFields> rec = clientRowFields(folder);
@@ -182,7 +197,7 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
             continue;
         }
         out.titles = balanceTitles(kind);
-        const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c));
+        const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c, otherEntries[size_t(n)]));
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
         if (listed) {
