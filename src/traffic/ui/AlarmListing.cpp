@@ -6,6 +6,7 @@
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileList.h"
+#include "clients/TrafficFileName.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
 #include "platform/Cp1252.h"
@@ -103,6 +104,40 @@ std::optional<RowFields> clientRowFields(const QString &folder) {
     return rowFields(readClientRecord(folder));
 }
 
+// The key (YYYYMMDDhhmmss) of the newest traffic file or archive of a client
+// folder, empty when it has none: one pass over the names, the traffic ones
+// compared in place, only the newest made a key.
+QString newestTrafficKey(const QString &folder) {
+    const auto isExt = [](QByteArrayView ext, const char *kind) {
+        for (int i = 0; i < 3; ++i) {
+            const char c = ext[i] >= 'a' && ext[i] <= 'z' ? char(ext[i] - 'a' + 'A') : ext[i];
+            if (c != kind[i]) return false;
+        }
+        return true;
+    };
+    const QStringList names = listFileNames(folder, [&](QByteArrayView raw) {
+        if (raw.size() != 18 || raw[14] != '.') return false;
+        for (int i = 0; i < 14; ++i)
+            if (raw[i] < '0' || raw[i] > '9') return false;
+        return isExt(raw.sliced(15), "TRF") || isExt(raw.sliced(15), "DAZ");
+    });
+    // Names are DDMMYYYYhhmmss: the key reads year, month, day, then the time.
+    static constexpr int kKeyOrder[14] = {4, 5, 6, 7, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13};
+    const QString *newest = nullptr;
+    for (const QString &name : names) {
+        if (!newest) {
+            newest = &name;
+            continue;
+        }
+        for (int i : kKeyOrder) {
+            if (name[i] == (*newest)[i]) continue;
+            if (name[i] > (*newest)[i]) newest = &name;
+            break;
+        }
+    }
+    return newest ? trafficKey(*newest) : QString();
+}
+
 // Offices with an entry in the working folder that is no folder yet is
 // spelled as their client folder ("loc07" a file): for those a lookup of the
 // client folder by name may not find the folder the walk found.
@@ -170,10 +205,7 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
         out.anyClient = true;
         if (kind == AlarmKind::Days) {
             out.titles = kDayTitles;
-            const TrafficKeys keys = listTrafficKeys(folder);
-            QString newest;
-            if (!keys.trf.isEmpty()) newest = keys.trf.last();
-            if (!keys.daz.isEmpty() && keys.daz.last() > newest) newest = keys.daz.last();
+            const QString newest = newestTrafficKey(folder);
             QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
             bool listed = last.isEmpty();
             if (listed) {
