@@ -211,7 +211,13 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
             if (listed) {
                 last = QStringLiteral("No reportado");
             } else {
-                const QDate d = QDate::fromString(last.left(10), QStringLiteral("dd/MM/yyyy"));
+                // The key is fourteen digits: year, month and day read in place.
+                const auto digits = [&](int from, int count) {
+                    int v = 0;
+                    for (int i = from; i < from + count; ++i) v = v * 10 + (newest[i].unicode() - '0');
+                    return v;
+                };
+                const QDate d(digits(0, 4), digits(4, 2), digits(6, 2));
                 if (d.isValid()) {
                     listed = d.toJulianDay() <= dayLimit;
                 } else {
