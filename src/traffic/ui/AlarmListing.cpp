@@ -1,13 +1,19 @@
 #include "traffic/ui/AlarmListing.h"
 
 #include <QFileInfo>
+#include <optional>
 
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "clients/TrafficFileList.h"
+#include "clients/TrafficFileName.h"
 #include "core/ClientSettings.h"
 #include "core/Session.h"
+#include "platform/Cp1252.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace yarvo::traffic {
 
@@ -39,6 +45,130 @@ double number(const QString &text) {
     return v;
 }
 
+// Up to size bytes from the start of path, in one open, status and read;
+// false when the file cannot be opened or is shorter (the caller then takes
+// the general reader, which reports the error as it always has).
+bool readLeading(const QString &path, char *data, qint64 size) {
+    ReadOnlyFile f;
+    if (!f.open(path)) return false;
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = f.read(data + got, size - got);
+        if (n <= 0) return false;
+        got += n;
+    }
+    return true;
+}
+
+// The fields a listing row shows, decoded from the record's bytes alone.
+struct RowFields {
+    QString Office, Denomination, Address1, Locality1, Jurisdiction1, Postcode1, Reported;
+};
+
+QString textAt(const char *raw, const ClientTextField &f) {
+    int len = static_cast<unsigned char>(raw[f.offset]);
+    if (len > f.capacity) len = f.capacity;
+    return fromCp1252(raw + f.offset + 1, len);
+}
+
+RowFields rowFields(const char *raw) {
+    RowFields out;
+    int count = 0;
+    const ClientTextField *fields = clientTextFields(&count);
+    for (int i = 0; i < count; ++i) {
+        const ClientTextField &f = fields[i];
+        QString *to = f.member == &ClientRecord::Office          ? &out.Office
+                      : f.member == &ClientRecord::Denomination  ? &out.Denomination
+                      : f.member == &ClientRecord::Address1      ? &out.Address1
+                      : f.member == &ClientRecord::Locality1     ? &out.Locality1
+                      : f.member == &ClientRecord::Jurisdiction1 ? &out.Jurisdiction1
+                      : f.member == &ClientRecord::Postcode1     ? &out.Postcode1
+                      : f.member == &ClientRecord::Reported      ? &out.Reported
+                                                                 : nullptr;
+        if (to) *to = textAt(raw, f);
+    }
+    return out;
+}
+
+RowFields rowFields(const ClientRecord &rec) {
+    return {rec.Office, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1, rec.Postcode1, rec.Reported};
+}
+
+// The row fields of a client folder's record; nullopt when the folder holds
+// no DATO.TCP (no client). Throws FileError as readClientRecord does.
+std::optional<RowFields> clientRowFields(const QString &folder) {
+    const QString path = clientRecordPath(folder);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    char raw[kClientRecordSize];
+    if (readLeading(path, raw, kClientRecordSize)) return rowFields(raw);
+    return rowFields(readClientRecord(folder));
+}
+
+// The key (YYYYMMDDhhmmss) of the newest traffic file or archive of a client
+// folder, empty when it has none: one pass over the names, the traffic ones
+// compared in place, only the newest made a key.
+QString newestTrafficKey(const QString &folder) {
+    const auto isExt = [](QByteArrayView ext, const char *kind) {
+        for (int i = 0; i < 3; ++i) {
+            const char c = ext[i] >= 'a' && ext[i] <= 'z' ? char(ext[i] - 'a' + 'A') : ext[i];
+            if (c != kind[i]) return false;
+        }
+        return true;
+    };
+    const QStringList names = listFileNames(folder, [&](QByteArrayView raw) {
+        if (raw.size() != 18 || raw[14] != '.') return false;
+        for (int i = 0; i < 14; ++i)
+            if (raw[i] < '0' || raw[i] > '9') return false;
+        return isExt(raw.sliced(15), "TRF") || isExt(raw.sliced(15), "DAZ");
+    });
+    // Names are DDMMYYYYhhmmss: the key reads year, month, day, then the time.
+    static constexpr int kKeyOrder[14] = {4, 5, 6, 7, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13};
+    const QString *newest = nullptr;
+    for (const QString &name : names) {
+        if (!newest) {
+            newest = &name;
+            continue;
+        }
+        for (int i : kKeyOrder) {
+            if (name[i] == (*newest)[i]) continue;
+            if (name[i] > (*newest)[i]) newest = &name;
+            break;
+        }
+    }
+    return newest ? trafficKey(*newest) : QString();
+}
+
+// Offices with an entry in the working folder that is no folder yet is
+// spelled as their client folder ("loc07" a file): for those a lookup of the
+// client folder by name may not find the folder the walk found.
+std::vector<bool> officesWithOtherEntries(const QString &workingFolder) {
+    std::vector<bool> out(size_t(kLastOffice) + 1, false);
+    for (const QString &name : listNoCase(workingFolder, QStringLiteral("*"), false))
+        if (const int n = officeOfFolderName(name)) out[size_t(n)] = true;
+    return out;
+}
+
+// A money setting of the client in folder (office n), as GetClientSetting
+// gives it, reading its two words straight from the settings file when the
+// folder is the one GetClientSetting finds and the file is whole. That is
+// the folder the walk found when it has the program's spelling, or when no
+// other entry of the working folder takes the office's name in another case.
+QString moneySetting(const QString &key, int word, int n, const ClientFolderEntry &c, bool otherEntries) {
+    const bool ownFolder = c.name == clientFolderName(n) || !otherEntries || existingClientFolder(n) == c.path;
+    if (ownFolder) {
+        const QString path = resolveNoCase(c.path, kClientSettingsFileName);
+        char head[(34 + 2) * 4];
+        const qint64 need = qint64(word + 2) * 4;
+        if (need <= qint64(sizeof head) && QFileInfo(path).isFile() && readLeading(path, head, need)) {
+            const QByteArray words = QByteArray::fromRawData(head + word * 4, 8);
+            return MoneyText(joinMoney(qint32(getLe32(words, 0)), qint32(getLe32(words, 4))));
+        }
+    }
+    QString amount;
+    GetClientSetting(key, n, amount);
+    return amount;
+}
+
 }  // namespace
 
 QString normalisedAmountText(const QString &text) {
@@ -61,21 +191,33 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
     }
     // One listing of the working folder: the clients the rest of the program
     // knows, in office order whatever the spelling of their folders.
-    forEachClientWithRecord(session::workingFolder(), [&](int n, const QString &folder) {
-        const ClientRecord rec = readClientRecord(folder);
+    const QString moneyKey =
+        kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo");
+    const int moneyWord = kind == AlarmKind::MinimumBalance ? 34 : 14;
+    const QString work = session::workingFolder();
+    const std::vector<bool> otherEntries =
+        kind == AlarmKind::Days ? std::vector<bool>() : officesWithOtherEntries(work);
+    for (const ClientFolderEntry &c : clientFolders(work)) {
+        const int n = c.office;
+        const QString &folder = c.path;
+        const std::optional<RowFields> rec = clientRowFields(folder);
+        if (!rec) continue;
         out.anyClient = true;
         if (kind == AlarmKind::Days) {
             out.titles = kDayTitles;
-            const TrafficKeys keys = listTrafficKeys(folder);
-            QString newest;
-            if (!keys.trf.isEmpty()) newest = keys.trf.last();
-            if (!keys.daz.isEmpty() && keys.daz.last() > newest) newest = keys.daz.last();
+            const QString newest = newestTrafficKey(folder);
             QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
             bool listed = last.isEmpty();
             if (listed) {
                 last = QStringLiteral("No reportado");
             } else {
-                const QDate d = QDate::fromString(last.left(10), QStringLiteral("dd/MM/yyyy"));
+                // The key is fourteen digits: year, month and day read in place.
+                const auto digits = [&](int from, int count) {
+                    int v = 0;
+                    for (int i = from; i < from + count; ++i) v = v * 10 + (newest[i].unicode() - '0');
+                    return v;
+                };
+                const QDate d(digits(0, 4), digits(4, 2), digits(6, 2));
                 if (d.isValid()) {
                     listed = d.toJulianDay() <= dayLimit;
                 } else {
@@ -87,24 +229,21 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
             }
             if (listed) {
                 out.folders.append(n);
-                out.rows.append({rec.Office, last, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1,
-                                 rec.Postcode1});
+                out.rows.append({rec->Office, last, rec->Denomination, rec->Address1, rec->Locality1,
+                                 rec->Jurisdiction1, rec->Postcode1});
             }
-            return;
+            continue;
         }
         out.titles = balanceTitles(kind);
-        QString amount;
-        GetClientSetting(kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo"),
-                         n, amount);
-        amount = normalisedAmountText(amount);
+        const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c, otherEntries[size_t(n)]));
         const double value = number(amount);
         const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
         if (listed) {
             out.folders.append(n);
-            out.rows.append({rec.Office, rec.Reported, amount, rec.Denomination, rec.Address1, rec.Locality1,
-                             rec.Jurisdiction1, rec.Postcode1});
+            out.rows.append({rec->Office, rec->Reported, amount, rec->Denomination, rec->Address1, rec->Locality1,
+                             rec->Jurisdiction1, rec->Postcode1});
         }
-    });
+    }
     return out;
 }
 

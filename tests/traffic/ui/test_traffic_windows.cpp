@@ -555,6 +555,41 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
     delete w;
 }
 
+// What the listings read from each folder: the newest traffic date in key
+// order (not name order), any case of the extension, folders never; and the
+// amounts of the folder a lookup of the office by name finds, which is no
+// client folder when a file of the working folder takes the name first.
+TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
+    test::TempEnv env;
+    addClient(env, "LOC01", 1, "Uno");
+    env.writeFile("work/LOC01/31122025235959.TRF", "");
+    env.writeFile("work/LOC01/01012026000000.daz", "");
+    QDir().mkpath(env.workingFolder() + "LOC01/01022026000000.TRF");  // a folder, no traffic
+    for (const char *folder : {"loc05", "loc06"}) {
+        addClient(env, folder, QString(folder).mid(3).toInt(), folder);
+        const QString settings = env.workingFolder() + folder + "/Telyarvo.TCP";
+        createClientSettingsFile(settings);
+        WordFile(settings).write(14, {0, 1500});
+        WordFile(settings).write(34, {0, quint32(-250)});
+    }
+    env.writeFile("work/LOC05", "");  // a file: office 5 has no client folder by name
+
+    const QDate today(2026, 3, 1);
+    const traffic::AlarmListing days = traffic::buildAlarmListing(traffic::AlarmKind::Days, "30", today);
+    ASSERT_EQ(days.rows.size(), 3);
+    EXPECT_EQ(days.rows[0][1], "01/01/2026 00:00:00");
+    EXPECT_EQ(days.rows[1][1], "No reportado");
+
+    const traffic::AlarmListing change = traffic::buildAlarmListing(traffic::AlarmKind::BalanceChange, "0", today);
+    ASSERT_EQ(change.folders, QList<int>{6});
+    EXPECT_EQ(change.rows[0][2], "1.500");
+    const traffic::AlarmListing minimum = traffic::buildAlarmListing(traffic::AlarmKind::MinimumBalance, "0", today);
+    ASSERT_EQ(minimum.folders, (QList<int>{1, 5, 6}));  // no settings file: the defaults, 0
+    EXPECT_EQ(minimum.rows[0][2], "0.000");
+    EXPECT_EQ(minimum.rows[1][2], "0");
+    EXPECT_EQ(minimum.rows[2][2], "-0.250");
+}
+
 TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
     test::TempEnv env;
     traffic::ui::TrafficWindows windows;
