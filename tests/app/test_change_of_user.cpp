@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
 #include "support/FtpWorkWait.h"
+#include "support/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -38,15 +39,7 @@
 
 using namespace yarvo;
 
-namespace {
-
-void login(TFUsuarios &w) {
-    QTest::keyClicks(test::control<QLineEdit>(&w, "txtNombre"), "MAESTRA");
-    QTest::keyClicks(test::control<QLineEdit>(&w, "txtPassword"), "907");
-    QTest::mouseClick(test::control<QPushButton>(&w, "BAceptar"), Qt::LeftButton);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindowTakesItsFiles) {
     test::TempEnv env;
@@ -110,7 +103,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
         windows.installWiring(loginWindow);
         windows.createStartupWindows();
         loginWindow.show();
-        login(loginWindow);
+        test::typeLogin(loginWindow);
         QPointer<TFMain> first = qobject_cast<TFMain *>(windows.mainWindowLink().current());
         ASSERT_FALSE(first.isNull());
         useTestServer();
@@ -127,7 +120,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
         // "Usuario", and a login in the login window.
         QTest::mouseClick(test::control<QToolButton>(first, "BChange"), Qt::LeftButton);
         ASSERT_TRUE(loginWindow.isVisible());
-        login(loginWindow);
+        test::typeLogin(loginWindow);
         QPointer<TFMain> second = qobject_cast<TFMain *>(windows.mainWindowLink().current());
         ASSERT_FALSE(second.isNull());
         EXPECT_NE(second.data(), first.data());
@@ -153,10 +146,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
         EXPECT_EQ(ended, 0);
 
         test::resetFtpWork();
-        delete windows.mainWindowLink().current();
-        windows.mainWindowLink().setCurrent(nullptr);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFSplash *>(w)) delete w;
+        test::closeProgramWindows(windows.mainWindowLink());
     }
     ui::setEndProgramHook({});
     ui::setExceptionHandler({});

@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
 #include "support/FtpWorkWait.h"
+#include "support/ProgramWindows.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -72,9 +73,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     windows.installWiring(login);
     windows.createStartupWindows();
     login.show();
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
-    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+    test::typeLogin(login);
     auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
@@ -128,11 +127,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     EXPECT_EQ(ended, 0);
 
     test::resetFtpWork();
-    delete windows.mainWindowLink().current();
-    windows.mainWindowLink().setCurrent(nullptr);
-    // A login's splash ends itself after its two seconds; a case ends sooner.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<TFSplash *>(w)) delete w;
+    test::closeProgramWindows(windows.mainWindowLink());
     ui::setEndProgramHook({});
     TFUsuarios::setScreenSizeSourceForTests({});
 }

@@ -14,6 +14,7 @@
 #include "core/ui/TFUsuarios.h"
 #include "platform/ui/Dialogs.h"
 #include "support/Controls.h"
+#include "support/ProgramWindows.h"
 #include "support/TestSupport.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
@@ -42,11 +43,7 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     }
     void TearDown() override {
-        delete windows.mainWindowLink().current();
-        windows.mainWindowLink().setCurrent(nullptr);
-        // A login's splash ends itself after its two seconds; a case ends sooner.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFSplash *>(w)) delete w;
+        test::closeProgramWindows(windows.mainWindowLink());
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
@@ -73,9 +70,7 @@ TEST_F(ProgramTest, LoginOpensMainWindowCaptionedWithTheUser) {
         EXPECT_TRUE(w && !w->isVisible());
     EXPECT_FALSE(windows.optionsWindow()->isVisible());
     login.show();
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
-    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+    test::typeLogin(login);
     ASSERT_EQ(ended, 0);
     auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
@@ -97,9 +92,7 @@ TEST_F(ProgramTest, TableCommandOpensNumberedEditorWindows) {
     TFUsuarios login(windows.mainWindowLink());
     windows.installWiring(login);
     login.show();
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
-    QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
-    QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+    test::typeLogin(login);
     auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "Ver1")->trigger();

@@ -18,6 +18,7 @@
 #include "support/Controls.h"
 #include "support/EventWait.h"
 #include "support/HeldFile.h"
+#include "support/ProgramWindows.h"
 #include "support/TestSupport.h"
 #include "traffic/TrfFile.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
@@ -58,18 +59,13 @@ protected:
         TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     }
     void TearDown() override {
-        delete windows.mainWindowLink().current();
-        windows.mainWindowLink().setCurrent(nullptr);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFSplash *>(w)) delete w;
+        test::closeProgramWindows(windows.mainWindowLink());
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
     // Types the user and password into the login window and clicks "Aceptar".
     TFMain *signIn(TFUsuarios &login) {
-        QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
-        QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
-        QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+        test::typeLogin(login);
         return qobject_cast<TFMain *>(windows.mainWindowLink().current());
     }
     // The windows that show, but the main window and the login's splash.

@@ -22,6 +22,7 @@
 #include "platform/ui/Dialogs.h"
 #include "ratetables/ui/TfTablas.h"
 #include "support/Controls.h"
+#include "support/ProgramWindows.h"
 #include "support/TestSupport.h"
 #include "traffic/ui/TFFiltroTrafico1.h"
 #include "traffic/ui/TFLog.h"
@@ -209,11 +210,7 @@ protected:
         env.writeFile("work/LOC01/DATO.TCP", encodeClientRecord(client));
     }
     void TearDown() override {
-        delete windows.mainWindowLink().current();
-        windows.mainWindowLink().setCurrent(nullptr);
-        // A login's splash ends itself after its two seconds; a case ends sooner.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFSplash *>(w)) delete w;
+        test::closeProgramWindows(windows.mainWindowLink());
         ui::setEndProgramHook({});
         TFUsuarios::setScreenSizeSourceForTests({});
     }
@@ -237,9 +234,7 @@ protected:
     }
     // Signs in as the master user through the login window's controls.
     TFMain *signIn(TFUsuarios &login) {
-        QTest::keyClicks(test::control<QLineEdit>(&login, "txtNombre"), "MAESTRA");
-        QTest::keyClicks(test::control<QLineEdit>(&login, "txtPassword"), "907");
-        QTest::mouseClick(test::control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+        test::typeLogin(login);
         settle();
         return qobject_cast<TFMain *>(windows.mainWindowLink().current());
     }
