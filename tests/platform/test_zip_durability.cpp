@@ -64,6 +64,11 @@ int flushesOfExtraction(const QString &archive, const QString &target, bool each
     env.insert(kChildArchive, archive);
     env.insert(kChildTarget, target);
     env.insert(kChildEach, each ? QStringLiteral("1") : QStringLiteral("0"));
+    // LeakSanitizer cannot run under ptrace: a sanitized build's traced copy
+    // would end in its fatal error instead of its result.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                      QStringLiteral("trace=fsync,fdatasync,syncfs,sync,sync_file_range"), QStringLiteral("-o"), log,
