@@ -22,23 +22,34 @@ ReadOnlyFile &ReadOnlyFile::operator=(ReadOnlyFile &&other) noexcept {
     return *this;
 }
 
-bool ReadOnlyFile::open(const QString &path) {
+bool ReadOnlyFile::open(const QString &path) { return openAs(path, false); }
+
+bool ReadOnlyFile::openRegular(const QString &path) { return openAs(path, true); }
+
+bool ReadOnlyFile::openAs(const QString &path, bool regularOnly) {
     close();
     path_ = path;
     error_.clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    notRegular_ = false;
+    // Without O_NONBLOCK the open of a pipe waits for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
     if (fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        const int err = errno;
+        notRegular_ = err == ENOENT || err == ENOTDIR || err == ENXIO;
+        error_ = QString::fromLocal8Bit(std::strerror(err));
         return false;
     }
     struct stat st {};
     // Like any file open, a folder cannot be read as a file.
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+        const int err = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        notRegular_ = statted;
         error_ = QString::fromLocal8Bit(std::strerror(err));
         ::close(fd);
         return false;
     }
+    // O_NONBLOCK stays: it changes nothing in the reads of a regular file.
     fd_ = fd;
     size_ = st.st_size;
     return true;

@@ -18,6 +18,11 @@ public:
 
     // False when path cannot be opened or is a folder; errorString() says why.
     bool open(const QString &path);
+    // Like open, for a regular file only: a pipe or device of that name is
+    // neither waited on nor taken. notRegular() then tells a path that names
+    // no regular file (absent, a folder, a pipe) from one that failed to open.
+    bool openRegular(const QString &path);
+    bool notRegular() const { return notRegular_; }
     bool isOpen() const { return fd_ >= 0; }
     const QString &fileName() const { return path_; }
     qint64 size() const { return size_; }  // as found when opened
@@ -27,7 +32,10 @@ public:
     void close();
 
 private:
+    bool openAs(const QString &path, bool regularOnly);
+
     int fd_ = -1;
+    bool notRegular_ = false;
     qint64 size_ = 0;
     QString path_;
     QString error_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
@@ -244,4 +245,18 @@ TEST(ReadOnlyFile, ReadsAFileToItsEndAndRefusesWhatIsNoFile) {
         EXPECT_FALSE(bad.isOpen());
         EXPECT_FALSE(bad.errorString().isEmpty()) << qPrintable(name);
     }
+
+    // A regular file only: a pipe is refused at once, not waited on, and
+    // told apart from a file that is there but cannot be opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(env.path("pipe")).constData(), 0600), 0);
+    for (const QString &name : {QStringLiteral("missing.bin"), QStringLiteral("folder"), QStringLiteral("pipe")}) {
+        ReadOnlyFile bad;
+        EXPECT_FALSE(bad.openRegular(env.path(name))) << qPrintable(name);
+        EXPECT_TRUE(bad.notRegular()) << qPrintable(name);
+        EXPECT_FALSE(bad.isOpen());
+    }
+    ReadOnlyFile regular;
+    ASSERT_TRUE(regular.openRegular(env.path("data.bin")));
+    EXPECT_EQ(regular.read(block, 3), 3);
+    EXPECT_EQ(QByteArray(block, 3), "aaa");
 }

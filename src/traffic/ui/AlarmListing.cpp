@@ -1,6 +1,6 @@
 #include "traffic/ui/AlarmListing.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <optional>
 
 #include "clients/ClientFolders.h"
@@ -46,11 +46,15 @@ double number(const QString &text) {
 }
 
 // Up to size bytes from the start of path, in one open, status and read;
-// false when the file cannot be opened or is shorter (the caller then takes
-// the general reader, which reports the error as it always has).
-bool readLeading(const QString &path, char *data, qint64 size) {
+// false when path names no regular file (absent set) or cannot be read that
+// far (the caller then takes the general reader, which reports the error as
+// it always has).
+bool readLeading(const QString &path, char *data, qint64 size, bool *absent = nullptr) {
     ReadOnlyFile f;
-    if (!f.open(path)) return false;
+    if (!f.openRegular(path)) {
+        if (absent) *absent = f.notRegular();
+        return false;
+    }
     qint64 got = 0;
     while (got < size) {
         const qint64 n = f.read(data + got, size - got);
@@ -94,33 +98,61 @@ RowFields rowFields(const ClientRecord &rec) {
     return {rec.Office, rec.Denomination, rec.Address1, rec.Locality1, rec.Jurisdiction1, rec.Postcode1, rec.Reported};
 }
 
-// The row fields of a client folder's record; nullopt when the folder holds
-// no DATO.TCP (no client). Throws FileError as readClientRecord does.
-std::optional<RowFields> clientRowFields(const QString &folder) {
-    const QString path = clientRecordPath(folder);
-    if (!QFileInfo(path).isFile()) return std::nullopt;
+// The row fields of the record at path, a client folder's DATO.TCP; nullopt
+// when path names no regular file (no client). Throws FileError as
+// readClientRecord does.
+std::optional<RowFields> recordRowFields(const QString &folder, const QString &path) {
     char raw[kClientRecordSize];
-    if (readLeading(path, raw, kClientRecordSize)) return rowFields(raw);
+    bool absent = path.isEmpty();
+    if (!absent && readLeading(path, raw, kClientRecordSize, &absent)) return rowFields(raw);
+    if (absent) return std::nullopt;
     return rowFields(readClientRecord(folder));
 }
 
-// The key (YYYYMMDDhhmmss) of the newest traffic file or archive of a client
-// folder, empty when it has none: one pass over the names, the traffic ones
-// compared in place, only the newest made a key.
-QString newestTrafficKey(const QString &folder) {
-    const auto isExt = [](QByteArrayView ext, const char *kind) {
-        for (int i = 0; i < 3; ++i) {
-            const char c = ext[i] >= 'a' && ext[i] <= 'z' ? char(ext[i] - 'a' + 'A') : ext[i];
-            if (c != kind[i]) return false;
-        }
+// What the days listing needs of a client folder, from one read of it: the
+// key (YYYYMMDDhhmmss) of the newest traffic file or archive, empty when it
+// has none, and the record's path, empty when the folder holds no DATO.TCP.
+struct FolderScan {
+    QString newestKey;
+    QString recordPath;
+};
+
+FolderScan scanClientFolder(const QString &folder) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const auto isExt = [&](QByteArrayView ext, const char *kind) {
+        for (int i = 0; i < 3; ++i)
+            if (upper(ext[i]) != kind[i]) return false;
         return true;
     };
+    static constexpr char kRecord[] = "DATO.TCP";
+    QByteArray exactRecord, otherRecord;
+    int otherSpellings = 0;
     const QStringList names = listFileNames(folder, [&](QByteArrayView raw) {
+        if (raw.size() == 8) {
+            bool same = true;
+            for (int i = 0; i < 8 && same; ++i) same = upper(raw[i]) == kRecord[i];
+            if (same) {
+                if (raw == QByteArrayView(kRecord))
+                    exactRecord = raw.toByteArray();
+                else if (++otherSpellings == 1)
+                    otherRecord = raw.toByteArray();
+            }
+            return false;
+        }
         if (raw.size() != 18 || raw[14] != '.') return false;
         for (int i = 0; i < 14; ++i)
             if (raw[i] < '0' || raw[i] > '9') return false;
         return isExt(raw.sliced(15), "TRF") || isExt(raw.sliced(15), "DAZ");
     });
+    FolderScan out;
+    // The record the rest of the program reads: the exact spelling first, a
+    // single other spelling as found; among several others, the lookup's choice.
+    if (!exactRecord.isEmpty())
+        out.recordPath = withTrailingSlash(folder) + QLatin1String(kRecord);
+    else if (otherSpellings == 1)
+        out.recordPath = withTrailingSlash(folder) + QFile::decodeName(otherRecord);
+    else if (otherSpellings > 1)
+        out.recordPath = clientRecordPath(folder);
     // Names are DDMMYYYYhhmmss: the key reads year, month, day, then the time.
     static constexpr int kKeyOrder[14] = {4, 5, 6, 7, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13};
     const QString *newest = nullptr;
@@ -135,7 +167,8 @@ QString newestTrafficKey(const QString &folder) {
             break;
         }
     }
-    return newest ? trafficKey(*newest) : QString();
+    if (newest) out.newestKey = trafficKey(*newest);
+    return out;
 }
 
 // Offices with an entry in the working folder that is no folder yet is
@@ -159,7 +192,7 @@ QString moneySetting(const QString &key, int word, int n, const ClientFolderEntr
         const QString path = resolveNoCase(c.path, kClientSettingsFileName);
         char head[(34 + 2) * 4];
         const qint64 need = qint64(word + 2) * 4;
-        if (need <= qint64(sizeof head) && QFileInfo(path).isFile() && readLeading(path, head, need)) {
+        if (need <= qint64(sizeof head) && readLeading(path, head, need)) {
             const QByteArray words = QByteArray::fromRawData(head + word * 4, 8);
             return MoneyText(joinMoney(qint32(getLe32(words, 0)), qint32(getLe32(words, 4))));
         }
@@ -200,12 +233,14 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
     for (const ClientFolderEntry &c : clientFolders(work)) {
         const int n = c.office;
         const QString &folder = c.path;
-        const std::optional<RowFields> rec = clientRowFields(folder);
-        if (!rec) continue;
-        out.anyClient = true;
         if (kind == AlarmKind::Days) {
+            // One read of the folder finds both the record and the newest traffic.
+            const FolderScan scan = scanClientFolder(folder);
+            const std::optional<RowFields> rec = recordRowFields(folder, scan.recordPath);
+            if (!rec) continue;
+            out.anyClient = true;
             out.titles = kDayTitles;
-            const QString newest = newestTrafficKey(folder);
+            const QString &newest = scan.newestKey;
             QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
             bool listed = last.isEmpty();
             if (listed) {
@@ -234,6 +269,9 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
             }
             continue;
         }
+        const std::optional<RowFields> rec = recordRowFields(folder, clientRecordPath(folder));
+        if (!rec) continue;
+        out.anyClient = true;
         out.titles = balanceTitles(kind);
         const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c, otherEntries[size_t(n)]));
         const double value = number(amount);

@@ -2,6 +2,7 @@
 // folder, the days-without-report alarm listing with its save and history,
 // and the activity-log viewer over entries appended to Log.dat.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -588,6 +590,48 @@ TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
     EXPECT_EQ(minimum.rows[0][2], "0.000");
     EXPECT_EQ(minimum.rows[1][2], "0");
     EXPECT_EQ(minimum.rows[2][2], "-0.250");
+}
+
+// Every listing reads the record the rest of the program reads, whatever
+// its spelling; a folder or a pipe of that name is no client and never
+// waited on.
+TEST(AlarmListing, EachListingReadsTheRecordTheProgramReads) {
+    test::TempEnv env;
+    const auto record = [&](const QString &folder, const QString &name, int office, const QString &denomination) {
+        QTemporaryDir scratch;
+        ClientRecord rec = BlankClientRecord(office);
+        rec.Denomination = denomination;
+        writeClientRecord(scratch.path(), rec);
+        QDir().mkpath(env.workingFolder() + folder);
+        ASSERT_TRUE(QFile::copy(scratch.path() + "/DATO.TCP", env.workingFolder() + folder + "/" + name));
+    };
+    record("LOC01", "dato.tcp", 1, "minúsculas");
+    record("LOC02", "Dato.Tcp", 2, "otra");
+    record("LOC02", "DATO.TCP", 2, "exacta");
+    record("LOC03", "Dato.tcp", 3, "una");
+    record("LOC03", "dato.TCP", 3, "otra");
+    QDir().mkpath(env.workingFolder() + "LOC04/DATO.TCP");
+    QDir().mkpath(env.workingFolder() + "LOC05");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(env.workingFolder() + "LOC05/DATO.TCP").constData(), 0600), 0);
+    record("LOC06", "DATO.TCP", 6, "normal");
+
+    const QList<int> clients{1, 2, 3, 6};
+    for (const traffic::AlarmKind kind :
+         {traffic::AlarmKind::Days, traffic::AlarmKind::MinimumBalance, traffic::AlarmKind::BalanceChange}) {
+        const traffic::AlarmListing l =
+            traffic::buildAlarmListing(kind, kind == traffic::AlarmKind::BalanceChange ? "0" : "1", QDate(2026, 3, 1));
+        if (kind == traffic::AlarmKind::BalanceChange) {
+            EXPECT_TRUE(l.anyClient);
+            continue;  // no client has an amount to update
+        }
+        ASSERT_EQ(l.folders, clients) << int(kind);
+        const int denomination = kind == traffic::AlarmKind::Days ? 2 : 3;
+        for (int i = 0; i < clients.size(); ++i) {
+            const QString folder =
+                env.workingFolder() + QStringLiteral("LOC%1").arg(clients[i], 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(l.rows[i][denomination], readClientRecord(folder).Denomination) << int(kind) << " " << clients[i];
+        }
+    }
 }
 
 TEST(AlarmReportsWindow, PrintWithoutThePrintProgramSaysSoAndLeavesTheGrid) {
