@@ -5,15 +5,17 @@
 
 namespace yarvo::comm {
 
-bool dialUpStep(Dialer &dialer, const DialChoice &choice) {
+bool dialUpStep(Dialer &dialer, const DialChoice &choice, const std::function<bool()> &stopped) {
     if (!choice.dialUp || dialer.isConnected()) return true;
     if (choice.entry.isEmpty()) return false;
     dialer.setEntryName(choice.entry);
     // Called on the FTP work's thread: dial() blocks it until the link is up.
-    if (!dialer.dial()) throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
+    if (!dialer.dial(stopped)) throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
     return true;
 }
 
-bool standardDialUpStep() { return dialUpStep(optionsDialer(), readDialChoice()); }
+bool standardDialUpStep(const std::function<bool()> &stopped) {
+    return dialUpStep(optionsDialer(), readDialChoice(), stopped);
+}
 
 }  // namespace yarvo::comm

@@ -27,7 +27,7 @@ FtpLink::FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks)
     : ftp1_(ftp1), ftp2_(ftp2), hooks_(std::move(hooks)) {
     if (!hooks_.noConnection) hooks_.noConnection = [] { return noConnectionChosen(); };
     if (!hooks_.account) hooks_.account = [] { return resolveFtpAccount(); };
-    if (!hooks_.dialUp) hooks_.dialUp = [] { return standardDialUpStep(); };
+    if (!hooks_.dialUp) hooks_.dialUp = [this] { return standardDialUpStep([this] { return AbortRequested.load(); }); };
     wire(0);
     wire(1);
 }

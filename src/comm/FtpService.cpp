@@ -72,7 +72,8 @@ void FtpService::restoreHooks() {
         if (!jobAccount_) jobAccount_ = resolveFtpAccount();
         return *jobAccount_;
     };
-    h.dialUp = [] { return standardDialUpStep(); };
+    // "Desconectar" ends a dial and the wait for its link.
+    h.dialUp = [this] { return standardDialUpStep([this] { return link_->AbortRequested.load(); }); };
     link_->hooks() = std::move(h);
     link_->rewire();
     ftp1_->setOptions(options_);

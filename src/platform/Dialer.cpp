@@ -52,7 +52,7 @@ bool Dialer::isConnected() const {
     return false;
 }
 
-bool Dialer::dial() {
+bool Dialer::dial(const std::function<bool()> &stopped) {
     error_.clear();
     if (!isBareEntryName(entry_) || !QFileInfo(entryPath(entry_)).isFile()) {
         error_ = QStringLiteral("La conexión [%1] no existe").arg(entry_);
@@ -60,16 +60,23 @@ bool Dialer::dial() {
     }
     if (share_ && isConnected()) return true;
     dialing_ = true;
-    const int rc = runDialCommand();
+    const auto stoppedText = [this] { return QStringLiteral("Se detuvo el marcado de [%1]").arg(entry_); };
+    const int rc = runDialCommand(stopped);
     if (rc != 0) {
         dialing_ = false;
-        error_ = rc < 0 ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
-                        : QStringLiteral("%1 %2 terminó con el código %3").arg(command_, entry_).arg(rc);
+        error_ = rc == kStopped ? stoppedText()
+                 : rc < 0       ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
+                                : QStringLiteral("%1 %2 terminó con el código %3").arg(command_, entry_).arg(rc);
         return false;
     }
     QElapsedTimer waited;
     waited.start();
     while (!isConnected()) {
+        if (stopped && stopped()) {
+            dialing_ = false;
+            error_ = stoppedText();
+            return false;
+        }
         if (waited.elapsed() >= timeoutMs_) {
             dialing_ = false;
             error_ = QStringLiteral("No se estableció el enlace de [%1]").arg(entry_);
@@ -81,7 +88,7 @@ bool Dialer::dial() {
     return true;
 }
 
-int Dialer::runDialCommand() const {
+int Dialer::runDialCommand(const std::function<bool()> &stopped) const {
     // Blocking on purpose: the dial runs on the FTP work's own thread, and a
     // wait that ran events there (or on the window thread) would run other
     // commands inside it.
@@ -89,10 +96,16 @@ int Dialer::runDialCommand() const {
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(command_, {entry_});
     if (!p.waitForStarted(10000)) return -1;
-    if (!p.waitForFinished(std::max(timeoutMs_, 1))) {
-        p.kill();
-        p.waitForFinished(1000);
-        return -1;
+    // In short slices, so that a stop is seen within moments.
+    QElapsedTimer waited;
+    waited.start();
+    while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning) {
+        const bool stop = stopped && stopped();
+        if (stop || waited.elapsed() >= std::max(timeoutMs_, 1)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return stop ? kStopped : -1;
+        }
     }
     if (p.exitStatus() != QProcess::NormalExit) return -1;
     return p.exitCode();

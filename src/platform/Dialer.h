@@ -5,6 +5,7 @@
 // events: dialling belongs to the FTP work, off the window thread.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace yarvo {
 
@@ -33,8 +34,9 @@ public:
     bool isConnected() const;
     bool isDialing() const { return dialing_; }
     // Dials the entry name; true once the link is up (within the time-out). On failure errorText()
-    // says why. The entry must be a bare name listed in the phonebook.
-    bool dial();
+    // says why. The entry must be a bare name listed in the phonebook. stopped, when given, is
+    // asked every moment: once it is true the dial command is ended and the wait given up.
+    bool dial(const std::function<bool()> &stopped = {});
     const QString &errorText() const { return error_; }
     // Creates an empty entry file; throws DialError for a name that is not a
     // bare file name or a file that cannot be created.
@@ -44,8 +46,10 @@ public:
     static bool isBareEntryName(const QString &name);
 
 private:
-    // Runs the dial command; its exit code, -1 when it could not be run, crashed or hung.
-    int runDialCommand() const;
+    // Runs the dial command; its exit code, -1 when it could not be run, crashed or hung,
+    // kStopped when stopped became true first.
+    static constexpr int kStopped = -2;
+    int runDialCommand(const std::function<bool()> &stopped) const;
 
     QString phonebook_;
     QString command_;

@@ -53,4 +53,25 @@ TEST_F(DialUpStepTest, DialsOnlyWhenChosenAndDown) {
     EXPECT_TRUE(comm::dialUpStep(dialer, {QStringLiteral("central"), true}));
 }
 
+// "Desconectar" during a dial: a dial command that never ends, or a link
+// that never comes up, is given up as soon as the stop is seen, whatever
+// the time-out.
+TEST_F(DialUpStepTest, AStopEndsTheDialAndTheWaitForTheLink) {
+    dialer.setTimeoutMs(24 * 3600 * 1000);
+    env.writeFile("pon-hangs", "#!/bin/sh\nexec sleep 100000\n");
+    QFile::setPermissions(env.path("pon-hangs"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char *command : {"pon-hangs", "/bin/true"}) {
+        dialer.setCommand(QString(command).startsWith('/') ? QString(command) : env.path(command));
+        int asked = 0;
+        try {
+            comm::dialUpStep(dialer, {QStringLiteral("central"), true}, [&] { return ++asked >= 3; });
+            FAIL() << command << ": a stopped dial must raise";
+        } catch (const DialError &e) {
+            EXPECT_EQ(e.message(), "Error en conexión YarvoDial: Se detuvo el marcado de [central]") << command;
+        }
+        EXPECT_EQ(asked, 3) << command;
+        EXPECT_FALSE(dialer.isDialing());
+    }
+}
+
 }  // namespace
