@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
 #include <optional>
 
 using namespace yarvo;
@@ -145,6 +147,24 @@ TEST(FileUtils, RunAndWaitTellsTheEndThroughTheEventLoopAndBeeps) {
     EXPECT_EQ(*code, -1);
     EXPECT_EQ(beeps, 1);
     setBeepHook({});
+}
+
+// A program still running when the program ends (a viewer, the
+// telesupervision program in a call) runs on: the end of the program takes
+// only what followed it.
+TEST(FileUtils, AProgramStillRunningAtTheEndRunsOn) {
+    test::TempEnv env;
+    const QString pidFile = env.path("pid");
+    RunAndWait("/bin/sh", {"-c", "echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\" && exec sleep 100000", pidFile}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(pidFile); }));
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(pid, 0);
+    // What the end of the program does to the processes it follows.
+    for (QProcess *p : QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) delete p;
+    EXPECT_EQ(::kill(pid, 0), 0) << "the program was killed with the program";
+    ::kill(pid, SIGKILL);
 }
 
 TEST(FileUtils, DeleteFolderToRecycleBin) {
