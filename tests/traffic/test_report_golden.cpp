@@ -98,7 +98,8 @@ void writeFolders(const test::TempEnv &env, TrafficKind kind) {
     Lcg r{kind == TrafficKind::Trf ? 7u : 11u};
     const bool trf = kind == TrafficKind::Trf;
     const char *ext = trf ? ".TRF" : ".TRB";
-    env.writeFile("work/loc03/ANI.TXT", "4441111\r\n\r\n55 Pe\xF1" "a 3\r\n");
+    env.writeFile("work/loc03/ANI.TXT", "4441111\r\n\r\n55 Pe\xF1"
+                                        "a 3\r\n");
     const struct {
         const char *folder, *stamp;
         int day, count;
@@ -139,7 +140,8 @@ TEST(TrafficReportGolden, DetailReportsKeepTheirBytes) {
         RateFilterLists filter;
         for (int i = 0; i < kCallTypeCount; ++i)
             filter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
-        filter[1] << "555" << "001";  // a code Local claims first
+        filter[1] << "555"
+                  << "001";  // a code Local claims first
         ReportCriteria c = test::juneReportCriteria(env, g.kind, filter);
         c.separator = g.separator;
         c.phonePrefix = g.prefix;
