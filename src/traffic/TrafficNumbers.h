@@ -93,7 +93,7 @@ public:
         shortText(s, int(e - s), width);
     }
     // Two numbers' digits one after the other.
-    void joinedNumbers(quint64 first, quint64 second, int width) {
+    void joinedNumbers(quint16 first, quint16 second, int width) {
         char tmp[kTmp];
         char *const e = tmp + kTmpEnd;
         char *s = digitsBefore(digitsBefore(e, second), first);

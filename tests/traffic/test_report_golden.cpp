@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "support/TestSupport.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficNumbers.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
 #include "traffic/TrfFile.h"
@@ -161,11 +163,71 @@ TEST(TrafficReportGolden, DetailReportsKeepTheirBytes) {
         ASSERT_TRUE(want.open(QIODevice::ReadOnly)) << qPrintable(want.fileName());
         if (got != want.readAll()) {
             // Kept beside the build for a look with diff.
-            const QString kept = QDir::currentPath() + "/" + g.golden;
+            const QString kept = QStringLiteral(YARVO_BINARY_DIR "/") + g.golden;
             QFile out(kept);
             if (out.open(QIODevice::WriteOnly)) out.write(got);
             ADD_FAILURE() << "report differs from " << qPrintable(want.fileName()) << "; written to "
                           << qPrintable(kept);
+        }
+    }
+}
+
+// Fields written in place read as the renderings of the totals lines, also
+// at the 64-bit limits and when a text is longer than its column.
+TEST(TrafficReportGolden, FieldsWrittenInPlaceMatchTheLineRenderings) {
+    const qint64 values[] = {0,
+                             5,
+                             -5,
+                             99,
+                             100,
+                             -123,
+                             4705,
+                             -99999,
+                             123456789,
+                             1000000000,
+                             -1000000007,
+                             qint64(1) << 53,
+                             std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min()};
+    for (const QByteArray &sep : {QByteArray(";"), QByteArray(), QByteArray("|~|")}) {
+        for (const int width : {1, 4, 15, 30}) {
+            QByteArray want;
+            char buf[64];
+            for (const qint64 v : values) {
+                for (const int decimals : {2, 3}) {
+                    appendRightAligned(want, buf, formatAmount(buf, v, decimals), width);
+                    want += sep;
+                }
+                appendRightAligned(want, buf, formatInteger(buf, v), width);
+                want += sep;
+            }
+            const quint16 tickets[][2] = {{0, 0}, {1, 23}, {65535, 65535}};
+            for (const auto &t : tickets) {
+                int n = formatInteger(buf, t[0]);
+                n += formatInteger(buf + n, t[1]);
+                appendRightAligned(want, buf, n, width);
+                want += sep;
+            }
+            for (const unsigned cabin : {1u, 9u, 30u}) {
+                appendRightAligned(want, buf, formatZeroPadded(buf, cabin, 2), width);
+                want += sep;
+            }
+            const QByteArray text(40, 'x');
+            appendRightAligned(want, text.constData(), text.size(), width);
+            want += sep;
+
+            QByteArray room(int(want.size()) + FieldWriter::kSlack, '\0');
+            FieldWriter w(room.data(), sep);
+            for (const qint64 v : values) {
+                w.amount(v, 2, width);
+                w.amount(v, 3, width);
+                w.number(v, width);
+            }
+            for (const auto &t : tickets) w.joinedNumbers(t[0], t[1], width);
+            for (const unsigned cabin : {1u, 9u, 30u}) w.twoDigits(cabin, width);
+            w.text(text.constData(), text.size(), width);
+            EXPECT_EQ(QByteArray(room.constData(), w.end() - room.constData()), want)
+                << "width " << width << " separator " << sep.constData();
         }
     }
 }
