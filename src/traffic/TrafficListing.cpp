@@ -282,17 +282,9 @@ qint32 be32(const unsigned char *p) {
     return qint32(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
 }
 
-// The dialled digits of a call record: each nibble from offset 28 on, 15 adding nothing.
+// The dialled digits of a call record: its bytes from offset 28 on.
 int trbDialled(const unsigned char *record, int size, char *out) {
-    int n = 0;
-    for (int i = 28; i < size; ++i) {
-        for (int nib : {record[i] >> 4, record[i] & 0x0F}) {
-            if (nib == 15) continue;
-            if (nib >= 10) out[n++] = '1', nib -= 10;
-            out[n++] = char('0' + nib);
-        }
-    }
-    return n;
+    return size > 28 ? dialledText(record + 28, size - 28, out) : 0;
 }
 
 }  // namespace
