@@ -97,13 +97,23 @@ void ReportTextFile::makeRoom(qsizetype max) {
 
 void ReportTextFile::flush() {
     if (used_ == 0) return;
-    if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, file_.errorString()));
     const qsizetype size = used_;
     used_ = 0;
-    if (file_.write(buffer_.get(), size) != size)
-        throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, file_.errorString()));
-    for (AtomicFile *copy : copies_) copy->write(buffer_.get(), size);
+    try {
+        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, file_.errorString()));
+        // A short write is followed by one for the rest, which fails with the reason.
+        for (qint64 done = 0; done < size;) {
+            const qint64 wrote = file_.write(buffer_.get() + done, size - done);
+            if (wrote <= 0)
+                throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, file_.errorString()));
+            done += wrote;
+        }
+        for (AtomicFile *copy : copies_) copy->write(buffer_.get(), size);
+    } catch (const FileError &) {
+        failed_ = true;
+        throw;
+    }
 }
 
 }  // namespace yarvo

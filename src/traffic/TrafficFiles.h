@@ -78,6 +78,8 @@ public:
     // Every block written to this file from now on goes to copy as well.
     void copyTo(AtomicFile *copy) { copies_.push_back(copy); }
     void flush();  // throws FileError
+    // A write of this file or of a copy failed: what follows would lack a block.
+    bool failed() const { return failed_; }
 
 private:
     static constexpr qsizetype kFlushSize = 1 << 16;
@@ -89,6 +91,7 @@ private:
     qsizetype capacity_ = 0;
     qsizetype used_ = 0;
     std::vector<AtomicFile *> copies_;
+    bool failed_ = false;
 };
 
 }  // namespace yarvo

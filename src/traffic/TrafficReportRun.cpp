@@ -348,6 +348,9 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                     }
                     ++result.filesListed;
                 } catch (const FileError &) {
+                    // A traffic file that cannot be read is reported in the
+                    // report; a report that cannot be written ends the run.
+                    if (out1.failed()) throw;
                     problem(name());
                 }
             }
