@@ -6,6 +6,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <sys/resource.h>
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -343,21 +344,31 @@ TEST(TrafficReportRun, TheTargetIsReplacedOnlyByAFinishedReport) {
 }
 
 // A detailed report that does not fit on the disk ends the run with the
-// reason, naming the file that could not be written; it is neither reported
-// as an unreadable traffic file nor finished with a block missing.
+// reason, naming the file that could not be written, also when the disk has
+// room again for what follows: the failed write is neither taken for an
+// unreadable traffic file nor left as a block missing from the report.
 TEST(TrafficReportRun, AReportThatDoesNotFitFailsAndKeepsTheOldTarget) {
     test::TempEnv env;
     QByteArray calls;
     for (int i = 0; i < 3000; ++i) calls += trfCall(1, 1, 13);
     env.writeFile("work/LOC01/13062003000000.TRF", calls);
+    env.writeFile("work/LOC02/13062003000000.TRF", trfCall(2, 1, 14));
     env.writeFile("informe.TXT", "kept");
     ReportCriteria c = criteria(env, TrafficKind::Trf);
-    c.offices = {{"S", "1", "Uno"}};
-    const ChildOutcome r = runWithFileSizeLimit(200000, [&] {
+    c.offices = {{"S", "1", "Uno"}, {"S", "2", "Dos"}};
+    const qint64 room = qint64(1) << 30;
+    const ChildOutcome r = runWithFileSizeLimit(room, [&] {
+        // The disk is full while the first office is read, and has room again for the second.
+        ReportHooks hooks;
+        hooks.officeStatus = [&](const QString &status) {
+            const rlimit limit{rlim_t(status.endsWith('1') ? 200000 : room), rlim_t(room)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
         TrafficReportUnit unit(listingFilterOf(c));
         BiffSheetWriter sheet;
-        const ReportRunResult done = runTrafficReport(c, env.path("informe.TXT"), env.programFolder(), sheet, unit);
-        return done.problems.isEmpty() ? QString() : "problems: " + done.problems.join(' ');
+        const ReportRunResult done =
+            runTrafficReport(c, env.path("informe.TXT"), env.programFolder(), sheet, unit, hooks);
+        return "finished, problems: " + done.problems.join(' ');
     });
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.error.toStdString(),
