@@ -30,7 +30,7 @@ void field(QByteArray &line, const QByteArray &text, int width, const QByteArray
 QString fileKeyOf(const QString &path) { return trafficKey(path.right(kTrafficNameLength)); }
 
 // The date field of a TRF detail line, DD/MM/YYYY hh:mm:ss for a sound
-// date; other values written as they are, each padded to two digits.
+// date; odd values in the same order, each but the year padded to two digits.
 int trfDetailDate(const TrfRecord &r, char *out) {
     if (r.day < 100 && r.month < 100 && r.year >= 1000 && r.year <= 9999 && r.hour < 100 && r.minute < 100 &&
         r.second < 100) {
