@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
 #include "clients/TrafficFileName.h"
 #include "platform/Cp1252.h"
@@ -67,6 +68,9 @@ OpenedTrafficFile OpenedTrafficFile::open(const QString &path) {
 
 void AppendLine(const QString &text, const QString &fileName) { appendToFile(fileName, toCp1252(text) + "\r\n"); }
 
+ReportTextFile::ReportTextFile(QString path)
+    : path_(std::move(path)), file_(path_), buffer_(new char[kFlushSize + 16384]), capacity_(kFlushSize + 16384) {}
+
 ReportTextFile::~ReportTextFile() {
     try {
         flush();
@@ -78,19 +82,38 @@ ReportTextFile::~ReportTextFile() {
 void ReportTextFile::appendLine(const QString &text) { appendBytes(toCp1252(text)); }
 
 void ReportTextFile::appendBytes(const QByteArray &line) {
-    pending_ += line;
-    endLine();
+    char *at = lineRoom(line.size());
+    std::memcpy(at, line.constData(), size_t(line.size()));
+    lineDone(at + line.size());
+}
+
+void ReportTextFile::makeRoom(qsizetype max) {
+    flush();
+    if (capacity_ >= max + kLineSlack) return;
+    // A line longer than a block (a very long denomination): a buffer of its size.
+    capacity_ = max + kLineSlack;
+    buffer_.reset(new char[size_t(capacity_)]);
 }
 
 void ReportTextFile::flush() {
-    if (pending_.isEmpty()) return;
-    if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, file_.errorString()));
-    const qint64 wrote = file_.write(pending_);
-    // The buffer keeps its room for the next lines.
-    const qsizetype size = pending_.size();
-    pending_.resize(0);
-    if (wrote != size) throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, file_.errorString()));
+    if (used_ == 0) return;
+    const qsizetype size = used_;
+    used_ = 0;
+    try {
+        if (!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(path_, file_.errorString()));
+        // A short write is followed by one for the rest, which fails with the reason.
+        for (qint64 done = 0; done < size;) {
+            const qint64 wrote = file_.write(buffer_.get() + done, size - done);
+            if (wrote <= 0)
+                throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(path_, file_.errorString()));
+            done += wrote;
+        }
+        for (AtomicFile *copy : copies_) copy->write(buffer_.get(), size);
+    } catch (const FileError &) {
+        failed_ = true;
+        throw;
+    }
 }
 
 }  // namespace yarvo

@@ -6,7 +6,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
+#include "platform/Files.h"
 #include "platform/ReadOnlyFile.h"
 
 namespace yarvo {
@@ -53,9 +55,7 @@ void AppendLine(const QString &text, const QString &fileName);
 // the file by flush() or destruction, also when a run ends with an error.
 class ReportTextFile {
 public:
-    explicit ReportTextFile(QString path) : path_(std::move(path)), file_(path_) {
-        pending_.reserve(kFlushSize + 4096);
-    }
+    explicit ReportTextFile(QString path);
     ~ReportTextFile();
     ReportTextFile(const ReportTextFile &) = delete;
     ReportTextFile &operator=(const ReportTextFile &) = delete;
@@ -63,19 +63,35 @@ public:
     const QString &path() const { return path_; }
     void appendLine(const QString &text);      // converted to Windows-1252
     void appendBytes(const QByteArray &line);  // already Windows-1252, without CR LF
-    // A line built in place: append its text to pending(), then endLine().
-    QByteArray &pending() { return pending_; }
-    void endLine() {
-        pending_ += "\r\n";
-        if (pending_.size() >= kFlushSize) flush();
+    // A line built in place: room for at most max bytes and FieldWriter::kSlack
+    // more at the returned address; lineDone() with the end of the line ends it.
+    char *lineRoom(qsizetype max) {
+        if (capacity_ - used_ < max + kLineSlack) makeRoom(max);
+        return buffer_.get() + used_;
     }
+    void lineDone(char *end) {
+        end[0] = '\r';
+        end[1] = '\n';
+        used_ = end + 2 - buffer_.get();
+        if (used_ >= kFlushSize) flush();
+    }
+    // Every block written to this file from now on goes to copy as well.
+    void copyTo(AtomicFile *copy) { copies_.push_back(copy); }
     void flush();  // throws FileError
+    // A write of this file or of a copy failed: what follows would lack a block.
+    bool failed() const { return failed_; }
 
 private:
     static constexpr qsizetype kFlushSize = 1 << 16;
+    static constexpr qsizetype kLineSlack = 2 + 64;  // CR LF and the field writer's steps
+    void makeRoom(qsizetype max);
     QString path_;
     QFile file_;  // opened for appending at the first flush, kept open
-    QByteArray pending_;
+    std::unique_ptr<char[]> buffer_;
+    qsizetype capacity_ = 0;
+    qsizetype used_ = 0;
+    std::vector<AtomicFile *> copies_;
+    bool failed_ = false;
 };
 
 }  // namespace yarvo

@@ -1,5 +1,6 @@
 #include "traffic/TrafficListing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -27,6 +28,80 @@ void field(QByteArray &line, const QByteArray &text, int width, const QByteArray
 
 // The file key from the 18-character name at the end of a path.
 QString fileKeyOf(const QString &path) { return trafficKey(path.right(kTrafficNameLength)); }
+
+// The date field of a TRF detail line, DD/MM/YYYY hh:mm:ss for a sound
+// date; odd values in the same order, each but the year padded to two digits.
+int trfDetailDate(const TrfRecord &r, char *out) {
+    if (r.day < 100 && r.month < 100 && r.year >= 1000 && r.year <= 9999 && r.hour < 100 && r.minute < 100 &&
+        r.second < 100) {
+        std::memcpy(out, kDigitPairs + r.day * 2, 2);
+        out[2] = '/';
+        std::memcpy(out + 3, kDigitPairs + r.month * 2, 2);
+        out[5] = '/';
+        std::memcpy(out + 6, kDigitPairs + (r.year / 100) * 2, 2);
+        std::memcpy(out + 8, kDigitPairs + (r.year % 100) * 2, 2);
+        out[10] = ' ';
+        std::memcpy(out + 11, kDigitPairs + r.hour * 2, 2);
+        out[13] = ':';
+        std::memcpy(out + 14, kDigitPairs + r.minute * 2, 2);
+        out[16] = ':';
+        std::memcpy(out + 17, kDigitPairs + r.second * 2, 2);
+        return 19;
+    }
+    int d = formatZeroPadded(out, r.day, 2);
+    out[d++] = '/';
+    d += formatZeroPadded(out + d, r.month, 2);
+    out[d++] = '/';
+    d += formatInteger(out + d, r.year);
+    out[d++] = ' ';
+    d += formatZeroPadded(out + d, r.hour, 2);
+    out[d++] = ':';
+    d += formatZeroPadded(out + d, r.minute, 2);
+    out[d++] = ':';
+    d += formatZeroPadded(out + d, r.second, 2);
+    return d;
+}
+
+// The date field of a TRB detail line, DD/MM/YY hh:mm:ss, taken from the
+// characters of the call's key text YYMMDDhhmmss (each byte padded to two
+// digits, so a byte above 99 shifts the characters after it).
+int trbDetailDate(const unsigned char *call, char *out) {
+    const unsigned char *b = call + 12;  // year, month, day, hour, minute, second
+    if (b[0] < 100 && b[1] < 100 && b[2] < 100 && b[3] < 100 && b[4] < 100 && b[5] < 100) {
+        std::memcpy(out, kDigitPairs + b[2] * 2, 2);
+        out[2] = '/';
+        std::memcpy(out + 3, kDigitPairs + b[1] * 2, 2);
+        out[5] = '/';
+        std::memcpy(out + 6, kDigitPairs + b[0] * 2, 2);
+        out[8] = ' ';
+        std::memcpy(out + 9, kDigitPairs + b[3] * 2, 2);
+        out[11] = ':';
+        std::memcpy(out + 12, kDigitPairs + b[4] * 2, 2);
+        out[14] = ':';
+        std::memcpy(out + 15, kDigitPairs + b[5] * 2, 2);
+        return 17;
+    }
+    char key[24];
+    int k = 0;
+    for (int i = 0; i < 6; ++i) k += formatZeroPadded(key + k, b[i], 2);
+    auto mid = [&](int from, char *to) {
+        int n = 0;
+        for (int i = from; i < from + 2 && i < k; ++i) to[n++] = key[i];
+        return n;
+    };
+    int d = mid(4, out);
+    out[d++] = '/';
+    d += mid(2, out + d);
+    out[d++] = '/';
+    d += mid(0, out + d);
+    out[d++] = ' ';
+    d += mid(6, out + d);
+    out[d++] = ':';
+    d += mid(8, out + d);
+    out[d++] = ':';
+    d += mid(10, out + d);
+    return d;
+}
 
 }  // namespace
 
@@ -61,10 +136,12 @@ void TrafficReportUnit::beginOffice(const QStringList &cabinAniList) {
     LimpiarOficina();
     officePeriodFlag_ = -1;
     cabinAniList_ = cabinAniList;
+    aniMax_ = 0;
     for (int c = 1; c <= kCabinCount; ++c) {
         aniField_[c].clear();
         const QByteArray ani = aniOf(c);
         field(aniField_[c], ani, 30, separator_);
+        aniMax_ = std::max(aniMax_, aniField_[c].size());
     }
 }
 
@@ -130,10 +207,11 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
     const bool check = dateCheckOn(fileKey);
     officeStale_ = true;
     const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
+    // The longest line: the office, the cabin's line and thirteen fields of at
+    // most 40 characters (the dialled number) with their separators.
+    const qsizetype lineMax = head.size() + aniMax_ + 13 * (40 + separator_.size());
     const auto &types = callTypes();
     char digits[48];
-    char num[32];
-    auto put = [&](QByteArray &line, const char *text, int n, int width) { field(line, text, n, width, separator_); };
     if (!detail && prefix_.isEmpty() && !check) {
         // "Totales" without a prefix or a date check: only the fields it adds up.
         for (;;) {
@@ -170,36 +248,23 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
         const qint64 land = total - air;
         if (detail) {
             if (ndigits < 0) ndigits = r.dialledDigits(digits);
-            QByteArray &line = detail->pending();
-            line += head;
-            int n = formatInteger(num, r.ticketFirst);
-            n += formatInteger(num + n, r.ticketSecond);
-            put(line, num, n, 10);
-            put(line, num, formatZeroPadded(num, r.cabin, 2), 6);
-            line += aniField_[r.cabin];
-            put(line, digits, ndigits, 20);
-            put(line, num, formatInteger(num, r.rateCode), 6);
-            put(line, types[col].letters, 4, 4);
-            put(line, num, formatAmount(num, joinedAmountValue(r.promoUnits, r.promoHundredths, 2), 2), 11);
-            char date[40];
-            int d = formatZeroPadded(date, r.day, 2);
-            date[d++] = '/';
-            d += formatZeroPadded(date + d, r.month, 2);
-            date[d++] = '/';
-            d += formatInteger(date + d, r.year);
-            date[d++] = ' ';
-            d += formatZeroPadded(date + d, r.hour, 2);
-            date[d++] = ':';
-            d += formatZeroPadded(date + d, r.minute, 2);
-            date[d++] = ':';
-            d += formatZeroPadded(date + d, r.second, 2);
-            put(line, date, d, 19);
-            put(line, num, formatInteger(num, r.duration), 8);
-            put(line, num, formatInteger(num, r.pulses), 5);
-            put(line, num, formatAmount(num, total, 2), 15);
-            put(line, num, formatAmount(num, air, 2), 15);
-            put(line, num, formatAmount(num, land, 2), 15);
-            detail->endLine();
+            FieldWriter w(detail->lineRoom(lineMax), separator_);
+            w.raw(head);
+            w.joinedNumbers(r.ticketFirst, r.ticketSecond, 10);
+            w.twoDigits(r.cabin, 6);
+            w.raw(aniField_[r.cabin]);
+            w.text(digits, ndigits, 20);
+            w.number(r.rateCode, 6);
+            w.text(types[col].letters, 4, 4);
+            w.amount(joinedAmountValue(r.promoUnits, r.promoHundredths, 2), 2, 11);
+            char date[48];
+            w.text(date, trfDetailDate(r, date), 19);
+            w.number(r.duration, 8);
+            w.number(r.pulses, 5);
+            w.amount(total, 2, 15);
+            w.amount(air, 2, 15);
+            w.amount(land, 2, 15);
+            detail->lineDone(w.end());
         }
         totals_.addCabinCall(r.cabin, types[col].slot, total, land, air, r.duration);
     }
@@ -217,17 +282,9 @@ qint32 be32(const unsigned char *p) {
     return qint32(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
 }
 
-// The dialled digits of a call record: each nibble from offset 28 on, 15 adding nothing.
+// The dialled digits of a call record: its bytes from offset 28 on.
 int trbDialled(const unsigned char *record, int size, char *out) {
-    int n = 0;
-    for (int i = 28; i < size; ++i) {
-        for (int nib : {record[i] >> 4, record[i] & 0x0F}) {
-            if (nib == 15) continue;
-            if (nib >= 10) out[n++] = '1', nib -= 10;
-            out[n++] = char('0' + nib);
-        }
-    }
-    return n;
+    return size > 28 ? dialledText(record + 28, size - 28, out) : 0;
 }
 
 }  // namespace
@@ -243,8 +300,9 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
     int currentSize = 0, nextSize = 0;
     qint64 offset = 0;
     char dialled[1024];
-    char num[32];
-    auto put = [&](QByteArray &line, const char *text, int n, int width) { field(line, text, n, width, separator_); };
+    // The longest line but its dialled number: the office, the cabin's line and
+    // eleven fields of at most 24 characters with their separators.
+    const qsizetype lineMax = head.size() + aniMax_ + 11 * (24 + separator_.size());
     // One pass over the file: each record with the one after it at hand, for a call's promotion.
     bool haveNext = scan.next(offset, next, nextSize);
     while (haveNext) {
@@ -274,40 +332,20 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
                 promoCode = next[2];
                 promoAmount = joinedAmountValue(be32(next + 3), be32(next + 7), 3);
             }
-            // The date from the key text YYMMDDhhmmss, each byte padded to 2.
-            char key[24];
-            int k = 0;
-            for (int i = 12; i < 18; ++i) k += formatZeroPadded(key + k, c[i], 2);
-            auto mid = [&](int from, char *to) {
-                int n = 0;
-                for (int i = from; i < from + 2 && i < k; ++i) to[n++] = key[i];
-                return n;
-            };
-            char date[32];
-            int d = mid(4, date);
-            date[d++] = '/';
-            d += mid(2, date + d);
-            date[d++] = '/';
-            d += mid(0, date + d);
-            date[d++] = ' ';
-            d += mid(6, date + d);
-            date[d++] = ':';
-            d += mid(8, date + d);
-            date[d++] = ':';
-            d += mid(10, date + d);
-            QByteArray &line = detail->pending();
-            line += head;
-            put(line, num, formatInteger(num, be32(c + 6)), 10);
-            put(line, num, formatInteger(num, cabin), 6);
-            line += aniField_[cabin];
-            put(line, types[col].letters, 4, 4);
-            put(line, date, d, 17);
-            put(line, num, formatInteger(num, duration), 8);
-            put(line, num, formatAmount(num, amount, 3), 15);
-            put(line, dialled, ndialled, 20);
-            put(line, num, formatInteger(num, promoCode), 9);
-            put(line, num, formatAmount(num, promoAmount, 3), 17);
-            detail->endLine();
+            FieldWriter w(detail->lineRoom(lineMax + ndialled), separator_);
+            w.raw(head);
+            w.number(be32(c + 6), 10);
+            w.number(cabin, 6);
+            w.raw(aniField_[cabin]);
+            w.text(types[col].letters, 4, 4);
+            char date[48];
+            w.text(date, trbDetailDate(c, date), 17);
+            w.number(duration, 8);
+            w.amount(amount, 3, 15);
+            w.text(dialled, ndialled, 20);
+            w.number(promoCode, 9);
+            w.amount(promoAmount, 3, 17);
+            detail->lineDone(w.end());
         }
         totals_.addCabinCall(cabin, types[col].slot, amount, 0, 0, duration);
     }

@@ -101,6 +101,7 @@ private:
     int officePeriodFlag_ = -1;
     QStringList cabinAniList_;
     std::array<QByteArray, kCabinCount + 1> aniField_;  // aligned to 30, separator appended
+    qsizetype aniMax_ = 0;                              // the longest of them
     // The listings add to the cabins only; the office is their sum, made when asked for.
     mutable TrafficTotals totals_;
     mutable bool officeStale_ = false;

@@ -48,15 +48,12 @@ QString joinedAmountText(qint64 whole, qint64 frac, int pad) {
 
 int formatZeroPadded(char *out, quint64 v, int digits) {
     char tmp[24];
-    int n = 0;
-    do {
-        tmp[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    const char *s = digitsBefore(tmp + sizeof tmp, v);
+    const int n = int(tmp + sizeof tmp - s);
     int w = 0;
     for (int i = n; i < digits; ++i) out[w++] = '0';
-    while (n > 0) out[w++] = tmp[--n];
-    return w;
+    std::memcpy(out + w, s, size_t(n));
+    return w + n;
 }
 
 int formatInteger(char *out, qint64 v) {

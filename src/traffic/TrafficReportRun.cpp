@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "clients/ClientFolders.h"
 #include "clients/TrafficFileName.h"
@@ -38,23 +39,18 @@ QString officeFolderName(const QString &number) {
     return QStringLiteral("loc%1").arg(number.trimmed().toInt(), 2, 10, QLatin1Char('0'));
 }
 
-// Appends the whole of src to dest a block at a time.
-void appendFileTo(const QString &dest, const QString &src) {
+// Appends the whole of src to each of dests a block at a time.
+void appendFileTo(const std::vector<AtomicFile *> &dests, const QString &src) {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(src, in.errorString()));
-    QFile out(dest);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("No se puede abrir %1: %2").arg(dest, out.errorString()));
+    QByteArray block(1 << 16, Qt::Uninitialized);
     for (;;) {
-        const QByteArray block = in.read(1 << 20);
-        if (in.error() != QFileDevice::NoError)
-            throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(src, in.errorString()));
-        if (block.isEmpty()) break;
-        if (out.write(block) != block.size())
-            throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
+        const qint64 got = in.read(block.data(), block.size());
+        if (got < 0) throw FileError(QStringLiteral("Error de lectura en %1: %2").arg(src, in.errorString()));
+        if (got == 0) break;
+        for (AtomicFile *d : dests) d->write(block.constData(), got);
     }
-    if (!out.flush()) throw FileError(QStringLiteral("Error de escritura en %1: %2").arg(dest, out.errorString()));
 }
 
 // What a report needs to know of a traffic file before it reads it: whether it
@@ -256,8 +252,17 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
 
     const QByteArray &sep = unit.separatorBytes();
     const QString kind = kindText(c.kind);
+    // The report (temp1 followed by temp2) and, for a text report, the target
+    // are written along with temp1, so that only the short totals part is read
+    // back. Both are put in place by a rename, only when the run ends well.
+    AtomicFile merged(temp3);
+    std::optional<AtomicFile> finalText;
+    if (c.output == ReportOutput::Txt) finalText.emplace(target);
+    std::vector<AtomicFile *> reportCopies{&merged};
+    if (finalText) reportCopies.push_back(&*finalText);
     {
         ReportTextFile out1(temp1), out2(temp2);
+        for (AtomicFile *copy : reportCopies) out1.copyTo(copy);
         for (const QByteArray &l : totalStart(c.kind, sep)) out2.appendBytes(l);
         for (const QByteArray &l :
              filtroBlock(QDateTime(c.startDate, c.startTime), QDateTime(c.endDate, c.endTime), c.buttons, c.separators))
@@ -343,6 +348,9 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                     }
                     ++result.filesListed;
                 } catch (const FileError &) {
+                    // A traffic file that cannot be read is reported in the
+                    // report; a report that cannot be written ends the run.
+                    if (out1.failed()) throw;
                     problem(name());
                 }
             }
@@ -364,18 +372,19 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
     // A stopped report is not the one asked for: the target keeps the last whole one.
     if (result.stopped) return result;
 
-    // The report: the FILTRO and detail part followed by the totals.
-    appendFileTo(temp3, temp1);
-    appendFileTo(temp3, temp2);
+    // The report: the FILTRO and detail part followed by the totals. A scratch
+    // file needs no flush to the disk; the target does (commit).
+    appendFileTo(reportCopies, temp2);
+    merged.rename();
 
-    QString source = temp3;
-    if (c.output == ReportOutput::Xls) {
+    // Only a finished report replaces what the target held.
+    if (finalText) {
+        finalText->commit();
+    } else {
         const TextToXlsResult x = TextToXls(sheetWriter, c.separator, temp3, prog + "temp.xls");
         result.sheetTruncated = x.truncated;
-        source = prog + "temp.xls";
+        replaceTargetWith(prog + "temp.xls", target);
     }
-    // Only a finished report replaces what the target held.
-    replaceTargetWith(source, target);
     return result;
 }
 

@@ -18,17 +18,7 @@ QString pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')
 
 }  // namespace
 
-int TrfRecord::dialledDigits(char *buf) const {
-    int n = 0;
-    for (quint8 b : dialled) {
-        for (int nib : {b >> 4, b & 0x0F}) {
-            if (nib == 15) continue;
-            if (nib >= 10) buf[n++] = '1', nib -= 10;
-            buf[n++] = char('0' + nib);
-        }
-    }
-    return n;
-}
+int TrfRecord::dialledDigits(char *buf) const { return dialledText(dialled, int(sizeof dialled), buf); }
 
 QByteArray encodeTrfRecord(const TrfRecord &r) {
     QByteArray out(kTrfRecordSize, '\0');

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -38,9 +39,41 @@ struct TrfRecord {
     // Amounts in hundredths as the record text reads them.
     qint64 totalAmount() const { return joinedAmountValue(totalUnits, totalHundredths, 2); }
     qint64 airAmount() const { return joinedAmountValue(airUnits, airHundredths, 2); }
-    // Dialled digits into buf (at most 40 characters); returns their count.
+    // Dialled digits into buf (at most 40 characters, and room for 3 more
+    // that may be overwritten); returns their count.
     int dialledDigits(char *buf) const;
 };
+
+// What one byte of a packed dialled number reads as: its two nibbles in turn,
+// 15 adding nothing and 10 to 14 written as "1" followed by their last digit.
+struct DialledByteText {
+    char text[4];
+    int size;
+};
+inline constexpr std::array<DialledByteText, 256> kDialledByteText = [] {
+    std::array<DialledByteText, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        int n = 0;
+        for (int nib : {b >> 4, b & 0x0F}) {
+            if (nib == 15) continue;
+            if (nib >= 10) t[b].text[n++] = '1', nib -= 10;
+            t[b].text[n++] = char('0' + nib);
+        }
+        t[b].size = n;
+    }
+    return t;
+}();
+// The text of a packed dialled number into out, a byte at a time: room for
+// 4 characters a byte is needed.
+inline int dialledText(const unsigned char *bytes, int count, char *out) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const DialledByteText &t = kDialledByteText[bytes[i]];
+        std::memcpy(out + n, t.text, 4);
+        n += t.size;
+    }
+    return n;
+}
 
 namespace trfbytes {
 inline quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }

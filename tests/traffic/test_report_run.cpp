@@ -390,6 +390,10 @@ TEST(TrafficReportJob, RunsOffTheWindowThreadAndOnlyAWholeReportReplacesTheTarge
     EXPECT_FALSE(end.error);
     EXPECT_LE(records.load(), 651);
     EXPECT_EQ(f.env.readFile("informe.TXT"), "el informe anterior\r\n");
+    // Nothing of the unfinished report is left: no merged report, no half-written copy.
+    EXPECT_FALSE(QFile::exists(f.env.programFolder() + "temp3.txt"));
+    for (const QString &folder : {f.env.root(), f.env.programFolder()})
+        EXPECT_EQ(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList()) << qPrintable(folder);
 }
 
 // The program's end (and a window deleted with its run) deletes the job in

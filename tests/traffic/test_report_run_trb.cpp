@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
 
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ReportRunKit.h"
@@ -36,7 +40,9 @@ QByteArray call(int cabin, int type, int day, qint32 units, qint32 thousandths, 
     return encodeTrbCall(c);
 }
 
+using test::ChildOutcome;
 using test::F;
+using test::runWithFileSizeLimit;
 
 QList<QByteArray> lines(const QByteArray &text) {
     QList<QByteArray> out = text.split('\n');
@@ -335,6 +341,44 @@ TEST(TrafficReportRun, TheTargetIsReplacedOnlyByAFinishedReport) {
     EXPECT_EQ(targetReplaceQuestion(env.path("informe.txt"), env.path("informe.txt.XLS")),
               "El archivo " + env.path("informe.txt.XLS") + " ya existe. ¿Desea reemplazarlo?");
     EXPECT_EQ(env.readFile("informe.txt.XLS"), "other");
+}
+
+// A detailed report that does not fit on the disk ends the run with the
+// reason, naming the file that could not be written, also when the disk has
+// room again for what follows: the failed write is neither taken for an
+// unreadable traffic file nor left as a block missing from the report.
+TEST(TrafficReportRun, AReportThatDoesNotFitFailsAndKeepsTheOldTarget) {
+    test::TempEnv env;
+    QByteArray calls;
+    for (int i = 0; i < 3000; ++i) calls += trfCall(1, 1, 13);
+    env.writeFile("work/LOC01/13062003000000.TRF", calls);
+    env.writeFile("work/LOC02/13062003000000.TRF", trfCall(2, 1, 14));
+    env.writeFile("informe.TXT", "kept");
+    ReportCriteria c = criteria(env, TrafficKind::Trf);
+    c.offices = {{"S", "1", "Uno"}, {"S", "2", "Dos"}};
+    const qint64 room = qint64(1) << 30;
+    const ChildOutcome r = runWithFileSizeLimit(room, [&] {
+        // The disk is full while the first office is read, and has room again for the second.
+        ReportHooks hooks;
+        hooks.officeStatus = [&](const QString &status) {
+            const rlimit limit{rlim_t(status.endsWith('1') ? 200000 : room), rlim_t(room)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        const ReportRunResult done =
+            runTrafficReport(c, env.path("informe.TXT"), env.programFolder(), sheet, unit, hooks);
+        return "finished, problems: " + done.problems.join(' ');
+    });
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.error.toStdString(),
+              QStringLiteral("Error de escritura en %1: %2")
+                  .arg(env.programFolder() + "temp1.txt", QString::fromLocal8Bit(strerror(EFBIG)))
+                  .toStdString());
+    EXPECT_EQ(env.readFile("informe.TXT"), "kept");
+    EXPECT_FALSE(QFile::exists(env.programFolder() + "temp3.txt"));
+    for (const QString &folder : {env.root(), env.programFolder()})
+        EXPECT_EQ(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList()) << qPrintable(folder);
 }
 
 TEST(TrafficReportRun, ARepeatedTrfFileIsFoundByTheTextOfItsFirstRecord) {
