@@ -93,6 +93,10 @@ constexpr qsizetype kMaxFolders = 1024;
 // hashes and bits: 4 MB, room for every client folder of 9,999 clients.
 constexpr qsizetype kMaxSketchWords = qsizetype(1) << 19;
 constexpr qsizetype kSketchOverheadWords = 28;
+// A sketch keeps at most this many words of left-out bits (1,024 bits): a
+// client folder's years of traffic files then cost a few spellings tried
+// for a new file now and then, never a listing of all of them.
+constexpr size_t kSketchMaxLeftOutWords = 16;
 // A name with at most this many spellings is found by trying them all.
 constexpr int kMaxSpellings = 16;
 constexpr qint64 kNs = 1000000000LL;
@@ -417,6 +421,14 @@ void demote(QHash<QString, Listing>::iterator it) {
         for (const Entry &e : it->entries) k.folds.push_back(fold32(e.name));
         std::sort(k.folds.begin(), k.folds.end());
         k.leftOut = it->leftOut;
+        // Folded in halves: a bit set for a name stays set at the bit its
+        // hash gives in the smaller set.
+        while (k.leftOut.size() > kSketchMaxLeftOutWords) {
+            const size_t half = k.leftOut.size() / 2;
+            for (size_t w = 0; w < half; ++w) k.leftOut[w] |= k.leftOut[w + half];
+            k.leftOut.resize(half);
+        }
+        k.leftOut.shrink_to_fit();
         k.lastUse = it->lastUse;
         const Inode inode{it->stamp.dev, it->stamp.ino};
         dropSketch(it->stamp);

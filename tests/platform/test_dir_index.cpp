@@ -473,6 +473,9 @@ struct ManyFoldersTest : DirIndexTest {
             createBehind(sub + "/Telyarvo.TCP");
             subs << sub;
         }
+        // One with years of traffic files.
+        for (int k = 0; k < 3000; ++k)
+            createBehind(subs[5] + QStringLiteral("/2501%1.TRF").arg(k, 10, 10, QLatin1Char('0')));
         for (const QString &sub : std::as_const(subs)) settle(sub);
     }
 };
@@ -492,7 +495,13 @@ TEST_F(ManyFoldersTest, MissingNamesInThousandsOfFoldersCostNoListing) {
             ASSERT_TRUE(dirindex::findAll(sub, "Upload_Tablas", false).isEmpty());
         }
     EXPECT_EQ(dirindex::listingsRead(), read);
-    EXPECT_EQ(dirindex::spellingsTried(), tried);
+    EXPECT_LE(dirindex::spellingsTried(), tried + 2 * 7);  // the folder with years of traffic, at worst
+    // A new traffic file in the folder with years of them: at worst its
+    // spellings are tried, never a listing of them all.
+    const QString history = subs[5];
+    EXPECT_EQ(dirindex::find(history, "25019999999999.trf"), "");
+    EXPECT_EQ(dirindex::find(history, "25010000000042.trf"), "25010000000042.TRF");
+    EXPECT_EQ(dirindex::listingsRead(), read);
     // A name that is there in another letter case is still found.
     EXPECT_EQ(dirindex::find(subs.first(), "dato.tcp"), "DATO.TCP");
     EXPECT_EQ(dirindex::find(subs.first(), "TELYARVO.TCP"), "Telyarvo.TCP");
@@ -503,8 +512,10 @@ TEST_F(ManyFoldersTest, MissingNamesInThousandsOfFoldersCostNoListing) {
 // included, or the folder made anew), and the program's own creates,
 // renames and removals keep the answers right without reading it again.
 TEST_F(ManyFoldersTest, AFolderNoLongerKeptWholeGivesNoStaleAnswer) {
-    const QString behind = subs[0], timeBack = subs[1], remade = subs[2], own = subs[3], other = subs[4];
-    for (const QString &sub : {behind, timeBack, remade, own, other}) ASSERT_EQ(dirindex::find(sub, "UPLOAD"), "");
+    const QString behind = subs[0], timeBack = subs[1], remade = subs[2], own = subs[3], other = subs[4],
+                  history = subs[5];
+    for (const QString &sub : {behind, timeBack, remade, own, other, history})
+        ASSERT_EQ(dirindex::find(sub, "UPLOAD"), "");
 
     createBehind(behind + "/upload");
     createBehind(behind + "/25012003100000.TRF");
@@ -535,4 +546,12 @@ TEST_F(ManyFoldersTest, AFolderNoLongerKeptWholeGivesNoStaleAnswer) {
     EXPECT_EQ(dirindex::find(other, "UPLOAD"), "");
     ASSERT_TRUE(eraseFile(own + "/DATO.TCP"));
     EXPECT_EQ(dirindex::find(own, "dato.tcp"), "");
+
+    // The folder with years of traffic files: what the program stores is
+    // found, and so is what another program stores there.
+    writeFileAtomic(history + "/25020000000001.TRF", "stored");
+    EXPECT_EQ(dirindex::find(history, "25020000000001.trf"), "25020000000001.TRF");
+    EXPECT_EQ(dirindex::find(history, "25020000000002.trf"), "");
+    createBehind(history + "/25020000000002.TRF");
+    EXPECT_EQ(dirindex::find(history, "25020000000002.trf"), "25020000000002.TRF");
 }
