@@ -5,6 +5,11 @@
 // commands per collected file counted from the server's command log. Each
 // timed phase waits for the connections of the one before to clear. Run by
 // hand through bench/comm_collect_bench.sh; never part of the tests.
+//
+// OFFICES may name two sizes, "100,9999": the bench runs at each, one after
+// the other in the same process, and prints how the cost of a collected file
+// at the larger size compares with that at the smaller (what the run does
+// for each client folder must not grow with their number).
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -98,15 +103,19 @@ void resetPeakMemory() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-}  // namespace
+// The medians of one size, per collected file.
+struct Figures {
+    double msPerFile = 0;      // the collection run, wall clock
+    double ownCpuPerFile = 0;  // the collection run, this process's CPU
+    double bareMsPerFile = 0;  // the same FTP commands alone, wall clock
+    double bareCpuPerFile = 0;
+    double listingsPerOffice = 0;
+    bool ok = false;
+};
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const int offices = argc > 1 ? std::atoi(argv[1]) : 200;
-    const int files = argc > 2 ? std::atoi(argv[2]) : 5;
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    const int history = argc > 4 ? std::atoi(argv[4]) : 0;
+Figures benchCollection(int offices, int files, int rounds, int history) {
     const int total = offices * files;
+    dirindex::clear();
 
     QTemporaryDir dir;
     const QString work = dir.path() + "/work/";
@@ -259,5 +268,44 @@ int main(int argc, char **argv) {
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
                 "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
                 a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());
-    return stored == total && leftOnServer == 0 && wgetFiles == total ? 0 : 1;
+    Figures fig;
+    fig.msPerFile = a * 1000 / total;
+    fig.ownCpuPerFile = median(clientOurs) * 1000 / total;
+    fig.bareMsPerFile = median(bare) * 1000 / total;
+    fig.bareCpuPerFile = median(clientBare) * 1000 / total;
+    fig.listingsPerOffice = median(listings) / offices;
+    fig.ok = stored == total && leftOnServer == 0 && wgetFiles == total;
+    return fig;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QList<QByteArray> sizes = QByteArray(argc > 1 ? argv[1] : "200").split(',');
+    const int files = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int history = argc > 4 ? std::atoi(argv[4]) : 0;
+    std::vector<std::pair<int, Figures>> figures;
+    bool ok = true;
+    for (const QByteArray &size : sizes) {
+        const int offices = size.toInt();
+        figures.emplace_back(offices, benchCollection(offices, files, rounds, history));
+        ok = ok && figures.back().second.ok;
+        std::printf("\n");
+    }
+    if (figures.size() >= 2) {
+        const auto &[small, s] = figures.front();
+        const auto &[large, l] = figures.back();
+        std::printf("per collected file at %d offices against %d: wall %.2fx (%.2f / %.2f ms), own CPU %.2fx (%.2f / "
+                    "%.2f ms); the same FTP commands alone: wall %.2fx, own CPU %.2fx\n",
+                    large, small, l.msPerFile / s.msPerFile, l.msPerFile, s.msPerFile,
+                    l.ownCpuPerFile / s.ownCpuPerFile, l.ownCpuPerFile, s.ownCpuPerFile,
+                    l.bareMsPerFile / s.bareMsPerFile, l.bareCpuPerFile / s.bareCpuPerFile);
+        std::printf("collectionRun against the same FTP commands alone: %.2fx at %d offices, %.2fx at %d; folder "
+                    "listings read per office and run: %.2f at %d, %.2f at %d\n",
+                    s.msPerFile / s.bareMsPerFile, small, l.msPerFile / l.bareMsPerFile, large, s.listingsPerOffice,
+                    small, l.listingsPerOffice, large);
+    }
+    return ok ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 # loopback FTP server (pyftpdlib), rounds interleaved, medians printed with
 # the FTP commands per collected file. Usage:
 #   bench/comm_collect_bench.sh [build folder] [offices] [files per office] [rounds] [older files per office]
+# Offices given as two sizes, "100,9999", compare the cost per collected file
+# at both.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")

@@ -105,9 +105,12 @@ void FtpLink::onProtocolLine(const QString &event) {
     // The client masks the password already; a line that still names it in a
     // PASS command is masked here too, so no log ever holds it.
     if (text.startsWith(QLatin1String("Sent: PASS "), Qt::CaseInsensitive)) text = QStringLiteral("Sent: PASS ***");
-    text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
-    text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
-    text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
+    // The client shows line ends already; a line from elsewhere may still hold one.
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("<EOL>"));
+        text.replace(QLatin1Char('\r'), QLatin1String("<EOL>"));
+        text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
+    }
     const QString line = stamp + QStringLiteral(": ") + text;
     if (logFile_) {
         logFile_->write(toCp1252(line) + "\r\n");

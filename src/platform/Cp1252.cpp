@@ -48,9 +48,15 @@ QString fromCp1252(const char *data, qsizetype size) {
 QString fromCp1252(const QByteArray &bytes) { return fromCp1252(bytes.constData(), bytes.size()); }
 
 QByteArray toCp1252(const QString &text) {
-    QByteArray out;
-    out.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) out[i] = static_cast<char>(charToCp1252(text[i]));
+    // Log lines and file names are mostly ASCII, written a dozen times per
+    // transfer: those characters are copied as they are.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *dst = out.data();
+    const QChar *src = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = src[i].unicode();
+        dst[i] = u < 0x80 ? static_cast<char>(u) : static_cast<char>(charToCp1252(src[i]));
+    }
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,10 +59,44 @@ struct Listing {
     quint64 lastUse = 0;
 };
 
+// What a trusted listing leaves when the kept listings are full: the folded
+// hashes of its names and its left-out bits, under the folder's device and
+// inode. It answers only that a name is not there, which is what most lookups
+// in thousands of client folders ask (no "UPLOAD" marker, no earlier copy of
+// a traffic file); a name it may hold is looked up as without it. It stays
+// in step with the program's own changes as a listing does, and any other
+// change moves the folder's times away from its stamp.
+struct Sketch {
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    qint64 size = 0;
+    bool complete = true;
+    std::vector<quint32> folds;  // sorted, one for each name the listing kept
+    std::vector<quint64> leftOut;
+    quint64 lastUse = 0;
+};
+
+struct Inode {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const Inode &o) const { return dev == o.dev && ino == o.ino; }
+};
+struct InodeHash {
+    size_t operator()(const Inode &i) const { return std::hash<quint64>()(quint64(i.ino) * 31 + quint64(i.dev)); }
+};
+
 // The names of every kept listing together: a few MB. The working folder of
 // 9,999 clients fits with room for the client folders in recent use.
 constexpr qsizetype kMaxNames = 60000;
 constexpr qsizetype kMaxFolders = 1024;
+// Sketches in 8-byte words, each counted with what it costs besides its
+// hashes and bits: 4 MB, room for every client folder of 9,999 clients.
+constexpr qsizetype kMaxSketchWords = qsizetype(1) << 19;
+constexpr qsizetype kSketchOverheadWords = 28;
+// A sketch keeps at most this many words of left-out bits (1,024 bits): a
+// client folder's years of traffic files then cost a few spellings tried
+// for a new file now and then, never a listing of all of them.
+constexpr size_t kSketchMaxLeftOutWords = 16;
 // A name with at most this many spellings is found by trying them all.
 constexpr int kMaxSpellings = 16;
 constexpr qint64 kNs = 1000000000LL;
@@ -73,6 +108,8 @@ QHash<QString, Listing> g_listings;
 std::set<QString> g_keys;
 qsizetype g_names = 0;
 qsizetype g_leftOutWords = 0;
+std::unordered_map<Inode, Sketch, InodeHash> g_sketches;
+qsizetype g_sketchWords = 0;
 quint64 g_useClock = 0;
 quint64 g_listingsRead = 0;
 quint64 g_spellingsTried = 0;
@@ -228,11 +265,89 @@ void markLeftOut(Listing &l, size_t hash) {
 
 // Whether some spelling of name may be among the names an incomplete
 // listing left out.
-bool mayBeLeftOut(const Listing &l, const QString &name) {
-    if (l.complete) return false;
-    if (l.leftOut.empty()) return true;
-    const size_t bit = leftOutHash(QFile::encodeName(name)) & (l.leftOut.size() * 64 - 1);
-    return (l.leftOut[bit / 64] >> (bit % 64)) & 1;
+bool mayBeLeftOut(bool complete, const std::vector<quint64> &leftOut, const QString &name) {
+    if (complete) return false;
+    if (leftOut.empty()) return true;
+    const size_t bit = leftOutHash(QFile::encodeName(name)) & (leftOut.size() * 64 - 1);
+    return (leftOut[bit / 64] >> (bit % 64)) & 1;
+}
+bool mayBeLeftOut(const Listing &l, const QString &name) { return mayBeLeftOut(l.complete, l.leftOut, name); }
+
+quint32 fold32(const QString &name) { return quint32(foldHash(name)); }
+
+qsizetype wordsOf(const Sketch &k) {
+    return kSketchOverheadWords + qsizetype(k.folds.size() + 1) / 2 + qsizetype(k.leftOut.size());
+}
+
+bool sameTimes(const Sketch &k, const Stamp &s) {
+    return k.mtimeNs == s.mtimeNs && k.ctimeNs == s.ctimeNs && k.size == s.size;
+}
+
+// Whether some spelling of name (few: it has few spellings) may be in the
+// folder a sketch stands for.
+bool mayHold(const Sketch &k, const QString &name, bool few) {
+    if (std::binary_search(k.folds.begin(), k.folds.end(), fold32(name))) return true;
+    return few && mayBeLeftOut(k.complete, k.leftOut, name);
+}
+
+// The program's own new name in a sketched folder, or one it removed.
+void sketchAdd(Sketch &k, const QString &name) {
+    g_sketchWords -= wordsOf(k);
+    if (const QByteArray bytes = QFile::encodeName(name); !k.complete && fewSpellings(bytes)) {
+        if (!k.leftOut.empty()) {
+            const size_t bit = leftOutHash(bytes) & (k.leftOut.size() * 64 - 1);
+            k.leftOut[bit / 64] |= quint64(1) << (bit % 64);
+        }
+    } else {
+        const quint32 h = fold32(name);
+        k.folds.insert(std::upper_bound(k.folds.begin(), k.folds.end(), h), h);
+    }
+    g_sketchWords += wordsOf(k);
+}
+void sketchRemove(Sketch &k, const QString &name) {
+    // Left-out bits stay set; a hash goes once for each name removed (two
+    // spellings of one name leave two).
+    if (!k.complete && fewSpellings(QFile::encodeName(name))) return;
+    const auto at = std::lower_bound(k.folds.begin(), k.folds.end(), fold32(name));
+    if (at == k.folds.end() || *at != fold32(name)) return;
+    g_sketchWords -= wordsOf(k);
+    k.folds.erase(at);
+    g_sketchWords += wordsOf(k);
+}
+
+void eraseSketch(std::unordered_map<Inode, Sketch, InodeHash>::iterator it) {
+    g_sketchWords -= wordsOf(it->second);
+    g_sketches.erase(it);
+}
+
+// Drops the least recently used sketches until they are well within their bound.
+void evictSketchesIfFull() {
+    if (g_sketchWords <= kMaxSketchWords) return;
+    std::vector<std::pair<quint64, Inode>> byUse;
+    byUse.reserve(g_sketches.size());
+    for (const auto &[inode, k] : g_sketches) byUse.emplace_back(k.lastUse, inode);
+    std::sort(byUse.begin(), byUse.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[use, inode] : byUse) {
+        if (g_sketchWords <= kMaxSketchWords * 3 / 4) break;
+        eraseSketch(g_sketches.find(inode));
+    }
+}
+
+// The sketch of the folder with stamp s, when it is in step with it; a
+// sketch of an earlier state of the folder is dropped.
+Sketch *sketchInStep(const Stamp &s) {
+    const auto it = g_sketches.find(Inode{s.dev, s.ino});
+    if (it == g_sketches.end()) return nullptr;
+    if (!sameTimes(it->second, s)) {
+        eraseSketch(it);
+        return nullptr;
+    }
+    it->second.lastUse = ++g_useClock;
+    return &it->second;
+}
+
+void dropSketch(const Stamp &s) {
+    if (const auto it = g_sketches.find(Inode{s.dev, s.ino}); it != g_sketches.end()) eraseSketch(it);
 }
 
 bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool complete, const Visit *visit = nullptr) {
@@ -294,8 +409,38 @@ bool readListing(const QString &key, const Stamp &stamp, Listing &out, bool comp
 // The left-out bits count against kMaxNames too, four words as one name.
 qsizetype namesAndBits() { return g_names + g_leftOutWords / 4; }
 
+// A listing dropped for room: a trusted one leaves its sketch.
+void demote(QHash<QString, Listing>::iterator it) {
+    if (it->trusted) {
+        Sketch k;
+        k.mtimeNs = it->stamp.mtimeNs;
+        k.ctimeNs = it->stamp.ctimeNs;
+        k.size = it->stamp.size;
+        k.complete = it->complete;
+        k.folds.reserve(it->entries.size());
+        for (const Entry &e : it->entries) k.folds.push_back(fold32(e.name));
+        std::sort(k.folds.begin(), k.folds.end());
+        k.leftOut = it->leftOut;
+        // Folded in halves: a bit set for a name stays set at the bit its
+        // hash gives in the smaller set.
+        while (k.leftOut.size() > kSketchMaxLeftOutWords) {
+            const size_t half = k.leftOut.size() / 2;
+            for (size_t w = 0; w < half; ++w) k.leftOut[w] |= k.leftOut[w + half];
+            k.leftOut.resize(half);
+        }
+        k.leftOut.shrink_to_fit();
+        k.lastUse = it->lastUse;
+        const Inode inode{it->stamp.dev, it->stamp.ino};
+        dropSketch(it->stamp);
+        g_sketchWords += wordsOf(k);
+        g_sketches.emplace(inode, std::move(k));
+    }
+    forget(it);
+}
+
 // Drops the least recently used listings, never keep's, until the names
-// and folders kept are well within their bounds.
+// and folders kept are well within their bounds; the trusted ones leave
+// their sketches.
 
 void evictIfFull(const QString &keep) {
     if (namesAndBits() <= kMaxNames && g_listings.size() <= kMaxFolders) return;
@@ -306,8 +451,9 @@ void evictIfFull(const QString &keep) {
     std::sort(byUse.begin(), byUse.end());
     for (const auto &[use, key] : byUse) {
         if (namesAndBits() <= kMaxNames * 3 / 4 && g_listings.size() <= kMaxFolders * 3 / 4) break;
-        forget(g_listings.find(key));
+        demote(g_listings.find(key));
     }
+    evictSketchesIfFull();
 }
 
 // The up-to-date listing of a folder, with every name when complete; nullptr
@@ -333,6 +479,7 @@ Listing *current(const QString &key, bool complete, const Visit *visit = nullptr
         // lookup between two lists must not cost each list a new reading.
         const bool whole = complete || (it != g_listings.end() && it->complete);
         if (it == g_listings.end()) it = addListing(key);
+        dropSketch(s);
         if (!readListing(key, s, *it, whole, visit)) {
             forget(it);
             return nullptr;
@@ -356,6 +503,14 @@ Listing *trustedListing(const QString &key) {
     if (!statFolder(key, &s) || !(s == it->stamp)) return nullptr;
     it->lastUse = ++g_useClock;
     return &*it;
+}
+
+// The sketch of a folder without a trusted listing, when it is in step with
+// the folder. The caller holds g_mutex.
+Sketch *trustedSketch(const QString &key) {
+    if (g_sketches.empty()) return nullptr;
+    Stamp s;
+    return statFolder(key, &s) ? sketchInStep(s) : nullptr;
 }
 
 // Every spelling that case folding makes equal to name, when name is plain
@@ -448,18 +603,47 @@ void removeNoted(const QString &folder, const QString &name) {
     }
 }
 
-// Whether folder's kept listing is trusted and matches the folder right now.
-bool inStep(const QString &folder) { return trustedListing(folder) != nullptr; }
-
-// After the program's own change: the folder's new stamp is the listing's.
-void adopt(const QString &folder) {
-    const auto it = g_listings.find(folder);
-    if (it == g_listings.end()) return;
+// How the folder looked before the program's own change: a trusted listing
+// or a sketch in step with it, or neither.
+struct Look {
+    enum { None, Listing, Sketch } held = None;
+    Inode inode;
+};
+Look lookBefore(const QString &folder) {
+    if (trustedListing(folder)) return {Look::Listing, {}};
+    if (g_sketches.empty()) return {};
     Stamp s;
-    if (statFolder(folder, &s))
-        it->stamp = s;
-    else
-        forget(it);
+    if (statFolder(folder, &s) && sketchInStep(s)) return {Look::Sketch, Inode{s.dev, s.ino}};
+    return {};
+}
+
+// After the program's own change (the names already noted in a listing;
+// a sketch gets them here): the folder's new stamp is the listing's, or the
+// sketch's.
+void adopt(const QString &folder, const Look &before, const QString &gone, const QString &made) {
+    if (before.held == Look::Listing) {
+        const auto it = g_listings.find(folder);
+        if (it == g_listings.end()) return;
+        Stamp s;
+        if (statFolder(folder, &s))
+            it->stamp = s;
+        else
+            forget(it);
+        return;
+    }
+    if (before.held != Look::Sketch) return;
+    const auto it = g_sketches.find(before.inode);
+    if (it == g_sketches.end()) return;
+    Stamp s;
+    if (!statFolder(folder, &s) || !(Inode{s.dev, s.ino} == before.inode)) {
+        eraseSketch(it);
+        return;
+    }
+    if (!gone.isEmpty()) sketchRemove(it->second, gone);
+    if (!made.isEmpty()) sketchAdd(it->second, made);
+    it->second.mtimeNs = s.mtimeNs;
+    it->second.ctimeNs = s.ctimeNs;
+    it->second.size = s.size;
 }
 
 }  // namespace
@@ -474,7 +658,10 @@ QString find(const QString &folder, const QString &name) {
     const bool few = fewSpellings(QFile::encodeName(name));
     // A name with few spellings is tried spelling by spelling unless the
     // listing shows that none of them was left out of it.
-    if (const Listing *l = trustedListing(key); l && (!few || !mayBeLeftOut(*l, name))) return findIn(*l, name);
+    const Listing *kept = trustedListing(key);
+    if (kept && (!few || !mayBeLeftOut(*kept, name))) return findIn(*kept, name);
+    // No listing kept: the folder's sketch may show that no spelling is there.
+    if (const Sketch *k = kept ? nullptr : trustedSketch(key); k && !mayHold(*k, name, few)) return {};
     if (QStringList spellings; few && spellingsOf(name, &spellings)) return firstExisting(key, spellings, name);
     // Only the names with many spellings are kept for this: a folder's years
     // of traffic files cost neither memory nor time here.
@@ -490,6 +677,7 @@ QStringList findAll(const QString &folder, const QString &name, bool folders) {
         std::lock_guard lock(g_mutex);
         const bool few = fewSpellings(QFile::encodeName(name));
         const Listing *l = trustedListing(key);
+        if (const Sketch *k = l ? nullptr : trustedSketch(key); k && !mayHold(*k, name, few)) return {};
         if (!(l && (l->complete || !few)) && !few) l = current(key, false);
         if (l && (!few || !mayBeLeftOut(*l, name))) {
             const auto it = l->byFold.constFind(foldHash(name));
@@ -546,22 +734,22 @@ QStringList names(const QString &folder, bool folders, const std::function<bool(
 bool created(const QString &path, const std::function<bool()> &op) {
     const auto [folder, name] = split(path);
     std::lock_guard lock(g_mutex);
-    const bool step = !name.isEmpty() && inStep(folder);
+    const Look before = name.isEmpty() ? Look{} : lookBefore(folder);
     if (!op()) return false;
     if (name.isEmpty()) return true;
     addNoted(folder, name);
-    if (step) adopt(folder);
+    adopt(folder, before, {}, name);
     return true;
 }
 
 bool removed(const QString &path, const std::function<bool()> &op) {
     const auto [folder, name] = split(path);
     std::lock_guard lock(g_mutex);
-    const bool step = !name.isEmpty() && inStep(folder);
+    const Look before = name.isEmpty() ? Look{} : lookBefore(folder);
     if (!op()) return false;
     if (name.isEmpty()) return true;
     removeNoted(folder, name);
-    if (step) adopt(folder);
+    adopt(folder, before, name, {});
     return true;
 }
 
@@ -569,14 +757,18 @@ bool renamed(const QString &from, const QString &to, const std::function<bool()>
     const auto [fromFolder, fromName] = split(from);
     const auto [toFolder, toName] = split(to);
     std::lock_guard lock(g_mutex);
-    const bool fromStep = !fromName.isEmpty() && inStep(fromFolder);
-    const bool toStep = toFolder == fromFolder ? fromStep : !toName.isEmpty() && inStep(toFolder);
+    const Look fromBefore = fromName.isEmpty() ? Look{} : lookBefore(fromFolder);
+    const Look toBefore = toFolder == fromFolder ? fromBefore : toName.isEmpty() ? Look{} : lookBefore(toFolder);
     if (!op()) return false;
     if (fromName.isEmpty() || toName.isEmpty()) return true;
     removeNoted(fromFolder, fromName);
     addNoted(toFolder, toName);
-    if (fromStep) adopt(fromFolder);
-    if (toStep && toFolder != fromFolder) adopt(toFolder);
+    if (toFolder == fromFolder) {
+        adopt(fromFolder, fromBefore, fromName, toName);
+    } else {
+        adopt(fromFolder, fromBefore, fromName, {});
+        adopt(toFolder, toBefore, {}, toName);
+    }
     return true;
 }
 
@@ -620,6 +812,8 @@ void clear() {
     g_keys.clear();
     g_names = 0;
     g_leftOutWords = 0;
+    g_sketches.clear();
+    g_sketchWords = 0;
 }
 
 void setClockForTests(std::function<qint64()> steadyNs) {

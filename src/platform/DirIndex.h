@@ -17,7 +17,11 @@
 // clock. Until then every use reads it again. The program's own creates,
 // renames and removals (the *ed functions below, or the note* ones) keep a
 // listing up to date without reading it again. At most a fixed number of
-// names is kept, whatever the number and size of the folders used.
+// names is kept, whatever the number and size of the folders used: a trusted
+// listing dropped for room leaves a few bytes behind (hashes of its names
+// without regard to case), enough to answer that a name is not there while
+// the folder's stamp stays the same, so the thousands of client folders of
+// a collection run are not read again each run.
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>

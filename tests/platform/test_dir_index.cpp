@@ -455,3 +455,103 @@ TEST_F(DirIndexTest, ARemovedFolderTakesTheListingsBeneathItAlong) {
         dirindex::removed(folder + "/C/sub/deep/deeper", [&] { return QDir(folder + "/C/sub/deep").rmdir("deeper"); }));
     EXPECT_EQ(dirindex::find(folder + "/C/sub", "upload_tablas"), "Upload_Tablas");
 }
+
+namespace {
+
+// More client folders than listings are kept, each with a record and a
+// settings file, listed and at rest one after the other: the first ones are
+// no longer kept whole when the last is listed.
+struct ManyFoldersTest : DirIndexTest {
+    static constexpr int kFolders = 1500;
+    QStringList subs;
+    void SetUp() override {
+        DirIndexTest::SetUp();
+        for (int n = 0; n < kFolders; ++n) {
+            const QString sub = folder + QStringLiteral("/LOC%1").arg(n, 4, 10, QLatin1Char('0'));
+            QDir().mkpath(sub);
+            createBehind(sub + "/DATO.TCP");
+            createBehind(sub + "/Telyarvo.TCP");
+            subs << sub;
+        }
+        // One with years of traffic files.
+        for (int k = 0; k < 3000; ++k)
+            createBehind(subs[5] + QStringLiteral("/2501%1.TRF").arg(k, 10, 10, QLatin1Char('0')));
+        for (const QString &sub : std::as_const(subs)) settle(sub);
+    }
+};
+
+}  // namespace
+
+// The collection asks every client folder of thousands whether its
+// "UPLOAD" marker or an earlier copy of a traffic file is there: no folder
+// is read again for it, and no spelling is tried.
+TEST_F(ManyFoldersTest, MissingNamesInThousandsOfFoldersCostNoListing) {
+    const quint64 read = dirindex::listingsRead();
+    const quint64 tried = dirindex::spellingsTried();
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString &sub : std::as_const(subs)) {
+            ASSERT_EQ(dirindex::find(sub, "UPLOAD"), "");
+            ASSERT_EQ(dirindex::find(sub, "25012003100000.TRF"), "");
+            ASSERT_TRUE(dirindex::findAll(sub, "Upload_Tablas", false).isEmpty());
+        }
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    EXPECT_LE(dirindex::spellingsTried(), tried + 2 * 7);  // the folder with years of traffic, at worst
+    // A new traffic file in the folder with years of them: at worst its
+    // spellings are tried, never a listing of them all.
+    const QString history = subs[5];
+    EXPECT_EQ(dirindex::find(history, "25019999999999.trf"), "");
+    EXPECT_EQ(dirindex::find(history, "25010000000042.trf"), "25010000000042.TRF");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    // A name that is there in another letter case is still found.
+    EXPECT_EQ(dirindex::find(subs.first(), "dato.tcp"), "DATO.TCP");
+    EXPECT_EQ(dirindex::find(subs.first(), "TELYARVO.TCP"), "Telyarvo.TCP");
+}
+
+// A folder no longer kept whole never answers from what it held before a
+// change: changes behind the program's back are seen (its time put back
+// included, or the folder made anew), and the program's own creates,
+// renames and removals keep the answers right without reading it again.
+TEST_F(ManyFoldersTest, AFolderNoLongerKeptWholeGivesNoStaleAnswer) {
+    const QString behind = subs[0], timeBack = subs[1], remade = subs[2], own = subs[3], other = subs[4],
+                  history = subs[5];
+    for (const QString &sub : {behind, timeBack, remade, own, other, history})
+        ASSERT_EQ(dirindex::find(sub, "UPLOAD"), "");
+
+    createBehind(behind + "/upload");
+    createBehind(behind + "/25012003100000.TRF");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(timeBack).constData(), &st), 0);
+    createBehind(timeBack + "/Upload");
+    setFolderTime(timeBack, st.st_mtim);
+    ASSERT_TRUE(QDir(remade).removeRecursively());
+    QDir().mkpath(remade);
+    createBehind(remade + "/UpLoad");
+    EXPECT_EQ(dirindex::find(behind, "UPLOAD"), "upload");
+    EXPECT_EQ(dirindex::find(behind, "25012003100000.trf"), "25012003100000.TRF");
+    EXPECT_EQ(dirindex::find(timeBack, "UPLOAD"), "Upload");
+    EXPECT_EQ(dirindex::find(remade, "UPLOAD"), "UpLoad");
+
+    const quint64 read = dirindex::listingsRead();
+    writeFileAtomic(own + "/Upload", "\r\n");
+    writeFileAtomic(own + "/25012003100001.TRF", "stored");
+    ASSERT_TRUE(replaceFile(own + "/Upload", other + "/uPLOAD"));
+    // Not read again: the program's own changes are noted in place.
+    EXPECT_EQ(dirindex::find(own, "UPLOAD_TABLAS"), "");
+    EXPECT_EQ(dirindex::find(other, "UPLOAD_TABLAS"), "");
+    EXPECT_EQ(dirindex::listingsRead(), read);
+    EXPECT_EQ(dirindex::find(own, "UPLOAD"), "");
+    EXPECT_EQ(dirindex::find(other, "Upload"), "uPLOAD");
+    EXPECT_EQ(dirindex::find(own, "25012003100001.trf"), "25012003100001.TRF");
+    ASSERT_TRUE(eraseFile(other + "/uPLOAD"));
+    EXPECT_EQ(dirindex::find(other, "UPLOAD"), "");
+    ASSERT_TRUE(eraseFile(own + "/DATO.TCP"));
+    EXPECT_EQ(dirindex::find(own, "dato.tcp"), "");
+
+    // The folder with years of traffic files: what the program stores is
+    // found, and so is what another program stores there.
+    writeFileAtomic(history + "/25020000000001.TRF", "stored");
+    EXPECT_EQ(dirindex::find(history, "25020000000001.trf"), "25020000000001.TRF");
+    EXPECT_EQ(dirindex::find(history, "25020000000002.trf"), "");
+    createBehind(history + "/25020000000002.TRF");
+    EXPECT_EQ(dirindex::find(history, "25020000000002.trf"), "25020000000002.TRF");
+}
