@@ -100,11 +100,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
     {
         app::Windows windows;
         TFUsuarios loginWindow(windows.mainWindowLink());
-        windows.installWiring(loginWindow);
-        windows.createStartupWindows();
-        loginWindow.show();
-        test::typeLogin(loginWindow);
-        QPointer<TFMain> first = qobject_cast<TFMain *>(windows.mainWindowLink().current());
+        QPointer<TFMain> first = test::startFromLogin(windows, loginWindow);
         ASSERT_FALSE(first.isNull());
         useTestServer();
         test::control<QTimer>(first, "Timer2")->stop();

@@ -70,11 +70,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
     app::Windows windows;
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    test::typeLogin(login);
-    auto *main = qobject_cast<TFMain *>(windows.mainWindowLink().current());
+    auto *main = test::startFromLogin(windows, login);
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
 

@@ -88,10 +88,7 @@ protected:
 
 TEST_F(WindowsOfAUser, AChangeOfUserThroughTheLoginWindowLeavesNoneOfTheirWindows) {
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    TFMain *main = signIn(login);
+    TFMain *main = test::startFromLogin(windows, login);
     ASSERT_NE(main, nullptr);
     traffic::ui::TrafficWindows &traffic = windows.traffic();
 
@@ -183,10 +180,7 @@ void openHeldReport(HeldReport &r, app::Windows &windows, TFMain *main, ui::Dial
 TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     HeldReport report = prepareHeldReport(env);
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    TFMain *main = signIn(login);
+    TFMain *main = test::startFromLogin(windows, login);
     ASSERT_NE(main, nullptr);
     openHeldReport(report, windows, main, dialogs, env);
     ASSERT_FALSE(report.window.isNull());
@@ -218,10 +212,7 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
 TEST_F(WindowsOfAUser, SalirInTheMiddleOfAReportKeepsTheEarlierReport) {
     HeldReport report = prepareHeldReport(env);
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    TFMain *main = signIn(login);
+    TFMain *main = test::startFromLogin(windows, login);
     ASSERT_NE(main, nullptr);
     openHeldReport(report, windows, main, dialogs, env);
     ASSERT_FALSE(report.window.isNull());

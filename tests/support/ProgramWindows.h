@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/Wiring.h"
+#include "console/ui/TFMain.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFSplash.h"
 #include "core/ui/TFUsuarios.h"
@@ -18,6 +20,17 @@ inline void typeLogin(::TFUsuarios &login, const QString &user = QStringLiteral(
     QTest::keyClicks(control<QLineEdit>(&login, "txtNombre"), user);
     QTest::keyClicks(control<QLineEdit>(&login, "txtPassword"), password);
     QTest::mouseClick(control<QPushButton>(&login, "BAceptar"), Qt::LeftButton);
+}
+
+// The program's start as the operator sees it: the login window wired to
+// the windows, the start-up windows made, the login shown and typed in.
+// Returns the main window it opened, nullptr when none.
+inline ::TFMain *startFromLogin(app::Windows &windows, ::TFUsuarios &login) {
+    windows.installWiring(login);
+    windows.createStartupWindows();
+    login.show();
+    typeLogin(login);
+    return qobject_cast<::TFMain *>(windows.mainWindowLink().current());
 }
 
 // The end of a case: the current main window goes, and so does a login's

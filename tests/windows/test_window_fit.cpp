@@ -340,10 +340,8 @@ protected:
 TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
     ASSERT_TRUE(test::xwm::running());
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    auto *main = signIn(login);
+    auto *main = test::startFromLogin(windows, login);
+    settle();
     ASSERT_NE(main, nullptr);
 
     traffic::ui::TrafficWindows &traffic = windows.traffic();
@@ -385,10 +383,8 @@ TEST_F(WindowManager, WindowsOpenedFromAnotherStayAboveIt) {
 TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
     ASSERT_TRUE(test::xwm::running());
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    auto *main = signIn(login);
+    auto *main = test::startFromLogin(windows, login);
+    settle();
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "RF1")->trigger();
     TFTrafico1 *report = windows.traffic().trafficReportWindow();
@@ -414,10 +410,8 @@ TEST_F(WindowManager, MinimisingTheTrafficReportLeavesTheMainWindowAsItWas) {
 TEST_F(WindowManager, AChangeOfUserLeavesNoneOfTheOldUsersWindowsOnTheScreen) {
     ASSERT_TRUE(test::xwm::running());
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    auto *main = signIn(login);
+    auto *main = test::startFromLogin(windows, login);
+    settle();
     ASSERT_NE(main, nullptr);
     test::control<QAction>(main, "RF1")->trigger();
     test::control<QAction>(main, "AB2")->trigger();
@@ -446,10 +440,8 @@ TEST_F(WindowManager, AChangeOfUserLeavesNoneOfTheOldUsersWindowsOnTheScreen) {
 // main window as the window manager framed it.
 TEST_F(WindowFitTest, FtpMemoShowsSixLinesOfSixtyCharacters) {
     TFUsuarios login(windows.mainWindowLink());
-    windows.installWiring(login);
-    windows.createStartupWindows();
-    login.show();
-    auto *main = signIn(login);
+    auto *main = test::startFromLogin(windows, login);
+    settle();
     ASSERT_NE(main, nullptr);
     settle();
     auto *memo = test::control<QPlainTextEdit>(main, "MemoFtp");
