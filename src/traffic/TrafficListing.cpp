@@ -29,39 +29,6 @@ void field(QByteArray &line, const QByteArray &text, int width, const QByteArray
 // The file key from the 18-character name at the end of a path.
 QString fileKeyOf(const QString &path) { return trafficKey(path.right(kTrafficNameLength)); }
 
-// The date field of a TRF detail line, DD/MM/YYYY hh:mm:ss for a sound
-// date; odd values in the same order, each but the year padded to two digits.
-int trfDetailDate(const TrfRecord &r, char *out) {
-    if (r.day < 100 && r.month < 100 && r.year >= 1000 && r.year <= 9999 && r.hour < 100 && r.minute < 100 &&
-        r.second < 100) {
-        std::memcpy(out, kDigitPairs + r.day * 2, 2);
-        out[2] = '/';
-        std::memcpy(out + 3, kDigitPairs + r.month * 2, 2);
-        out[5] = '/';
-        std::memcpy(out + 6, kDigitPairs + (r.year / 100) * 2, 2);
-        std::memcpy(out + 8, kDigitPairs + (r.year % 100) * 2, 2);
-        out[10] = ' ';
-        std::memcpy(out + 11, kDigitPairs + r.hour * 2, 2);
-        out[13] = ':';
-        std::memcpy(out + 14, kDigitPairs + r.minute * 2, 2);
-        out[16] = ':';
-        std::memcpy(out + 17, kDigitPairs + r.second * 2, 2);
-        return 19;
-    }
-    int d = formatZeroPadded(out, r.day, 2);
-    out[d++] = '/';
-    d += formatZeroPadded(out + d, r.month, 2);
-    out[d++] = '/';
-    d += formatInteger(out + d, r.year);
-    out[d++] = ' ';
-    d += formatZeroPadded(out + d, r.hour, 2);
-    out[d++] = ':';
-    d += formatZeroPadded(out + d, r.minute, 2);
-    out[d++] = ':';
-    d += formatZeroPadded(out + d, r.second, 2);
-    return d;
-}
-
 // The date field of a TRB detail line, DD/MM/YY hh:mm:ss, taken from the
 // characters of the call's key text YYMMDDhhmmss (each byte padded to two
 // digits, so a byte above 99 shifts the characters after it).

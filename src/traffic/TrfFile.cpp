@@ -14,8 +14,6 @@ void putLe16(unsigned char *p, quint16 v) {
     p[1] = v >> 8;
 }
 
-QString pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
 int TrfRecord::dialledDigits(char *buf) const { return dialledText(dialled, int(sizeof dialled), buf); }
@@ -48,9 +46,40 @@ QByteArray encodeTrfRecord(const TrfRecord &r) {
     return out;
 }
 
+int trfDetailDate(const TrfRecord &r, char *out) {
+    if (r.day < 100 && r.month < 100 && r.year >= 1000 && r.year <= 9999 && r.hour < 100 && r.minute < 100 &&
+        r.second < 100) {
+        std::memcpy(out, kDigitPairs + r.day * 2, 2);
+        out[2] = '/';
+        std::memcpy(out + 3, kDigitPairs + r.month * 2, 2);
+        out[5] = '/';
+        std::memcpy(out + 6, kDigitPairs + (r.year / 100) * 2, 2);
+        std::memcpy(out + 8, kDigitPairs + (r.year % 100) * 2, 2);
+        out[10] = ' ';
+        std::memcpy(out + 11, kDigitPairs + r.hour * 2, 2);
+        out[13] = ':';
+        std::memcpy(out + 14, kDigitPairs + r.minute * 2, 2);
+        out[16] = ':';
+        std::memcpy(out + 17, kDigitPairs + r.second * 2, 2);
+        return 19;
+    }
+    int d = formatZeroPadded(out, r.day, 2);
+    out[d++] = '/';
+    d += formatZeroPadded(out + d, r.month, 2);
+    out[d++] = '/';
+    d += formatInteger(out + d, r.year);
+    out[d++] = ' ';
+    d += formatZeroPadded(out + d, r.hour, 2);
+    out[d++] = ':';
+    d += formatZeroPadded(out + d, r.minute, 2);
+    out[d++] = ':';
+    d += formatZeroPadded(out + d, r.second, 2);
+    return d;
+}
+
 QString trfDateText(const TrfRecord &r) {
-    return pad2(r.day) + '/' + pad2(r.month) + '/' + QString::number(r.year) + ' ' + pad2(r.hour) + ':' +
-           pad2(r.minute) + ':' + pad2(r.second);
+    char text[32];
+    return QString::fromLatin1(text, trfDetailDate(r, text));
 }
 
 int trfRecordTextBytes(const TrfRecord &r, char *out) {
@@ -73,17 +102,7 @@ int trfRecordTextBytes(const TrfRecord &r, char *out) {
     n += formatInteger(out + n, r.reserved25);
     n += formatInteger(out + n, r.reserved23);
     out[n++] = '\t';
-    n += formatZeroPadded(out + n, r.day, 2);
-    out[n++] = '/';
-    n += formatZeroPadded(out + n, r.month, 2);
-    out[n++] = '/';
-    n += formatInteger(out + n, r.year);
-    out[n++] = ' ';
-    n += formatZeroPadded(out + n, r.hour, 2);
-    out[n++] = ':';
-    n += formatZeroPadded(out + n, r.minute, 2);
-    out[n++] = ':';
-    n += formatZeroPadded(out + n, r.second, 2);
+    n += trfDetailDate(r, out + n);
     out[n++] = '\t';
     n += formatInteger(out + n, r.duration);
     out[n++] = '\t';

@@ -112,6 +112,10 @@ QString trfRecordText(const TrfRecord &r);
 // The same text as Latin-1 bytes into out; returns their count.
 inline constexpr int kTrfRecordTextMax = 192;  // room enough for any record
 int trfRecordTextBytes(const TrfRecord &r, char *out);
+// The record's date and time, DD/MM/YYYY hh:mm:ss for a sound date; odd
+// values in the same order, each but the year padded to two digits. At most
+// 25 bytes at out; returns how many were written.
+int trfDetailDate(const TrfRecord &r, char *out);
 // The date field: DD/MM/YYYY hh:mm:ss for a normal record.
 QString trfDateText(const TrfRecord &r);
 
