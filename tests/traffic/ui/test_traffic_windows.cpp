@@ -559,9 +559,10 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
 
 // What the listings read from each folder: the newest traffic date in key
 // order (not name order), any case of the extension, folders never; and the
-// amounts of the folder a lookup of the office by name finds, which is no
-// client folder when a file of the working folder takes the name first.
-TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
+// amounts of the folder's own settings file, also when a file of the working
+// folder takes the folder's name in another case, and whatever office the
+// record names. A missing settings file reads as no amount and stays missing.
+TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfEachFoldersOwnFiles) {
     test::TempEnv env;
     addClient(env, "LOC01", 1, "Uno");
     env.writeFile("work/LOC01/31122025235959.TRF", "");
@@ -574,22 +575,88 @@ TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
         WordFile(settings).write(14, {0, 1500});
         WordFile(settings).write(34, {0, quint32(-250)});
     }
-    env.writeFile("work/LOC05", "");  // a file: office 5 has no client folder by name
+    env.writeFile("work/LOC05", "");                     // a file: office 5 has no client folder by name
+    addClient(env, "LOC08", 6, "ocho");                  // its record names office 6: its own files count
+    env.writeFile("work/LOC08/28022026120000.TRF", "");  // recent: not listed by days, unlike loc06
 
     const QDate today(2026, 3, 1);
     const traffic::AlarmListing days = traffic::buildAlarmListing(traffic::AlarmKind::Days, "30", today);
-    ASSERT_EQ(days.rows.size(), 3);
+    ASSERT_EQ(days.folders, (QList<int>{1, 5, 6}));
     EXPECT_EQ(days.rows[0][1], "01/01/2026 00:00:00");
     EXPECT_EQ(days.rows[1][1], "No reportado");
 
     const traffic::AlarmListing change = traffic::buildAlarmListing(traffic::AlarmKind::BalanceChange, "0", today);
-    ASSERT_EQ(change.folders, QList<int>{6});
+    ASSERT_EQ(change.folders, (QList<int>{5, 6}));
     EXPECT_EQ(change.rows[0][2], "1.500");
+    EXPECT_EQ(change.rows[1][2], "1.500");
     const traffic::AlarmListing minimum = traffic::buildAlarmListing(traffic::AlarmKind::MinimumBalance, "0", today);
-    ASSERT_EQ(minimum.folders, (QList<int>{1, 5, 6}));  // no settings file: the defaults, 0
+    ASSERT_EQ(minimum.folders, (QList<int>{1, 5, 6, 8}));  // no settings file: the defaults, 0
     EXPECT_EQ(minimum.rows[0][2], "0.000");
-    EXPECT_EQ(minimum.rows[1][2], "0");
+    EXPECT_EQ(minimum.rows[1][2], "-0.250");
     EXPECT_EQ(minimum.rows[2][2], "-0.250");
+    EXPECT_EQ(minimum.rows[3][0], "0006");  // the record's office, shown as it is
+    EXPECT_EQ(minimum.rows[3][2], "0.000");
+    for (const char *folder : {"LOC01", "LOC08"})
+        EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + folder + "/Telyarvo.TCP")) << folder;
+    EXPECT_TRUE(minimum.unreadable.isEmpty());
+}
+
+// One client folder whose record or settings cannot be read (a record of 5
+// bytes, a settings file cut short) leaves every other client listed; the
+// folders left out are named to the operator, each with its reason.
+TEST(AlarmReportsWindow, AFolderThatCannotBeReadIsNamedAndTheOthersAreListed) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    for (int office = 1; office <= 12; ++office) {
+        const QString folder = QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0'));
+        addClient(env, folder, office, "Cliente " + QString::number(office));
+        const QString settings = env.workingFolder() + folder + "/Telyarvo.TCP";
+        createClientSettingsFile(settings);
+        WordFile(settings).write(14, {0, 1500});
+    }
+    env.writeFile("work/LOC04/DATO.TCP", "12345");                // damaged record
+    env.writeFile("work/LOC09/Telyarvo.TCP", QByteArray(40, 0));  // settings cut before the balances
+    const QString damagedRecord =
+        "LOC04: El archivo " + env.workingFolder() + "LOC04/DATO.TCP está dañado: tiene 5 bytes";
+
+    struct Case {
+        int kind;
+        const char *limit;
+        QStringList left;  // the folders named
+    };
+    const Case cases[] = {{0, "0", {"LOC04"}}, {1, "0", {"LOC04", "LOC09"}}, {2, "0", {"LOC04", "LOC09"}}};
+    ui::DialogScript script;
+    TFReportes *w = windows.createReportsWindow();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.kind);
+        script.asked.clear();
+        test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(k.kind);
+        test::control<QLineEdit>(w, "txtDias")->setText(k.limit);
+        if (w->isVisible())
+            QTest::mouseClick(test::control<QPushButton>(w, "Button1"), Qt::LeftButton);
+        else
+            w->show();
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        QStringList listed;
+        for (int r = 1; r < test::control<QTableWidget>(w, "StringGrid1")->rowCount(); ++r) listed << w->cell(r, 0);
+        QStringList expected;
+        for (int office = 1; office <= 12; ++office)
+            if (!k.left.contains(QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0'))))
+                expected << QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(listed, expected);
+        ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+        const QStringList lines = script.texts()[0].split("\r\n");
+        ASSERT_EQ(lines.size(), k.left.size() + 1) << script.texts()[0].toStdString();
+        EXPECT_EQ(lines[0], "No figuran en el listado estas carpetas de cliente: no se pudieron leer sus archivos.");
+        EXPECT_TRUE(lines[1].startsWith(damagedRecord)) << lines[1].toStdString();
+        if (k.left.size() > 1) {
+            EXPECT_TRUE(lines[2].startsWith("LOC09: ") && lines[2].contains("Telyarvo.TCP")) << lines[2].toStdString();
+        }
+    }
+    w->close();
+    delete w;
 }
 
 // Every listing reads the record the rest of the program reads, whatever
