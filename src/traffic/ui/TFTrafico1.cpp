@@ -72,6 +72,11 @@ struct TFTrafico1::Form {
     QLabel *statusPanels[3] = {};
 };
 
+const QString TFTrafico1::kRunCancelled =
+    QString::fromUtf8("Listado cancelado: el archivo de salida quedó como estaba");
+const QString TFTrafico1::kRunStoppedByClose =
+    QString::fromUtf8("El listado anterior se detuvo al cerrar su ventana: el archivo de salida quedó como estaba");
+
 namespace {
 
 const char *const kButtonNames[kCallTypeCount] = {
@@ -215,8 +220,11 @@ TFTrafico1::TFTrafico1(const QString &mode, traffic::ui::TrafficWindows &windows
     for (int i = 0; i < 3; ++i) {
         ui_->statusPanels[i] = new QLabel(ui_->statusBar);
         ui_->statusPanels[i]->setMinimumWidth(widths[i]);
-        ui_->statusBar->addWidget(ui_->statusPanels[i], i == 2 ? 1 : 0);
+        ui_->statusBar->addWidget(ui_->statusPanels[i], i == 0 ? 2 : i == 2 ? 1 : 0);
     }
+    // How a run ended takes the room left and never widens the window on a
+    // small screen; its tip holds the whole text.
+    ui_->statusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *left = new QVBoxLayout;
     left->addWidget(ui_->filterBox, 1);
@@ -430,10 +438,12 @@ void TFTrafico1::run(QPushButton *button) {
     // The run works on its own thread over the choices taken now; the window
     // follows it and stays usable (its groups locked) until it ends.
     job_ = std::make_unique<TrafficReportJob>(c, target, programFolder(), traffic::ui::programSheetWriter());
-    connect(job_.get(), &TrafficReportJob::officeStatus, this,
-            [this](const QString &t) { ui_->statusPanels[1]->setText(t); });
-    connect(job_.get(), &TrafficReportJob::fileStatus, this,
-            [this](const QString &t) { ui_->statusPanels[2]->setText(t); });
+    // The office and its file come together: the two panels always agree.
+    connect(job_.get(), &TrafficReportJob::progress, this, [this](const QString &office, const QString &file) {
+        ui_->statusPanels[1]->setText(office);
+        ui_->statusPanels[2]->setText(file);
+    });
+    showStatusLine({});
     connect(job_.get(), &TrafficReportJob::finished, this,
             [this, button](const ReportRunResult &r, std::exception_ptr error) { runEnded(button, r, error); });
     showRunning(button, true);
@@ -450,7 +460,29 @@ void TFTrafico1::runEnded(QPushButton *button, const ReportRunResult &r, std::ex
         yarvo::ui::runGuarded([&] { std::rethrow_exception(error); });
         return;
     }
-    if (!r.stopped && !releaseAfterRun_) traffic::ui::openReport(r.target, this);
+    if (r.stopped) {
+        // The status line says the run was stopped, beside where it stopped;
+        // a closed window hands it to the next one.
+        QStringList line = statusLine();
+        line[0] = reportStopRequested_ ? kRunStoppedByClose : kRunCancelled;
+        if (reportStopRequested_)
+            emit stoppedAfterClose(line);
+        else
+            showStatusLine(line);
+        return;
+    }
+    if (!releaseAfterRun_) traffic::ui::openReport(r.target, this);
+}
+
+QStringList TFTrafico1::statusLine() const {
+    QStringList out;
+    for (const QLabel *panel : ui_->statusPanels) out << panel->text();
+    return out;
+}
+
+void TFTrafico1::showStatusLine(const QStringList &panels) {
+    for (int i = 0; i < 3; ++i) ui_->statusPanels[i]->setText(panels.value(i));
+    ui_->statusPanels[0]->setToolTip(panels.value(0));
 }
 
 void TFTrafico1::showRunning(QPushButton *button, bool running) {

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +118,15 @@ void clickCell(QTableWidget *grid, int row, int column) {
 }
 
 constexpr auto &fileLines = test::crlfLines;
+
+// The report window's status line as the operator reads it, panel by panel.
+QStringList statusPanels(QWidget *w) {
+    QStringList out;
+    for (const QLabel *panel :
+         test::control<QStatusBar>(w, "StatusBar1")->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        out << panel->text();
+    return out;
+}
 
 // One office, LOC07, with one TRF file of three calls; a filter of Local and DDN.
 void trfFixture(const test::TempEnv &env, traffic::ui::TrafficWindows &windows) {
@@ -295,6 +306,62 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
     }
 }
 
+// A stopped run says so in the status line, beside the office and file where
+// it stopped: "Cancelar" in the window itself; a closed window (a change of
+// user closes it too) in the next report window, once.
+TEST(TrafficReportWindow, AStoppedRunSaysSoInTheStatusLine) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "Cancelar");
+        test::TempEnv env;
+        traffic::ui::TrafficWindows windows;
+        ErrorCatcher errors;
+        trfFixture(env, windows);
+        test::HeldFile held(env.workingFolder() + "LOC07/16062003000000.TRF");
+        ASSERT_TRUE(held.held());
+        ui::DialogScript script;
+        QPointer<TFTrafico1> w(windows.createTrafficReportWindow("TRF"));
+        w->show();
+        QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
+        clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
+        script.answer(env.path("parcial.txt"));
+        auto *list = test::control<QPushButton>(w.data(), "btnListar");
+        QTest::mouseClick(list, Qt::LeftButton);
+        // The run reads the first file and waits inside the later one it looks at.
+        const QStringList whereStopped{"Nº Oficina=00007", "Archivo=15062003000000.TRF"};
+        ASSERT_TRUE(test::waitUntil([&] { return statusPanels(w.data()).mid(1) == whereStopped; }))
+            << statusPanels(w.data()).join(" | ").toStdString();
+        if (close)
+            w->close();
+        else
+            QTest::mouseClick(list, Qt::LeftButton);  // "Cancelar"
+        held.release();
+        ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        if (close) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull());
+            TFTrafico1 *next = windows.createTrafficReportWindow("TRF");
+            EXPECT_EQ(statusPanels(next), QStringList{TFTrafico1::kRunStoppedByClose} + whereStopped);
+            next->close();
+            delete next;
+            TFTrafico1 *third = windows.createTrafficReportWindow("TRF");
+            EXPECT_EQ(statusPanels(third), (QStringList{"", "", ""})) << "told once";
+            third->close();
+            delete third;
+        } else {
+            EXPECT_EQ(statusPanels(w.data()), QStringList{TFTrafico1::kRunCancelled} + whereStopped);
+            // The next run starts with a clean status line and ends whole.
+            script.answer(env.path("parcial.txt"));
+            QTest::mouseClick(list, Qt::LeftButton);
+            ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+            EXPECT_EQ(statusPanels(w.data()), (QStringList{"", "Nº Oficina=00007", "Archivo=15062003000000.TRF"}));
+            w->close();
+            delete w.data();
+        }
+        delete windows.rateFilterWindow();
+    }
+}
+
 TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     test::TempEnv env;
     traffic::ui::TrafficWindows windows;
@@ -313,6 +380,31 @@ TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     first->close();
     EXPECT_EQ(windows.trafficReportWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The status line names the office of the file it shows: an office with no
+// file to read shows none, never the file of the office before it.
+TEST(TrafficReportWindow, TheStatusLineNamesTheOfficeOfTheFileItShows) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    trfFixture(env, windows);
+    addClient(env, "LOC303", 303, "Sin archivos");
+    ui::DialogScript script;
+    TFTrafico1 *w = windows.createTrafficReportWindow("TRF");
+    w->show();
+    QTest::mouseClick(test::control<QToolButton>(w, "sbLocal"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);  // every office
+    ASSERT_EQ(w->officeRowCount(), 3);
+    script.answer(env.path("informe"));
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w->reportRunning(); }));
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(env.path("informe.TXT")));
+    EXPECT_EQ(statusPanels(w), (QStringList{"", "Nº Oficina=00303", ""}));
+    w->close();
+    delete w;
+    delete windows.rateFilterWindow();
 }
 
 TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
