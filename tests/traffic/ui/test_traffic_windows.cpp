@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -405,6 +406,66 @@ TEST(TrafficReportWindow, TheStatusLineNamesTheOfficeOfTheFileItShows) {
     w->close();
     delete w;
     delete windows.rateFilterWindow();
+}
+
+// Typed digits set each date and time of a period, section by section, in the
+// report window and the log window: with the cursor where the control left
+// it, after a click into a section, and after a first digit. The display
+// format stays, and a day or an hour out of range is never taken.
+TEST(PeriodFields, TypedDigitsSetEachDateAndTime) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    TFTrafico1 *report = windows.createTrafficReportWindow("TRF");
+    report->show();
+    TFLog *log = windows.createLogWindow();
+    log->show();
+    // A click on the right end of a field: the last section.
+    const auto clickLastSection = [](QAbstractSpinBox *edit) {
+        QLineEdit *line = edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 3, line->height() / 2));
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{report, log}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        auto *dIni = test::control<QDateEdit>(w, "DIni"), *dFin = test::control<QDateEdit>(w, "DFin");
+        auto *tIni = test::control<QTimeEdit>(w, "TIni"), *tFin = test::control<QTimeEdit>(w, "TFin");
+        dIni->setDate(QDate(2003, 1, 8));
+        dFin->setDate(QDate(2003, 4, 5));
+        tIni->setTime(QTime(0, 0, 1));
+        tFin->setTime(QTime(23, 59, 59));
+
+        QTest::keyClicks(dIni, "15062004");
+        EXPECT_EQ(dIni->date(), QDate(2004, 6, 15));
+        EXPECT_EQ(dIni->text(), "15/06/2004");
+        QTest::keyClicks(tIni, "073005");
+        EXPECT_EQ(tIni->time(), QTime(7, 30, 5));
+        EXPECT_EQ(tIni->text(), "07:30:05");
+
+        clickLastSection(dFin);  // the year
+        QTest::keyClicks(dFin, "2009");
+        EXPECT_EQ(dFin->date(), QDate(2009, 4, 5));
+        clickLastSection(tFin);  // the seconds
+        QTest::keyClicks(tFin, "30");
+        EXPECT_EQ(tFin->time(), QTime(23, 59, 30));
+
+        // Out of range: the control keeps a valid date and time.
+        dFin->setDate(QDate(2003, 4, 5));
+        QTest::keyClicks(dFin, "39");
+        EXPECT_TRUE(dFin->date().isValid());
+        EXPECT_LE(dFin->date().day(), 30);
+        tFin->setTime(QTime(23, 59, 59));
+        QTest::keyClicks(tFin, "77");
+        EXPECT_TRUE(tFin->time().isValid());
+        EXPECT_LE(tFin->time().hour(), 23);
+        EXPECT_EQ(dIni->displayFormat(), "dd/MM/yyyy");
+        EXPECT_EQ(tIni->displayFormat(), "HH:mm:ss");
+    }
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    log->close();
+    delete log;
+    report->close();
+    delete report;
 }
 
 TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
