@@ -26,6 +26,7 @@
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "core/Session.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
@@ -74,6 +75,8 @@ struct TFTrafico1::Form {
 
 const QString TFTrafico1::kRunCancelled =
     QString::fromUtf8("Listado cancelado: el archivo de salida quedó como estaba");
+const QString TFTrafico1::kOfficesLeftOut = QString::fromUtf8(
+    "No figuran en la lista de oficinas estas carpetas de cliente: no se pudieron leer sus archivos.");
 const QString TFTrafico1::kRunStoppedByClose =
     QString::fromUtf8("El listado anterior se detuvo al cerrar su ventana: el archivo de salida quedó como estaba");
 
@@ -336,10 +339,18 @@ void TFTrafico1::mostrar_lista() {
     ui_->officeGrid->setRowCount(1);
     for (int c = 0; c < 5; ++c) setOfficeCell(1, c, QStringLiteral(" "));
     int row = 0;
+    QStringList unreadable;
     // The clients the rest of the program knows, from one listing, in office order.
     forEachClientWithRecord(session::workingFolder(), [&](int office, const QString &folder) {
         if (ui_->onlyWithTrafficButton->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
-        const ClientRecord rec = readClientRecord(folder);
+        ClientRecord rec;
+        try {
+            rec = readClientRecord(folder);
+        } catch (const FileError &e) {
+            // A record that cannot be read (damaged) hides only its own office.
+            unreadable << QFileInfo(QDir::cleanPath(folder)).fileName() + QStringLiteral(": ") + e.message();
+            return;
+        }
         ++row;
         if (row > 1) ui_->officeGrid->setRowCount(row);
         setOfficeCell(row, 0, QString());
@@ -348,6 +359,9 @@ void TFTrafico1::mostrar_lista() {
         setOfficeCell(row, 3, rec.Acronym);
         setOfficeCell(row, 4, rec.Reported);
     });
+    if (!unreadable.isEmpty())
+        yarvo::ui::showMessage(kOfficesLeftOut + QStringLiteral("\r\n") + unreadable.join(QStringLiteral("\r\n")),
+                               this);
 }
 
 void TFTrafico1::tilde_grilla(bool tick) {

@@ -40,6 +40,9 @@ public:
     // Shows a status line (a closed window's stopped run, in the next window).
     void showStatusLine(const QStringList &panels);
 
+    // Heads the folders left out of the office list (their record could not
+    // be read), one line each after it: the folder and the reason.
+    static const QString kOfficesLeftOut;
     // Said in the status line when "Cancelar" stopped the run.
     static const QString kRunCancelled;
     // Said in the next report window when closing the window (a change of

@@ -383,6 +383,29 @@ TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A client folder whose record cannot be read (5 bytes) leaves its office out
+// of the office list, names it, and every other office is listed.
+TEST(TrafficReportWindow, AnOfficeWhoseRecordCannotBeReadIsNamedAndTheOthersAreListed) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    for (int office : {1, 2, 3, 4, 5})
+        addClient(env, QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')), office, "C");
+    env.writeFile("work/LOC03/DATO.TCP", "12345");
+    ui::DialogScript script;
+    auto *w = new TFTrafico1("TRF", windows);
+    QStringList offices;
+    for (int r = 1; r < w->officeRowCount(); ++r) offices << w->officeCell(r, 1);
+    EXPECT_EQ(offices, (QStringList{"00001", "00002", "00004", "00005"}));
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith(TFTrafico1::kOfficesLeftOut + "\r\nLOC03: El archivo " +
+                                             env.workingFolder() + "LOC03/DATO.TCP está dañado"))
+        << script.texts()[0].toStdString();
+    delete w;
+}
+
 // The status line names the office of the file it shows: an office with no
 // file to read shows none, never the file of the office before it.
 TEST(TrafficReportWindow, TheStatusLineNamesTheOfficeOfTheFileItShows) {
