@@ -36,8 +36,15 @@ void TrafficReportJob::start() {
         try {
             ReportHooks hooks;
             hooks.beforeRecord = beforeRecord_;
-            hooks.officeStatus = [this](const QString &t) { post([this, t] { emit officeStatus(t); }); };
-            hooks.fileStatus = [this](const QString &t) { post([this, t] { emit fileStatus(t); }); };
+            // The run's place, kept on its thread: a new office has read no file yet.
+            QString office;
+            hooks.officeStatus = [this, &office](const QString &t) {
+                office = t;
+                post([this, t] { emit progress(t, QString()); });
+            };
+            hooks.fileStatus = [this, &office](const QString &t) {
+                post([this, o = office, t] { emit progress(o, t); });
+            };
             result = runTrafficReport(criteria_, target_, programFolder_, sheetWriter_, unit_, hooks);
         } catch (...) {
             error = std::current_exception();

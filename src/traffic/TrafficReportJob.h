@@ -42,8 +42,11 @@ public:
     static bool anyRunning() { return runningJobs_ > 0; }
 
 signals:
-    void officeStatus(const QString &text);  // "Nº Oficina=..."
-    void fileStatus(const QString &text);    // "Archivo=..."
+    // Where the run is, told whole at each change: the office it reads
+    // ("Nº Oficina=...") and the file of that office it reads ("Archivo=...",
+    // empty until the office's first file). One state in one signal, so a
+    // window never shows an office beside a file of another office.
+    void progress(const QString &office, const QString &file);
     // Once, on the job's thread. error is set when the run failed (the target
     // is then as it was); result.stopped when it was stopped.
     void finished(const yarvo::ReportRunResult &result, std::exception_ptr error);

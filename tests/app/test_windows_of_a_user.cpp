@@ -204,6 +204,11 @@ TEST_F(WindowsOfAUser, AReportUnderWayStopsAndItsWindowGoesAtAChangeOfUser) {
     EXPECT_TRUE(report.window.isNull()) << "the report window outlives the run it stopped";
     EXPECT_EQ(othersShown(after).join(", ").toStdString(), "");
     EXPECT_TRUE(after->isEnabled());
+    // The next report window says that the run was stopped.
+    test::control<QAction>(after.data(), "RF1")->trigger();
+    ASSERT_NE(windows.traffic().trafficReportWindow(), nullptr);
+    EXPECT_EQ(windows.traffic().trafficReportWindow()->statusLine().value(0), TFTrafico1::kRunStoppedByClose);
+    windows.traffic().trafficReportWindow()->close();
     EXPECT_EQ(ended, 0);
 }
 

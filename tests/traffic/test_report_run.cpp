@@ -332,7 +332,9 @@ struct JobFixture {
         QObject::connect(&job, &TrafficReportJob::finished, [&](const ReportRunResult &r, std::exception_ptr e) {
             end.result = r, end.error = e, ++end.count;
         });
-        QObject::connect(&job, &TrafficReportJob::officeStatus, [&](const QString &t) { statuses << t; });
+        QObject::connect(&job, &TrafficReportJob::progress, [&](const QString &office, const QString &file) {
+            if (file.isEmpty()) statuses << office;
+        });
     }
 };
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/WordFile.h"
 
 namespace yarvo::traffic {
 
@@ -171,35 +172,27 @@ FolderScan scanClientFolder(const QString &folder) {
     return out;
 }
 
-// Offices with an entry in the working folder that is no folder yet is
-// spelled as their client folder ("loc07" a file): for those a lookup of the
-// client folder by name may not find the folder the walk found.
-std::vector<bool> officesWithOtherEntries(const QString &workingFolder) {
-    std::vector<bool> out(size_t(kLastOffice) + 1, false);
-    for (const QString &name : listNoCase(workingFolder, QStringLiteral("*"), false))
-        if (const int n = officeOfFolderName(name)) out[size_t(n)] = true;
-    return out;
-}
-
-// A money setting of the client in folder (office n), as GetClientSetting
-// gives it, reading its two words straight from the settings file when the
-// folder is the one GetClientSetting finds and the file is whole. That is
-// the folder the walk found when it has the program's spelling, or when no
-// other entry of the working folder takes the office's name in another case.
-QString moneySetting(const QString &key, int word, int n, const ClientFolderEntry &c, bool otherEntries) {
-    const bool ownFolder = c.name == clientFolderName(n) || !otherEntries || existingClientFolder(n) == c.path;
-    if (ownFolder) {
-        const QString path = resolveNoCase(c.path, kClientSettingsFileName);
-        char head[(34 + 2) * 4];
-        const qint64 need = qint64(word + 2) * 4;
-        if (need <= qint64(sizeof head) && readLeading(path, head, need)) {
-            const QByteArray words = QByteArray::fromRawData(head + word * 4, 8);
-            return MoneyText(joinMoney(qint32(getLe32(words, 0)), qint32(getLe32(words, 4))));
-        }
+// A money setting (its two words from word on) of the client folder's own
+// Telyarvo.TCP, the folder the walk found, as GetClientSetting gives it: a
+// missing file reads as the defaults a new file would hold and is not
+// created. Throws FileError for a file shorter than the setting (damaged) or
+// one that cannot be read.
+QString moneySetting(int word, const QString &folder, std::optional<std::vector<quint32>> &defaults) {
+    const QString path = resolveNoCase(folder, kClientSettingsFileName);
+    const auto money = [](quint32 high, quint32 low) { return MoneyText(joinMoney(qint32(high), qint32(low))); };
+    char head[(34 + 2) * 4];
+    const qint64 need = qint64(word + 2) * 4;
+    bool absent = false;
+    if (need <= qint64(sizeof head) && readLeading(path, head, need, &absent)) {
+        const QByteArray words = QByteArray::fromRawData(head + word * 4, 8);
+        return money(getLe32(words, 0), getLe32(words, 4));
     }
-    QString amount;
-    GetClientSetting(key, n, amount);
-    return amount;
+    if (absent) {
+        if (!defaults) defaults = defaultClientSettingsWords();
+        return money((*defaults)[size_t(word)], (*defaults)[size_t(word) + 1]);
+    }
+    const std::vector<quint32> w = WordFile(path).read(word, 2);
+    return money(w[0], w[1]);
 }
 
 }  // namespace
@@ -223,66 +216,82 @@ AlarmListing buildAlarmListing(AlarmKind kind, const QString &limitText, const Q
         amountLimit = number(limitText);
     }
     // One listing of the working folder: the clients the rest of the program
-    // knows, in office order whatever the spelling of their folders.
-    const QString moneyKey =
-        kind == AlarmKind::MinimumBalance ? QStringLiteral("Saldo_actual") : QStringLiteral("Saldo");
+    // knows, in office order whatever the spelling of their folders. "Saldo_actual"
+    // is word 34 of the settings, "Saldo" word 14.
     const int moneyWord = kind == AlarmKind::MinimumBalance ? 34 : 14;
     const QString work = session::workingFolder();
-    const std::vector<bool> otherEntries =
-        kind == AlarmKind::Days ? std::vector<bool>() : officesWithOtherEntries(work);
+    std::optional<std::vector<quint32>> defaults;
     for (const ClientFolderEntry &c : clientFolders(work)) {
         const int n = c.office;
         const QString &folder = c.path;
-        if (kind == AlarmKind::Days) {
-            // One read of the folder finds both the record and the newest traffic.
-            const FolderScan scan = scanClientFolder(folder);
-            const std::optional<RowFields> rec = recordRowFields(folder, scan.recordPath);
+        // A folder whose files cannot be read is left out and named; the
+        // listing goes on with the other clients.
+        try {
+            if (kind == AlarmKind::Days) {
+                // One read of the folder finds both the record and the newest traffic.
+                const FolderScan scan = scanClientFolder(folder);
+                const std::optional<RowFields> rec = recordRowFields(folder, scan.recordPath);
+                if (!rec) continue;
+                out.anyClient = true;
+                out.titles = kDayTitles;
+                const QString &newest = scan.newestKey;
+                QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
+                bool listed = last.isEmpty();
+                if (listed) {
+                    last = QStringLiteral("No reportado");
+                } else {
+                    // The key is fourteen digits: year, month and day read in place.
+                    const auto digits = [&](int from, int count) {
+                        int v = 0;
+                        for (int i = from; i < from + count; ++i) v = v * 10 + (newest[i].unicode() - '0');
+                        return v;
+                    };
+                    const QDate d(digits(0, 4), digits(4, 2), digits(6, 2));
+                    if (d.isValid()) {
+                        listed = d.toJulianDay() <= dayLimit;
+                    } else {
+                        // A file named with an impossible date: the client is listed,
+                        // marked, for the operator to look at; the listing goes on.
+                        last += kBadDateMark;
+                        listed = true;
+                    }
+                }
+                if (listed) {
+                    out.folders.append(n);
+                    out.rows.append({rec->Office, last, rec->Denomination, rec->Address1, rec->Locality1,
+                                     rec->Jurisdiction1, rec->Postcode1});
+                }
+                continue;
+            }
+            const std::optional<RowFields> rec = recordRowFields(folder, clientRecordPath(folder));
             if (!rec) continue;
             out.anyClient = true;
-            out.titles = kDayTitles;
-            const QString &newest = scan.newestKey;
-            QString last = newest.isEmpty() ? QString() : trafficDateText(newest);
-            bool listed = last.isEmpty();
-            if (listed) {
-                last = QStringLiteral("No reportado");
-            } else {
-                // The key is fourteen digits: year, month and day read in place.
-                const auto digits = [&](int from, int count) {
-                    int v = 0;
-                    for (int i = from; i < from + count; ++i) v = v * 10 + (newest[i].unicode() - '0');
-                    return v;
-                };
-                const QDate d(digits(0, 4), digits(4, 2), digits(6, 2));
-                if (d.isValid()) {
-                    listed = d.toJulianDay() <= dayLimit;
-                } else {
-                    // A file named with an impossible date: the client is listed,
-                    // marked, for the operator to look at; the listing goes on.
-                    last += kBadDateMark;
-                    listed = true;
-                }
-            }
+            out.titles = balanceTitles(kind);
+            // The folder's own settings, whatever office its record names.
+            const QString amount = normalisedAmountText(moneySetting(moneyWord, folder, defaults));
+            const double value = number(amount);
+            const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
             if (listed) {
                 out.folders.append(n);
-                out.rows.append({rec->Office, last, rec->Denomination, rec->Address1, rec->Locality1,
+                out.rows.append({rec->Office, rec->Reported, amount, rec->Denomination, rec->Address1, rec->Locality1,
                                  rec->Jurisdiction1, rec->Postcode1});
             }
-            continue;
-        }
-        const std::optional<RowFields> rec = recordRowFields(folder, clientRecordPath(folder));
-        if (!rec) continue;
-        out.anyClient = true;
-        out.titles = balanceTitles(kind);
-        const QString amount = normalisedAmountText(moneySetting(moneyKey, moneyWord, n, c, otherEntries[size_t(n)]));
-        const double value = number(amount);
-        const bool listed = kind == AlarmKind::MinimumBalance ? !(value > amountLimit) : value != 0;
-        if (listed) {
-            out.folders.append(n);
-            out.rows.append({rec->Office, rec->Reported, amount, rec->Denomination, rec->Address1, rec->Locality1,
-                             rec->Jurisdiction1, rec->Postcode1});
+        } catch (const FileError &e) {
+            out.anyClient = true;
+            out.titles = kind == AlarmKind::Days ? kDayTitles : balanceTitles(kind);
+            out.unreadable.append({c.name, e.message()});
         }
     }
     return out;
+}
+
+QString unreadableFoldersMessage(const QList<UnreadableFolder> &folders) {
+    if (folders.isEmpty()) return {};
+    QString text = QString::fromUtf8("No figuran en el listado estas carpetas de cliente: no se pudieron leer sus "
+                                     "archivos.");
+    for (const UnreadableFolder &f : folders)
+        text += QStringLiteral("\r\n") + f.folder + QStringLiteral(": ") + f.reason;
+    return text;
 }
 
 QStringList alarmListingLines(QList<QStringList> &cells) {

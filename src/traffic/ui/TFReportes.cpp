@@ -170,6 +170,9 @@ void TFReportes::ToolButton3Click() {
     }
     ui_->listingButton->setEnabled(false);
     ui_->historyButton->setEnabled(true);
+    // The clients that could be read are listed; the folders left out are named.
+    const QString unreadable = traffic::unreadableFoldersMessage(l.unreadable);
+    if (!unreadable.isEmpty()) yarvo::ui::showMessage(unreadable, this);
 }
 
 void TFReportes::showHistory(const QString &title, const QStringList &rows) {

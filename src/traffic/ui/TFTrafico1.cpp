@@ -26,6 +26,7 @@
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "core/Session.h"
+#include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
@@ -71,6 +72,13 @@ struct TFTrafico1::Form {
     QStatusBar *statusBar = nullptr;       // "StatusBar1"
     QLabel *statusPanels[3] = {};
 };
+
+const QString TFTrafico1::kRunCancelled =
+    QString::fromUtf8("Listado cancelado: el archivo de salida quedó como estaba");
+const QString TFTrafico1::kOfficesLeftOut = QString::fromUtf8(
+    "No figuran en la lista de oficinas estas carpetas de cliente: no se pudieron leer sus archivos.");
+const QString TFTrafico1::kRunStoppedByClose =
+    QString::fromUtf8("El listado anterior se detuvo al cerrar su ventana: el archivo de salida quedó como estaba");
 
 namespace {
 
@@ -215,8 +223,11 @@ TFTrafico1::TFTrafico1(const QString &mode, traffic::ui::TrafficWindows &windows
     for (int i = 0; i < 3; ++i) {
         ui_->statusPanels[i] = new QLabel(ui_->statusBar);
         ui_->statusPanels[i]->setMinimumWidth(widths[i]);
-        ui_->statusBar->addWidget(ui_->statusPanels[i], i == 2 ? 1 : 0);
+        ui_->statusBar->addWidget(ui_->statusPanels[i], i == 0 ? 2 : i == 2 ? 1 : 0);
     }
+    // How a run ended takes the room left and never widens the window on a
+    // small screen; its tip holds the whole text.
+    ui_->statusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *left = new QVBoxLayout;
     left->addWidget(ui_->filterBox, 1);
@@ -328,10 +339,18 @@ void TFTrafico1::mostrar_lista() {
     ui_->officeGrid->setRowCount(1);
     for (int c = 0; c < 5; ++c) setOfficeCell(1, c, QStringLiteral(" "));
     int row = 0;
+    QStringList unreadable;
     // The clients the rest of the program knows, from one listing, in office order.
     forEachClientWithRecord(session::workingFolder(), [&](int office, const QString &folder) {
         if (ui_->onlyWithTrafficButton->isChecked() && !holdsTrafficOfKind(folder, mode_)) return;
-        const ClientRecord rec = readClientRecord(folder);
+        ClientRecord rec;
+        try {
+            rec = readClientRecord(folder);
+        } catch (const FileError &e) {
+            // A record that cannot be read (damaged) hides only its own office.
+            unreadable << QFileInfo(QDir::cleanPath(folder)).fileName() + QStringLiteral(": ") + e.message();
+            return;
+        }
         ++row;
         if (row > 1) ui_->officeGrid->setRowCount(row);
         setOfficeCell(row, 0, QString());
@@ -340,6 +359,9 @@ void TFTrafico1::mostrar_lista() {
         setOfficeCell(row, 3, rec.Acronym);
         setOfficeCell(row, 4, rec.Reported);
     });
+    if (!unreadable.isEmpty())
+        yarvo::ui::showMessage(kOfficesLeftOut + QStringLiteral("\r\n") + unreadable.join(QStringLiteral("\r\n")),
+                               this);
 }
 
 void TFTrafico1::tilde_grilla(bool tick) {
@@ -430,10 +452,12 @@ void TFTrafico1::run(QPushButton *button) {
     // The run works on its own thread over the choices taken now; the window
     // follows it and stays usable (its groups locked) until it ends.
     job_ = std::make_unique<TrafficReportJob>(c, target, programFolder(), traffic::ui::programSheetWriter());
-    connect(job_.get(), &TrafficReportJob::officeStatus, this,
-            [this](const QString &t) { ui_->statusPanels[1]->setText(t); });
-    connect(job_.get(), &TrafficReportJob::fileStatus, this,
-            [this](const QString &t) { ui_->statusPanels[2]->setText(t); });
+    // The office and its file come together: the two panels always agree.
+    connect(job_.get(), &TrafficReportJob::progress, this, [this](const QString &office, const QString &file) {
+        ui_->statusPanels[1]->setText(office);
+        ui_->statusPanels[2]->setText(file);
+    });
+    showStatusLine({});
     connect(job_.get(), &TrafficReportJob::finished, this,
             [this, button](const ReportRunResult &r, std::exception_ptr error) { runEnded(button, r, error); });
     showRunning(button, true);
@@ -450,7 +474,29 @@ void TFTrafico1::runEnded(QPushButton *button, const ReportRunResult &r, std::ex
         yarvo::ui::runGuarded([&] { std::rethrow_exception(error); });
         return;
     }
-    if (!r.stopped && !releaseAfterRun_) traffic::ui::openReport(r.target, this);
+    if (r.stopped) {
+        // The status line says the run was stopped, beside where it stopped;
+        // a closed window hands it to the next one.
+        QStringList line = statusLine();
+        line[0] = reportStopRequested_ ? kRunStoppedByClose : kRunCancelled;
+        if (reportStopRequested_)
+            emit stoppedAfterClose(line);
+        else
+            showStatusLine(line);
+        return;
+    }
+    if (!releaseAfterRun_) traffic::ui::openReport(r.target, this);
+}
+
+QStringList TFTrafico1::statusLine() const {
+    QStringList out;
+    for (const QLabel *panel : ui_->statusPanels) out << panel->text();
+    return out;
+}
+
+void TFTrafico1::showStatusLine(const QStringList &panels) {
+    for (int i = 0; i < 3; ++i) ui_->statusPanels[i]->setText(panels.value(i));
+    ui_->statusPanels[0]->setToolTip(panels.value(0));
 }
 
 void TFTrafico1::showRunning(QPushButton *button, bool running) {

@@ -34,9 +34,26 @@ public:
     // True while a report run of this window is under way (closed or not).
     bool reportRunning() const;
 
+    // The status line, its three panels in order: how the last run ended
+    // when it was stopped, the office and the file of that office.
+    QStringList statusLine() const;
+    // Shows a status line (a closed window's stopped run, in the next window).
+    void showStatusLine(const QStringList &panels);
+
+    // Heads the folders left out of the office list (their record could not
+    // be read), one line each after it: the folder and the reason.
+    static const QString kOfficesLeftOut;
+    // Said in the status line when "Cancelar" stopped the run.
+    static const QString kRunCancelled;
+    // Said in the next report window when closing the window (a change of
+    // user closes it too) stopped the run.
+    static const QString kRunStoppedByClose;
+
 signals:
     // The window was closed (a run under way keeps it alive until it returns).
     void closed();
+    // The run of a closed window was stopped: its status line, for the next window.
+    void stoppedAfterClose(const QStringList &panels);
 
 protected:
     void showEvent(QShowEvent *e) override;

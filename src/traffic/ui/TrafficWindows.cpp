@@ -1,5 +1,7 @@
 #include "traffic/ui/TrafficWindows.h"
 
+#include <utility>
+
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TextViewer.h"
 #include "platform/Paths.h"
@@ -66,6 +68,8 @@ TFTrafico1 *TrafficWindows::createTrafficReportWindow(const QString &mode) {
     if (trafficReport_) return trafficReport_;
     auto *w = new TFTrafico1(mode, *this);
     trafficReport_ = w;
+    // A run that a closed window stopped is told in the window that follows.
+    if (!stoppedRunStatus_.isEmpty()) w->showStatusLine(std::exchange(stoppedRunStatus_, {}));
     reportWindows_.removeAll(QPointer<TFTrafico1>());
     reportWindows_.append(w);
     // "Salir" stops a run at once, as closing the window does; the program's
@@ -74,6 +78,12 @@ TFTrafico1 *TrafficWindows::createTrafficReportWindow(const QString &mode) {
     // A closed window is let go at once, though a run may keep it alive a while.
     QObject::connect(w, &TFTrafico1::closed, w, [this, w] {
         if (trafficReport_ == w) trafficReport_ = nullptr;
+    });
+    QObject::connect(w, &TFTrafico1::stoppedAfterClose, w, [this](const QStringList &status) {
+        if (trafficReport_)
+            trafficReport_->showStatusLine(status);
+        else
+            stoppedRunStatus_ = status;
     });
     return w;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class TFLog;
 class TFReportes;
@@ -62,6 +63,8 @@ private:
     // Every report window not yet deleted, the closed ones whose run is still
     // stopping included: they are deleted (their run waited for) with this object.
     QList<QPointer<TFTrafico1>> reportWindows_;
+    // The status line of a run that a closed window stopped, for the next window.
+    QStringList stoppedRunStatus_;
 };
 
 // The one spreadsheet writer of the program run: its alignment outlives a

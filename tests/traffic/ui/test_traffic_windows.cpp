@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -116,6 +119,15 @@ void clickCell(QTableWidget *grid, int row, int column) {
 }
 
 constexpr auto &fileLines = test::crlfLines;
+
+// The report window's status line as the operator reads it, panel by panel.
+QStringList statusPanels(QWidget *w) {
+    QStringList out;
+    for (const QLabel *panel :
+         test::control<QStatusBar>(w, "StatusBar1")->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+        out << panel->text();
+    return out;
+}
 
 // One office, LOC07, with one TRF file of three calls; a filter of Local and DDN.
 void trfFixture(const test::TempEnv &env, traffic::ui::TrafficWindows &windows) {
@@ -295,6 +307,62 @@ TEST(TrafficReportWindow, AStoppedRunKeepsTheEarlierReport) {
     }
 }
 
+// A stopped run says so in the status line, beside the office and file where
+// it stopped: "Cancelar" in the window itself; a closed window (a change of
+// user closes it too) in the next report window, once.
+TEST(TrafficReportWindow, AStoppedRunSaysSoInTheStatusLine) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "Cancelar");
+        test::TempEnv env;
+        traffic::ui::TrafficWindows windows;
+        ErrorCatcher errors;
+        trfFixture(env, windows);
+        test::HeldFile held(env.workingFolder() + "LOC07/16062003000000.TRF");
+        ASSERT_TRUE(held.held());
+        ui::DialogScript script;
+        QPointer<TFTrafico1> w(windows.createTrafficReportWindow("TRF"));
+        w->show();
+        QTest::mouseClick(test::control<QToolButton>(w.data(), "sbLocal"), Qt::LeftButton);
+        clickCell(test::control<QTableWidget>(w.data(), "StringGridClientes"), 0, 0);
+        script.answer(env.path("parcial.txt"));
+        auto *list = test::control<QPushButton>(w.data(), "btnListar");
+        QTest::mouseClick(list, Qt::LeftButton);
+        // The run reads the first file and waits inside the later one it looks at.
+        const QStringList whereStopped{"Nº Oficina=00007", "Archivo=15062003000000.TRF"};
+        ASSERT_TRUE(test::waitUntil([&] { return statusPanels(w.data()).mid(1) == whereStopped; }))
+            << statusPanels(w.data()).join(" | ").toStdString();
+        if (close)
+            w->close();
+        else
+            QTest::mouseClick(list, Qt::LeftButton);  // "Cancelar"
+        held.release();
+        ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        if (close) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull());
+            TFTrafico1 *next = windows.createTrafficReportWindow("TRF");
+            EXPECT_EQ(statusPanels(next), QStringList{TFTrafico1::kRunStoppedByClose} + whereStopped);
+            next->close();
+            delete next;
+            TFTrafico1 *third = windows.createTrafficReportWindow("TRF");
+            EXPECT_EQ(statusPanels(third), (QStringList{"", "", ""})) << "told once";
+            third->close();
+            delete third;
+        } else {
+            EXPECT_EQ(statusPanels(w.data()), QStringList{TFTrafico1::kRunCancelled} + whereStopped);
+            // The next run starts with a clean status line and ends whole.
+            script.answer(env.path("parcial.txt"));
+            QTest::mouseClick(list, Qt::LeftButton);
+            ASSERT_TRUE(test::waitUntil([&] { return !windows.reportRunning(); }));
+            EXPECT_EQ(statusPanels(w.data()), (QStringList{"", "Nº Oficina=00007", "Archivo=15062003000000.TRF"}));
+            w->close();
+            delete w.data();
+        }
+        delete windows.rateFilterWindow();
+    }
+}
+
 TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     test::TempEnv env;
     traffic::ui::TrafficWindows windows;
@@ -313,6 +381,114 @@ TEST(TrafficReportWindow, MenuOpensOneWindowThatKeepsItsMode) {
     first->close();
     EXPECT_EQ(windows.trafficReportWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A client folder whose record cannot be read (5 bytes) leaves its office out
+// of the office list, names it, and every other office is listed.
+TEST(TrafficReportWindow, AnOfficeWhoseRecordCannotBeReadIsNamedAndTheOthersAreListed) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    for (int office : {1, 2, 3, 4, 5})
+        addClient(env, QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0')), office, "C");
+    env.writeFile("work/LOC03/DATO.TCP", "12345");
+    ui::DialogScript script;
+    auto *w = new TFTrafico1("TRF", windows);
+    QStringList offices;
+    for (int r = 1; r < w->officeRowCount(); ++r) offices << w->officeCell(r, 1);
+    EXPECT_EQ(offices, (QStringList{"00001", "00002", "00004", "00005"}));
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith(TFTrafico1::kOfficesLeftOut + "\r\nLOC03: El archivo " +
+                                             env.workingFolder() + "LOC03/DATO.TCP está dañado"))
+        << script.texts()[0].toStdString();
+    delete w;
+}
+
+// The status line names the office of the file it shows: an office with no
+// file to read shows none, never the file of the office before it.
+TEST(TrafficReportWindow, TheStatusLineNamesTheOfficeOfTheFileItShows) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    trfFixture(env, windows);
+    addClient(env, "LOC303", 303, "Sin archivos");
+    ui::DialogScript script;
+    TFTrafico1 *w = windows.createTrafficReportWindow("TRF");
+    w->show();
+    QTest::mouseClick(test::control<QToolButton>(w, "sbLocal"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);  // every office
+    ASSERT_EQ(w->officeRowCount(), 3);
+    script.answer(env.path("informe"));
+    QTest::mouseClick(test::control<QPushButton>(w, "btnListar"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !w->reportRunning(); }));
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(env.path("informe.TXT")));
+    EXPECT_EQ(statusPanels(w), (QStringList{"", "Nº Oficina=00303", ""}));
+    w->close();
+    delete w;
+    delete windows.rateFilterWindow();
+}
+
+// Typed digits set each date and time of a period, section by section, in the
+// report window and the log window: with the cursor where the control left
+// it, after a click into a section, and after a first digit. The display
+// format stays, and a day or an hour out of range is never taken.
+TEST(PeriodFields, TypedDigitsSetEachDateAndTime) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    TFTrafico1 *report = windows.createTrafficReportWindow("TRF");
+    report->show();
+    TFLog *log = windows.createLogWindow();
+    log->show();
+    // A click on the right end of a field: the last section.
+    const auto clickLastSection = [](QAbstractSpinBox *edit) {
+        QLineEdit *line = edit->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 3, line->height() / 2));
+    };
+    for (QWidget *w : std::initializer_list<QWidget *>{report, log}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        auto *dIni = test::control<QDateEdit>(w, "DIni"), *dFin = test::control<QDateEdit>(w, "DFin");
+        auto *tIni = test::control<QTimeEdit>(w, "TIni"), *tFin = test::control<QTimeEdit>(w, "TFin");
+        dIni->setDate(QDate(2003, 1, 8));
+        dFin->setDate(QDate(2003, 4, 5));
+        tIni->setTime(QTime(0, 0, 1));
+        tFin->setTime(QTime(23, 59, 59));
+
+        QTest::keyClicks(dIni, "15062004");
+        EXPECT_EQ(dIni->date(), QDate(2004, 6, 15));
+        EXPECT_EQ(dIni->text(), "15/06/2004");
+        QTest::keyClicks(tIni, "073005");
+        EXPECT_EQ(tIni->time(), QTime(7, 30, 5));
+        EXPECT_EQ(tIni->text(), "07:30:05");
+
+        clickLastSection(dFin);  // the year
+        QTest::keyClicks(dFin, "2009");
+        EXPECT_EQ(dFin->date(), QDate(2009, 4, 5));
+        clickLastSection(tFin);  // the seconds
+        QTest::keyClicks(tFin, "30");
+        EXPECT_EQ(tFin->time(), QTime(23, 59, 30));
+
+        // Out of range: the control keeps a valid date and time.
+        dFin->setDate(QDate(2003, 4, 5));
+        QTest::keyClicks(dFin, "39");
+        EXPECT_TRUE(dFin->date().isValid());
+        EXPECT_LE(dFin->date().day(), 30);
+        tFin->setTime(QTime(23, 59, 59));
+        QTest::keyClicks(tFin, "77");
+        EXPECT_TRUE(tFin->time().isValid());
+        EXPECT_LE(tFin->time().hour(), 23);
+        EXPECT_EQ(dIni->displayFormat(), "dd/MM/yyyy");
+        EXPECT_EQ(tIni->displayFormat(), "HH:mm:ss");
+    }
+    EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+    log->close();
+    delete log;
+    report->close();
+    delete report;
 }
 
 TEST(RateFilterWindow, SavePadsShortCodesAndKeepsTheLoadedLists) {
@@ -559,9 +735,10 @@ TEST(AlarmReportsWindow, DaysListingMarksAnImpossibleDateAndGoesOnInOfficeOrder)
 
 // What the listings read from each folder: the newest traffic date in key
 // order (not name order), any case of the extension, folders never; and the
-// amounts of the folder a lookup of the office by name finds, which is no
-// client folder when a file of the working folder takes the name first.
-TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
+// amounts of the folder's own settings file, also when a file of the working
+// folder takes the folder's name in another case, and whatever office the
+// record names. A missing settings file reads as no amount and stays missing.
+TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfEachFoldersOwnFiles) {
     test::TempEnv env;
     addClient(env, "LOC01", 1, "Uno");
     env.writeFile("work/LOC01/31122025235959.TRF", "");
@@ -574,22 +751,88 @@ TEST(AlarmListing, ReadsTheNewestDateAndTheAmountsOfTheFolderTheOfficeNames) {
         WordFile(settings).write(14, {0, 1500});
         WordFile(settings).write(34, {0, quint32(-250)});
     }
-    env.writeFile("work/LOC05", "");  // a file: office 5 has no client folder by name
+    env.writeFile("work/LOC05", "");                     // a file: office 5 has no client folder by name
+    addClient(env, "LOC08", 6, "ocho");                  // its record names office 6: its own files count
+    env.writeFile("work/LOC08/28022026120000.TRF", "");  // recent: not listed by days, unlike loc06
 
     const QDate today(2026, 3, 1);
     const traffic::AlarmListing days = traffic::buildAlarmListing(traffic::AlarmKind::Days, "30", today);
-    ASSERT_EQ(days.rows.size(), 3);
+    ASSERT_EQ(days.folders, (QList<int>{1, 5, 6}));
     EXPECT_EQ(days.rows[0][1], "01/01/2026 00:00:00");
     EXPECT_EQ(days.rows[1][1], "No reportado");
 
     const traffic::AlarmListing change = traffic::buildAlarmListing(traffic::AlarmKind::BalanceChange, "0", today);
-    ASSERT_EQ(change.folders, QList<int>{6});
+    ASSERT_EQ(change.folders, (QList<int>{5, 6}));
     EXPECT_EQ(change.rows[0][2], "1.500");
+    EXPECT_EQ(change.rows[1][2], "1.500");
     const traffic::AlarmListing minimum = traffic::buildAlarmListing(traffic::AlarmKind::MinimumBalance, "0", today);
-    ASSERT_EQ(minimum.folders, (QList<int>{1, 5, 6}));  // no settings file: the defaults, 0
+    ASSERT_EQ(minimum.folders, (QList<int>{1, 5, 6, 8}));  // no settings file: the defaults, 0
     EXPECT_EQ(minimum.rows[0][2], "0.000");
-    EXPECT_EQ(minimum.rows[1][2], "0");
+    EXPECT_EQ(minimum.rows[1][2], "-0.250");
     EXPECT_EQ(minimum.rows[2][2], "-0.250");
+    EXPECT_EQ(minimum.rows[3][0], "0006");  // the record's office, shown as it is
+    EXPECT_EQ(minimum.rows[3][2], "0.000");
+    for (const char *folder : {"LOC01", "LOC08"})
+        EXPECT_FALSE(QFileInfo::exists(env.workingFolder() + folder + "/Telyarvo.TCP")) << folder;
+    EXPECT_TRUE(minimum.unreadable.isEmpty());
+}
+
+// One client folder whose record or settings cannot be read (a record of 5
+// bytes, a settings file cut short) leaves every other client listed; the
+// folders left out are named to the operator, each with its reason.
+TEST(AlarmReportsWindow, AFolderThatCannotBeReadIsNamedAndTheOthersAreListed) {
+    test::TempEnv env;
+    traffic::ui::TrafficWindows windows;
+    ErrorCatcher errors;
+    quietViewer(env);
+    for (int office = 1; office <= 12; ++office) {
+        const QString folder = QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0'));
+        addClient(env, folder, office, "Cliente " + QString::number(office));
+        const QString settings = env.workingFolder() + folder + "/Telyarvo.TCP";
+        createClientSettingsFile(settings);
+        WordFile(settings).write(14, {0, 1500});
+    }
+    env.writeFile("work/LOC04/DATO.TCP", "12345");                // damaged record
+    env.writeFile("work/LOC09/Telyarvo.TCP", QByteArray(40, 0));  // settings cut before the balances
+    const QString damagedRecord =
+        "LOC04: El archivo " + env.workingFolder() + "LOC04/DATO.TCP está dañado: tiene 5 bytes";
+
+    struct Case {
+        int kind;
+        const char *limit;
+        QStringList left;  // the folders named
+    };
+    const Case cases[] = {{0, "0", {"LOC04"}}, {1, "0", {"LOC04", "LOC09"}}, {2, "0", {"LOC04", "LOC09"}}};
+    ui::DialogScript script;
+    TFReportes *w = windows.createReportsWindow();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.kind);
+        script.asked.clear();
+        test::control<QComboBox>(w, "ComboBox1")->setCurrentIndex(k.kind);
+        test::control<QLineEdit>(w, "txtDias")->setText(k.limit);
+        if (w->isVisible())
+            QTest::mouseClick(test::control<QPushButton>(w, "Button1"), Qt::LeftButton);
+        else
+            w->show();
+        EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join('\n').toStdString();
+        QStringList listed;
+        for (int r = 1; r < test::control<QTableWidget>(w, "StringGrid1")->rowCount(); ++r) listed << w->cell(r, 0);
+        QStringList expected;
+        for (int office = 1; office <= 12; ++office)
+            if (!k.left.contains(QStringLiteral("LOC%1").arg(office, 2, 10, QLatin1Char('0'))))
+                expected << QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0'));
+        EXPECT_EQ(listed, expected);
+        ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+        const QStringList lines = script.texts()[0].split("\r\n");
+        ASSERT_EQ(lines.size(), k.left.size() + 1) << script.texts()[0].toStdString();
+        EXPECT_EQ(lines[0], "No figuran en el listado estas carpetas de cliente: no se pudieron leer sus archivos.");
+        EXPECT_TRUE(lines[1].startsWith(damagedRecord)) << lines[1].toStdString();
+        if (k.left.size() > 1) {
+            EXPECT_TRUE(lines[2].startsWith("LOC09: ") && lines[2].contains("Telyarvo.TCP")) << lines[2].toStdString();
+        }
+    }
+    w->close();
+    delete w;
 }
 
 // Every listing reads the record the rest of the program reads, whatever
