@@ -59,6 +59,11 @@ qint64 packageDownloadLimit(qint64 announcedSize);
 // connection (memo line, and the message of an interactive save).
 QString publicationWaitsLine(const QString &nnnn);
 
+// A client's publication dropped or stopped before it sent the save
+// ("Desconectar", a change of user, "Salir"): the save waits for the next
+// publication (memo and FTP.LOG).
+QString droppedPublicationLine(const QString &nnnn);
+
 // The server holds the temporary name NNNN of a package but no final name:
 // an upload that stopped between its transfer and its rename. IdFTP1, in the
 // tables folder, renames it to NNNN + "Tarifas.zip" only when it is the
