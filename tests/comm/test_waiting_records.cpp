@@ -207,7 +207,7 @@ TEST_F(WaitingRecordsTest, WorkMarkedDuringTheBatchsUploadWaitsForTheNextBatch) 
     const struct {
         const char *what;
         During during;
-        bool tablesFirst;  // the first batch sends a table update ("Upload_Tablas")
+        bool tablesFirst;               // the first batch sends a table update ("Upload_Tablas")
         const char *settings, *tables;  // what the shop finds in the end
     } cases[] = {
         {"a save during the upload of a save", During::Save, false, "second", "tables of the folder"},

@@ -1,5 +1,6 @@
 // The client settings page and the equipment pages inside the main window,
 // offscreen with real clicks: edit, save, reopen.
+#include "clients/ClientFolder.h"
 #include "clients/ClientRecord.h"
 #include "console/equipment/EquipmentCodec.h"
 #include "console/ui/EquipmentPages.h"
@@ -173,7 +174,11 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/COSTO.COS")));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/OTRA.DAT")));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/VIEJA.TBL")));
-    EXPECT_EQ(c.env.readFile("work/LOC05/Upload"), "\r\n");
+    // A stamped record, and the package of exactly what was saved.
+    const std::optional<QByteArray> stamp = ClientFolder(c.env.workingFolder(), 5).waiting();
+    ASSERT_TRUE(stamp);
+    EXPECT_FALSE(stamp->isEmpty());
+    EXPECT_EQ(readZipEntry(c.work("LOC05/tarifas.zip"), "Telyarvo.TCP"), c.env.readFile("work/LOC05/Telyarvo.TCP"));
     EXPECT_EQ(published, QStringList({"vigente"}));
 
     // The record rewritten from the pages.
