@@ -1,6 +1,7 @@
 #include "comm/PackageFetch.h"
 
 #include "clients/ClientFolder.h"
+#include "clients/ClientFolders.h"
 
 #include "comm/Publication.h"
 #include "core/ClientSettings.h"
@@ -81,7 +82,13 @@ FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const Q
     });
 }
 
-bool clientSaveWaits(const QString &clientFolder) { return existsNoCase(clientFolder, kMarkerUpload); }
+bool clientSaveWaits(const QString &clientFolder) {
+    const QString folder = QDir::cleanPath(clientFolder);
+    const int office = officeOfFolderName(QFileInfo(folder).fileName());
+    if (office <= 0) return existsNoCase(clientFolder, kMarkerUpload);
+    const ClientFolder client(QFileInfo(folder).path(), office);
+    return client.waits() || client.saving();
+}
 
 QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
     return QStringLiteral("Oficina ") + nnnn + QStringLiteral(": Telyarvo.tcp de ") + nnnn + kFetchedName +

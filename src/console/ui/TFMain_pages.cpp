@@ -287,7 +287,20 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     ClientFolder client(session::workingFolder(), office);
     const ClientFolder::Saving saving(client);
 
-    page->SaveClientSettings(officeText);
+    const QString settingsFile = resolveNoCase(folder, kClientSettingsFileName);
+    const auto settingsNow = [&] {
+        return QFileInfo(settingsFile).isFile() ? readWholeFile(settingsFile) : QByteArray();
+    };
+    const QByteArray settingsBefore = settingsNow();
+    try {
+        page->SaveClientSettings(officeText);
+    } catch (const YarvoError &) {
+        // The settings may stand though their log lines do not: what stands
+        // here waits for the shop, and the next batch builds its package.
+        if (ftp && page->PackageAtEdit != EditFetch::SaveLocally && settingsNow() != settingsBefore)
+            client.markSaved({});
+        throw;
+    }
     QStringList copyFailed;
     bool unreadTables = false;
     {

@@ -333,6 +333,26 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
 }
 
+// The settings are written but their log lines cannot be: the error is
+// shown, and what was written waits for the shop with its record, so no
+// fetch from the server puts the old settings back.
+TEST(MainWindowPages, ASaveWhoseLogFailsStillWaitsForTheShop) {
+    PagesConsole c;
+    c.client(5, "0", 4, "ACR");  // FTP *.TAB
+    TFMain *m = c.open();
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    QApplication::setActiveWindow(m);
+    click(test::control<QPushButton>(m, "BEditar"));
+    SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
+    retype(test::control<QLineEdit>(p, "edtDiasSinTelesupervision"), "7");
+    ASSERT_TRUE(QDir().mkpath(c.work("Log.dat")));  // a folder where the log belongs
+    click(test::control<QPushButton>(m, "BNuevo"));
+    ASSERT_EQ(c.errors.size(), 1);
+    EXPECT_TRUE(c.errors[0].contains(QString::fromUtf8("se grabó"))) << c.errors[0].toStdString();
+    EXPECT_EQ(setting("dias sin telesupervision", 5), "7");
+    EXPECT_TRUE(ClientFolder(c.env.workingFolder(), 5).waits());
+}
+
 TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
     PagesConsole c;
     c.client(5, "0", 1);  // MODEM *.TAB: no marker, no publication
