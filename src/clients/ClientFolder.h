@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -72,6 +73,68 @@ public:
     // False when a newer state waits (it is left for the next publication).
     bool publicationConfirmed(const Snapshot &snapshot);
 
+    // ---- Saves, the publication and the batch, the fetches, the table update ----
+
+    // A save of this client under way on the window thread, from before its
+    // first write until its mark. A question to the operator may come in
+    // between, so it does not hold the lock; while one lasts, no fetch
+    // replaces the client's settings, as if a record waited.
+    class Saving {
+    public:
+        explicit Saving(const ClientFolder &client);
+        ~Saving();
+        Saving(const Saving &) = delete;
+        Saving &operator=(const Saving &) = delete;
+
+    private:
+        int office_;
+    };
+    bool saving() const;
+
+    // The end of a save that goes to the shop, under the lock: build (given
+    // the folder's path) makes the package of what was saved, then the client
+    // is marked waiting with a new stamp, which it returns. Without build,
+    // any package of an earlier state goes and the next publication builds
+    // one. When build throws, the record is written all the same without a
+    // package (the next publication builds one) and the error goes on.
+    QByteArray markSaved(const std::function<void(const QString &folder)> &build);
+
+    // What became of a settings file the server's package brought.
+    enum class FetchedSettings {
+        Taken,      // it stands in the folder (or stood there byte for byte)
+        SaveWaits,  // a record waits, or a save is under way: the local file stays
+        Damaged,    // the program's reader refused it: the local file stays
+    };
+    // The one way a settings file from the server enters the folder (the
+    // edit's fetch, the collection's refresh, the batch's rebuild for the
+    // table update): the record is read under the lock at the moment of the
+    // write, the file replaced in one atomic step (owner-only). Throws
+    // FileError when it cannot be written (the old file stays).
+    FetchedSettings takeServerSettings(const QByteArray &settings);
+
+    // The record "Upload_Tablas": the table update replaced the client's
+    // tables, which wait for the shop in a package rebuilt with the server's
+    // settings file (never over a save that waits). Stamped as the record of
+    // what waits; an old empty record reads as an empty stamp.
+    std::optional<QByteArray> tablesWaiting() const;
+    QByteArray markTablesWaiting();
+    bool clearTablesWaitingIf(const QByteArray &stamp);
+
+    // What one publication of the batch sends: the stamps of both records
+    // and a copy of the package, taken together under the lock.
+    struct Sending {
+        std::optional<QByteArray> stamp;        // "Upload", when it waited
+        std::optional<QByteArray> tablesStamp;  // "Upload_Tablas", when it waited
+        QString package;                        // the copy's path; empty when nothing was built
+    };
+    // nullopt when neither record waits. Throws FileError.
+    std::optional<Sending> snapshotSending(const QString &scratchPath) const;
+    // After a confirmed publication of sending: each record still as it was
+    // sent goes, and the package with the record it belonged to; a record
+    // written since (a newer save, a newer table update) stays with its
+    // package for the next publication.
+    void sendingConfirmed(const Sending &sending);
+
 private:
     QString workingFolder_;
     int office_;
@@ -79,8 +142,8 @@ private:
 
 // Serialises two offices at once (renumber) without deadlock: the lower office
 // first.
-std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>>
-lockTwoClients(const ClientFolder &a, const ClientFolder &b);
+std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>> lockTwoClients(
+    const ClientFolder &a, const ClientFolder &b);
 
 // A record of work over several files kept until the work is whole, so that
 // start-up can finish or undo what a kill left. Records live in the working

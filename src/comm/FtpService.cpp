@@ -4,9 +4,13 @@
 #include <QThread>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
+#include "clients/ClientFolder.h"
 #include "comm/DialUpStep.h"
 #include "comm/FtpAccount.h"
+#include "comm/Publication.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 
@@ -33,6 +37,19 @@ QString workName(const FtpRequest &r) {
     case FtpWork::Quit: break;
     }
     return {};
+}
+
+// What is said of work that "Desconectar", a change of user or the end of
+// the program dropped or stopped, read when it is said: a client's save whose
+// publication did not run still waits, and the operator learns it.
+QString droppedWorkLine(FtpWork kind, int office, const QString &workingFolder) {
+    if (kind != FtpWork::Publication || office <= 0) return {};
+    try {
+        const ClientFolder client(workingFolder.isEmpty() ? session::workingFolder() : workingFolder, office);
+        if (!client.waits()) return {};
+    } catch (const std::exception &) {
+    }
+    return droppedPublicationLine(serverBaseName(office));
 }
 
 }  // namespace
@@ -235,13 +252,29 @@ void FtpService::disconnectAll() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
         cancelRunningLocked();
+        if (runningId_ != 0) runningDropped_ = true;
         // Stops publication at once, whether or not work runs now.
         link_->AbortRequested = true;
         dropped.swap(queue_);
+        // Told on the FTP thread, once what ran before has ended, in the
+        // memo and FTP.LOG.
+        struct Told {
+            FtpWork kind;
+            int office;
+            QString folder;
+        };
+        std::vector<Told> told;
+        for (const Job &j : dropped) told.push_back({j.request.kind, j.request.office, j.workingFolder});
         Job quit;
         quit.id = nextId_++;
         quit.request.kind = FtpWork::Quit;
-        quit.request.work = [this](FtpLink &) { closeConnections(); };
+        quit.request.work = [this, told = std::move(told)](FtpLink &) {
+            for (const Told &t : told) {
+                const QString line = droppedWorkLine(t.kind, t.office, t.folder);
+                if (!line.isEmpty()) link_->note(line);
+            }
+            closeConnections();
+        };
         queue_.push_back(std::move(quit));
     }
     wake_.notify_one();
@@ -307,9 +340,15 @@ void FtpService::runLoop() {
         if (job.waited) emit memoLine(QStringLiteral("Comienza ") + workName(job.request));
         FtpOutcome outcome;
         execute(job, outcome);
+        bool droppedHere = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             outcome.cancelled = outcome.cancelled || runningCancelled_;
+            droppedHere = std::exchange(runningDropped_, false);
+        }
+        if (droppedHere) {
+            const QString line = droppedWorkLine(job.request.kind, job.request.office, job.workingFolder);
+            if (!line.isEmpty()) link_->note(line);
         }
         // Its result is on its way before the work counts as ended.
         deliver(job, outcome);

@@ -87,7 +87,9 @@ public:
     bool stopWorkFor(int office);
 
     // "Desconectar": stops the running work, drops what waits (their done
-    // sees cancelled), then closes both connections.
+    // sees cancelled), then closes both connections. A client's publication
+    // that did not run leaves the client's save waiting, and the memo and
+    // FTP.LOG say so (droppedPublicationLine).
     void disconnectAll();
     // Closes both connections once the work that runs or waits has ended.
     void quitWhenIdle();
@@ -157,6 +159,7 @@ private:
     QString runningName_;  // as the lines of work that waits name it
     int runningOffice_ = 0;
     bool runningCancelled_ = false;
+    bool runningDropped_ = false;  // stopped by disconnectAll: told once it has ended
     bool stopping_ = false;
     bool forceStop_ = false;
     // Of the job on the FTP thread (read there only).

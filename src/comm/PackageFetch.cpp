@@ -1,5 +1,8 @@
 #include "comm/PackageFetch.h"
 
+#include "clients/ClientFolder.h"
+#include "clients/ClientFolders.h"
+
 #include "comm/Publication.h"
 #include "core/ClientSettings.h"
 #include "core/FileUtils.h"
@@ -79,7 +82,13 @@ FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const Q
     });
 }
 
-bool clientSaveWaits(const QString &clientFolder) { return existsNoCase(clientFolder, kMarkerUpload); }
+bool clientSaveWaits(const QString &clientFolder) {
+    const QString folder = QDir::cleanPath(clientFolder);
+    const int office = officeOfFolderName(QFileInfo(folder).fileName());
+    if (office <= 0) return existsNoCase(clientFolder, kMarkerUpload);
+    const ClientFolder client(QFileInfo(folder).path(), office);
+    return client.waits() || client.saving();
+}
 
 QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
     return QStringLiteral("Oficina ") + nnnn + QStringLiteral(": Telyarvo.tcp de ") + nnnn + kFetchedName +
@@ -88,19 +97,17 @@ QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
 
 ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
                                   const QByteArray &settings) {
-    if (clientSaveWaits(clientFolder)) return ServerSettings::SaveWaits;
-    if (!isReadableClientSettingsFile(settings)) {
+    // The client's owner reads its record under its lock as it writes: a save
+    // made at any moment before is never undone.
+    ClientFolder client(link.workingFolder(), nnnn.toInt());
+    (void)clientFolder;  // the owner's own spelling of it
+    switch (client.takeServerSettings(settings)) {
+    case ClientFolder::FetchedSettings::SaveWaits: return ServerSettings::SaveWaits;
+    case ClientFolder::FetchedSettings::Damaged:
         link.note(damagedServerSettingsLine(nnnn, settings.size()));
         return ServerSettings::Damaged;
+    case ClientFolder::FetchedSettings::Taken: break;
     }
-    // One that is already there byte for byte is left as it is: most runs of
-    // the collection bring the same file, and a rewrite costs a flush to disk.
-    const QString path = resolveNoCase(clientFolder, kClientSettingsFileName);
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == settings.size() && current.readAll() == settings)
-        return ServerSettings::Taken;
-    current.close();
-    writeFileAtomic(path, settings, FileMode::OwnerOnly);
     return ServerSettings::Taken;
 }
 
@@ -113,17 +120,23 @@ EditFetch refreshSettingsFromServer(FtpLink &link, const QString &nnnn, const QS
     const FtpAccount account = link.account();
     const bool fixed = account.layout == FtpLayout::FixedFolders;
     const QString folder = withTrailingSlash(clientFolder);
-    const QString localZip = folder + kFetchedName;
+    // Fetched beside the working folder's scratch files, never over the
+    // package that a save of the client may leave in its folder.
+    const QString temporal = withTrailingSlash(resolveNoCase(link.workingFolder(), QStringLiteral("Temporal")));
+    QDir().mkpath(temporal);
+    const QString localZip = temporal + nnnn + kFetchedName;
     EditFetch result = EditFetch::MayPublish;
     bool unread = false;
     // A save still waiting for its publication holds the newest settings and
-    // its package: the server's older copy must not replace them.
-    if (clientSaveWaits(folder)) {
+    // its package: the server's older copy must not replace them. Asked
+    // again by the owner when the settings file is written.
+    const ClientFolder client(link.workingFolder(), nnnn.toInt());
+    if (client.waits() || client.saving()) {
         link.ftp1().quit();
         link.showInformation(pendingSaveMessage(nnnn));
         return result;
     }
-    removeNoCase(folder, kFetchedName);
+    QFile::remove(localZip);
     try {
         if (!link.ftp1().isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
         const FetchOutcome outcome =

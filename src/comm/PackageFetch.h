@@ -31,10 +31,11 @@ FetchOutcome fetchClientPackage(FtpLink &link, const QString &nnnn, const QStrin
 FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const QString &scratchZip,
                                      const QString &memoName, QByteArray *package, FtpMinimumRate minRate = {});
 
-// A save of the client still waits for its publication (the "Upload" marker
-// lies in its folder): what the operator saved here is the truth until it is
-// published, so no work that fetches from the server replaces the client's
-// settings. Every fetch that would write them asks this first.
+// A save of the client still waits for its publication (a record "Upload"
+// of any form lies in its folder) or is being written: what the operator
+// saved here is the truth until it is published, so no work that fetches
+// from the server replaces the client's settings. A fetch may ask this
+// first; the client's owner asks again as it writes (takeServerSettings).
 bool clientSaveWaits(const QString &clientFolder);
 
 // What became of the settings file a client's package brought.
@@ -45,9 +46,10 @@ enum class ServerSettings {
 };
 
 // The one way the settings file of office NNNN's package from the server
-// enters its client folder: never over a save that waits, only once the
-// reader accepts it, in one atomic replacement (owner-only). A refused file
-// is named in the memo and FTP.LOG. Throws FileError when the replacement
+// enters its client folder, through the client's owner under its lock:
+// never over a save that waits or is being written, only once the reader
+// accepts it, in one atomic replacement (owner-only). A refused file is
+// named in the memo and FTP.LOG. Throws FileError when the replacement
 // cannot be written (the old file stays).
 ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
                                   const QByteArray &settings);
@@ -66,8 +68,9 @@ QString unreadPackageMessage(const QString &nnnn);
 QString pendingSaveMessage(const QString &nnnn);
 
 // "Editar" on the client settings page: connects, fetches the package into
-// the client folder as "Tarifas.zip", replaces the client's settings file with
-// the package's "Telyarvo.tcp" and deletes the download. Messages go through
+// the working folder's "Temporal" (never over the client's own package),
+// replaces the client's settings file with the package's "Telyarvo.tcp"
+// unless a save waits, and deletes the download. Messages go through
 // the link's hooks. With fixed folders a failed fetch refuses the save; with
 // the user folder a failed fetch, or a download that is no readable archive,
 // is reported and leaves a save that publishes nothing.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "clients/ClientFolder.h"
 #include "clients/ClientFolders.h"
 #include "comm/PackageFetch.h"
 #include "core/ClientSettings.h"
@@ -85,27 +86,65 @@ void quitQuietly(FtpClient &c) {
     }
 }
 
-// Builds the current client's package afresh; returns the client's folder.
-QString rebuildCurrentPackage(FtpLink &link, const CurrentClientRef &current) {
+// Where a publication keeps the copy of the package it sends: a name of the
+// program's own in the working folder's scratch folder, which no other work
+// reads and start-up removes when a kill left it.
+QString sendingScratch(const QString &temporal, const QString &nnnn) {
+    return temporal + QLatin1Char('.') + nnnn + QStringLiteral("Tarifas.zip.envio.tmp");
+}
+
+FtpLayout layoutOf(FtpLink &link) {
+    try {
+        return link.account().layout;
+    } catch (const std::exception &) {
+        return install::ftpLayout();
+    }
+}
+
+bool publishMarkedClient(FtpLink &link, int office, const QString &temporal);
+
+// The "vigente" publication: the client's save, as its record and package
+// stand when it starts. A newer save leaves a newer record, which this one
+// never clears; a refused upload leaves the record for the next publication.
+void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
     bool ok = false;
     const int n = current.numberText.trimmed().toInt(&ok);
     if (!ok) throw YarvoError(QStringLiteral("'%1' no es un número entero válido").arg(current.numberText));
-    const QString folder = clientFolderPath(link.workingFolder(), n);
-    removeNoCase(folder, kPackageName);
-    buildClientPackage(folder);
-    return folder;
-}
-
-void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
-    const QString folder = rebuildCurrentPackage(link, current);
+    ClientFolder client(link.workingFolder(), n);
+    const QString nnnn = current.office.trimmed();
+    // Nothing waits: a batch has sent the save already.
+    if (!client.waits()) return;
 
     link.ConnectFtp(kModeBajarSubir);
+    const FtpLayout layout = link.noConnection() ? install::ftpLayout() : layoutOf(link);
+    const QString temporal = subFolder(link.workingFolder(), QStringLiteral("Temporal"));
+    const QString scratch = sendingScratch(temporal, nnnn);
+    std::optional<ClientFolder::Snapshot> snap;
+    {
+        const auto held = client.lock();
+        // A record with nothing built: built here and sent. With fixed
+        // folders the package takes the server's tables first (the batch's
+        // way, below).
+        if (client.waits() && layout != FtpLayout::FixedFolders &&
+            !QFileInfo(resolveNoCase(client.path(), kPackageName)).isFile())
+            buildClientPackage(client.path());
+        snap = client.snapshotPackage(scratch);
+    }
+    if (!snap) return;
     if (link.noConnection()) {
-        // The package and "Upload" wait for a later batch; the operator who
-        // has just saved is told so.
-        const QString line = publicationWaitsLine(current.office.trimmed());
+        // The package and the record wait for a later batch; the operator
+        // who has just saved is told so.
+        eraseFile(scratch);
+        const QString line = publicationWaitsLine(nnnn);
         link.memo(line);
         link.showMessage(line);
+        return;
+    }
+    if (snap->package.isEmpty()) {
+        removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
+        removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
+        publishMarkedClient(link, n, temporal);
+        quitQuietly(link.ftp1());
         return;
     }
 
@@ -115,38 +154,33 @@ void publishCurrentClient(FtpLink &link, const CurrentClientRef &current) {
         c.setImageType();
         const FtpAccount account = link.account();
         changeToTablesFolder(link, 0, account);
-        confirmed =
-            safeReplace(link, resolveNoCase(folder, kPackageName), current.office.trimmed(), false, account.layout);
+        confirmed = safeReplace(link, snap->package, nnnn, false, account.layout);
     } catch (const std::exception &) {
         // Refused or broken: the server keeps its package; ours stays marked.
     }
     quitQuietly(c);
-    if (confirmed) {
-        removeNoCase(folder, kPackageName);
-        removeNoCase(folder, kMarkerUpload);
-    }
+    eraseFile(scratch);
+    if (confirmed) client.publicationConfirmed(*snap);
 }
 
-// One marked client of the batch. False when the run must end here.
-bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const QString &temporal) {
+// One client of the batch: what its records ask for is built under the
+// client's lock and sent as it stood then. False when the run must end here.
+bool publishMarkedClient(FtpLink &link, int office, const QString &temporal) {
+    ClientFolder client(link.workingFolder(), office);
+    const QString folder = withTrailingSlash(client.path());
     const QString nnnn = serverBaseName(office);
     const QString finalName = nnnn + QStringLiteral("Tarifas.zip");
     const QString tempZip = temporal + QStringLiteral("Tarifas.zip");
     const QString tempTcp = temporal + QStringLiteral("Telyarvo.tcp");
+    const QString scratch = sendingScratch(temporal, nnnn);
 
     FtpClient &c = link.ftp1();
     link.ConnectFtp(kModeBajarSubir);
-    const FtpLayout layout = [&] {
-        try {
-            return link.account().layout;
-        } catch (const std::exception &) {
-            return install::ftpLayout();
-        }
-    }();
+    const FtpLayout layout = layoutOf(link);
 
     // With the user-folder layout only "Upload_Tablas" uses the server's
     // package; an "Upload" alone sends the package lying in the folder.
-    const bool tablasFirstLook = layout != FtpLayout::FixedFolders && existsNoCase(folder, kMarkerUploadTablas);
+    const bool tablasFirstLook = layout != FtpLayout::FixedFolders && client.tablesWaiting().has_value();
     const bool needsServerPackage = layout == FtpLayout::FixedFolders || tablasFirstLook;
     Fetch fetch = Fetch::NotAttempted;
     if (!link.noConnection() && needsServerPackage) {
@@ -189,76 +223,79 @@ bool publishMarkedClient(FtpLink &link, int office, const QString &folder, const
 
     // The batch began with Temporal clean, and every client leaves it so:
     // only a fetch puts scratch files there.
-    const bool scratch = fetch != Fetch::NotAttempted;
-    // Without a fetch nothing lay between the first look and this one.
-    const bool tablasMarked = fetch == Fetch::NotAttempted && layout != FtpLayout::FixedFolders
-                                  ? tablasFirstLook
-                                  : existsNoCase(folder, kMarkerUploadTablas);
-    if (scratch && QFile::exists(tempTcp)) {
-        if (layout == FtpLayout::UserFolder) eraseFile(tempZip);
-        if (!tablasMarked) eraseFile(tempTcp);
-    }
+    const bool scratchFiles = fetch != Fetch::NotAttempted;
+    std::optional<ClientFolder::Sending> sending;
+    {
+        // From here to the snapshot nothing of the client changes but what
+        // this publication builds: a save waits for it, and a save made
+        // after it leaves a record this publication never clears.
+        const auto held = client.lock();
+        // Without a fetch nothing lay between the first look and this one.
+        const bool tablasMarked = fetch == Fetch::NotAttempted && layout != FtpLayout::FixedFolders
+                                      ? tablasFirstLook
+                                      : client.tablesWaiting().has_value();
+        if (scratchFiles && QFile::exists(tempTcp)) {
+            if (layout == FtpLayout::UserFolder) eraseFile(tempZip);
+            if (!tablasMarked) eraseFile(tempTcp);
+        }
 
-    if (layout == FtpLayout::FixedFolders) {
-        if (fetch == Fetch::NotAttempted || fetch == Fetch::Failed) {
-            // The server's tables could not be fetched: rebuilding now would
-            // publish the package without them. Wait for the next run.
-            if (link.noConnection()) link.memo(publicationWaitsLine(nnnn));
-            eraseFile(tempZip);
-            eraseFile(tempTcp);
-            return true;
+        if (layout == FtpLayout::FixedFolders) {
+            if (fetch == Fetch::NotAttempted || fetch == Fetch::Failed) {
+                // The server's tables could not be fetched: building now
+                // would publish the package without them. Wait for the next run.
+                if (link.noConnection()) link.memo(publicationWaitsLine(nnnn));
+                eraseFile(tempZip);
+                eraseFile(tempTcp);
+                return true;
+            }
+            for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
+                                        QStringLiteral("*.ZIP"), QStringLiteral("*.TBL")})
+                for (const QString &name : listNoCase(folder, mask)) QFile::remove(folder + name);
+            try {
+                const ZipExtractResult r = extractZip(tempZip, folder, serverTableMasks());
+                for (const QString &refused : r.refused)
+                    link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") +
+                              finalName);
+            } catch (const YarvoError &) {
+                eraseFile(tempZip);
+                eraseFile(tempTcp);
+            }
+            buildClientPackage(folder);
         }
-        for (const QString &mask : {QStringLiteral("*.TAB"), QStringLiteral("*.COS"), QStringLiteral("*.DAT"),
-                                    QStringLiteral("*.ZIP"), QStringLiteral("*.TBL")})
-            for (const QString &name : listNoCase(folder, mask)) QFile::remove(folder + name);
-        try {
-            const ZipExtractResult r = extractZip(tempZip, folder, serverTableMasks());
-            for (const QString &refused : r.refused)
-                link.memo(QStringLiteral("Entrada rechazada ") + printable(refused) + QStringLiteral(" de ") +
-                          finalName);
-        } catch (const YarvoError &) {
-            eraseFile(tempZip);
-            eraseFile(tempTcp);
-        }
-        buildClientPackage(folder);
-    }
-    if (scratch) eraseFile(tempZip);
+        if (scratchFiles) eraseFile(tempZip);
 
-    // Nothing since that look could have changed the folder's markers. The
-    // server's settings file is kept only as the fetch rule allows: never
-    // over a save that waits, never a damaged one.
-    if (tablasMarked) {
-        if (scratch && QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
-        buildClientPackage(folder);
-    }
-    if (scratch) eraseFile(tempTcp);
+        // The server's settings file is kept only as the owner allows: never
+        // over a save that waits, never a damaged one.
+        if (tablasMarked) {
+            if (scratchFiles && QFile::exists(tempTcp)) takeServerSettings(link, folder, nnnn, readWholeFile(tempTcp));
+            buildClientPackage(folder);
+        }
+        if (scratchFiles) eraseFile(tempTcp);
 
-    const QString package = resolveNoCase(folder, kPackageName);
-    if (QFileInfo::exists(package)) {
-        link.ConnectFtp(kModeBajarSubir);
-        if (link.noConnection()) {
-            link.memo(publicationWaitsLine(nnnn));
-            return true;  // markers and package wait for a connection
-        }
-        bool confirmed = false;
-        try {
-            c.setImageType();
-            const FtpAccount account = link.account();
-            changeToTablesFolder(link, 0, account);
-            confirmed = safeReplace(link, package, nnnn, true, account.layout);
-        } catch (const std::exception &) {
-        }
-        if (confirmed) {
-            eraseFile(package);
-            removeNoCase(folder, kMarkerUpload);
-            // A marker that was not there when the client was looked at is
-            // not this publication's: it waits for the next batch.
-            if (tablasMarked) removeNoCase(folder, kMarkerUploadTablas);
-        }
-        return true;
+        // A record with nothing built asks for a build, never for nothing.
+        if (client.waits() && !QFileInfo(resolveNoCase(folder, kPackageName)).isFile()) buildClientPackage(folder);
+        sending = client.snapshotSending(scratch);
+        // A table update this publication did not look at waits for the next.
+        if (sending && !tablasMarked) sending->tablesStamp.reset();
     }
-    // "Upload" with nothing to upload.
-    removeNoCase(folder, kMarkerUpload);
+    if (!sending || sending->package.isEmpty()) return true;
+
+    link.ConnectFtp(kModeBajarSubir);
+    if (link.noConnection()) {
+        eraseFile(scratch);
+        link.memo(publicationWaitsLine(nnnn));
+        return true;  // records and package wait for a connection
+    }
+    bool confirmed = false;
+    try {
+        c.setImageType();
+        const FtpAccount account = link.account();
+        changeToTablesFolder(link, 0, account);
+        confirmed = safeReplace(link, sending->package, nnnn, true, account.layout);
+    } catch (const std::exception &) {
+    }
+    eraseFile(scratch);
+    if (confirmed) client.sendingConfirmed(*sending);
     return true;
 }
 
@@ -267,8 +304,8 @@ void publishBatch(FtpLink &link) {
     QString temporal;
     for (int n = kFirstOffice; n <= kLastOffice; ++n) {
         if (!index.contains(n)) continue;
-        const QString folder = index.folder(n);
-        if (!existsNoCase(folder, kMarkerUpload) && !existsNoCase(folder, kMarkerUploadTablas)) continue;
+        const ClientFolder client(link.workingFolder(), n);
+        if (!client.waits() && !client.tablesWaiting()) continue;
         if (temporal.isEmpty()) {
             // Scratch files left by an interrupted run belong to another
             // client. Each client of the batch leaves the folder clean.
@@ -276,7 +313,7 @@ void publishBatch(FtpLink &link) {
             removeNoCase(temporal, QStringLiteral("Tarifas.zip"));
             removeNoCase(temporal, QStringLiteral("Telyarvo.tcp"));
         }
-        if (!publishMarkedClient(link, n, folder, temporal)) return;
+        if (!publishMarkedClient(link, n, temporal)) return;
     }
     if (!link.noConnection()) quitQuietly(link.ftp1());
 }
@@ -322,6 +359,11 @@ qint64 packageDownloadLimit(qint64 announcedSize) {
 QString publicationWaitsLine(const QString &nnnn) {
     return QString::fromUtf8("Sin conexión: el paquete ") + nnnn +
            QString::fromUtf8("Tarifas.zip queda pendiente de publicación.");
+}
+
+QString droppedPublicationLine(const QString &nnnn) {
+    return QString::fromUtf8("Se canceló la publicación del cliente ") + nnnn +
+           QString::fromUtf8(": su grabación queda pendiente para la próxima publicación.");
 }
 
 void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip) {
@@ -396,14 +438,9 @@ bool safeReplace(FtpLink &link, const QString &localPackage, const QString &nnnn
 
 void subir(FtpLink &link, const QString &mode, const CurrentClientRef &current) {
     if (link.AbortRequested) return;
-    if (link.publishing) {
-        // A publication is under way: a save leaves its package marked for
-        // the next batch; a second batch would only repeat the first.
-        if (mode == kModeVigente) {
-            rebuildCurrentPackage(link, current);
-        }
-        return;
-    }
+    // A publication is under way: a save's record waits for the next one; a
+    // second batch would only repeat the first.
+    if (link.publishing) return;
     PublishingScope scope(link);
     if (mode == kModeUpg ||
         existsNoCase(resolveNoCase(link.workingFolder(), QStringLiteral("UPGRADES")), kMarkerUploadUpg))

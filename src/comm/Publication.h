@@ -4,10 +4,13 @@
 // A client package "tarifas.zip" (the client folder's rate-table files and
 // Telyarvo.tcp) travels to the tables folder under the temporary name NNNN
 // and takes its final name NNNN + "Tarifas.zip" only once the server reports
-// the local size. Markers in the client folder ask for a publication:
-// "Upload" (upload the package lying there) and "Upload_Tablas" (rebuild it
-// with the settings file of the server's package). A marker is removed only
-// once its upload is confirmed.
+// the local size. Records in the client folder, kept by its owner
+// (clients/ClientFolder.h), ask for a publication: "Upload" (send the
+// package lying there, built first when there is none) and "Upload_Tablas"
+// (rebuild it with the settings file of the server's package). A
+// publication sends a copy taken together with the records' stamps, and a
+// confirmed upload removes only the records still as they were sent: a save
+// or a table update made meanwhile waits for the next publication.
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +62,11 @@ qint64 packageDownloadLimit(qint64 announcedSize);
 // connection (memo line, and the message of an interactive save).
 QString publicationWaitsLine(const QString &nnnn);
 
+// A client's publication dropped or stopped before it sent the save
+// ("Desconectar", a change of user, "Salir"): the save waits for the next
+// publication (memo and FTP.LOG).
+QString droppedPublicationLine(const QString &nnnn);
+
 // The server holds the temporary name NNNN of a package but no final name:
 // an upload that stopped between its transfer and its rename. IdFTP1, in the
 // tables folder, renames it to NNNN + "Tarifas.zip" only when it is the
@@ -67,8 +75,9 @@ QString publicationWaitsLine(const QString &nnnn);
 // otherwise. Throws FtpError.
 void completeInterruptedUpload(FtpLink &link, const QString &nnnn, const QString &scratchZip);
 
-// The one publication routine: "vigente" (the current client), "" (every
-// marked client) or "UPG" (the upgrade set, then every marked client). Takes
+// The one publication routine: "vigente" (the current client's waiting
+// save; nothing when nothing waits), "" (every marked client) or "UPG" (the
+// upgrade set, then every marked client). Takes
 // up a pending upgrade set first. Does nothing when AbortRequested is set.
 // Raises only a failed dial-up, a client number that is not a number, and
 // local file and archive errors.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "clients/ClientFolder.h"
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "comm/Publication.h"
@@ -62,6 +63,15 @@ bool isSafeAcronymName(const QString &acronym) {
 
 bool updateClientTables(const QString &workingFolder, const QString &clientFolder) {
     const QString folder = withTrailingSlash(clientFolder);
+    // The client's files change under its owner's lock: a publication builds
+    // either before or after this copy, never from half of it.
+    std::optional<ClientFolder> client;
+    const int office = officeOfFolderName(QDir(folder).dirName());
+    std::unique_lock<std::recursive_mutex> held;
+    if (office > 0) {
+        client.emplace(workingFolder, office);
+        held = client->lock();
+    }
     ClientRecord rec = readClientRecord(folder);
 
     for (const QString &name : filesOf(folder))
@@ -88,7 +98,12 @@ bool updateClientTables(const QString &workingFolder, const QString &clientFolde
             if (hasExtension(name, wanted)) copyOver(acronymFolder + name, folder, name);
 
     if (rec.TableCode > 3) {
-        writeFileAtomic(resolveNoCase(folder, kMarkerUploadTablas), QByteArray());
+        // A stamp of its own: a publication that sent the tables before this
+        // copy leaves this record for the next one.
+        if (client)
+            client->markTablesWaiting();
+        else
+            writeFileAtomic(resolveNoCase(folder, kMarkerUploadTablas), QByteArray());
         return true;
     }
     return false;

@@ -131,6 +131,7 @@ TEST_F(PublicationTest, ClientWithoutSettingsFileSendsTheDefaults) {
 
 TEST_F(PublicationTest, ClientNumbersGiveFolderAndServerNames) {
     makeClient("loc100");
+    writeWork("loc100/Upload", "\r\n");  // as a save leaves it
     subir(*link, kModeVigente, {QStringLiteral("100"), QStringLiteral("0100")});
     EXPECT_TRUE(zipTests(server.path(tablas("0100Tarifas.zip"))));
     EXPECT_THROW(subir(*link, kModeVigente, {QStringLiteral("7a"), QStringLiteral("0007")}), YarvoError);
@@ -180,7 +181,7 @@ TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRenam
     // lost, its package still waiting in the client folder.
     makeZip(server.path(tablas("0007")), {{"Telyarvo.tcp", soundSettings("field settings")}, {"old.TAB", "old"}});
     writeWork("LOC07/tarifas.zip", server.read(tablas("0007")));
-    // "Upload" with nothing to upload: the marker goes, nothing is sent.
+    // "Upload" with nothing built: the package is built from the folder and sent.
     writeWork("loc100/Upload", "\r\n");
     // Not a client folder name: never looked at.
     writeWork("LOC7/Upload", "\r\n");
@@ -203,7 +204,7 @@ TEST_F(PublicationTest, BatchKeepsTheFieldSettingsAndCompletesAnInterruptedRenam
 
     EXPECT_FALSE(existsWork("loc100/Upload"));
     EXPECT_FALSE(server.exists(tablas("0100")));
-    EXPECT_FALSE(server.exists(tablas("0100Tarifas.zip")));
+    EXPECT_EQ(zipNames(server.path(tablas("0100Tarifas.zip"))), QStringList({"Telyarvo.TCP"}));
     EXPECT_TRUE(existsWork("LOC7/Upload"));
 
     EXPECT_EQ(readWork("LOC12/Telyarvo.TCP"), "settings of 12");

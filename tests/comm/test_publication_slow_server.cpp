@@ -37,6 +37,7 @@ TEST_F(StalledUploadTest, FailedUploadIsReportedAndItsPartialFileRemoved) {
     writeWork("LOC07/01012004.TAB", tables);
     writeWork("LOC07/Telyarvo.TCP", "settings");
     server.write("oficinas/tablas/0007Tarifas.zip", "the server's package");
+    writeWork("LOC07/Upload", "\r\n");  // as a save leaves it
 
     subir(*link, kModeVigente, CurrentClientRef{QStringLiteral("7"), QStringLiteral("0007")});
 
@@ -48,6 +49,7 @@ TEST_F(StalledUploadTest, FailedUploadIsReportedAndItsPartialFileRemoved) {
     EXPECT_FALSE(memo.contains("upload 0007Tarifas.zip"));
     EXPECT_GE(sentCount("USER"), 2);  // logged in again to delete the partial file
     EXPECT_FALSE(ftp1.isConnected());
+    EXPECT_TRUE(existsWork("LOC07/Upload")) << "the save waits for the next publication";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "console/ui/TFMain.h"
 #include "console/ui/TFMainForm.h"
 
+#include "clients/ClientFolder.h"
 #include "clients/ClientFolders.h"
+#include "comm/Publication.h"
 #include "console/ConsoleRules.h"
 #include "console/equipment/EquipmentFiles.h"
 #include "console/settings/ClientSettingsPage.h"
@@ -40,7 +42,6 @@ using namespace yarvo;
 namespace {
 
 const QString kConnectionFtp = QStringLiteral("FTP");
-const QString kUploadMarker = QStringLiteral("Upload");
 
 QString upperSuffix(const QString &name) { return QFileInfo(name).suffix().toUpper(); }
 
@@ -271,7 +272,10 @@ void TFMain::saveSettingsPage() {
     finishSettingsSave(ServerFetch::Absent);
 }
 
-// The save's steps once the server's tables are known.
+// The save's steps once the server's tables are known. The client's owner
+// keeps what is saved here from every fetch until it is marked, and marks it
+// with the package built from it: a publication under way of an earlier save
+// never clears this one.
 void TFMain::finishSettingsSave(ServerFetch serverTables) {
     SettingsPage *page = ui_->settingsPage;
     const QString officeText = ui_->officeField()->text();
@@ -280,30 +284,53 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     const FtpLayout layout = install::ftpLayout();
     const bool ftp = page->connectionKind() == kConnectionFtp;
     const QString folder = clientFolderPath(office);
-    const bool fetched = serverTables == ServerFetch::Fetched;
+    ClientFolder client(session::workingFolder(), office);
+    const ClientFolder::Saving saving(client);
 
-    page->SaveClientSettings(officeText);
-    deleteTableFiles(folder);
+    const QString settingsFile = resolveNoCase(folder, kClientSettingsFileName);
+    const auto settingsNow = [&] {
+        return QFileInfo(settingsFile).isFile() ? readWholeFile(settingsFile) : QByteArray();
+    };
+    const QByteArray settingsBefore = settingsNow();
+    try {
+        page->SaveClientSettings(officeText);
+    } catch (const YarvoError &) {
+        // The settings may stand though their log lines do not: what stands
+        // here waits for the shop, and the next batch builds its package.
+        if (ftp && page->PackageAtEdit != EditFetch::SaveLocally && settingsNow() != settingsBefore)
+            client.markSaved({});
+        throw;
+    }
     QStringList copyFailed;
-
-    if (layout == FtpLayout::FixedFolders) {
-        const QString package = resolvePathNoCase(session::workingFolder(), QStringLiteral("Temporal/Tarifas.zip"));
-        if (fetched && QFileInfo::exists(package)) {
-            try {
-                extractZip(package, folder, {"*.TBL", "*.DAT", "*.TAB", "*.COS"});
-            } catch (const YarvoError &) {
+    bool unreadTables = false;
+    {
+        const auto held = client.lock();
+        deleteTableFiles(folder);
+        if (layout == FtpLayout::FixedFolders) {
+            const QString package = resolvePathNoCase(session::workingFolder(), QStringLiteral("Temporal/Tarifas.zip"));
+            if (serverTables == ServerFetch::Fetched && !QFileInfo::exists(package)) {
+                // Another piece of work took the fetched package away: the
+                // server's tables are unknown, as after a failed fetch.
+                serverTables = ServerFetch::Failed;
+            } else if (serverTables == ServerFetch::Fetched) {
+                try {
+                    extractZip(package, folder, {"*.TBL", "*.DAT", "*.TAB", "*.COS"});
+                } catch (const YarvoError &) {
+                    unreadTables = true;
+                }
                 QFile::remove(package);
-                ui::showMessage(QStringLiteral("Proceso abortado [seguridad insuficiente]"), this);
-                ui_->editCancelButton->click();
-                return;
             }
-            QFile::remove(package);
+        } else {
+            const QString from = acronym.isEmpty()
+                                     ? resolveNoCase(session::workingFolder(), QStringLiteral("TABLAS"))
+                                     : resolvePathNoCase(session::workingFolder(), QStringLiteral("TABLAS/") + acronym);
+            copyFailed = copyTableSet(from, folder, tableSetExtensions(page->tableKindIndex()));
         }
-    } else {
-        const QString from = acronym.isEmpty()
-                                 ? resolveNoCase(session::workingFolder(), QStringLiteral("TABLAS"))
-                                 : resolvePathNoCase(session::workingFolder(), QStringLiteral("TABLAS/") + acronym);
-        copyFailed = copyTableSet(from, folder, tableSetExtensions(page->tableKindIndex()));
+    }
+    if (unreadTables) {
+        ui::showMessage(QStringLiteral("Proceso abortado [seguridad insuficiente]"), this);
+        ui_->editCancelButton->click();
+        return;
     }
 
     // Nothing is published over a package that could not be read, nor a
@@ -313,13 +340,18 @@ void TFMain::finishSettingsSave(ServerFetch serverTables) {
     if (ftp && editUnread) {
         ui::showMessage(savedLocallyMessage(yarvo::officeText(office)), this);
     } else if (ftp && serverTables == ServerFetch::Failed) {
-        writeFileAtomic(resolveNoCase(folder, kUploadMarker), QByteArrayLiteral("\r\n"));
+        // Waits with nothing built: the next batch takes the server's tables
+        // first and builds the package.
+        client.markSaved({});
         ui::showMessage(publicationPendingMessage(yarvo::officeText(office)), this);
     } else if (ftp && copyFailed.isEmpty()) {
-        writeFileAtomic(resolveNoCase(folder, kUploadMarker), QByteArrayLiteral("\r\n"));
+        client.markSaved([](const QString &clientFolder) { comm::buildClientPackage(clientFolder); });
         if (services_) services_->publishClient(*this, QStringLiteral("vigente"));
     }
-    if (layout == FtpLayout::FixedFolders) deleteTableFiles(folder);
+    if (layout == FtpLayout::FixedFolders) {
+        const auto held = client.lock();
+        deleteTableFiles(folder);
+    }
 
     const qint32 tableCode = page->tableCode(CurrentClient.TableCode);
     botones(1);
@@ -333,6 +365,8 @@ void TFMain::saveEquipmentPages() {
     const QString acronym = ui_->equipmentPages->acronym();
     if (!acceptAcronym(acronym, this)) return;
     (void)snapshotFromPage(ui_->settingsPage->pageValues(), acronym, 3);
+    // No fetch replaces the settings file while the save writes it.
+    const ClientFolder::Saving saving(ClientFolder(session::workingFolder(), office));
 
     if (!ui_->equipmentPages->save(session::workingFolder(), clientFolderPath(office), office,
                                    ui_->settingsPage->tableKindIndex(), install::ftpLayout()))

@@ -1,5 +1,6 @@
 // The client settings page and the equipment pages inside the main window,
 // offscreen with real clicks: edit, save, reopen.
+#include "clients/ClientFolder.h"
 #include "clients/ClientRecord.h"
 #include "console/equipment/EquipmentCodec.h"
 #include "console/ui/EquipmentPages.h"
@@ -173,7 +174,11 @@ TEST(MainWindowPages, SettingsPageEditAndSaveOfAnFtpClient) {
     EXPECT_TRUE(QFileInfo::exists(c.work("LOC05/COSTO.COS")));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/OTRA.DAT")));
     EXPECT_FALSE(QFileInfo::exists(c.work("LOC05/VIEJA.TBL")));
-    EXPECT_EQ(c.env.readFile("work/LOC05/Upload"), "\r\n");
+    // A stamped record, and the package of exactly what was saved.
+    const std::optional<QByteArray> stamp = ClientFolder(c.env.workingFolder(), 5).waiting();
+    ASSERT_TRUE(stamp);
+    EXPECT_FALSE(stamp->isEmpty());
+    EXPECT_EQ(readZipEntry(c.work("LOC05/tarifas.zip"), "Telyarvo.TCP"), c.env.readFile("work/LOC05/Telyarvo.TCP"));
     EXPECT_EQ(published, QStringList({"vigente"}));
 
     // The record rewritten from the pages.
@@ -326,6 +331,26 @@ TEST(MainWindowPages, FixedFoldersFtpStepsGoThroughTheHooks) {
     EXPECT_EQ(test::control<QPushButton>(m, "BEditar")->text(), "Editar");
     EXPECT_EQ(setting("dias sin telesupervision", 5), "4");
     EXPECT_FALSE(QFileInfo::exists(c.work("Temporal/Tarifas.zip")));
+}
+
+// The settings are written but their log lines cannot be: the error is
+// shown, and what was written waits for the shop with its record, so no
+// fetch from the server puts the old settings back.
+TEST(MainWindowPages, ASaveWhoseLogFailsStillWaitsForTheShop) {
+    PagesConsole c;
+    c.client(5, "0", 4, "ACR");  // FTP *.TAB
+    TFMain *m = c.open();
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    QApplication::setActiveWindow(m);
+    click(test::control<QPushButton>(m, "BEditar"));
+    SettingsPage *p = test::control<SettingsPage>(m, "SettingsPage");
+    retype(test::control<QLineEdit>(p, "edtDiasSinTelesupervision"), "7");
+    ASSERT_TRUE(QDir().mkpath(c.work("Log.dat")));  // a folder where the log belongs
+    click(test::control<QPushButton>(m, "BNuevo"));
+    ASSERT_EQ(c.errors.size(), 1);
+    EXPECT_TRUE(c.errors[0].contains(QString::fromUtf8("se grabó"))) << c.errors[0].toStdString();
+    EXPECT_EQ(setting("dias sin telesupervision", 5), "7");
+    EXPECT_TRUE(ClientFolder(c.env.workingFolder(), 5).waits());
 }
 
 TEST(MainWindowPages, SaveNeedsRightFiveAndAFailedSaveKeepsTheEdit) {
