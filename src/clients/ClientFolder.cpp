@@ -99,8 +99,18 @@ bool ClientFolder::publicationConfirmed(const Snapshot &snapshot) {
     return clearWaitingIf(snapshot.stamp);
 }
 
-std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>>
-lockTwoClients(const ClientFolder &a, const ClientFolder &b) {
+bool ClientFolder::exists() const { return QFileInfo(path()).isDir(); }
+
+QString ClientFolder::buildPath() const {
+    return workingFolder_ + clientFolderName(office_) + QStringLiteral(".nuevo");
+}
+
+PartlyRemovedRests ClientFolder::partlyRemoved() const {
+    return partlyRemovedRests(workingFolder_ + clientFolderName(office_));
+}
+
+std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>> lockTwoClients(
+    const ClientFolder &a, const ClientFolder &b) {
     if (a.office() == b.office()) return {a.lock(), std::unique_lock<std::recursive_mutex>()};
     const ClientFolder &first = a.office() < b.office() ? a : b;
     const ClientFolder &second = a.office() < b.office() ? b : a;

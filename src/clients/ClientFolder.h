@@ -17,6 +17,8 @@
 // - A record with no package built means "build it and send it", never done.
 // - Changes of one client are serialised across the window and FTP threads
 //   by its lock; a network transfer never runs under the lock.
+#include "platform/Trash.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -72,6 +74,18 @@ public:
     // False when a newer state waits (it is left for the next publication).
     bool publicationConfirmed(const Snapshot &snapshot);
 
+    // ---- Renumber and delete
+    // Whether the client's folder is there.
+    bool exists() const;
+    // Where a renumbering to this office builds the folder until it is whole
+    // ("LOC16.nuevo"): a name that no client-folder rule takes, so nothing
+    // reads the folder before it is renamed in.
+    QString buildPath() const;
+    // What a removal of this client's folder that stopped part way left (a
+    // trash on another disk). While a rest is there the number is not free:
+    // its whole copy is to come back to this folder.
+    PartlyRemovedRests partlyRemoved() const;
+
 private:
     QString workingFolder_;
     int office_;
@@ -79,8 +93,8 @@ private:
 
 // Serialises two offices at once (renumber) without deadlock: the lower office
 // first.
-std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>>
-lockTwoClients(const ClientFolder &a, const ClientFolder &b);
+std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>> lockTwoClients(
+    const ClientFolder &a, const ClientFolder &b);
 
 // A record of work over several files kept until the work is whole, so that
 // start-up can finish or undo what a kill left. Records live in the working
