@@ -194,6 +194,8 @@ RenumberOutcome renumberClientFolder(const QString &workingFolder, int oldOffice
     const auto locks = lockTwoClients(from, to);
     const QString target = withoutSlash(to.path());
     if (to.exists()) throw FileError(QStringLiteral("La carpeta %1 ya existe").arg(QDir::cleanPath(target)));
+    if (const QString taken = numberTakenByRestMessage(workingFolder, newOffice); !taken.isEmpty())
+        throw FileError(taken);
     const QString oldPath = from.exists() ? withoutSlash(from.path()) : QString();
     const QString build = to.buildPath();
 
@@ -245,6 +247,10 @@ TrashMove deleteClientFolder(const QString &workingFolder, int office) {
 
 void finishInterruptedClientWork(const QString &workingFolder) {
     if (workingFolder.isEmpty()) return;
+    // A kill while a move's trash record was written leaves its temporary
+    // file there: the program's own name, removed as start-up removes them.
+    if (!pendingWork(workingFolder, kRenumberWork).empty() || !pendingWork(workingFolder, kDeleteWork).empty())
+        removeOwnTemporaryFiles(trashFolder() + QStringLiteral("/info"), false);
     for (const WorkRecord &r : pendingWork(workingFolder, kRenumberWork)) {
         Work w{r};
         try {

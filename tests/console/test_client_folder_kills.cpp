@@ -66,9 +66,12 @@ struct KilledClientWork : ::testing::Test {
         const QString path = work("Log.dat");
         return QFileInfo::exists(path) ? readLogEntries(path) : std::vector<LogEntry>{};
     }
-    QStringList trashFiles() const { return QDir(env.path("disk/xdg/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList trashFiles() const {
+        return QDir(env.path("disk/xdg/Trash/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    // Every entry of the trash's records, temporary files included.
     QStringList trashRecords() const {
-        return QDir(env.path("disk/xdg/Trash/info")).entryList({"*.trashinfo"}, QDir::Files);
+        return QDir(env.path("disk/xdg/Trash/info")).entryList(QDir::Files | QDir::Hidden);
     }
     // Every entry of the working folder but the log and the records of work.
     QStringList entries() const {
@@ -96,8 +99,8 @@ TEST_F(KilledClientWork, RenumberingIsWholeOrNotDoneAfterAKillAtAnyPoint) {
             ClientRecord rec = readClientRecord(work("LOC12"));
             rec.Office = "0016";
             rec.Fax = "11-22";
-            const test::KilledRun run = test::runKilledAtChange(
-                k, [&] { renumberClientFolder(wf(), 12, 16, rec, kRenumberText); });
+            const test::KilledRun run =
+                test::runKilledAtChange(k, [&] { renumberClientFolder(wf(), 12, 16, rec, kRenumberText); });
             ASSERT_TRUE(run.killed || run.finished) << "the renumbering failed by itself";
             dirindex::clear();
             finishInterruptedClientWork(wf());

@@ -35,12 +35,11 @@ inline bool changesFiles(const __ptrace_syscall_info &info) {
 #endif
     if (nr == SYS_openat) return creates(info.entry.args[2]);
     static const long kChanges[] = {
-        SYS_write,     SYS_pwrite64,   SYS_writev,   SYS_pwritev,   SYS_mkdirat,   SYS_renameat,
-        SYS_renameat2, SYS_unlinkat,   SYS_linkat,   SYS_symlinkat, SYS_ftruncate, SYS_truncate,
-        SYS_fallocate, SYS_sendfile,   SYS_fchmod,   SYS_fchmodat,  SYS_utimensat, SYS_copy_file_range,
+        SYS_write,    SYS_pwrite64, SYS_writev,    SYS_pwritev,         SYS_mkdirat,  SYS_renameat,  SYS_renameat2,
+        SYS_unlinkat, SYS_linkat,   SYS_symlinkat, SYS_ftruncate,       SYS_truncate, SYS_fallocate, SYS_sendfile,
+        SYS_fchmod,   SYS_fchmodat, SYS_utimensat, SYS_copy_file_range,
 #ifdef SYS_mkdir
-        SYS_mkdir,     SYS_rename,     SYS_unlink,   SYS_rmdir,     SYS_link,      SYS_symlink,
-        SYS_chmod,
+        SYS_mkdir,    SYS_rename,   SYS_unlink,    SYS_rmdir,           SYS_link,     SYS_symlink,   SYS_chmod,
 #endif
     };
     for (long c : kChanges)
