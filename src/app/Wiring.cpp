@@ -4,11 +4,13 @@
 
 #include "comm/ui/CommServices.h"
 #include "comm/ui/CommWindows.h"
+#include "console/ClientSave.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFBusqueda.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
+#include "core/Session.h"
 #include "core/ui/MainWindowLink.h"
 #include "core/ui/TFConfiguracion.h"
 #include "core/ui/TFUsuarios.h"
@@ -155,6 +157,7 @@ void Windows::installWiring(TFUsuarios &login) {
 }
 
 void Windows::createStartupWindows() {
+    finishInterruptedClientWork(session::workingFolder());  // renumberings and deletes a kill left
     // In the order of start-up, after the login window. The rate-table editor
     // has no hidden start-up instance: every ZIP goes through the platform helper.
     if (!d_->search) d_->search = new TFBusqueda;

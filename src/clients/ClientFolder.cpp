@@ -234,6 +234,16 @@ void ClientFolder::sendingConfirmed(const Sending &sending) {
     if (sending.tablesStamp) clearTablesWaitingIf(*sending.tablesStamp);
 }
 
+bool ClientFolder::exists() const { return QFileInfo(path()).isDir(); }
+
+QString ClientFolder::buildPath() const {
+    return workingFolder_ + clientFolderName(office_) + QStringLiteral(".nuevo");
+}
+
+PartlyRemovedRests ClientFolder::partlyRemoved() const {
+    return partlyRemovedRests(workingFolder_ + clientFolderName(office_));
+}
+
 std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>> lockTwoClients(
     const ClientFolder &a, const ClientFolder &b) {
     if (a.office() == b.office()) return {a.lock(), std::unique_lock<std::recursive_mutex>()};

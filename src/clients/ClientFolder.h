@@ -17,6 +17,8 @@
 // - A record with no package built means "build it and send it", never done.
 // - Changes of one client are serialised across the window and FTP threads
 //   by its lock; a network transfer never runs under the lock.
+#include "platform/Trash.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -134,6 +136,18 @@ public:
     // written since (a newer save, a newer table update) stays with its
     // package for the next publication.
     void sendingConfirmed(const Sending &sending);
+
+    // ---- Renumber and delete
+    // Whether the client's folder is there.
+    bool exists() const;
+    // Where a renumbering to this office builds the folder until it is whole
+    // ("LOC16.nuevo"): a name that no client-folder rule takes, so nothing
+    // reads the folder before it is renamed in.
+    QString buildPath() const;
+    // What a removal of this client's folder that stopped part way left (a
+    // trash on another disk). While a rest is there the number is not free:
+    // its whole copy is to come back to this folder.
+    PartlyRemovedRests partlyRemoved() const;
 
 private:
     QString workingFolder_;

@@ -90,7 +90,14 @@ std::optional<ScanRange> browseRange(BrowseStep step, std::optional<int> shown) 
 }
 
 ClientRecord loadClient(const QString &clientFolder, int office) {
-    if (clientRecordExists(clientFolder)) return readClientRecord(clientFolder);
+    if (clientRecordExists(clientFolder)) {
+        // The folder's name says which client it is, whatever office its
+        // record names (a copy left by an interrupted renumbering names the
+        // old one): browsing moves by folder and never shows one office twice.
+        ClientRecord rec = readClientRecord(clientFolder);
+        rec.Office = officeText(office);
+        return rec;
+    }
     ClientRecord rec = BlankClientRecord(office);
     writeClientRecord(clientFolder, rec);
     return rec;

@@ -70,8 +70,9 @@ struct ScanRange {
 };
 std::optional<ScanRange> browseRange(BrowseStep step, std::optional<int> shownOffice);
 
-// Record of a client folder; a folder without DATO.TCP receives a blank record
-// for its office first.
+// Record of a client folder, for the folder's office (the office its name
+// gives, whatever office the record names); a folder without DATO.TCP
+// receives a blank record for its office first.
 ClientRecord loadClient(const QString &clientFolder, int office);
 
 // Outcome of one browse step. office is the client found (0 = none).

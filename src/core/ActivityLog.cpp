@@ -53,6 +53,7 @@ LogEntry decodeLogEntry(const QByteArray &bytes, qsizetype offset) {
 
 void setLogUserSource(std::function<QString()> source) { g_userSource = std::move(source); }
 void setLogClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
+QString logUser() { return (g_userSource ? g_userSource() : QString()).left(20); }
 
 LogSeries::LogSeries() : LogSeries(resolveNoCase(session::workingFolder(), kLogFile)) {}
 
@@ -77,11 +78,15 @@ LogSeries::LogSeries(const QString &path) : file_(path) {
 LogSeries::~LogSeries() { close(); }
 
 void LogSeries::add(const QString &office, const QString &kind, const QString &text) {
+    addAs(logUser(), office, kind, text);
+}
+
+void LogSeries::addAs(const QString &user, const QString &office, const QString &kind, const QString &text) {
     if (!file_.isOpen()) throw FileError(QStringLiteral("Log.dat no está abierto"));
     const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
     LogEntry e;
     e.sequence = qint32(quint32(last_) + 1u);
-    e.user = (g_userSource ? g_userSource() : QString()).left(20);
+    e.user = user.left(20);
     e.office = office.left(4);
     e.date = now.toString(QStringLiteral("dd/MM/yyyy"));
     e.time = now.toString(QStringLiteral("HH:mm:ss"));

@@ -30,6 +30,8 @@ LogEntry decodeLogEntry(const QByteArray &bytes, qsizetype offset = 0);
 // Where entries get their user (the main window's caption, of which the first
 // 20 characters count) and their time. The main window installs the user.
 void setLogUserSource(std::function<QString()> source);
+// The user the next entry would name (up to 20 characters).
+QString logUser();
 void setLogClock(std::function<QDateTime()> clock);  // tests; empty = local clock
 
 // Several entries written in one operation with consecutive numbers.
@@ -41,6 +43,8 @@ public:
     LogSeries(const LogSeries &) = delete;
     LogSeries &operator=(const LogSeries &) = delete;
     void add(const QString &office, const QString &kind, const QString &text);  // throws FileError
+    // As add, for the user given: work a killed run left, finished at start-up.
+    void addAs(const QString &user, const QString &office, const QString &kind, const QString &text);
     void close();
     qint32 lastSequence() const { return last_; }
 private:

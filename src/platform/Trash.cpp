@@ -69,62 +69,26 @@ QString trashFolder() {
     return base + "/Trash";
 }
 
-TrashMove moveToTrashReporting(const QString &path) {
-    QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo info(source);
-    if (!info.exists() && !info.isSymLink()) return {};
-    const QString trash = trashFolder();
-    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return {};
+namespace {
 
-    // A free name: "name", "name.2", "name.3", ...
-    const QString base = info.fileName();
-    QString name = base;
-    for (int n = 2;
-         QFileInfo::exists(trash + "/files/" + name) || QFileInfo::exists(trash + "/info/" + name + ".trashinfo"); ++n)
-        name = base + '.' + QString::number(n);
-
-    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") +
-                              "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
-    const QString infoPath = trash + "/info/" + name + ".trashinfo";
-    try {
-        writeFileAtomic(infoPath, record);
-    } catch (...) {
-        return {};
-    }
-    const QString copyPath = trash + "/files/" + name;
-    const fs::path from = source.toStdString(), to = copyPath.toStdString();
+// The trash copy and its record go; false when part of the copy stays.
+bool dropCopy(const QString &copyPath) {
     std::error_code ec;
-    fs::rename(from, to, ec);
-    if (!ec) {
-        dirindex::noteRemoved(source);
-        return {TrashMove::Moved, copyPath, {}};
-    }
-    // Another file system. The copy leaves the trash again whenever the
-    // original stays whole in its place.
-    const auto dropCopy = [&] {
-        std::error_code ignore;
-        fs::remove_all(to, ignore);
-        if (!ignore) QFile::remove(infoPath);
-    };
-    ec.clear();
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        dropCopy();
-        return {};
-    }
-    // The original gives up its name in one step before anything of it is
-    // removed: a removal that stops part way leaves the rest under a name
-    // of its own, never a part under the original's name (where a client
-    // folder would be taken for a client and written into).
-    const QString aside = freeNameBeside(source);
-    const fs::path asidePath = aside.toStdString();
-    if (!dirindex::renamed(source, aside, [&] {
-            fs::rename(from, asidePath, ec);
-            return !ec;
-        })) {
-        dropCopy();  // in use: it stays whole where it is
-        return {};
-    }
+    fs::remove_all(fs::path(copyPath.toStdString()), ec);
+    if (ec) return false;
+    const QString info = QFileInfo(copyPath).dir().absolutePath() + QStringLiteral("/../info/") +
+                         QFileInfo(copyPath).fileName() + QStringLiteral(".trashinfo");
+    QFile::remove(QDir::cleanPath(info));
+    return true;
+}
+
+// The end of a move to another file system once the original has given up
+// its name (to aside): aside is removed; when it cannot be removed entirely,
+// what was removed is put back from the copy and the original takes its name
+// again.
+TrashMove removeAside(const QString &source, const QString &copyPath, const QString &aside) {
+    const fs::path asidePath = aside.toStdString(), from = source.toStdString(), to = copyPath.toStdString();
+    std::error_code ec;
     fs::remove_all(asidePath, ec);
     // Listings kept of the folder and beneath it are stale now.
     dirindex::noteRemoved(aside);
@@ -141,10 +105,113 @@ TrashMove moveToTrashReporting(const QString &path) {
             fs::rename(asidePath, from, back);
             return !back;
         })) {
-        dropCopy();
+        dropCopy(copyPath);
         return {};
     }
     return {TrashMove::PartlyRemoved, copyPath, aside};
+}
+
+}  // namespace
+
+TrashMove moveToTrashReporting(const QString &path, const std::function<void(const TrashMove &planned)> &before) {
+    QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(source);
+    if (!info.exists() && !info.isSymLink()) return {};
+    const QString trash = trashFolder();
+    if (!QDir().mkpath(trash + "/files") || !QDir().mkpath(trash + "/info")) return {};
+
+    // A free name: "name", "name.2", "name.3", ...
+    const QString base = info.fileName();
+    QString name = base;
+    for (int n = 2;
+         QFileInfo::exists(trash + "/files/" + name) || QFileInfo::exists(trash + "/info/" + name + ".trashinfo"); ++n)
+        name = base + '.' + QString::number(n);
+    const QString copyPath = trash + "/files/" + name;
+    const QString aside = freeNameBeside(source);
+    if (before) {
+        try {
+            before({TrashMove::NotMoved, copyPath, aside});
+        } catch (...) {
+            return {};
+        }
+    }
+
+    const QByteArray record = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(source, "/") +
+                              "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+    const QString infoPath = trash + "/info/" + name + ".trashinfo";
+    try {
+        writeFileAtomic(infoPath, record);
+    } catch (...) {
+        return {};
+    }
+    const fs::path from = source.toStdString(), to = copyPath.toStdString();
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) {
+        dirindex::noteRemoved(source);
+        return {TrashMove::Moved, copyPath, {}};
+    }
+    // Another file system. The copy leaves the trash again whenever the
+    // original stays whole in its place.
+    ec.clear();
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        dropCopy(copyPath);
+        return {};
+    }
+    // The original gives up its name in one step before anything of it is
+    // removed: a removal that stops part way leaves the rest under a name
+    // of its own, never a part under the original's name (where a client
+    // folder would be taken for a client and written into).
+    const fs::path asidePath = aside.toStdString();
+    if (!dirindex::renamed(source, aside, [&] {
+            fs::rename(from, asidePath, ec);
+            return !ec;
+        })) {
+        dropCopy(copyPath);  // in use: it stays whole where it is
+        return {};
+    }
+    return removeAside(source, copyPath, aside);
+}
+
+TrashMove finishMoveToTrash(const QString &path, const QString &trashCopy, const QString &leftOver) {
+    const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(source);
+    if (info.exists() || info.isSymLink()) {
+        // The original never gave up its name, or took it back whole: what
+        // lies in the trash under the planned name is a copy of no use.
+        if (!trashCopy.isEmpty()) dropCopy(trashCopy);
+        return {};
+    }
+    // The rename to the other name happened only after the copy was whole.
+    if (!leftOver.isEmpty() && (QFileInfo::exists(leftOver) || QFileInfo(leftOver).isSymLink()))
+        return removeAside(source, trashCopy, leftOver);
+    return {TrashMove::Moved, trashCopy, {}};
+}
+
+PartlyRemovedRests partlyRemovedRests(const QString &path) {
+    PartlyRemovedRests rests;
+    const QString source = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(source);
+    const QString rest = info.fileName() + QStringLiteral(".incompleta");
+    for (const QString &name : dirindex::names(info.absolutePath(), true)) {
+        if (!name.startsWith(rest, Qt::CaseInsensitive)) continue;
+        const QString tail = name.mid(rest.size());
+        bool number = tail.isEmpty();
+        if (tail.size() > 1 && tail[0] == QLatin1Char('.')) tail.mid(1).toInt(&number);
+        if (number) rests.leftOvers << info.absolutePath() + QLatin1Char('/') + name;
+    }
+    if (rests.leftOvers.isEmpty()) return rests;
+    const QString trash = trashFolder();
+    const QByteArray wanted = "Path=" + QUrl::toPercentEncoding(source, "/");
+    const QDir infoDir(trash + QStringLiteral("/info"));
+    for (const QString &record : infoDir.entryList({QStringLiteral("*.trashinfo")}, QDir::Files, QDir::Name)) {
+        QFile f(infoDir.filePath(record));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString copy = trash + QStringLiteral("/files/") + record.chopped(QStringLiteral(".trashinfo").size());
+        if (f.readAll().split('\n').contains(wanted) && QFileInfo(copy).exists()) rests.trashCopies << copy;
+    }
+    return rests;
 }
 
 bool moveToTrash(const QString &path) { return moveToTrashReporting(path).outcome == TrashMove::Moved; }

@@ -2,6 +2,7 @@
 // The desktop trash (the freedesktop.org layout under $XDG_DATA_HOME/Trash):
 // a file or folder moved there can be restored by the file manager.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace yarvo {
@@ -30,10 +31,27 @@ struct TrashMove {
 // cannot be removed entirely, what was removed is put back from the copy and
 // the original takes its name again (the copy leaves the trash). An original
 // that cannot be renamed (in use) is left whole where it is.
-TrashMove moveToTrashReporting(const QString &path);
+// before, when given, is told where the copy and the rest will go
+// (trashCopy, leftOver) before anything is written, so that a record of the
+// work can name them; the move does not happen when it throws.
+TrashMove moveToTrashReporting(const QString &path, const std::function<void(const TrashMove &planned)> &before = {});
+// Ends a move of path that a killed run left, given the names before was
+// told: the original still in its place stays (a copy begun in the trash
+// goes); an original that gave up its name is removed as the move would
+// have removed it. Safe to call again on what it left.
+TrashMove finishMoveToTrash(const QString &path, const QString &trashCopy, const QString &leftOver);
 // Moves path into the user's trash; false when it does not exist or cannot be
 // moved (the outcome is then NotMoved or PartlyRemoved).
 bool moveToTrash(const QString &path);
+// What moves of path to the trash that were removed part way left: the rests
+// beside it (path + ".incompleta", ".incompleta.2", ...) and the whole copies
+// in the trash whose record names path.
+struct PartlyRemovedRests {
+    QStringList leftOvers;
+    QStringList trashCopies;
+    bool empty() const { return leftOvers.isEmpty(); }
+};
+PartlyRemovedRests partlyRemovedRests(const QString &path);
 // The trash folder used ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash).
 QString trashFolder();
 

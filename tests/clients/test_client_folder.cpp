@@ -1,4 +1,5 @@
 #include "clients/ClientFolder.h"
+#include "clients/ClientFolders.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -73,4 +74,25 @@ TEST_F(ClientFolderTest, WorkRecordsOutliveTheRunThatWroteThem) {
     endWork(w, "renumber-12-16");
     endWork(w, "renumber-12-16");
     EXPECT_EQ(pendingWork(w).size(), 1u);
+}
+
+// Renumbering builds under a name no client-folder rule takes; the rests a
+// removal part way left keep their office's number taken, and only theirs.
+TEST_F(ClientFolderTest, TheBuildNameIsNoClientAndRestsKeepTheirNumberTaken) {
+    const QString w = env.workingFolder();
+    const ClientFolder sixteen(w, 16), four(w, 4);
+    EXPECT_EQ(sixteen.buildPath(), w + "LOC16.nuevo");
+    QDir().mkpath(sixteen.buildPath());
+    EXPECT_EQ(officeOfFolderName("LOC16.nuevo"), 0);
+    EXPECT_FALSE(ClientFolderIndex(w).contains(16));
+    EXPECT_FALSE(sixteen.exists());
+
+    EXPECT_TRUE(four.partlyRemoved().empty());
+    for (const char *other : {"LOC40.incompleta", "LOC04.incompletas", "LOC04.incompleta.x", "LOC04.nuevo"})
+        QDir().mkpath(w + other);
+    EXPECT_TRUE(four.partlyRemoved().empty());
+    QDir().mkpath(w + "LOC04.incompleta");
+    QDir().mkpath(w + "loc04.incompleta.2");
+    EXPECT_EQ(four.partlyRemoved().leftOvers, (QStringList{w + "LOC04.incompleta", w + "loc04.incompleta.2"}));
+    EXPECT_FALSE(ClientFolder(w, 40).partlyRemoved().empty());
 }

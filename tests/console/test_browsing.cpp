@@ -2,6 +2,7 @@
 #include "console/ClientSearch.h"
 #include "console/Replication.h"
 #include "platform/Files.h"
+#include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -25,9 +26,9 @@ TEST(ClientFolderNames, CanonicalSpellingOnly) {
         const char *name;
         int office;
     } cases[] = {
-        {"LOC07", 7}, {"loc07", 7},  {"Loc12", 12}, {"LOC9999", 9999}, {"LOC10", 10},
-        {"LOC7", 0},  {"LOC007", 0}, {"LOC00", 0},  {"LOC0012", 0},    {"LOC10000", 0},
-        {"LOCAB", 0}, {"LOC1a", 0},  {"XLOC12", 0}, {"LOC", 0},        {"LOC04.incompleta", 0},
+        {"LOC07", 7},  {"loc07", 7}, {"Loc12", 12},           {"LOC9999", 9999},  {"LOC10", 10}, {"LOC7", 0},
+        {"LOC007", 0}, {"LOC00", 0}, {"LOC0012", 0},          {"LOC10000", 0},    {"LOCAB", 0},  {"LOC1a", 0},
+        {"XLOC12", 0}, {"LOC", 0},   {"LOC04.incompleta", 0}, {"LOC16.nuevo", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(officeOfFolderName(c.name), c.office) << c.name;
 }
@@ -151,4 +152,29 @@ TEST(ClientWalk, OfficeOrderWhateverTheSpellingOneRuleForEveryList) {
          r = browseClients(wf, BrowseStep::Next, r.office))
         browsed.push_back(r.office);
     EXPECT_EQ(browsed, (std::vector<int>{3, 5, 9, 12, 120, 9999}));
+}
+
+// Two folders whose records name one office (the copy a renumbering
+// interrupted by an older version left): each folder is a step of its own,
+// shown under its folder's office, and the walk reaches every client both
+// ways, never sticking on the pair.
+TEST(ClientBrowsing, TwoFoldersNamingOneOfficeAreStepsOfTheirOwn) {
+    test::TempEnv env;
+    makeClient(env, "LOC12", 12);
+    makeClient(env, "LOC16", 12);  // its record names 0012
+    makeClient(env, "LOC20", 20);
+    const QString wf = env.workingFolder();
+    // The office field shows the record's office, and the next step starts from it.
+    const auto walk = [&](BrowseStep first, BrowseStep then) {
+        QStringList seen;
+        BrowseResult r = browseClients(wf, first, first == BrowseStep::First ? std::nullopt : std::optional<int>(1));
+        for (int i = 0; i < 5 && r.office != 0; ++i) {
+            seen << r.record.Office;
+            r = browseClients(wf, then, r.record.Office.toInt());
+        }
+        return seen;
+    };
+    EXPECT_EQ(walk(BrowseStep::First, BrowseStep::Next), QStringList({"0012", "0016", "0020"}));
+    EXPECT_EQ(walk(BrowseStep::Last, BrowseStep::Previous), QStringList({"0020", "0016", "0012"}));
+    EXPECT_EQ(browseClients(wf, BrowseStep::Next, 13).record.Denomination, "Cliente 12") << "the record as it is";
 }

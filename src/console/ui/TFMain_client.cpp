@@ -2,6 +2,7 @@
 #include "console/ui/TFMain.h"
 #include "console/ui/TFMainForm.h"
 
+#include "clients/ClientFolder.h"
 #include "clients/ClientFolders.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpService.h"
@@ -127,54 +128,56 @@ void TFMain::saveGeneralPage() {
         ui_->officeField()->setText(CurrentClient.Office);
         return;
     }
-    if (isNew && !QDir().mkpath(folder)) throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
+    // A number whose folder was removed part way is not free: the whole copy
+    // of that folder is to come back under it.
+    if (isNew) {
+        const QString taken = numberTakenByRestMessage(session::workingFolder(), office);
+        if (!taken.isEmpty()) {
+            ui::showWarning(taken, this);
+            ui_->officeField()->setFocus();
+            return;
+        }
+    }
+    const bool moveFolder = renumber && layout == FtpLayout::UserFolder;
+    if (isNew && !moveFolder && !QDir().mkpath(folder))
+        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(folder));
     botones(1);
 
     const QString oldOffice = CurrentClient.Office;
-    // The old folder is copied into the new one; it goes to the trash only
-    // once the record stands in the new folder. Only a folder this save
-    // created is ever taken back.
-    QString oldFolder;
-    const bool moveFolder = renumber && layout == FtpLayout::UserFolder;
-    // The publication of the old number's save stops before its folder is
-    // copied; the new number publishes what the copy holds.
-    PublishAgain publishAgain{FtpWork};
-    if (moveFolder) {
-        const int oldNumber = checkedOfficeNumber(oldOffice);
-        if (FtpWork.stopWorkFor(oldNumber)) publishAgain.office = oldNumber;
-        oldFolder = existingClientFolder(oldNumber);
-        if (!oldFolder.isEmpty() && !copyFolderContents(oldFolder, folder)) {
-            if (isNew) QDir(folder).removeRecursively();
-            throw FileError(QStringLiteral("No se pudo copiar la carpeta %1 en %2").arg(oldFolder, folder));
-        }
-    }
-
     ClientRecord rec = recordFromGeneralPage();
     rec.Office = text;
     rec.Acronym = ui_->settingsPage->acronym();
     rec.TableCode = ui_->settingsPage->tableCode(CurrentClient.TableCode);
-    try {
+    if (!moveFolder) {
         writeClientRecord(folder, rec);
-    } catch (...) {
-        if (moveFolder && isNew) QDir(folder).removeRecursively();
-        throw;
+        CurrentClient = rec;
+        Limpiar();
+        mostrar();
+        AppendLogEntry(text, QStringLiteral("C"), generalSaveLogText(mode == Operation::NewClient, text, oldOffice));
+        return;
     }
 
-    // A renumbered client whose old folder stays whole is not renumbered: one
-    // client never becomes two. The new folder is taken back, the server and
-    // the log are left alone, and the client is shown under its old number.
-    // An old folder removed part way (the trash on another disk) leaves the
-    // new folder as the one whole copy in place: the renumbering stands.
-    const TrashMove trashed = !oldFolder.isEmpty() && QFileInfo(oldFolder).isDir()
-                                  ? MoveFolderToRecycleBin(oldFolder)
-                                  : TrashMove{TrashMove::Moved, {}, {}};
-    if (trashed.outcome == TrashMove::NotMoved) {
-        const bool undone = isNew && QDir(folder).removeRecursively();
-        QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
+    // The publication of the old number's save stops before its folder is
+    // copied; the new number publishes what the copy holds (its waiting
+    // record moves with the folder).
+    const int oldNumber = checkedOfficeNumber(oldOffice);
+    const QString oldFolder = QDir::cleanPath(ClientFolder(session::workingFolder(), oldNumber).path());
+    PublishAgain publishAgain{FtpWork};
+    if (FtpWork.stopWorkFor(oldNumber)) publishAgain.office = oldNumber;
+    // Whole or not done: the client is in one folder after any failure or
+    // kill (start-up finishes what a kill left). A renumbered client whose
+    // old folder stays whole is not renumbered: the new folder is taken
+    // back, the server is left alone, and the client is shown under its old
+    // number. An old folder removed part way (the trash on another disk)
+    // leaves the new folder as the one whole copy in place: the
+    // renumbering stands.
+    const RenumberOutcome done = renumberClientFolder(session::workingFolder(), oldNumber, office, rec,
+                                                      generalSaveLogText(false, text, oldOffice));
+    if (!done.renumbered) {
+        QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + oldFolder +
                           QStringLiteral("\r\nEl cliente conserva el número ") + oldOffice +
-                          QStringLiteral("; no se grabaron los cambios\r\nSus archivos están en ") +
-                          QDir::cleanPath(oldFolder);
-        if (!undone)
+                          QStringLiteral("; no se grabaron los cambios\r\nSus archivos están en ") + oldFolder;
+        if (!done.takenBack)
             message += QStringLiteral("\r\nRevise la carpeta ") + QDir::cleanPath(folder) +
                        QStringLiteral(": no se pudo borrar");
         ui::showWarning(message, this);
@@ -182,8 +185,9 @@ void TFMain::saveGeneralPage() {
         mostrar();
         return;
     }
+    const TrashMove &trashed = done.oldFolder;
     if (trashed.outcome == TrashMove::PartlyRemoved)
-        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(oldFolder) +
+        ui::showWarning(QStringLiteral("No se pudo enviar a la papelera la carpeta ") + oldFolder +
                             QStringLiteral(": quedó incompleta en ") + QDir::cleanPath(trashed.leftOver) +
                             QStringLiteral(" y su copia completa está en ") + trashed.trashCopy +
                             QStringLiteral("\r\nEl cliente pasa al número ") + text +
@@ -192,12 +196,11 @@ void TFMain::saveGeneralPage() {
     if (std::exchange(publishAgain.office, 0))
         ui_->ftpMemo->appendPlainText(
             stoppedPublicationLine(oldOffice, QString::fromUtf8("el cliente pasa al número ") + text));
-    if (renumber && layout == FtpLayout::UserFolder) renameOnServer(oldOffice, text);
+    renameOnServer(oldOffice, text);
 
     CurrentClient = rec;
     Limpiar();
     mostrar();
-    AppendLogEntry(text, QStringLiteral("C"), generalSaveLogText(mode == Operation::NewClient, text, oldOffice));
 }
 
 // The renumbered client's package, upgrade and configuration take the new
@@ -238,7 +241,7 @@ void TFMain::renameOnServer(const QString &oldOffice, const QString &newOffice) 
             if (package && inFolder) deleteLeftoverUpload(link, oldOffice);
         }
         const int newNumber = newOffice.toInt();
-        if (existsNoCase(clientFolderPath(link.workingFolder(), newNumber), comm::kMarkerUpload))
+        if (ClientFolder(link.workingFolder(), newNumber).waits())
             comm::subir(link, comm::kModeVigente, {QString::number(newNumber), newOffice});
         else
             link.ftp1().quit();
@@ -274,8 +277,10 @@ void TFMain::bEliminarClick() {
     // again.
     PublishAgain publishAgain{FtpWork};
     if (FtpWork.stopWorkFor(office)) publishAgain.office = office;
-    if (QFileInfo(folder).isDir()) {
-        const TrashMove trashed = MoveFolderToRecycleBin(folder);
+    {
+        // "Baja del cliente" is logged exactly when the folder went (by
+        // start-up when a kill came between).
+        const TrashMove trashed = deleteClientFolder(session::workingFolder(), office);
         if (trashed.outcome != TrashMove::Moved) {
             const bool part = trashed.outcome == TrashMove::PartlyRemoved;
             QString message = QStringLiteral("No se pudo enviar a la papelera la carpeta ") + QDir::cleanPath(folder);
@@ -294,7 +299,6 @@ void TFMain::bEliminarClick() {
             return;
         }
     }
-    AppendLogEntry(text, QStringLiteral("C"), QStringLiteral("Baja del cliente"));
 
     // The client's own publication has nothing left to publish; what it left
     // on the server goes with the client's files below.

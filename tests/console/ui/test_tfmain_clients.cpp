@@ -34,6 +34,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -637,4 +638,66 @@ TEST(MainWindowClients, DeletingWhenPartOfTheFolderCanNeitherGoNorComeBack) {
     EXPECT_FALSE(QFileInfo::exists(c.work("loc04")));
     EXPECT_EQ(test::treeContents(c.work("LOC04.incompleta")), rest) << "nor into what is left of its folder";
     EXPECT_EQ(test::treeContents(c.trashCopy("LOC04")), before);
+}
+
+// Two folders whose records name one office: the browse buttons move by
+// folder and reach every client.
+TEST(MainWindowClients, BrowsingPassesTwoFoldersThatNameOneOffice) {
+    ClientsConsole c;
+    c.client(12, "Copia de doce");
+    ASSERT_TRUE(QDir(c.work("")).rename("LOC12", "LOC16"));
+    c.client(12, "Doce");
+    c.client(20, "Veinte");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    auto *office = test::control<QLineEdit>(m, "txtCliente");
+    const struct {
+        const char *button;
+        const char *shows;
+    } steps[] = {{"SpeedButton1", "0012"}, {"SpeedButton4", "0016"}, {"SpeedButton4", "0020"},
+                 {"SpeedButton3", "0016"}, {"SpeedButton3", "0012"}, {"SpeedButton2", "0020"}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.button);
+        click(test::control<QToolButton>(m, s.button));
+        EXPECT_EQ(office->text(), s.shows);
+    }
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+}
+
+// A delete that stopped part way left the rest of LOC04 beside it and its
+// whole copy in the trash: number 4 is given to no new client and no
+// renumbered one while that rest is there; nothing is written under it.
+TEST(MainWindowClients, ANumberWhoseFolderWasPartlyRemovedIsNotGiven) {
+    ClientsConsole c;
+    c.client(25, "Veinticinco");
+    c.env.writeFile("work/LOC04.incompleta/sub/nota.txt", "n");
+    c.env.writeFile("xdg/Trash/files/LOC04/DATO.TCP", encodeClientRecord(BlankClientRecord(4)));
+    c.env.writeFile("xdg/Trash/info/LOC04.trashinfo",
+                    "[Trash Info]\nPath=" + QUrl::toPercentEncoding(QDir::cleanPath(c.work("LOC04")), "/") +
+                        "\nDeletionDate=2026-12-01T10:00:00\n");
+    TFMain *m = c.open();
+    QApplication::setActiveWindow(m);
+    ASSERT_EQ(test::control<QLineEdit>(m, "txtCliente")->text(), "0025");
+    const QString expected = QString::fromUtf8("El número 0004 no se puede asignar: la carpeta ") + c.work("LOC04") +
+                             QString::fromUtf8(" quedó incompleta en ") + c.work("LOC04.incompleta") +
+                             QString::fromUtf8(" y su copia completa está en ") + trashFolder() +
+                             QString::fromUtf8("/files/LOC04\r\nEsa copia debe volver a ") + c.work("LOC04") +
+                             QString::fromUtf8(" antes de usar el número");
+    for (const char *button : {"BNuevo", "BEditar"}) {
+        SCOPED_TRACE(button);
+        c.dialogs.asked.clear();
+        click(test::control<QPushButton>(m, button));
+        retype(test::control<QLineEdit>(m, "txtCliente"), "4");
+        retype(test::control<QLineEdit>(m, "txtDenominacion"), "Otro local");
+        click(test::control<QPushButton>(m, "BNuevo"));
+        EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+        ASSERT_EQ(c.dialogs.asked.size(), 1u);
+        EXPECT_EQ(c.dialogs.asked[0].kind, ui::DialogKind::Warning);
+        EXPECT_EQ(c.dialogs.asked[0].text.toStdString(), expected.toStdString());
+        EXPECT_EQ(test::control<QPushButton>(m, "BNuevo")->text(), "Grabar") << "editing goes on";
+        EXPECT_FALSE(QFileInfo::exists(c.work("LOC04")));
+        click(test::control<QPushButton>(m, "BEditar"));  // Cancelar
+    }
+    EXPECT_EQ(readClientRecord(c.work("LOC25")).Denomination, "Veinticinco");
+    EXPECT_TRUE(c.log().empty());
 }
