@@ -81,16 +81,26 @@ FetchOutcome fetchClientPackageBytes(FtpLink &link, const QString &nnnn, const Q
 
 bool clientSaveWaits(const QString &clientFolder) { return existsNoCase(clientFolder, kMarkerUpload); }
 
-QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
+namespace {
+// fault: what clientSettingsFileFault found ("14 bytes", "M_intDecimal = 7").
+QString refusedServerSettingsLine(const QString &nnnn, const QString &fault) {
     return QStringLiteral("Oficina ") + nnnn + QStringLiteral(": Telyarvo.tcp de ") + nnnn + kFetchedName +
-           QString::fromUtf8(" dañado (%1 bytes), se conserva la copia local").arg(size);
+           QString::fromUtf8(" dañado (%1), se conserva la copia local").arg(fault);
+}
+}  // namespace
+
+QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
+    return refusedServerSettingsLine(nnnn, QStringLiteral("%1 bytes").arg(size));
 }
 
 ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
                                   const QByteArray &settings) {
     if (clientSaveWaits(clientFolder)) return ServerSettings::SaveWaits;
-    if (!isReadableClientSettingsFile(settings)) {
-        link.note(damagedServerSettingsLine(nnnn, settings.size()));
+    // Only a file whose values some writer could have left replaces the
+    // local one: one of the right length full of garbage would read as
+    // nonsense balances and decimals.
+    if (const QString fault = clientSettingsFileFault(settings); !fault.isEmpty()) {
+        link.note(refusedServerSettingsLine(nnnn, fault));
         return ServerSettings::Damaged;
     }
     // One that is already there byte for byte is left as it is: most runs of
@@ -228,8 +238,8 @@ ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QS
         try {
             if (zipHasEntry(localZip, kSettingsEntry)) {
                 const QByteArray settings = readZipEntry(localZip, kSettingsEntry);
-                if (!isReadableClientSettingsFile(settings)) {
-                    link.note(damagedServerSettingsLine(nnnn, settings.size()));
+                if (const QString fault = clientSettingsFileFault(settings); !fault.isEmpty()) {
+                    link.note(refusedServerSettingsLine(nnnn, fault));
                     result = ServerFetch::Failed;
                 }
             }
