@@ -200,8 +200,17 @@ QString clientSettingsFileFault(const QByteArray &bytes) {
     const auto word = [&](int index) { return getLe32(bytes, qsizetype(index) * 4); };
     std::vector<quint32> slot;
     for (int w = 0; w < 5; ++w) slot.push_back(word(w));
-    for (const QChar c : decodeSlot(slot))
-        if (c.unicode() < 32) return QStringLiteral("la clave no es texto");
+    // Text, then perhaps control characters where a writer left the rest of
+    // the slot unwritten (all of it in a slot never written): a control
+    // character before a character of the text is no writer's.
+    const QString password = decodeSlot(slot);
+    bool textFollows = false;
+    for (qsizetype i = password.size() - 1; i >= 0; --i) {
+        if (password[i].unicode() >= 32)
+            textFollows = true;
+        else if (textFollows)
+            return QStringLiteral("la clave no es texto");
+    }
     for (const KeyInfo &k : kKeys) {
         const QString name = QString::fromUtf8(k.key);
         const qint32 v = qint32(word(k.word));

@@ -78,7 +78,8 @@ std::vector<quint32> defaultClientSettingsWords();
 // being taken as a client settings file, as the memo names it ("14 bytes",
 // "M_intDecimal = 7"); empty when they may replace the local file. Only what
 // no writer produces is refused: fewer than the 1001 words, a password slot
-// that does not decode to text (a control character among its 16), a record
+// that does not decode to text (a control character before a character of
+// the text; control characters after it are a slot left unwritten), a record
 // counter below 1, decimals outside 0..3, an amount whose two words are not
 // high and low of one value (low within +-999,999,999, of the sign of high).
 // The other words hold whatever the field software put there.

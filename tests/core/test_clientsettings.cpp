@@ -345,13 +345,20 @@ TEST_F(ClientSettingsTest, SettingsFileFromElsewhereTakenOnlyWithValuesAWriterLe
     for (const QByteArray &taken : {fieldSoftware, put(put(sound, 34, 0), 35, 999999999), sound + "tail"})
         EXPECT_EQ(clientSettingsFileFault(taken), "");
 
-    // The password slot under its key word, with one character of its own.
-    const auto withPasswordChar = [&](unsigned char c) {
-        const quint32 key = getLe32(sound, 0);
-        const quint32 piece = EncodeField(QString(QChar(char16_t(c))) + "abc", key);
-        return put(sound, 2, qint32(piece));
+    // The password slot under its key word, with a piece of its own: text
+    // may be followed by control characters (a slot written in part, or not
+    // at all), never interrupted by one.
+    const quint32 key = getLe32(sound, 0);
+    const auto withPasswordPiece = [&](int piece, const QByteArray &chars) {
+        return put(sound, 1 + piece, qint32(EncodeField(QString::fromLatin1(chars), key)));
     };
-    EXPECT_EQ(clientSettingsFileFault(withPasswordChar(' ')), "");
+    QByteArray unwritten = sound;
+    for (int w = 0; w < 5; ++w) unwritten = put(unwritten, w, 0);
+    for (const QByteArray &taken :
+         {withPasswordPiece(1, " abc"), withPasswordPiece(3, QByteArray("ab\0\0", 4)),
+          put(withPasswordPiece(2, QByteArray("\0\0\0\0", 4)), 4, qint32(EncodeField(QString(4, QChar(1)), key))),
+          unwritten})
+        EXPECT_EQ(clientSettingsFileFault(taken), "");
     struct Damaged {
         const char *what;
         QByteArray file;
@@ -360,10 +367,14 @@ TEST_F(ClientSettingsTest, SettingsFileFromElsewhereTakenOnlyWithValuesAWriterLe
     const Damaged damaged[] = {
         {"14 bytes", QByteArray(14, 'x'), "14 bytes"},
         {"one byte short", sound.left(4003), "4003 bytes"},
-        {"all x", QByteArray(4004, 'x'), "la clave no es texto"},
-        {"all zeros", QByteArray(4004, '\0'), "la clave no es texto"},
+        {"all x", QByteArray(4004, 'x'), "M_intDecimal = 2021161080"},
+        {"all zeros", QByteArray(4004, '\0'), "numero ultimo resumen = 0"},
         {"all 0xFF", QByteArray(4004, char(0xFF)), "numero ultimo resumen = -1"},
-        {"a control character in the password", withPasswordChar(0x01), "la clave no es texto"},
+        {"a control character inside the password",
+         withPasswordPiece(1, "\x01"
+                              "abc"),
+         "la clave no es texto"},
+        {"text after control characters", withPasswordPiece(3, QByteArray("\0\0ab", 4)), "la clave no es texto"},
         {"no summary counter", put(sound, 11, 0), "numero ultimo resumen = 0"},
         {"no record counter", put(sound, 12, -5), "numero ultimo registro *.trf = -5"},
         {"four decimals", put(sound, 13, 4), "M_intDecimal = 4"},

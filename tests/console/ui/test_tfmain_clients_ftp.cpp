@@ -224,8 +224,8 @@ TEST(MainWindowClientsFtp, ReplicationRefusesASettingsFileOfGarbage) {
     EXPECT_EQ(test::setting("Saldo", 2), "111.000");
     EXPECT_EQ(c.server.read("oficinas/tablas/0002Tarifas.zip"), shops2) << "the shop's package stays";
     const QStringList memo = c.memo();
-    EXPECT_TRUE(memo.contains(QString::fromUtf8("Oficina 0002: Telyarvo.tcp de 0002Tarifas.zip dañado (la clave no es "
-                                                "texto), se conserva la copia local")))
+    EXPECT_TRUE(memo.contains(QString::fromUtf8("Oficina 0002: Telyarvo.tcp de 0002Tarifas.zip dañado (M_intDecimal = "
+                                                "2021161080), se conserva la copia local")))
         << memo.join('\n').toStdString();
     EXPECT_TRUE(c.dialogs.texts().contains(replicationSkippedMessage({"0002"})))
         << c.dialogs.texts().join('\n').toStdString();
