@@ -7,7 +7,10 @@
 // "console_bench replication [--no-pass] [folders ...]" measures instead
 // replication's cost per client at each number of client folders (300 and
 // 9999 unless given) and, unless --no-pass, a pass over all of them.
-// Run by hand: bench/console_bench.sh.
+// Run by hand: bench/console_bench.sh. The instructions of one "next" step,
+// in a Release build: valgrind --tool=callgrind
+// --toggle-collect='TFMain::SpeedButton4Click*' console_bench 9999 50 collects
+// the 150 steps of the three spellings (total Ir / 150).
 #include "clients/ClientFolders.h"
 #include "clients/ClientRecord.h"
 #include "console/Replication.h"

@@ -90,21 +90,30 @@ bool clientSaveWaits(const QString &clientFolder) {
     return client.waits() || client.saving();
 }
 
-QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
+namespace {
+// fault: what clientSettingsFileFault found ("14 bytes", "M_intDecimal = 7").
+QString refusedServerSettingsLine(const QString &nnnn, const QString &fault) {
     return QStringLiteral("Oficina ") + nnnn + QStringLiteral(": Telyarvo.tcp de ") + nnnn + kFetchedName +
-           QString::fromUtf8(" dañado (%1 bytes), se conserva la copia local").arg(size);
+           QString::fromUtf8(" dañado (%1), se conserva la copia local").arg(fault);
+}
+}  // namespace
+
+QString damagedServerSettingsLine(const QString &nnnn, qsizetype size) {
+    return refusedServerSettingsLine(nnnn, QStringLiteral("%1 bytes").arg(size));
 }
 
 ServerSettings takeServerSettings(FtpLink &link, const QString &clientFolder, const QString &nnnn,
                                   const QByteArray &settings) {
     // The client's owner reads its record under its lock as it writes: a save
-    // made at any moment before is never undone.
+    // made at any moment before is never undone. Only a file whose values
+    // some writer could have left replaces the local one: one of the right
+    // length full of garbage would read as nonsense balances and decimals.
     ClientFolder client(link.workingFolder(), nnnn.toInt());
     (void)clientFolder;  // the owner's own spelling of it
     switch (client.takeServerSettings(settings)) {
     case ClientFolder::FetchedSettings::SaveWaits: return ServerSettings::SaveWaits;
     case ClientFolder::FetchedSettings::Damaged:
-        link.note(damagedServerSettingsLine(nnnn, settings.size()));
+        link.note(refusedServerSettingsLine(nnnn, clientSettingsFileFault(settings)));
         return ServerSettings::Damaged;
     case ClientFolder::FetchedSettings::Taken: break;
     }
@@ -241,8 +250,8 @@ ServerFetch fetchReplicationPackage(FtpLink &link, const QString &nnnn, const QS
         try {
             if (zipHasEntry(localZip, kSettingsEntry)) {
                 const QByteArray settings = readZipEntry(localZip, kSettingsEntry);
-                if (!isReadableClientSettingsFile(settings)) {
-                    link.note(damagedServerSettingsLine(nnnn, settings.size()));
+                if (const QString fault = clientSettingsFileFault(settings); !fault.isEmpty()) {
+                    link.note(refusedServerSettingsLine(nnnn, fault));
                     result = ServerFetch::Failed;
                 }
             }

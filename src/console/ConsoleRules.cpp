@@ -1,5 +1,7 @@
 #include "console/ConsoleRules.h"
 
+#include <optional>
+
 namespace yarvo {
 namespace {
 bool isDigit(QChar c) { return c >= '0' && c <= '9'; }
@@ -62,7 +64,42 @@ ContactRows parseContacts(const QString &contacts) {
 QString formatContacts(const ContactRows &rows) {
     QString out;
     for (const auto &r : rows) out += r.first + '=' + r.second + '*';
-    return out.left(200);
+    return out.left(kContactsCapacity);
+}
+
+namespace {
+// The four rows whose "name=phone*" joined are exactly text: each "=" and
+// "*" taken at its first place, the last phone running to the final "*". A
+// text that any four rows make is split so, its later "=" and "*" kept
+// inside the cells.
+std::optional<ContactRows> splitContacts(const QString &text) {
+    if (!text.endsWith(QLatin1Char('*'))) return std::nullopt;
+    ContactRows rows;
+    qsizetype at = 0;
+    for (int r = 0; r < kContactRows; ++r) {
+        const qsizetype equals = text.indexOf(QLatin1Char('='), at);
+        if (equals < 0 || equals >= text.size() - 1) return std::nullopt;
+        const qsizetype star = r + 1 < kContactRows ? text.indexOf(QLatin1Char('*'), equals + 1) : text.size() - 1;
+        if (star < 0) return std::nullopt;
+        rows[r] = {text.mid(at, equals - at), text.mid(equals + 1, star - equals - 1)};
+        at = star + 1;
+    }
+    return rows;
+}
+}  // namespace
+
+ContactRows contactRowsForGrid(const QString &contacts) {
+    const ContactRows parsed = parseContacts(contacts);
+    if (formatContacts(parsed) == contacts) return parsed;
+    // A text cut at the capacity is completed with the ends of the rows the
+    // cut took: its phone's "*" or "=*", then "=*" for each later row.
+    QStringList completions = {QString()};
+    if (contacts.size() >= kContactsCapacity)
+        for (QString later; later.size() <= 2 * (kContactRows - 1); later += QStringLiteral("=*"))
+            completions << QStringLiteral("*") + later << QStringLiteral("=*") + later;
+    for (const QString &end : completions)
+        if (const auto rows = splitContacts(contacts + end); rows && formatContacts(*rows) == contacts) return *rows;
+    return parsed;
 }
 
 int commentLength(const QString &memo) {

@@ -32,8 +32,15 @@ inline constexpr int kContactRows = 4;
 using ContactRows = std::array<std::pair<QString, QString>, kContactRows>;
 // Every character but the last: "=" starts the phone, "*" the next row.
 ContactRows parseContacts(const QString &contacts);
-// "name=phone*" for each row, cut to 200 characters.
+// "name=phone*" for each row, cut to the 200 characters the record holds.
+inline constexpr int kContactsCapacity = 200;
 QString formatContacts(const ContactRows &rows);
+// The rows the contacts grid shows for a stored text: rows that
+// formatContacts turns back into that very text whenever there are any (a
+// text cut at 200 characters, a name holding "=" or "*", more than four
+// rows), so that a save with the grid untouched keeps it; parseContacts's
+// rows otherwise.
+ContactRows contactRowsForGrid(const QString &contacts);
 
 // The comment memo as the record keeps it: every line followed by CR LF, at
 // most 255 characters. The memo refuses what would not fit, so nothing is cut.

@@ -195,8 +195,45 @@ std::vector<quint32> defaultClientSettingsWords() {
     return words;
 }
 
-bool isReadableClientSettingsFile(const QByteArray &bytes) {
-    return bytes.size() >= qsizetype(kClientSettingsWords) * 4;
+QString clientSettingsFileFault(const QByteArray &bytes) {
+    if (bytes.size() < qsizetype(kClientSettingsWords) * 4) return QStringLiteral("%1 bytes").arg(bytes.size());
+    const auto word = [&](int index) { return getLe32(bytes, qsizetype(index) * 4); };
+    std::vector<quint32> slot;
+    for (int w = 0; w < 5; ++w) slot.push_back(word(w));
+    // Text, then perhaps control characters where a writer left the rest of
+    // the slot unwritten (all of it in a slot never written): a control
+    // character before a character of the text is no writer's.
+    const QString password = decodeSlot(slot);
+    bool textFollows = false;
+    for (qsizetype i = password.size() - 1; i >= 0; --i) {
+        if (password[i].unicode() >= 32)
+            textFollows = true;
+        else if (textFollows)
+            return QStringLiteral("la clave no es texto");
+    }
+    for (const KeyInfo &k : kKeys) {
+        const QString name = QString::fromUtf8(k.key);
+        const qint32 v = qint32(word(k.word));
+        switch (k.kind) {
+        case Kind::NumberAtLeast1:
+            if (v < 1) return name + QStringLiteral(" = %1").arg(v);
+            break;
+        case Kind::Decimals:
+            if (v < 0 || v > 3) return name + QStringLiteral(" = %1").arg(v);
+            break;
+        case Kind::Money:
+        case Kind::MoneyReadOnly: {
+            // splitMoney's form: low within +-999,999,999 and never of the
+            // other sign than high.
+            const qint32 low = qint32(word(k.word + 1));
+            if (qAbs(qint64(low)) >= kMoneySplit || (v > 0 && low < 0) || (v < 0 && low > 0))
+                return QStringLiteral("palabras de %1 %2 y %3").arg(name).arg(v).arg(low);
+            break;
+        }
+        default: break;
+        }
+    }
+    return {};
 }
 
 void createClientSettingsFile(const QString &path) { WordFile(path).writeAllAtomic(defaultClientSettingsWords()); }

@@ -74,9 +74,16 @@ void createClientSettingsFile(const QString &path);
 // The 1001 words of a new client settings file (a fresh key word each call).
 std::vector<quint32> defaultClientSettingsWords();
 
-// Whether bytes that came from elsewhere (a package on the server) read as a
-// client settings file: every setting is read from the 1001 words of the
-// format, and a shorter file fails those reads.
-bool isReadableClientSettingsFile(const QByteArray &bytes);
+// What keeps bytes that came from elsewhere (a package on the server) from
+// being taken as a client settings file, as the memo names it ("14 bytes",
+// "M_intDecimal = 7"); empty when they may replace the local file. Only what
+// no writer produces is refused: fewer than the 1001 words, a password slot
+// that does not decode to text (a control character before a character of
+// the text; control characters after it are a slot left unwritten), a record
+// counter below 1, decimals outside 0..3, an amount whose two words are not
+// high and low of one value (low within +-999,999,999, of the sign of high).
+// The other words hold whatever the field software put there.
+QString clientSettingsFileFault(const QByteArray &bytes);
+inline bool isReadableClientSettingsFile(const QByteArray &bytes) { return clientSettingsFileFault(bytes).isEmpty(); }
 
 }  // namespace yarvo

@@ -16,7 +16,9 @@
 #include "comm/ui/CommServices.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFMain.h"
+#include "core/ScrambledFile.h"
 #include "core/Session.h"
+#include "platform/Files.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
@@ -40,9 +42,18 @@ public:
 };
 
 // A client settings file the program's reader accepts (the 1001 words of its
-// format), told apart by the text it starts with; printable, so it also
-// travels as a program argument.
-inline QByteArray soundSettings(const QByteArray &tag) { return tag.leftJustified(4004, '.'); }
+// format with the values of a new file: password "90817" under key word 0,
+// both record counters 1), told apart by the tag it holds in the words that
+// follow the settings.
+inline QByteArray soundSettings(const QByteArray &tag) {
+    QByteArray file(4004, '\0');
+    const std::vector<quint32> password = encodeSlot(QStringLiteral("90817"), 4, 0);
+    for (int w = 0; w < int(password.size()); ++w) putLe32(file, w * 4, password[size_t(w)]);
+    putLe32(file, 11 * 4, 1);
+    putLe32(file, 12 * 4, 1);
+    file.replace(38 * 4, tag.size(), tag);
+    return file;
+}
 
 // A user with every right; main windows given commServices().
 inline void useCommServices() { session::setUserRights(QStringLiteral("123456") + QString(18, QLatin1Char(' '))); }

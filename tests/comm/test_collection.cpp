@@ -58,7 +58,8 @@ protected:
         writeClientRecord(folder, rec);
         writeWork(QStringLiteral("LOC%1/Telyarvo.TCP").arg(office, 2, 10, QLatin1Char('0')), settings);
     }
-    // A zip built by Python so entry names stay as given (hostile ones too).
+    // A zip built by Python so entry names stay as given (hostile ones too);
+    // the contents travel in hexadecimal, any byte included.
     QByteArray zipOf(const QList<QPair<QString, QByteArray>> &entries) {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/z.zip");
@@ -66,10 +67,10 @@ protected:
                          QStringLiteral("import sys, zipfile\n"
                                         "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
                                         "for i in range(2, len(sys.argv), 2):\n"
-                                        "    z.writestr(zipfile.ZipInfo(sys.argv[i]), sys.argv[i+1])\n"
+                                        "    z.writestr(zipfile.ZipInfo(sys.argv[i]), bytes.fromhex(sys.argv[i+1]))\n"
                                         "z.close()\n"),
                          path};
-        for (const auto &e : entries) args << e.first << QString::fromLatin1(e.second);
+        for (const auto &e : entries) args << e.first << QString::fromLatin1(e.second.toHex());
         EXPECT_EQ(run(QStringLiteral("/usr/bin/python3"), args), 0);
         QFile f(path);
         f.open(QIODevice::ReadOnly);

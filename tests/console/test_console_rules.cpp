@@ -1,5 +1,6 @@
 #include "console/ConsoleRules.h"
 #include "core/CollectionOptions.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,37 @@ TEST(ContactsText, RowsBothWays) {
     EXPECT_EQ(parseContacts(full)[0].second, QString(197, '1'));
     EXPECT_EQ(modifiedText("05/03/2024", "MAESTRA" + QString(13, ' ')), "05/03/2024 [MAESTRA" + QString(13, ' ') + "]");
     EXPECT_EQ(modifiedText("05/03/2024", ""), "05/03/2024");
+}
+
+// The grid shows a stored contacts text in rows that give it back whole:
+// texts cut at 200 characters anywhere in a row, names holding "=" or "*",
+// a fifth row. Texts no four rows make are shown as parseContacts reads them.
+TEST(ContactsText, GridRowsGiveTheStoredTextBack) {
+    const ContactRows longRows = {std::make_pair(QString(45, 'A'), QString("4555-1111")),
+                                  std::make_pair(QString(45, 'B'), QString("4555-2222")),
+                                  std::make_pair(QString(45, 'C'), QString("4555-3333")),
+                                  std::make_pair(QString(45, 'D'), QString("4555-4444"))};
+    const QString joined = formatContacts(longRows);  // cut inside the fourth row
+    ASSERT_EQ(joined.size(), kContactsCapacity);
+    const QString untouched =
+        QString(45, 'A') + "=4555-1111*" + QString(45, 'B') + "=4555-2222*" + QString(45, 'C') + "=4555-3333*";
+    const QStringList kept = {
+        joined,
+        QString(kContactsCapacity, 'N'),                                            // inside the first name
+        untouched + QString(kContactsCapacity - untouched.size() - 1, 'D') + "=",   // right after the "="
+        untouched + "D=" + QString(kContactsCapacity - untouched.size() - 2, '7'),  // inside a phone
+        "A=1*B=2*" + QString(kContactsCapacity - 8, 'C'),                           // inside the third row
+        "Ana=recepcion=4555-1*Luis*Eva=15-6677*=*=*",                               // "=" and "*" in names
+        "a=1*b=2*c=3*d=4*e=5*",                                                     // a fifth row
+        "Ana=4555-1*Luis=15-6677*=*=*",
+        "=*=*=*=*",
+    };
+    for (const QString &text : kept) EXPECT_EQ(formatContacts(contactRowsForGrid(text)), text) << text.toStdString();
+    EXPECT_EQ(contactRowsForGrid("Ana=4555-1*Luis=15-6677*=*=*"), parseContacts("Ana=4555-1*Luis=15-6677*=*=*"));
+    EXPECT_EQ(contactRowsForGrid(joined)[3].first, QString(kContactsCapacity - 3 * 56, 'D'));
+    // Texts no four rows make: shown as read, the save writes the rows' form.
+    for (const QString &text : {QString(), QString("Ana*"), QString("Ana=4555"), QString("x=1*y=2")})
+        EXPECT_EQ(contactRowsForGrid(text), parseContacts(text)) << text.toStdString();
 }
 
 TEST(CollectionTimer, IntervalOnlyForValidMinutes) {

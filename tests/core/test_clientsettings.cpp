@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ClientSettings.h"
+#include "core/FieldScrambler.h"
 #include "core/ModificationLog.h"
 #include "core/ScrambledFile.h"
 #include "platform/Cp1252.h"
@@ -283,6 +284,111 @@ TEST_F(ClientSettingsTest, PasswordIsCutRekeyedAndNeverLogged) {
         EXPECT_FALSE(l.contains("ABCD"));
     }
     EXPECT_FALSE(readWholeFile(env.workingFolder() + "control.win").contains("secreto9"));
+}
+
+// A settings file from elsewhere (a package on the server) replaces the
+// local one only when it holds what some writer leaves. Every file the
+// program's own writer makes is taken, whatever the values it was given;
+// garbage of the right length is refused with what gave it away.
+TEST_F(ClientSettingsTest, SettingsFileFromElsewhereTakenOnlyWithValuesAWriterLeaves) {
+    const QString path = folder("LOC07") + "Telyarvo.TCP";
+    struct Written {
+        quint32 keyWord;
+        std::vector<std::pair<QString, QString>> settings;
+    };
+    const Written written[] = {
+        {0, {}},  // a new file with its defaults
+        {59,
+         {{"password", "Clave7Segura2024XYZ"},
+          {"Saldo", "-12345.678"},
+          {"M_intDecimal", "0"},
+          {"UpGrade", "1"},
+          {"Synchronize", ""}}},
+        {17,
+         {{"password", ""},
+          {"Saldo", "2147483647999999.999"},
+          {"M_intDecimal", "9"},
+          {"numero ultimo resumen", "-4"},
+          {"numero ultimo registro *.trf", "2147483647"},
+          {"dias sin telesupervision", "1000000000"},
+          {"cantidad lineas bloqueadas", "-2147483648"}}},
+        {30,
+         {{"password", QString::fromUtf8("ñandú €1 ÁÉ")},
+          {"Saldo", "-2147483648999999.999"},
+          {"M_intDecimal", "-1"},
+          {"inicio *.daw", "45000"},
+          {"ultimo *.daw", "-7"},
+          {"UpGrade", "7"},
+          {"Cantidad_Reintento", "x"},
+          {"Tiempo_Reintento", "99999"}}},
+        {5, {{"Saldo", "0.001"}, {"Saldo", "-.5"}, {"M_intDecimal", "3"}, {"numero ultimo resumen", "0"}}},
+    };
+    for (const Written &w : written) {
+        QFile::remove(path);
+        setKeyWordSourceForTests([k = w.keyWord] { return k; });
+        (void)SetClientSettings(w.settings, "7");
+        const QByteArray bytes = readWholeFile(path);
+        EXPECT_EQ(clientSettingsFileFault(bytes), "") << "key word " << w.keyWord;
+        EXPECT_TRUE(isReadableClientSettingsFile(bytes)) << "key word " << w.keyWord;
+    }
+
+    // What the field software leaves beside: the current balance, the
+    // reserved words and those after them, a longer file.
+    QByteArray sound = readWholeFile(path);
+    const auto put = [](QByteArray file, int word, qint32 value) {
+        putLe32(file, qsizetype(word) * 4, quint32(value));
+        return file;
+    };
+    QByteArray fieldSoftware = put(put(sound, 34, -3), 35, -999999999);
+    for (int word = 18; word < kClientSettingsWords; word += 5)
+        if (word != 34 && word != 35) fieldSoftware = put(fieldSoftware, word, word * 7919 - 1000000);
+    for (const QByteArray &taken : {fieldSoftware, put(put(sound, 34, 0), 35, 999999999), sound + "tail"})
+        EXPECT_EQ(clientSettingsFileFault(taken), "");
+
+    // The password slot under its key word, with a piece of its own: text
+    // may be followed by control characters (a slot written in part, or not
+    // at all), never interrupted by one.
+    const quint32 key = getLe32(sound, 0);
+    const auto withPasswordPiece = [&](int piece, const QByteArray &chars) {
+        return put(sound, 1 + piece, qint32(EncodeField(QString::fromLatin1(chars), key)));
+    };
+    QByteArray unwritten = sound;
+    for (int w = 0; w < 5; ++w) unwritten = put(unwritten, w, 0);
+    for (const QByteArray &taken :
+         {withPasswordPiece(1, " abc"), withPasswordPiece(3, QByteArray("ab\0\0", 4)),
+          put(withPasswordPiece(2, QByteArray("\0\0\0\0", 4)), 4, qint32(EncodeField(QString(4, QChar(1)), key))),
+          unwritten})
+        EXPECT_EQ(clientSettingsFileFault(taken), "");
+    struct Damaged {
+        const char *what;
+        QByteArray file;
+        QString fault;
+    };
+    const Damaged damaged[] = {
+        {"14 bytes", QByteArray(14, 'x'), "14 bytes"},
+        {"one byte short", sound.left(4003), "4003 bytes"},
+        {"all x", QByteArray(4004, 'x'), "M_intDecimal = 2021161080"},
+        {"all zeros", QByteArray(4004, '\0'), "numero ultimo resumen = 0"},
+        {"all 0xFF", QByteArray(4004, char(0xFF)), "numero ultimo resumen = -1"},
+        {"a control character inside the password",
+         withPasswordPiece(1, "\x01"
+                              "abc"),
+         "la clave no es texto"},
+        {"text after control characters", withPasswordPiece(3, QByteArray("\0\0ab", 4)), "la clave no es texto"},
+        {"no summary counter", put(sound, 11, 0), "numero ultimo resumen = 0"},
+        {"no record counter", put(sound, 12, -5), "numero ultimo registro *.trf = -5"},
+        {"four decimals", put(sound, 13, 4), "M_intDecimal = 4"},
+        {"negative decimals", put(sound, 13, -1), "M_intDecimal = -1"},
+        {"balance low word too large", put(sound, 15, 1000000000), "palabras de Saldo 0 y 1000000000"},
+        {"balance words of two signs", put(put(sound, 14, 1), 15, -1), "palabras de Saldo 1 y -1"},
+        {"balance words of two signs, negative high", put(put(sound, 14, -2), 15, 5), "palabras de Saldo -2 y 5"},
+        {"current balance of x", put(put(sound, 34, 2021161080), 35, 2021161080),
+         "palabras de Saldo_actual 2021161080 y 2021161080"},
+    };
+    for (const Damaged &d : damaged) {
+        EXPECT_EQ(clientSettingsFileFault(d.file), d.fault) << d.what;
+        EXPECT_FALSE(isReadableClientSettingsFile(d.file)) << d.what;
+    }
 }
 
 TEST(ModificationLogLine, InjectedClockAndLocale) {

@@ -152,6 +152,20 @@ QGroupBox *group(QWidget *parent, const QString &title, const char *name) {
 
 void selectText(QComboBox *c, const QString &text) { c->setCurrentIndex(text.isEmpty() ? -1 : c->findText(text)); }
 
+// Leaves a combo box as clear() and addItems(items) would (the first item
+// selected), building its list anew only when it holds other items: the
+// lists of 255 numbers are the same at every client shown.
+void refill(QComboBox *c, const QStringList &items) {
+    bool same = c->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i) same = c->itemText(i) == items[i];
+    if (!same) {
+        c->clear();
+        c->addItems(items);
+        return;
+    }
+    c->setCurrentIndex(items.isEmpty() ? -1 : 0);
+}
+
 // The page's own kinds of binding row (see console/ui/FieldBindings.h).
 
 // A combo box's text: filled by selecting the item of that text, none for an
@@ -384,6 +398,17 @@ struct EquipmentPages::Form {
             Tick{&V::ckCaja, &Form::allowCashInOut},
             Tick{&V::ckImpresora, &Form::allowPrinterSwitch},
             Tick{&V::ckListado, &Form::allowFiscalListing},
+        };
+        return rows;
+    }
+    // The rows visibilityFor reads.
+    static std::span<const Binding> visibilityBindings() {
+        using V = EquipmentPageValues;
+        static const Binding rows[] = {
+            Combo{&V::cbTipo1, &Form::telesupConnection},
+            Index{&V::cbTipo, &Form::printerType, -1},
+            Index{&V::cbFiscal, &Form::fiscalPrinter, 0},
+            Tick{&V::CheckBox3, &Form::workWithBalance},
         };
         return rows;
     }
@@ -725,7 +750,9 @@ void EquipmentPages::setValues(const EquipmentPageValues &v) {
 }
 
 void EquipmentPages::applyVisibility() {
-    const EquipmentVisibility s = visibilityFor(values());
+    EquipmentPageValues v;  // only the fields the visibility depends on: the grids are not read
+    ui::bind::read(Form::visibilityBindings(), *ui_, v);
+    const EquipmentVisibility s = visibilityFor(v);
     ui_->telesupSpeed->setVisible(s.telesupSpeed);
     ui_->telesupSpeedLabel->setVisible(s.telesupSpeed);
     ui_->telesupPassword->setEnabled(s.passwordAndPhone);
@@ -738,9 +765,14 @@ void EquipmentPages::applyVisibility() {
     ui_->balance->setVisible(s.balanceGrid);
 }
 
+// A style sheet re-polishes the table and its headers: it is set only when
+// the colour changes, not at every client shown.
 void EquipmentPages::updateRedialerColour() {
-    ui_->redialer->setStyleSheet(redialerRowBuffer().count > 0 ? QStringLiteral("QTableWidget { color: navy; }")
-                                                               : QStringLiteral("QTableWidget { color: black; }"));
+    const RedialerColour colour = redialerRowBuffer().count > 0 ? RedialerColour::Navy : RedialerColour::Black;
+    if (colour == redialerColour_) return;
+    redialerColour_ = colour;
+    ui_->redialer->setStyleSheet(colour == RedialerColour::Navy ? QStringLiteral("QTableWidget { color: navy; }")
+                                                                : QStringLiteral("QTableWidget { color: black; }"));
 }
 
 void EquipmentPages::clearPages() { setValues(clearedPages()); }
@@ -758,15 +790,13 @@ bool EquipmentPages::showClient(const QString &clientFolder, int office, const Q
                                 const QDate &today) {
     hideCarrierPicker();
     filling_ = true;
-    ui_->daysWithoutTelesup->clear();
-    ui_->daysWithoutTelesup->addItems(daysWithoutTelesupItems());
-    ui_->attempts->clear();
-    ui_->attempts->addItems(attemptItems());
+    static const QStringList days = daysWithoutTelesupItems(), attempts = attemptItems();
+    refill(ui_->daysWithoutTelesup, days);
+    refill(ui_->attempts, attempts);
     ui_->redialCarrier->clear();
     ui_->carrierPicker->clear();
     const int printerIndex = ui_->printerType->currentIndex();
-    ui_->printerType->clear();
-    ui_->printerType->addItems(printerTypeItems(equipmentKind));
+    refill(ui_->printerType, printerTypeItems(equipmentKind));
     ui_->printerType->setCurrentIndex(printerIndex);
     filling_ = false;
 

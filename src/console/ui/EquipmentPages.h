@@ -82,4 +82,7 @@ private:
 
     int previousPage_ = 0;
     bool filling_ = false;
+    // The redialer table's text colour as last set: navy while rows wait to be pasted.
+    enum class RedialerColour { Unset, Black, Navy };
+    RedialerColour redialerColour_ = RedialerColour::Unset;
 };

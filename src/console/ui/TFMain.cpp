@@ -10,6 +10,7 @@
 
 #include "console/ConsoleRules.h"
 #include "console/ui/EquipmentPages.h"
+#include "console/ui/FieldBindings.h"
 #include "console/ui/SettingsPage.h"
 #include "core/ActivityLog.h"
 #include "core/CollectionOptions.h"
@@ -60,10 +61,12 @@ QSize ftpMemoMinimum(const QPlainTextEdit *memo) {
     return QSize(60 * fm.averageCharWidth() + chrome, 6 * fm.lineSpacing() + chrome);
 }
 
-QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength) {
+// typingLimit: the most characters the operator may type; a value shown
+// from the record is never cut to it (setWholeText).
+QLineEdit *lineEdit(QWidget *parent, const char *name, int typingLimit) {
     auto *e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setMaxLength(maxLength);
+    yarvo::ui::bind::setTypingLimit(e, typingLimit);
     return e;
 }
 

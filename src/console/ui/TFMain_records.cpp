@@ -8,6 +8,7 @@
 #include "clients/TrafficFileList.h"
 #include "console/ConsoleRules.h"
 #include "console/ui/EquipmentPages.h"
+#include "console/ui/FieldBindings.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFBusqueda.h"
 #include "core/Session.h"
@@ -97,10 +98,12 @@ bool TFMain::settingsPageActive() const { return ui_->pages->currentWidget() == 
 void TFMain::Limpiar() {
     const Form &f = *ui_;
     const Form::HeaderStrip &h = f.headers[0];
+    // Emptied through setWholeText: a field that showed a value longer than
+    // its typing limit takes no more than the limit again.
     for (QLineEdit *e : {h.reported, h.office, h.modified, h.denomination, f.mainAddress.street, f.mainAddress.locality,
                          f.mainAddress.jurisdiction, f.mainAddress.postcode, f.otherAddress.street,
                          f.otherAddress.locality, f.otherAddress.jurisdiction, f.otherAddress.postcode, f.fax, f.email})
-        e->clear();
+        ui::bind::setWholeText(e, QString());
     ui_->comments->clear();
     for (int r = 0; r < kContactRows; ++r)
         for (int c = 0; c < 2; ++c) setCell(ui_->contacts, r, c, QString());
@@ -110,22 +113,26 @@ void TFMain::mostrar() {
     const ClientRecord &rec = CurrentClient;
     Limpiar();
     const QString reported = ListTrafficFiles(rec.Office, QStringLiteral("Ultimo"));
+    // Every text whole, past its field's typing limit too (Postcode1 holds
+    // 50 characters, 20 may be typed): a "Grabar" that touched nothing
+    // writes back what was read.
+    const auto show = [](QLineEdit *e, const QString &text) { ui::bind::setWholeText(e, text); };
     const auto &strips = ui_->headers;
-    for (const Form::HeaderStrip &h : strips) h.reported->setText(reported);
-    for (const Form::HeaderStrip &h : strips) h.office->setText(rec.Office);
-    for (const Form::HeaderStrip &h : strips) h.denomination->setText(rec.Denomination);
+    for (const Form::HeaderStrip &h : strips) show(h.reported, reported);
+    for (const Form::HeaderStrip &h : strips) show(h.office, rec.Office);
+    for (const Form::HeaderStrip &h : strips) show(h.denomination, rec.Denomination);
     const QString modified = modifiedText(rec.Modified, rec.User);
-    for (const Form::HeaderStrip &h : strips) h.modified->setText(modified);
-    ui_->mainAddress.street->setText(rec.Address1);
-    ui_->mainAddress.locality->setText(rec.Locality1);
-    ui_->mainAddress.jurisdiction->setText(rec.Jurisdiction1);
-    ui_->mainAddress.postcode->setText(rec.Postcode1);
-    ui_->otherAddress.street->setText(rec.Address2);
-    ui_->otherAddress.locality->setText(rec.Locality2);
-    ui_->otherAddress.jurisdiction->setText(rec.Jurisdiction2);
-    ui_->otherAddress.postcode->setText(rec.Postcode2);
-    ui_->fax->setText(rec.Fax);
-    ui_->email->setText(rec.Email);
+    for (const Form::HeaderStrip &h : strips) show(h.modified, modified);
+    show(ui_->mainAddress.street, rec.Address1);
+    show(ui_->mainAddress.locality, rec.Locality1);
+    show(ui_->mainAddress.jurisdiction, rec.Jurisdiction1);
+    show(ui_->mainAddress.postcode, rec.Postcode1);
+    show(ui_->otherAddress.street, rec.Address2);
+    show(ui_->otherAddress.locality, rec.Locality2);
+    show(ui_->otherAddress.jurisdiction, rec.Jurisdiction2);
+    show(ui_->otherAddress.postcode, rec.Postcode2);
+    show(ui_->fax, rec.Fax);
+    show(ui_->email, rec.Email);
 
     bool isNumber = false;
     const int kind = rec.EquipmentKind.toInt(&isNumber);
@@ -145,7 +152,7 @@ void TFMain::mostrar() {
     }
     ui_->comments->clear();
     ui_->comments->setPlainText(memoFromComment(rec.Comment));
-    const ContactRows rows = parseContacts(rec.Contacts);
+    const ContactRows rows = contactRowsForGrid(rec.Contacts);
     for (int r = 0; r < kContactRows; ++r) {
         setCell(ui_->contacts, r, 0, rows[r].first);
         setCell(ui_->contacts, r, 1, rows[r].second);

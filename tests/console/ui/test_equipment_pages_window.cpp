@@ -170,6 +170,53 @@ TEST(EquipmentPagesWindow, RedialerRowCommandsByKey) {
     }
 }
 
+// The redialer table is navy while copied rows wait to be pasted, black
+// otherwise. Showing another client with the buffer as it was leaves the
+// table's style alone: a new style sheet re-polishes the table and its
+// headers, which was most of the cost of each "next".
+TEST(EquipmentPagesWindow, RedialerColourFollowsTheCopyBufferAndIsSetOnlyWhenItChanges) {
+    yarvo::test::TempEnv env;
+    yarvo::ui::DialogScript script;
+    EquipmentPages pages;
+    pages.show();
+    QTableWidget *grid = control<QTableWidget>(&pages, "SGRedsicador");
+    struct StyleChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    } restyled;
+    grid->installEventFilter(&restyled);
+    const auto showTwice = [&] {
+        pages.clearPages();
+        pages.setValues(yarvo::equipment::testing::defaultValues(7));
+    };
+
+    EXPECT_TRUE(grid->styleSheet().contains("black")) << grid->styleSheet().toStdString();
+    showTwice();
+    EXPECT_EQ(restyled.count, 0) << "same colour: no new style";
+
+    control<QTabWidget>(&pages, "PageControl2")->setCurrentWidget(control<QWidget>(&pages, "TabSheet8"));
+    setRow(grid, 1, {"1", "1", "A", "", "", "1", "0"});
+    grid->setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 6), true);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_EQ(redialerRowBuffer().count, 1);
+    EXPECT_TRUE(grid->styleSheet().contains("navy")) << grid->styleSheet().toStdString();
+    EXPECT_GT(restyled.count, 0);
+
+    restyled.count = 0;
+    showTwice();
+    EXPECT_TRUE(grid->styleSheet().contains("navy")) << "the buffer still holds rows";
+    EXPECT_EQ(restyled.count, 0);
+
+    QTest::keyClick(grid, Qt::Key_F1);
+    ASSERT_EQ(redialerRowBuffer().count, 0);
+    EXPECT_TRUE(grid->styleSheet().contains("black")) << grid->styleSheet().toStdString();
+    EXPECT_GT(restyled.count, 0);
+}
+
 // The controller keys are shown masked, like the equipment password of the
 // settings page, to every operator who browses a client.
 TEST(EquipmentPagesWindow, ControllerKeysAreMasked) {

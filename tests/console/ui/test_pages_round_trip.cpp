@@ -4,6 +4,7 @@
 // saved through real "Editar" and "Grabar" clicks. The files come back byte
 // for byte, apart from what every save renews, and Log.dat gets no entry.
 #include "clients/ClientRecord.h"
+#include "console/ConsoleRules.h"
 #include "console/equipment/EquipmentCodec.h"
 #include "console/equipment/EquipmentTestHelpers.h"
 #include "console/ui/EquipmentPages.h"
@@ -12,6 +13,7 @@
 #include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
 #include "platform/Files.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -270,4 +272,89 @@ TEST(PagesRoundTrip, EquipmentPagesSavedUntouchedKeepEveryFile) {
         << "CONFIGURACION.NEW, in the current layout since the show that ends the save";
     EXPECT_EQ(difference(c.env.readFile("work/LOC07/CONFIGURACION"), image), "");
     EXPECT_TRUE(c.log().empty()) << "nothing changed, nothing logged";
+}
+
+// The general page saved with nothing touched: every field at what the
+// record holds at most, past the typing limit where the record holds more
+// (Postcode1: 50 characters, 20 typed), the contacts cut at 200 characters
+// inside a phone and a name holding "=", the comment cut at 255 inside a
+// line. The record comes back byte for byte; an edited field keeps its
+// typing limit.
+TEST(PagesRoundTrip, GeneralPageSavedUntouchedKeepsTheRecord) {
+    RoundTrip c;
+    c.writeRecord(7, "0", 6);  // FTP *.TBL
+    c.env.writeFile("work/TABLAS/ACR/LOCAL.TBL", "t");
+    ClientRecord r = readClientRecord(c.work("LOC07"));
+    const auto full = [](const QString &start, int capacity) {
+        return start.leftJustified(capacity, QLatin1Char(char('0' + capacity % 10)));
+    };
+    r.Denomination = full("Locutorio del Puerto ", 50);
+    r.Contacts = formatContacts({std::make_pair(QString("Ana=recepcion"), QString("4555-1111")),
+                                 std::make_pair(full("Luis ", 45), QString("4555-2222")),
+                                 std::make_pair(full("Eva ", 45), QString("4555-3333")),
+                                 std::make_pair(full("Juan ", 40), QString("011-4555-4444-5555-6666"))});
+    ASSERT_EQ(r.Contacts.size(), 200);
+    ASSERT_FALSE(r.Contacts.endsWith('*')) << "cut inside the last phone";
+    r.Fax = full("4555-9999/", 20);
+    r.Email = full("puerto@", 50);
+    r.Address1 = full("Av. del Puerto 123 ", 50);
+    r.Locality1 = full("Rosario ", 50);
+    r.Jurisdiction1 = full("Santa Fe ", 50);
+    r.Postcode1 = full("S2000 ", 50);
+    r.Address2 = full("Calle 9 456 ", 50);
+    r.Locality2 = full("Funes ", 50);
+    r.Jurisdiction2 = full("Santa Fe ", 50);
+    r.Postcode2 = full("S2132 ", 20);
+    QString memo;
+    for (int line = 1; line <= 5; ++line) memo += full(QString("Linea %1 ").arg(line), 60) + '\n';
+    r.Comment = commentFromMemo(memo);
+    ASSERT_EQ(r.Comment.size(), 255);
+    ASSERT_FALSE(r.Comment.endsWith("\r\n")) << "cut inside the fifth line";
+    r.Reported = full("Reportado ", 12);
+    c.writeClient(r, 7);
+    const QByteArray before = c.files(7).record;
+
+    TFMain *m = c.openWindow();
+    ASSERT_EQ(control<QLineEdit>(m, "txtCliente")->text(), "0007");
+    QLineEdit *postcode1 = control<QLineEdit>(m, "txtCP1");
+    EXPECT_EQ(postcode1->text(), r.Postcode1) << "shown whole, past its typing limit of 20";
+
+    c.editAndSave(m, "TabSheet1");
+    EXPECT_EQ(difference(withoutRecordStamp(c.files(7).record), withoutRecordStamp(before)), "") << "DATO.TCP";
+    const ClientRecord saved = readClientRecord(c.work("LOC07"));
+    EXPECT_EQ(saved.Postcode1, r.Postcode1);
+    EXPECT_EQ(saved.Contacts, r.Contacts);
+    EXPECT_EQ(saved.Comment, r.Comment);
+
+    // Edited, a field takes what its limit allows: the long postcode can be
+    // shortened, not lengthened; typed anew it takes 20 characters.
+    QApplication::setActiveWindow(m);
+    click(control<QPushButton>(m, "BEditar"));
+    ASSERT_EQ(control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+    postcode1->setFocus();
+    QTest::keyClick(postcode1, Qt::Key_End);
+    QTest::keyClicks(postcode1, "9");
+    EXPECT_EQ(postcode1->text(), r.Postcode1);
+    QTest::keyClick(postcode1, Qt::Key_Backspace);
+    QTest::keyClicks(postcode1, "9");
+    EXPECT_EQ(postcode1->text(), r.Postcode1.left(49));
+    test::retype(control<QLineEdit>(m, "txtCP2"), "B1900ABC-0123456789-XYZ");
+    test::retype(control<QLineEdit>(m, "txtDireccion1"), full("Otra calle ", 60));
+    click(control<QPushButton>(m, "BNuevo"));
+    ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+    const ClientRecord edited = readClientRecord(c.work("LOC07"));
+    EXPECT_EQ(edited.Postcode1, r.Postcode1.left(49));
+    EXPECT_EQ(edited.Postcode2, "B1900ABC-0123456789-");
+    EXPECT_EQ(edited.Address1, full("Otra calle ", 60).left(50));
+    EXPECT_EQ(edited.Locality1, r.Locality1) << "the untouched fields stay";
+    EXPECT_EQ(edited.Contacts, r.Contacts);
+    EXPECT_EQ(edited.Comment, r.Comment);
+
+    // "Nuevo" empties the page: the postcode takes 20 typed characters again.
+    click(control<QPushButton>(m, "BNuevo"));
+    ASSERT_EQ(control<QPushButton>(m, "BNuevo")->text(), "Grabar");
+    EXPECT_TRUE(postcode1->text().isEmpty());
+    postcode1->setFocus();
+    QTest::keyClicks(postcode1, QString(25, '5'));
+    EXPECT_EQ(postcode1->text(), QString(20, '5'));
 }

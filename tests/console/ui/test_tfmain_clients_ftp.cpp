@@ -184,6 +184,54 @@ TEST(MainWindowClientsFtp, ReplicationFetchesAndUploadsThePackage) {
     EXPECT_TRUE(m->isEnabled());
 }
 
+// A package whose settings file has the length of one and garbage in it
+// (as if a transfer had written over it): the client is left as it is, as
+// for a file too short, and the memo says what gave it away; the next
+// client, whose package a writer made, is replicated.
+TEST(MainWindowClientsFtp, ReplicationRefusesASettingsFileOfGarbage) {
+    FtpConsole c;
+    c.client(1, 4);
+    c.client(2, 4);
+    c.client(3, 4);
+    c.client(8, 4);
+    SetClientSetting("Saldo", "25.000", "0008");
+    createZip(c.server.path("oficinas/tablas/0003Tarifas.zip"), c.work("LOC08"), {"Telyarvo.tcp"});
+    c.env.writeFile("garbage/Telyarvo.tcp", QByteArray(kClientSettingsWords * 4, 'x'));
+    createZip(c.server.path("oficinas/tablas/0002Tarifas.zip"), c.env.path("garbage"), {"Telyarvo.tcp"});
+    const QByteArray shops2 = c.server.read("oficinas/tablas/0002Tarifas.zip");
+    SetClientSetting("Saldo", "111.000", "0002");
+    SetClientSetting("Saldo", "111.000", "0003");
+    const QByteArray local2 = c.env.readFile("work/LOC02/Telyarvo.TCP");
+
+    TFMain *m = c.open();
+    test::control<QTabWidget>(m, "PageControl1")->setCurrentWidget(test::control<QWidget>(m, "TabSheet2"));
+    TFReplicar *w = c.replicationWindow(m);
+    auto *items = test::control<QListWidget>(w, "CheckListBox1");
+    auto *clients = test::control<QListWidget>(w, "CheckListBox2");
+    click(test::control<QPushButton>(m, "BOrden"));
+    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_EQ(clients->count(), 3);
+    test::control<QLineEdit>(m, "edtDecimal")->setText("50.000");
+    items->item(ReplAmount)->setCheckState(Qt::Checked);
+    clients->item(0)->setCheckState(Qt::Checked);  // 0002
+    clients->item(1)->setCheckState(Qt::Checked);  // 0003
+    c.dialogs.answer(QString("auditado"));
+    click(test::control<QToolButton>(w, "SpeedButton3"));
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+
+    EXPECT_EQ(c.env.readFile("work/LOC02/Telyarvo.TCP"), local2) << "the local settings stay";
+    EXPECT_EQ(test::setting("Saldo", 2), "111.000");
+    EXPECT_EQ(c.server.read("oficinas/tablas/0002Tarifas.zip"), shops2) << "the shop's package stays";
+    const QStringList memo = c.memo();
+    EXPECT_TRUE(memo.contains(QString::fromUtf8("Oficina 0002: Telyarvo.tcp de 0002Tarifas.zip dañado (M_intDecimal = "
+                                                "2021161080), se conserva la copia local")))
+        << memo.join('\n').toStdString();
+    EXPECT_TRUE(c.dialogs.texts().contains(replicationSkippedMessage({"0002"})))
+        << c.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(test::setting("Saldo", 3), "50.000") << "the sound package of 0003 was taken and replicated";
+}
+
 TEST(MainWindowClientsFtp, ReplicationLeavesAClientWhosePackageCouldNotBeFetched) {
     FtpConsole c;
     c.client(1, 4);
