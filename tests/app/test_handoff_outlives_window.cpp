@@ -28,10 +28,14 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace yarvo;
 
@@ -44,10 +48,10 @@ protected:
         QDir().mkpath(server.path("oficinas"));
         telesup = env.path("telesup/");
         QDir().mkpath(telesup + "TABLAS");
-        env.writeFile("prog/config.ini", ("[Directorio]\r\nDirbase=" + env.workingFolder() +
-                                          "\r\n[Instalacion]\r\nTelesupFolder=" + telesup +
-                                          "\r\nTelesupProgram=pmain.sh\r\n")
-                                             .toUtf8());
+        env.writeFile("prog/config.ini",
+                      ("[Directorio]\r\nDirbase=" + env.workingFolder() +
+                       "\r\n[Instalacion]\r\nTelesupFolder=" + telesup + "\r\nTelesupProgram=pmain.sh\r\n")
+                          .toUtf8());
         // The program changes a table of the acronym it is handed, once the
         // test lets it (a minute at most).
         env.writeFile("telesup/pmain.sh",
@@ -161,6 +165,81 @@ TEST_F(HandOffOutlivesWindow, AChangeOfUserLeavesTheTableUpdateToTheNewMainWindo
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(ended, 0);
+    test::closeProgramWindows(windows.mainWindowLink());
+}
+
+// FTP work that runs until the test lets it go or it is stopped: the update
+// after the program waits behind it.
+struct HeldFtpWork {
+    HeldFtpWork() {
+        comm::FtpRequest r;
+        r.kind = comm::FtpWork::Fetch;
+        r.work = [this](comm::FtpLink &link) {
+            while (!released && !link.AbortRequested) QThread::msleep(5);
+        };
+        id = comm::ftpService().submit(std::move(r));
+    }
+    ~HeldFtpWork() { released = true; }
+    std::atomic<bool> released{false};
+    quint64 id = 0;
+};
+
+// The program ends while other FTP work runs, and the change of user that
+// follows drops the update waiting behind it: the new main window takes it.
+TEST_F(HandOffOutlivesWindow, AnUpdateDroppedByAChangeOfUserIsHandedOnToTheNewMainWindow) {
+    app::Windows windows;
+    TFUsuarios login(windows.mainWindowLink());
+    QPointer<TFMain> first = test::startFromLogin(windows, login);
+    ASSERT_FALSE(first.isNull());
+    test::control<QTimer>(first, "Timer2")->stop();
+    useTestServer();
+    handOffCentro(first);
+    HeldFtpWork held;
+    ASSERT_NE(held.id, 0u);
+    env.writeFile("telesup/go", "");
+    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
+    ASSERT_TRUE(comm::ftpService().has(comm::FtpWork::TableUpdate));
+
+    QTest::mouseClick(test::control<QToolButton>(first, "BChange"), Qt::LeftButton);
+    test::typeLogin(login);
+    QPointer<TFMain> second = qobject_cast<TFMain *>(windows.mainWindowLink().current());
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.data(), first.data());
+    test::control<QTimer>(second, "Timer2")->stop();
+    useTestServer();
+    ASSERT_TRUE(test::waitForFtpWork());
+    ASSERT_TRUE(QFile::exists(env.workingFolder() + "LOC05/02022004.TBL"))
+        << "the table never reached the client: "
+        << test::control<QPlainTextEdit>(second, "MemoFtp")->toPlainText().toStdString();
+    EXPECT_EQ(env.readFile("work/LOC05/02022004.TBL"), "new\n");
+    EXPECT_TRUE(server.exists("oficinas/tablas/0005Tarifas.zip"));
+    EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC05/Upload_Tablas"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    test::closeProgramWindows(windows.mainWindowLink());
+}
+
+// "Desconectar" drops the update waiting behind other work: the memo says so.
+TEST_F(HandOffOutlivesWindow, AnUpdateDroppedByDesconectarIsTold) {
+    app::Windows windows;
+    TFUsuarios login(windows.mainWindowLink());
+    QPointer<TFMain> main = test::startFromLogin(windows, login);
+    ASSERT_FALSE(main.isNull());
+    test::control<QTimer>(main, "Timer2")->stop();
+    useTestServer();
+    handOffCentro(main);
+    HeldFtpWork held;
+    ASSERT_NE(held.id, 0u);
+    env.writeFile("telesup/go", "");
+    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
+    ASSERT_TRUE(comm::ftpService().has(comm::FtpWork::TableUpdate));
+    test::control<QAction>(main, "Desconectar1")->trigger();
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC05/02022004.TBL"));
+    EXPECT_TRUE(test::control<QPlainTextEdit>(main, "MemoFtp")
+                    ->toPlainText()
+                    .contains(QString::fromUtf8("No se hizo la actualización de tablas que seguía al programa de "
+                                                "telesupervisión (acrónimo CENTRO): se detuvo antes de comenzar")))
+        << test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().toStdString();
     test::closeProgramWindows(windows.mainWindowLink());
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "clients/ClientFolders.h"
@@ -37,7 +38,7 @@ namespace {
 // one piece of FTP work, so no batch runs between its copy and its marks.
 // Its window steps run on the window thread, with the main window window()
 // gives by then; none is skipped without harm, the update itself needs no window.
-void updateTablesWith(std::function<MainWindowApi *()> window) {
+FtpRequest tableUpdateRequest(std::function<MainWindowApi *()> window) {
     const auto onWindow = [window](void (MainWindowApi::*step)()) {
         return [window, step] {
             QMetaObject::invokeMethod(
@@ -54,6 +55,43 @@ void updateTablesWith(std::function<MainWindowApi *()> window) {
     FtpRequest r;
     r.kind = FtpWork::TableUpdate;
     r.work = [hooks](FtpLink &link) { actualizar_tablas(link, hooks); };
+    return r;
+}
+
+void updateTablesWith(std::function<MainWindowApi *()> window) { ftpService().submit(tableUpdateRequest(window)); }
+
+// The update that follows the telesupervision program. A change of user
+// stops the FTP work and drops what waits: an update dropped before it began
+// is handed on to the new main window. One dropped otherwise ("Desconectar")
+// is told in the memo; one stopped once begun has copied the tables and
+// left its clients marked for the next publication.
+void updateTablesAfterProgram(std::function<MainWindowApi *()> window, const QString &acronym) {
+    MainWindowApi *asking = window();
+    const QPointer<QWidget> askedOn(asking ? asking->asWidget() : nullptr);
+    auto began = std::make_shared<std::atomic<bool>>(false);
+    FtpRequest r = tableUpdateRequest(window);
+    r.work = [work = std::move(r.work), began](FtpLink &link) {
+        *began = true;
+        work(link);
+    };
+    r.done = [window, acronym, askedOn, began](const FtpOutcome &o) {
+        if (o.exception && !o.cancelled) {
+            yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+            return;
+        }
+        if (!o.cancelled || *began) return;
+        // Dropped with the window that asked still current: "Desconectar".
+        // Otherwise a change of user dropped it, perhaps while the new main
+        // window is still being built: it runs again, for whichever window
+        // is current when it runs.
+        MainWindowApi *now = window();
+        QWidget *nowWidget = now ? now->asWidget() : nullptr;
+        const bool sameWindow = askedOn && nowWidget == askedOn.data();
+        if (!sameWindow && !yarvo::ui::endRequested())
+            yarvo::ui::runGuarded([&] { updateTablesAfterProgram(window, acronym); });
+        else
+            emit ftpService().memoLine(kHandOffUpdateDroppedMessage.arg(acronym));
+    };
     ftpService().submit(std::move(r));
 }
 
@@ -191,9 +229,9 @@ void handOffTables(MainWindowApi &main, std::function<MainWindowApi *()> current
     yarvo::ui::onProgramEnd(pending, [acronym] { yarvo::ui::showMessage(kHandOffUpdateLostMessage.arg(acronym)); });
     bool started = false;
     try {
-        started = handOffTableFolder(session::workingFolder(), acronym, {}, [pending, currentMain] {
+        started = handOffTableFolder(session::workingFolder(), acronym, {}, [pending, currentMain, acronym] {
             delete pending.data();
-            yarvo::ui::runGuarded([currentMain] { updateTablesWith(currentMain); });
+            yarvo::ui::runGuarded([&] { updateTablesAfterProgram(currentMain, acronym); });
         });
     } catch (...) {
         delete pending.data();
