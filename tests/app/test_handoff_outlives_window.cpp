@@ -257,6 +257,7 @@ TEST_F(HandOffOutlivesWindow, SalirWhileTheProgramRunsSaysTheUpdateWillNotRun) {
     ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
     ASSERT_TRUE(test::waitForFtpWork());
     ASSERT_TRUE(QFile::remove(telesup + "go"));
+    ASSERT_TRUE(QFile::remove(env.workingFolder() + "LOC05/02022004.TBL"));
 
     handOffCentro(main);
     dialogs.asked.clear();
@@ -265,6 +266,11 @@ TEST_F(HandOffOutlivesWindow, SalirWhileTheProgramRunsSaysTheUpdateWillNotRun) {
     EXPECT_EQ(dialogs.texts(),
               QStringList{QString::fromUtf8("El programa de telesupervisión sigue en ejecución: las tablas que deje "
                                             "en el acrónimo CENTRO no se copiarán a los clientes ni se publicarán")});
+    // The program ends after "Salir": no update starts that the end would cut short.
+    env.writeFile("telesup/go", "");
+    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
+    ASSERT_TRUE(test::waitForFtpWork());
+    EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC05/02022004.TBL"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     test::closeProgramWindows(windows.mainWindowLink());
 }

@@ -231,6 +231,9 @@ void handOffTables(MainWindowApi &main, std::function<MainWindowApi *()> current
     try {
         started = handOffTableFolder(session::workingFolder(), acronym, {}, [pending, currentMain, acronym] {
             delete pending.data();
+            // After "Salir" (which said so) nothing starts that the end of
+            // the program would cut short.
+            if (yarvo::ui::endRequested()) return;
             yarvo::ui::runGuarded([&] { updateTablesAfterProgram(currentMain, acronym); });
         });
     } catch (...) {
