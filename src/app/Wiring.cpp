@@ -36,8 +36,9 @@ ratetables::TableKind tableKind(const QString &kind) {
 // subsystems; one object for every main window, alive to the end.
 class ProgramServices final : public ui::MainWindowServices {
 public:
-    ProgramServices(QPointer<TFBrowser> &help, comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic)
-        : help_(help), upgrades_(upgrades), traffic_(traffic) {}
+    ProgramServices(QPointer<TFBrowser> &help, comm::ui::UpgradeWindows &upgrades, traffic::ui::TrafficWindows &traffic,
+                    const ui::MainWindowLink &link)
+        : help_(help), upgrades_(upgrades), traffic_(traffic), link_(link) {}
 
     void openTableWindow(TFMain &main, const QString &kind) override {
         ratetables::ui::TfTablas *w =
@@ -71,7 +72,10 @@ public:
     void showUpgrades(TFMain &) override { comm::ui::showUpgrades(upgrades_); }
     void exportFtpSettings(TFMain &main) override { comm::ui::exportFtpSettings(main); }
     void handOffTraffic(TFMain &main) override { comm::ui::handOffTraffic(main); }
-    void handOffTables(TFMain &main) override { comm::ui::handOffTables(main); }
+    void handOffTables(TFMain &main) override {
+        // The update after the program's end goes to the main window current then.
+        comm::ui::handOffTables(main, [this] { return link_.currentApi(); });
+    }
 
     void showTrafficReport(TFMain &main, const QString &mode) override {
         traffic::ui::showTrafficReport(traffic_, &main, mode);
@@ -82,6 +86,7 @@ private:
     QPointer<TFBrowser> &help_;
     comm::ui::UpgradeWindows &upgrades_;
     traffic::ui::TrafficWindows &traffic_;
+    const ui::MainWindowLink &link_;
 };
 
 // At a change of user nothing the user before opened stays, and with it
@@ -121,7 +126,7 @@ struct Windows::State {
     QPointer<TFBrowser> help;
     traffic::ui::TrafficWindows traffic;
     comm::ui::UpgradeWindows upgrades;
-    ProgramServices services{help, upgrades, traffic};
+    ProgramServices services{help, upgrades, traffic, link};
 };
 
 Windows::Windows() : d_(std::make_unique<State>()) { d_->traffic.setMainWindowLink(&d_->link); }

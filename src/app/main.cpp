@@ -4,9 +4,13 @@
 #include "comm/FtpService.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFUsuarios.h"
+#include "platform/Process.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char **argv) {
+    // Under a file size limit a write that goes beyond it fails (EFBIG) and
+    // is told as a full disk is, instead of killing the program half-way.
+    yarvo::ignoreFileSizeSignal();
     yarvo::ui::Application app(argc, argv);
     // The program ends through "Salir" or a refused login, never because
     // the last visible window was hidden.

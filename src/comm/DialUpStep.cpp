@@ -10,8 +10,10 @@ bool dialUpStep(Dialer &dialer, const DialChoice &choice, const std::function<bo
     if (choice.entry.isEmpty()) return false;
     dialer.setEntryName(choice.entry);
     // Called on the FTP work's thread: dial() blocks it until the link is up.
-    if (!dialer.dial(stopped)) throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
-    return true;
+    if (dialer.dial(stopped)) return true;
+    // A stop the operator asked for ("Desconectar") is told as a stop, not as a failure.
+    if (dialer.wasStopped()) throw DialError(dialer.errorText());
+    throw DialError(QStringLiteral("Error en conexión YarvoDial: ") + dialer.errorText());
 }
 
 bool standardDialUpStep(const std::function<bool()> &stopped) {

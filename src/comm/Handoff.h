@@ -19,6 +19,14 @@ QString handOffFilePath();
 QString telesupProgramPath();
 
 inline const QString kHandOffBusyMessage = QString::fromUtf8("El programa de telesupervisión ya está en ejecución");
+// "Salir" while the program of a "*.TBL" hand-off runs; %1 is the acronym.
+inline const QString kHandOffUpdateLostMessage =
+    QString::fromUtf8("El programa de telesupervisión sigue en ejecución: las tablas que deje en el acrónimo %1 "
+                      "no se copiarán a los clientes ni se publicarán");
+// "Desconectar" dropped the table update that follows the program before it began; %1 is the acronym.
+inline const QString kHandOffUpdateDroppedMessage =
+    QString::fromUtf8("No se hizo la actualización de tablas que seguía al programa de telesupervisión (acrónimo %1): "
+                      "se detuvo antes de comenzar");
 
 // True from a hand-off's start until its program has ended. A hand-off asked
 // for meanwhile is refused: it returns false, and writes, logs and runs nothing.

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <unistd.h>
 
 namespace yarvo {
 namespace {
@@ -54,55 +56,63 @@ bool Dialer::isConnected() const {
 
 bool Dialer::dial(const std::function<bool()> &stopped) {
     error_.clear();
+    stopped_ = false;
     if (!isBareEntryName(entry_) || !QFileInfo(entryPath(entry_)).isFile()) {
         error_ = QStringLiteral("La conexión [%1] no existe").arg(entry_);
         return false;
     }
     if (share_ && isConnected()) return true;
     dialing_ = true;
+    const auto giveUp = [this](const QString &why, bool byStop) {
+        // What the dial command started (pppd and its helpers) goes with it:
+        // a dial given up must not bring a link up later, nor hold the line.
+        endProcessGroup(group_, kGraceMs);
+        group_ = 0;
+        dialing_ = false;
+        stopped_ = byStop;
+        error_ = why;
+        return false;
+    };
     const auto stoppedText = [this] { return QStringLiteral("Se detuvo el marcado de [%1]").arg(entry_); };
     const int rc = runDialCommand(stopped);
-    if (rc != 0) {
-        dialing_ = false;
-        error_ = rc == kStopped ? stoppedText()
-                 : rc < 0       ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
-                                : QStringLiteral("%1 %2 terminó con el código %3").arg(command_, entry_).arg(rc);
-        return false;
-    }
+    if (rc != 0)
+        return giveUp(rc == kStopped ? stoppedText()
+                      : rc < 0       ? QStringLiteral("No se pudo ejecutar %1").arg(command_)
+                                     : QStringLiteral("%1 %2 terminó con el código %3").arg(command_, entry_).arg(rc),
+                      rc == kStopped);
     QElapsedTimer waited;
     waited.start();
     while (!isConnected()) {
-        if (stopped && stopped()) {
-            dialing_ = false;
-            error_ = stoppedText();
-            return false;
-        }
-        if (waited.elapsed() >= timeoutMs_) {
-            dialing_ = false;
-            error_ = QStringLiteral("No se estableció el enlace de [%1]").arg(entry_);
-            return false;
-        }
+        if (stopped && stopped()) return giveUp(stoppedText(), true);
+        if (waited.elapsed() >= timeoutMs_)
+            return giveUp(QStringLiteral("No se estableció el enlace de [%1]").arg(entry_), false);
         QThread::msleep(50);
     }
+    // The link is up: what the command left running is the link itself.
+    group_ = 0;
     dialing_ = false;
     return true;
 }
 
-int Dialer::runDialCommand(const std::function<bool()> &stopped) const {
+int Dialer::runDialCommand(const std::function<bool()> &stopped) {
     // Blocking on purpose: the dial runs on the FTP work's own thread, and a
     // wait that ran events there (or on the window thread) would run other
     // commands inside it.
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A process group of its own, so that a stop reaches what the command
+    // started (a dialer's pppd), not only the command.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(command_, {entry_});
     if (!p.waitForStarted(10000)) return -1;
+    group_ = p.processId();
     // In short slices, so that a stop is seen within moments.
     QElapsedTimer waited;
     waited.start();
     while (!p.waitForFinished(50) && p.state() != QProcess::NotRunning) {
         const bool stop = stopped && stopped();
         if (stop || waited.elapsed() >= std::max(timeoutMs_, 1)) {
-            p.kill();
+            endProcessGroup(group_, kGraceMs);
             p.waitForFinished(1000);
             return stop ? kStopped : -1;
         }

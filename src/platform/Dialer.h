@@ -36,8 +36,12 @@ public:
     // Dials the entry name; true once the link is up (within the time-out). On failure errorText()
     // says why. The entry must be a bare name listed in the phonebook. stopped, when given, is
     // asked every moment: once it is true the dial command is ended and the wait given up.
+    // The dial command runs in a process group of its own; a dial that fails or is stopped
+    // ends the whole group (what the command started included), one that succeeds leaves it.
     bool dial(const std::function<bool()> &stopped = {});
     const QString &errorText() const { return error_; }
+    // True when the last dial failed because stopped asked for it.
+    bool wasStopped() const { return stopped_; }
     // Creates an empty entry file; throws DialError for a name that is not a
     // bare file name or a file that cannot be created.
     void createEntry(const QString &name) const;
@@ -49,7 +53,9 @@ private:
     // Runs the dial command; its exit code, -1 when it could not be run, crashed or hung,
     // kStopped when stopped became true first.
     static constexpr int kStopped = -2;
-    int runDialCommand(const std::function<bool()> &stopped) const;
+    // How long the dial command's group has after SIGTERM before SIGKILL.
+    static constexpr int kGraceMs = 2000;
+    int runDialCommand(const std::function<bool()> &stopped);
 
     QString phonebook_;
     QString command_;
@@ -59,6 +65,8 @@ private:
     int timeoutMs_ = 60000;
     bool share_ = false;
     bool dialing_ = false;
+    bool stopped_ = false;
+    qint64 group_ = 0;  // the dial command's process group while a dial runs
 };
 
 }  // namespace yarvo

@@ -4,6 +4,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/types.h>
 
 namespace yarvo {
 
@@ -47,6 +56,61 @@ void startFollowed(const QString &program, const QStringList &args, QObject *con
     QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
     p->start(QStringLiteral("/bin/sh"),
              QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\"; exit $?"), program} + args);
+}
+
+bool processGroupAlive(qint64 group) {
+    if (group <= 0) return false;
+    DIR *proc = ::opendir("/proc");
+    if (!proc) return ::kill(-pid_t(group), 0) == 0 || errno == EPERM;
+    bool alive = false;
+    while (const dirent *e = ::readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+        char path[sizeof(e->d_name) + 16];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+        FILE *f = std::fopen(path, "re");
+        if (!f) continue;  // ended meanwhile
+        char line[1024];
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        if (!read) continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, even ")".
+        const char *close = std::strrchr(line, ')');
+        if (!close) continue;
+        char state = 0;
+        long parent = 0, pgrp = 0;
+        if (std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &pgrp) != 3) continue;
+        // An ended process waiting to be reaped runs nothing.
+        if (pgrp == group && state != 'Z' && state != 'X') {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
+}
+
+void endProcessGroup(qint64 group, int graceMs) {
+    if (group <= 1) return;  // never the whole session or every process
+    if (::kill(-pid_t(group), SIGTERM) != 0 && errno == ESRCH) return;
+    // In short steps: most dial commands and their children end at once.
+    for (int waited = 0; waited < graceMs && processGroupAlive(group); waited += 20) QThread::msleep(20);
+    if (processGroupAlive(group)) ::kill(-pid_t(group), SIGKILL);
+}
+
+namespace {
+void fileSizeSignalCaught(int) {}
+}  // namespace
+
+void ignoreFileSizeSignal() {
+    // Caught by a handler that does nothing rather than set to SIG_IGN: the
+    // write fails with EFBIG all the same, and the programs this one starts
+    // (the telesupervision program, viewers, the dial command) get the
+    // default back at their exec, as an ignored signal would not.
+    struct sigaction action {};
+    action.sa_handler = fileSizeSignalCaught;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace yarvo

@@ -3,6 +3,7 @@
 // followed through QProcess's signals: nothing waits in a nested event loop.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 class QObject;
@@ -23,5 +24,17 @@ struct ProgramEnd {
 // by then. The program is never killed by this, whatever happens to context.
 void startFollowed(const QString &program, const QStringList &args, QObject *context,
                    std::function<void(const ProgramEnd &)> done);
+
+// True while a process of the group is alive (one that has ended but is not
+// yet reaped counts as gone).
+bool processGroupAlive(qint64 group);
+// Ends every process of the group: SIGTERM, then SIGKILL to what is still
+// alive after graceMs. Blocks its thread up to graceMs.
+void endProcessGroup(qint64 group, int graceMs);
+
+// At start-up: a write beyond the file size limit (ulimit -f) must fail with
+// EFBIG and be told as a full disk is, not kill the program with SIGXFSZ.
+// Programs started afterwards keep the default action.
+void ignoreFileSizeSignal();
 
 }  // namespace yarvo

@@ -13,6 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Process.h"
 #include "platform/WordFile.h"
 #include "ratetables/TableFiles.h"
 #include "support/ChildProcess.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -271,4 +273,60 @@ TEST(FullDisk, AReportReplacesTheOldOneOnlyWhenWhole) {
         EXPECT_TRUE(ok.finished && ok.error.isEmpty()) << ok.error.toStdString();
         EXPECT_EQ(env.readFile("informes/informe.TXT"), report);
     }
+}
+
+// Under a file size limit (ulimit -f) the program's start-up makes a write
+// beyond it fail as a full disk does: the save reports the error and leaves
+// no temporary file, instead of SIGXFSZ killing the program half-way. The
+// programs it starts afterwards get the default action back.
+TEST(FullDisk, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
+    test::TempEnv env;
+    env.writeFile("work/config.ini", "old");
+    const QString target = env.path("work/config.ini");
+    const QByteArray started = QFile::encodeName(env.path("work/started.bin"));
+    const QStringList listing = folderListing(env.path("work"));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_DFL);     // as the program finds it
+        yarvo::ignoreFileSizeSignal();  // as main sets it
+        const rlimit rl{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        QByteArray out;
+        try {
+            writeFileAtomic(target, QByteArray(64 * 1024, 'x'));
+            out = "written";
+        } catch (const FileError &e) {
+            out = e.message().toUtf8();
+        }
+        // A program started now writes beyond the limit too.
+        const int status = ::system(("exec head -c 8192 /dev/zero > '" + started + "' 2>/dev/null").constData());
+        out += '\n' + QByteArray(WIFSIGNALED(status) ? "signal " + QByteArray::number(WTERMSIG(status))
+                                                     : "exit " + QByteArray::number(WEXITSTATUS(status)));
+        if (::write(fds[1], out.constData(), size_t(out.size())) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QList<QByteArray> lines = got.split('\n');
+    ASSERT_EQ(lines.size(), 2) << got.toStdString();
+    EXPECT_EQ(QString::fromUtf8(lines[0]),
+              QStringLiteral("Error de escritura en %1: %2").arg(target, QString::fromLocal8Bit(strerror(EFBIG))));
+    EXPECT_EQ(env.readFile("work/config.ini"), "old");
+    EXPECT_EQ(lines[1], "signal " + QByteArray::number(SIGXFSZ)) << "the started program inherited the ignored signal";
+    QFile::remove(env.path("work/started.bin"));
+    EXPECT_EQ(folderListing(env.path("work")), listing);  // no temporary file left
 }

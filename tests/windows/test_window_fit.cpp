@@ -9,6 +9,7 @@
 #include "windows/XWindows.h"
 
 #include "app/Wiring.h"
+#include "comm/FtpService.h"
 #include "comm/ui/CommWindows.h"
 #include "console/ui/TFBrowser.h"
 #include "console/ui/TFBusqueda.h"
@@ -46,6 +47,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -55,8 +57,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 
 using namespace yarvo;
@@ -433,6 +437,81 @@ TEST_F(WindowManager, AChangeOfUserLeavesNoneOfTheOldUsersWindowsOnTheScreen) {
             left << w->objectName() + " \"" + w->windowTitle() + "\"";
     EXPECT_EQ(left.join(", ").toStdString(), "");
     EXPECT_TRUE(after->isEnabled());
+}
+
+// A box comes up above the window the operator is using, even one that stays
+// above the main window, and takes a click there. The box here is the
+// refusal of FTP work, which the main window shows ("Comprobar archivos
+// ahora" in the options during a collection).
+TEST_F(WindowManager, ABoxComesUpAboveTheWindowInUseAndTakesAClick) {
+    ASSERT_TRUE(test::xwm::running());
+    TFUsuarios login(windows.mainWindowLink());
+    auto *main = test::startFromLogin(windows, login);
+    settle();
+    ASSERT_NE(main, nullptr);
+    traffic::ui::TrafficWindows &traffic = windows.traffic();
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+    } cases[] = {
+        {"Opciones",
+         [&]() -> QWidget * {
+             test::control<QAction>(main, "Configuracin1")->trigger();
+             return windows.optionsWindow();
+         }},
+        {"Reportes",
+         [&]() -> QWidget * {
+             test::control<QAction>(main, "Reportes1")->trigger();
+             return traffic.reportsWindow();
+         }},
+        {"*.TRF",
+         [&]() -> QWidget * {
+             test::control<QAction>(main, "RF1")->trigger();
+             return traffic.trafficReportWindow();
+         }},
+    };
+    const QString refusal = QString::fromUtf8("No se inicia la recolección de tráfico: ya hay una en curso");
+    // Real boxes: a script that goes at once leaves none installed, the
+    // fixture's included.
+    { ui::DialogScript none; }
+    ASSERT_EQ(ui::activeScript(), nullptr);
+    for (const auto &c : cases) {
+        QWidget *window = c.open();
+        ASSERT_NE(window, nullptr) << c.name;
+        settle();
+        ASSERT_TRUE(window->isVisible()) << c.name;
+        // The operator works in it.
+        const std::optional<QPoint> at = harmlessPoint(window);
+        ASSERT_TRUE(at.has_value()) << c.name;
+        test::xwm::clickAt(*at);
+        settle();
+
+        QString shown;  // the box goes with its exec: what it showed is kept
+        bool active = false, tookClick = false;
+        int boxAt = -1, windowAt = -1;
+        // Runs inside the box's own loop, once it shows.
+        QTimer::singleShot(0, window, [&] {
+            settle();
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->text();
+            active = QApplication::activeWindow() == box;
+            boxAt = test::xwm::stackPosition(box);
+            windowAt = test::xwm::stackPosition(window);
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            if (ok) test::xwm::clickAt(ok->mapToGlobal(ok->rect().center()));
+            settle();
+            tookClick = !box->isVisible();
+            if (box->isVisible()) box->done(QMessageBox::Ok);  // never left blocking the test
+        });
+        emit comm::ftpService().message(refusal);
+        ASSERT_EQ(shown, refusal) << c.name << ": the box did not come up";
+        EXPECT_TRUE(active) << c.name << ": the box is not the active window";
+        EXPECT_GT(boxAt, windowAt) << c.name << ": the box came up under the window in use";
+        EXPECT_TRUE(tookClick) << c.name << ": the box did not take the click on its button";
+        window->close();
+        settle();
+    }
 }
 
 // The FTP memo reads collection and publication: six lines of sixty

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "clients/ClientFolders.h"
@@ -24,6 +25,7 @@
 #include "core/FileUtils.h"
 #include "core/Session.h"
 #include "core/ui/MainWindowApi.h"
+#include "core/ui/ProgramEnd.h"
 #include "platform/Paths.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -34,32 +36,71 @@ namespace {
 
 // "Actualizar": the whole update (tables copied, clients marked, batch) is
 // one piece of FTP work, so no batch runs between its copy and its marks.
-void updateTablesOf(MainWindowApi *main) {
-    // The window behind the interface tells whether the main window still exists.
-    QPointer<QWidget> guard(main->asWidget());
+// Its window steps run on the window thread, with the main window window()
+// gives by then; none is skipped without harm, the update itself needs no window.
+FtpRequest tableUpdateRequest(std::function<MainWindowApi *()> window) {
+    const auto onWindow = [window](void (MainWindowApi::*step)()) {
+        return [window, step] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [window, step] {
+                    if (MainWindowApi *main = window()) (main->*step)();
+                },
+                Qt::QueuedConnection);
+        };
+    };
     TableUpdateHooks hooks;
-    // Window steps run on the window thread, with whatever main window is
-    // there by then.
-    hooks.refreshAcronyms = [guard, main] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, main] {
-                if (guard) main->refreshAcronyms();
-            },
-            Qt::QueuedConnection);
-    };
-    hooks.showCurrentAgain = [guard, main] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, main] {
-                if (guard) main->showCurrentAgain();
-            },
-            Qt::QueuedConnection);
-    };
+    hooks.refreshAcronyms = onWindow(&MainWindowApi::refreshAcronyms);
+    hooks.showCurrentAgain = onWindow(&MainWindowApi::showCurrentAgain);
     FtpRequest r;
     r.kind = FtpWork::TableUpdate;
     r.work = [hooks](FtpLink &link) { actualizar_tablas(link, hooks); };
+    return r;
+}
+
+void updateTablesWith(std::function<MainWindowApi *()> window) { ftpService().submit(tableUpdateRequest(window)); }
+
+// The update that follows the telesupervision program. A change of user
+// stops the FTP work and drops what waits: an update dropped before it began
+// is handed on to the new main window. One dropped otherwise ("Desconectar")
+// is told in the memo; one stopped once begun has copied the tables and
+// left its clients marked for the next publication.
+void updateTablesAfterProgram(std::function<MainWindowApi *()> window, const QString &acronym) {
+    MainWindowApi *asking = window();
+    const QPointer<QWidget> askedOn(asking ? asking->asWidget() : nullptr);
+    auto began = std::make_shared<std::atomic<bool>>(false);
+    FtpRequest r = tableUpdateRequest(window);
+    r.work = [work = std::move(r.work), began](FtpLink &link) {
+        *began = true;
+        work(link);
+    };
+    r.done = [window, acronym, askedOn, began](const FtpOutcome &o) {
+        if (o.exception && !o.cancelled) {
+            yarvo::ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+            return;
+        }
+        if (!o.cancelled || *began) return;
+        // Dropped with the window that asked still current: "Desconectar".
+        // Otherwise a change of user dropped it, perhaps while the new main
+        // window is still being built: it runs again, for whichever window
+        // is current when it runs.
+        MainWindowApi *now = window();
+        QWidget *nowWidget = now ? now->asWidget() : nullptr;
+        const bool sameWindow = askedOn && nowWidget == askedOn.data();
+        if (!sameWindow && !yarvo::ui::endRequested())
+            yarvo::ui::runGuarded([&] { updateTablesAfterProgram(window, acronym); });
+        else
+            emit ftpService().memoLine(kHandOffUpdateDroppedMessage.arg(acronym));
+    };
     ftpService().submit(std::move(r));
+}
+
+// The asking window while it exists.
+std::function<MainWindowApi *()> whileAlive(MainWindowApi &main) {
+    // The window behind the interface tells whether the main window still exists.
+    QPointer<QWidget> guard(main.asWidget());
+    MainWindowApi *window = &main;
+    return [guard, window]() -> MainWindowApi * { return guard ? window : nullptr; };
 }
 
 // One client's package fetched on the FTP thread (connected first); then
@@ -160,7 +201,7 @@ void collectionTick(MainWindowApi &main) {
         main.dropOneOffCollection();
 }
 
-void updateTables(MainWindowApi &main) { updateTablesOf(&main); }
+void updateTables(MainWindowApi &main) { updateTablesWith(whileAlive(main)); }
 
 void showUpgrades(UpgradeWindows &windows) {
     DelTree(resolveNoCase(session::workingFolder(), QStringLiteral("Zip_Temp")));
@@ -174,16 +215,32 @@ void handOffTraffic(MainWindowApi &main) {
     handOffClientFolder(session::workingFolder(), main.currentOffice());
 }
 
-void handOffTables(MainWindowApi &main) {
-    QPointer<QWidget> guard(main.asWidget());
-    MainWindowApi *window = &main;
+void handOffTables(MainWindowApi &main, std::function<MainWindowApi *()> currentMain) {
     main.hideAcronymList();
     if (handOffRunning()) return yarvo::ui::showMessage(kHandOffBusyMessage, main.asWidget());
-    // The tables are updated once the program has ended; the main window may
-    // have been rebuilt meanwhile.
-    handOffTableFolder(session::workingFolder(), main.selectedAcronym(), {}, [guard, window] {
-        if (guard) yarvo::ui::runGuarded([window] { updateTablesOf(window); });
-    });
+    // The tables are updated once the program has ended: work of the
+    // program, not of this window, which a change of user may have replaced
+    // by then. It runs on the main window current at that time.
+    if (!currentMain) currentMain = whileAlive(main);
+    const QString acronym = main.selectedAcronym();
+    // Told at the end of the program while the program still runs: the
+    // update that would follow it will not run.
+    QPointer<QObject> pending = new QObject(qApp);
+    yarvo::ui::onProgramEnd(pending, [acronym] { yarvo::ui::showMessage(kHandOffUpdateLostMessage.arg(acronym)); });
+    bool started = false;
+    try {
+        started = handOffTableFolder(session::workingFolder(), acronym, {}, [pending, currentMain, acronym] {
+            delete pending.data();
+            // After "Salir" (which said so) nothing starts that the end of
+            // the program would cut short.
+            if (yarvo::ui::endRequested()) return;
+            yarvo::ui::runGuarded([&] { updateTablesAfterProgram(currentMain, acronym); });
+        });
+    } catch (...) {
+        delete pending.data();
+        throw;
+    }
+    if (!started) delete pending.data();
 }
 
 }  // namespace yarvo::comm::ui

@@ -35,6 +35,10 @@ void updateTables(MainWindowApi &main);       // "Tabla" > "Actualizar"
 void showUpgrades(UpgradeWindows &windows);   // "Upgrades": the upgrade package builder
 void exportFtpSettings(MainWindowApi &main);  // "Crear FTP.TCP"
 void handOffTraffic(MainWindowApi &main);     // "*.DAW": the client's folder to telesupervision
-void handOffTables(MainWindowApi &main);      // "*.TBL": the acronym's tables to telesupervision
+// "*.TBL": the acronym's tables to telesupervision. The table update that
+// follows the program's end runs on currentMain() at that time (the asking
+// window while it exists when not given), and without a window when there is
+// none; the end of this program while that program runs says it will not run.
+void handOffTables(MainWindowApi &main, std::function<MainWindowApi *()> currentMain = {});
 
 }  // namespace yarvo::comm::ui

@@ -18,19 +18,37 @@ QVariant scripted(DialogKind kind, const QString &caption, const QString &text) 
     return v;
 }
 
-QWidget *owner(QWidget *parent) {
-    QWidget *w = parent ? parent->window() : QApplication::activeWindow();
-    return (w && w->isVisible()) ? w : nullptr;
+// A window a box may come up over: shown, taking clicks, and no splash.
+bool canOwnBox(const QWidget *w) {
+    return w && w->isVisible() && w->isEnabled() && w->windowType() != Qt::SplashScreen &&
+           w->windowType() != Qt::ToolTip;
 }
 
-// A box must never hide behind other windows: it comes up over its window, or
-// over everything when it has none (a message before any window is shown).
-int execInFront(QMessageBox &mb) {
-    if (!mb.parentWidget()) mb.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QTimer::singleShot(0, &mb, [&mb] {
-        mb.raise();
-        mb.activateWindow();
+// The window the box comes up over: the one the operator is using, whichever
+// window asked for the box. A box asked for by the main window while the
+// operator works in a window that stays above it (the options, the reports)
+// would open under that window, and the box, modal, would leave it deaf to
+// every click.
+QWidget *owner(QWidget *parent) {
+    QWidget *active = QApplication::activeWindow();
+    if (canOwnBox(active)) return active;
+    QWidget *w = parent ? parent->window() : nullptr;
+    return canOwnBox(w) ? w : nullptr;
+}
+
+// A box must never hide behind other windows: it comes up over its window,
+// and stays on top as the program's windows that stay above others do, so
+// that none of them covers it whatever the window manager makes of owners.
+void bringToFront(QDialog &dialog) {
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        dialog.raise();
+        dialog.activateWindow();
     });
+}
+
+int execInFront(QMessageBox &mb) {
+    bringToFront(mb);
     return mb.exec();
 }
 
@@ -89,10 +107,15 @@ bool inputBox(const QString &caption, const QString &prompt, QString &value, QWi
         value = v.toString();
         return true;
     }
-    bool ok = false;
-    const QString r = QInputDialog::getText(owner(parent), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = r;
-    return ok;
+    QInputDialog dialog(owner(parent));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(value);
+    bringToFront(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue();
+    return true;
 }
 
 QString openFileName(const QString &caption, const QString &folder, const QString &filter, QWidget *parent) {
