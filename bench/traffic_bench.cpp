@@ -1,16 +1,19 @@
 // Traffic reports against a plain reader of the same files, side by side in
-// one run: "Totales" and "Detalle", TRF and TRB, at 10,000 files of 100 calls
-// and at 1,000 files of 1,000 calls, with the ratios and the peak memory.
+// one run: "Totales" and "Detalle", TRF and TRB, at 10,000 files of 100 calls,
+// at 1,000 files of 1,000 calls, at 2,000 offices of one file of 50 calls (the
+// totals lines outweigh the calls) and at 100 offices of one file of 10,000
+// calls, with the ratios and the peak memory.
 //
 // The plain reader lists each client folder once, opens each traffic file
 // once, reads it a block at a time and sums the call amounts per office. The
-// "Detalle" baseline is the plain reader plus writing the report's bytes as
-// often as the run writes them (the detail scratch file, the merged report and
-// the copy the operator chose).
+// baseline of each report is the plain reader plus writing that report's
+// bytes as often as the run writes them (the scratch files, the merged report
+// and the copy the operator chose: three times).
 //
 // Usage: traffic_bench [folder [rounds [shape [kind]]]]   (a temporary folder
 // when none is given; a folder given again reuses the files made the first
-// time; shape 10000x100 or 1000x1000 and kind TRF or TRB run that case alone)
+// time; shape 10000x100, 1000x1000, 2000x50 or 100x10000 and kind TRF or TRB
+// run that case alone)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,7 +48,10 @@ struct Shape {
     int filesPerOffice;
     int recordsPerFile;
 };
-const Shape kShapes[] = {{"10000x100", 100, 100, 100}, {"1000x1000", 10, 100, 1000}};
+const Shape kShapes[] = {{"10000x100", 100, 100, 100},
+                         {"1000x1000", 10, 100, 1000},
+                         {"2000x50", 2000, 1, 50},
+                         {"100x10000", 100, 1, 10000}};
 
 const int kCodes[] = {1, 9, 2, 3, 4, 7, 10, 8, 11, 555};
 
@@ -267,8 +273,8 @@ int main(int argc, char **argv) {
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QString prog = root + "prog/";
     QDir().mkpath(prog);
-    std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms", "ratio",
-                "Detalle ms", "base ms", "ratio", "MB out");
+    std::printf("%-10s %-4s %9s %11s %9s %7s %11s %9s %7s %7s %7s\n", "shape", "kind", "plain ms", "Totales ms",
+                "base ms", "ratio", "Detalle ms", "base ms", "ratio", "MB tot", "MB det");
     // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
     const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
     const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
@@ -281,13 +287,16 @@ int main(int argc, char **argv) {
             const QString last = work + QStringLiteral("LOC%1").arg(s.offices - 1, 2, 10, QLatin1Char('0'));
             if (QDir(last).entryList(QDir::Files).size() != s.filesPerOffice) generate(work, s, kind);
             std::map<std::string, qint64> sums;
-            std::vector<double> plain, totales, detalle, base;
-            qint64 out = 0;
+            std::vector<double> plain, totales, totalesBase, detalle, base;
+            qint64 outTotales = 0, out = 0;
             // Interleaved rounds, medians; the "Totales" rounds first, so the
             // detail reports' writing does not weigh on their reading.
             for (int round = 0; round < rounds; ++round) {
-                plain.push_back(plainRead(work, kind, sums));
+                const double p = plainRead(work, kind, sums);
+                plain.push_back(p);
                 totales.push_back(report(work, prog, s, kind, ReportType::Totales));
+                outTotales = QFileInfo(prog + "out.txt").size();
+                totalesBase.push_back(p + writeCopies(prog, outTotales, 3));
             }
             for (int round = 0; round < rounds && !skipDetail; ++round) {
                 detalle.push_back(report(work, prog, s, kind, ReportType::Detalle));
@@ -295,9 +304,11 @@ int main(int argc, char **argv) {
                 base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3));
             }
             if (skipDetail) detalle = base = {0.0};
-            const double p = median(plain), tt = median(totales), d = median(detalle), b = median(base);
-            std::printf("%-10s %-4s %11.1f %11.1f %11.2f %11.1f %11.1f %8.2f %8.1f\n", s.name,
-                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tt / p, d, b, d / b, out / 1e6);
+            const double p = median(plain), tt = median(totales), tb = median(totalesBase), d = median(detalle),
+                         b = median(base);
+            std::printf("%-10s %-4s %9.1f %11.1f %9.1f %7.2f %11.1f %9.1f %7.2f %7.1f %7.1f\n", s.name,
+                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tb, tt / tb, d, b, d / b, outTotales / 1e6,
+                        out / 1e6);
             std::fflush(stdout);
         }
     }
