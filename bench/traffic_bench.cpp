@@ -8,7 +8,10 @@
 // once, reads it a block at a time and sums the call amounts per office. The
 // baseline of each report is the plain reader plus writing that report's
 // bytes as often as the run writes them (the scratch files, the merged report
-// and the copy the operator chose: three times).
+// and the copy the operator chose: three times), the last copy flushed to the
+// disk as the run flushes the chosen copy. On a busy disk that flush varies a
+// great deal, so each ratio is also given against the baseline without it
+// ("cache"): the run's own flush then counts as its cost.
 //
 // Usage: traffic_bench [folder [rounds [shape [kind]]]]   (a temporary folder
 // when none is given; a folder given again reuses the files made the first
@@ -213,8 +216,10 @@ double plainRead(const QString &work, TrafficKind kind, std::map<std::string, qi
 }
 
 // Writes `bytes` bytes to `copies` files of folder, 64 KB at a time, as the
-// run writes its report.
-double writeCopies(const QString &folder, qint64 bytes, int copies) {
+// run writes its report: the last one is flushed to the disk, as the run
+// flushes the copy the operator chose before it takes its name; *flushMs gets
+// the time of that flush.
+double writeCopies(const QString &folder, qint64 bytes, int copies, double *flushMs) {
     static const QByteArray block(1 << 16, 'x');
     QElapsedTimer t;
     t.start();
@@ -223,6 +228,13 @@ double writeCopies(const QString &folder, qint64 bytes, int copies) {
         if (!out.open(QIODevice::WriteOnly)) std::exit(2);
         for (qint64 left = bytes; left > 0; left -= block.size())
             if (out.write(block.constData(), std::min<qint64>(left, block.size())) < 0) std::exit(2);
+        if (i == copies - 1) {
+            if (!out.flush()) std::exit(2);
+            QElapsedTimer f;
+            f.start();
+            if (::fsync(out.handle()) != 0) std::exit(2);
+            *flushMs = f.nsecsElapsed() / 1e6;
+        }
     }
     return t.nsecsElapsed() / 1e6;
 }
@@ -273,8 +285,8 @@ int main(int argc, char **argv) {
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QString prog = root + "prog/";
     QDir().mkpath(prog);
-    std::printf("%-10s %-4s %9s %11s %9s %7s %11s %9s %7s %7s %7s\n", "shape", "kind", "plain ms", "Totales ms",
-                "base ms", "ratio", "Detalle ms", "base ms", "ratio", "MB tot", "MB det");
+    std::printf("%-10s %-4s %8s %10s %8s %6s %6s %10s %8s %6s %6s %7s %7s\n", "shape", "kind", "plain ms", "Totales ms",
+                "base ms", "ratio", "cache", "Detalle ms", "base ms", "ratio", "cache", "MB tot", "MB det");
     // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
     const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
     const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
@@ -287,8 +299,9 @@ int main(int argc, char **argv) {
             const QString last = work + QStringLiteral("LOC%1").arg(s.offices - 1, 2, 10, QLatin1Char('0'));
             if (QDir(last).entryList(QDir::Files).size() != s.filesPerOffice) generate(work, s, kind);
             std::map<std::string, qint64> sums;
-            std::vector<double> plain, totales, totalesBase, detalle, base;
+            std::vector<double> plain, totales, totalesBase, totalesCache, detalle, base, cache;
             qint64 outTotales = 0, out = 0;
+            double flush = 0;
             // Interleaved rounds, medians; the "Totales" rounds first, so the
             // detail reports' writing does not weigh on their reading.
             for (int round = 0; round < rounds; ++round) {
@@ -296,19 +309,21 @@ int main(int argc, char **argv) {
                 plain.push_back(p);
                 totales.push_back(report(work, prog, s, kind, ReportType::Totales));
                 outTotales = QFileInfo(prog + "out.txt").size();
-                totalesBase.push_back(p + writeCopies(prog, outTotales, 3));
+                totalesBase.push_back(p + writeCopies(prog, outTotales, 3, &flush));
+                totalesCache.push_back(totalesBase.back() - flush);
             }
             for (int round = 0; round < rounds && !skipDetail; ++round) {
                 detalle.push_back(report(work, prog, s, kind, ReportType::Detalle));
                 out = QFileInfo(prog + "out.txt").size();
-                base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3));
+                base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3, &flush));
+                cache.push_back(base.back() - flush);
             }
-            if (skipDetail) detalle = base = {0.0};
-            const double p = median(plain), tt = median(totales), tb = median(totalesBase), d = median(detalle),
-                         b = median(base);
-            std::printf("%-10s %-4s %9.1f %11.1f %9.1f %7.2f %11.1f %9.1f %7.2f %7.1f %7.1f\n", s.name,
-                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tb, tt / tb, d, b, d / b, outTotales / 1e6,
-                        out / 1e6);
+            if (skipDetail) detalle = base = cache = {0.0};
+            const double p = median(plain), tt = median(totales), tb = median(totalesBase), tc = median(totalesCache),
+                         d = median(detalle), b = median(base), dc = median(cache);
+            std::printf("%-10s %-4s %8.1f %10.1f %8.1f %6.2f %6.2f %10.1f %8.1f %6.2f %6.2f %7.1f %7.1f\n", s.name,
+                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tb, tt / tb, tt / tc, d, b, d / b, d / dc,
+                        outTotales / 1e6, out / 1e6);
             std::fflush(stdout);
         }
     }

@@ -15,6 +15,7 @@
 #include "support/TestSupport.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficFiles.h"
 #include "traffic/TrafficReportJob.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
@@ -296,6 +297,68 @@ TEST(TrafficListing, FilterOverlapPrefixAndStop) {
     EXPECT_EQ(unit.totals().office.calls[0], 1);
     unit.LimpiarOficina();
     EXPECT_EQ(unit.totals().cabin[1].amount[0], 0);
+}
+
+// "Totales" without a prefix reads only the bytes it adds up, the date too
+// when the file asks for it: it must take the same calls as the detailed
+// listing, which reads whole records, at the period's edges and for dates
+// whose fields are too large to be a number.
+TEST(TrafficListing, TotalsOnlyListingTakesThePeriodAsTheDetailDoes) {
+    test::TempEnv env;
+    const struct {
+        int year, month, day, hour, minute, second;
+    } dates[] = {{2003, 6, 12, 0, 0, 0},
+                 {2003, 6, 11, 23, 59, 59},
+                 {2003, 6, 30, 23, 59, 59},
+                 {2003, 7, 1, 0, 0, 0},
+                 {2003, 6, 99, 99, 99, 99},
+                 {2003, 6, 20, 99, 0, 0},
+                 {2003, 6, 20, 100, 0, 0},
+                 {2003, 6, 20, 10, 0, 128},
+                 {2003, 6, 20, 10, 228, 0},
+                 {2003, 6, 20, 10, 0, 255},
+                 {2003, 0, 0, 0, 0, 0},
+                 {999, 6, 20, 0, 0, 0},
+                 {1000, 6, 20, 0, 0, 0},
+                 {9999, 6, 20, 0, 0, 0},
+                 {10000, 6, 20, 0, 0, 0},
+                 {2003, 6, 13, 0, 0, 0},
+                 {65535, 255, 255, 255, 255, 255},
+                 {2003, 6, 30, 23, 59, 100},
+                 {2003, 6, 11, 23, 100, 0}};
+    QByteArray file;
+    int cabin = 0;
+    for (const auto &d : dates) {
+        TrfRecord r;
+        r.cabin = quint8(++cabin);
+        r.rateCode = 1;
+        r.year = quint16(d.year);
+        r.month = quint8(d.month), r.day = quint8(d.day), r.hour = quint8(d.hour);
+        r.minute = quint8(d.minute), r.second = quint8(d.second);
+        r.totalUnits = quint16(cabin);
+        r.duration = 7;
+        file += encodeTrfRecord(r);
+    }
+    env.writeFile("15062003000000.TRF", file);
+    const ReportCriteria c = criteria(env, TrafficKind::Trf);
+    TrafficReportUnit totalsOnly(listingFilterOf(c)), detailed(listingFilterOf(c));
+    totalsOnly.beginOffice({});
+    detailed.beginOffice({});
+    totalsOnly.listarTRF(env.path("15062003000000.TRF"), "1", "d", nullptr, {});
+    {
+        ReportTextFile lines(env.path("lines.txt"));
+        detailed.listarTRF(env.path("15062003000000.TRF"), "1", "d", &lines, {});
+    }
+    const TotalsBlock &a = totalsOnly.totals().office, &b = detailed.totals().office;
+    EXPECT_EQ(a.calls, b.calls);
+    EXPECT_EQ(a.amount, b.amount);
+    EXPECT_EQ(a.seconds, b.seconds);
+    for (int k = 1; k <= kCabinCount; ++k)
+        EXPECT_EQ(totalsOnly.totals().cabin[k].calls, detailed.totals().cabin[k].calls) << k;
+    EXPECT_EQ(totalsOnly.officePeriodFlag(), detailed.officePeriodFlag());
+    // The three sound dates inside and at the edges, and some odd ones.
+    EXPECT_GE(b.calls[0], 4);
+    EXPECT_LT(b.calls[0], int(std::size(dates)));
 }
 
 namespace {
