@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,9 @@ AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target
             return fd_ >= 0;
         });
         if (fd_ >= 0) {
+            // Held until the file is closed: a running rewrite is told from
+            // what a killed one left (removeLeftoverTemporaryCopies).
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             temp_ = QFile::decodeName(name);
         } else if (err != EEXIST || attempt > 100) {
             throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path_, systemReason(err)));
@@ -277,6 +282,39 @@ int removeOwnTemporaryFiles(const QString &folder, bool recursive) {
         if (::unlink(QFile::encodeName(it.filePath()).constData()) != 0) continue;
         dirindex::noteRemoved(it.filePath());
         ++removed;
+    }
+    return removed;
+}
+
+int removeLeftoverTemporaryCopies(const QString &path) {
+    const QFileInfo target(replacedPath(path));
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    const QByteArray prefix = '.' + QFile::encodeName(target.fileName()) + '.';
+    const QByteArray suffix = ".tmp";
+    // The names temporaryNameFor gives: the prefix, 1 to 7 characters of base 36, the suffix.
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArrayView n(e->d_name);
+            const qsizetype randomSize = n.size() - prefix.size() - suffix.size();
+            if (randomSize < 1 || randomSize > 7 || !n.startsWith(prefix) || !n.endsWith(suffix)) continue;
+            bool base36 = true;
+            for (const char c : n.sliced(prefix.size(), randomSize))
+                base36 = base36 && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'));
+            if (base36) names << n.toByteArray();
+        }
+        ::closedir(d);
+    }
+    int removed = 0;
+    for (const QByteArray &name : names) {
+        const QByteArray full = folder + name;
+        const int fd = ::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                              st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (leftover && eraseFile(QFile::decodeName(full))) ++removed;
+        ::close(fd);
     }
     return removed;
 }

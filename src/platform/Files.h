@@ -89,6 +89,12 @@ void writePartialFile(const QString &path, const QByteArray &data);
 // temporary names. Only for when none of the program's writes is under way.
 // Returns how many were removed.
 int removeOwnTemporaryFiles(const QString &folder, bool recursive);
+// Removes what rewrites of path killed before their end left beside it: the
+// files named as AtomicFile names its temporary files for path, that are
+// plain files of this user with no other name and that no running rewrite
+// holds (an AtomicFile holds a lock on its temporary file while it is open).
+// Safe while other writes are under way. Returns how many were removed.
+int removeLeftoverTemporaryCopies(const QString &path);
 
 // Text files of the system: Windows-1252, lines ended by CR LF.
 QStringList readTextLines(const QString &path);  // CR LF, LF or CR accepted

@@ -249,6 +249,11 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
     removeQuietly(temp1);
     removeQuietly(temp2);
     removeQuietly(temp3);
+    // A run killed while it wrote the target left its temporary copy beside
+    // it, where no start-up looks (the target may lie in any folder); its
+    // merged report is removed here too, not only at the next start-up.
+    removeLeftoverTemporaryCopies(target);
+    removeLeftoverTemporaryCopies(temp3);
 
     const QByteArray &sep = unit.separatorBytes();
     const QString kind = kindText(c.kind);

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "support/EventWait.h"
 #include "support/TestSupport.h"
@@ -481,4 +485,70 @@ TEST(TrafficReportJob, DeletedInTheMiddleOfARunStopsItAndWaitsForIt) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(finished, 0) << "a deleted job tells nothing";
     EXPECT_EQ(f.env.readFile("informe.TXT"), "el informe anterior\r\n");
+}
+
+// A run killed while it writes the report leaves its temporary copy of the
+// target, as large as the report, beside the target outside the working
+// folder; the next report into that folder removes it, and nothing else:
+// neither files that only look alike nor the copy of a rewrite still running.
+TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
+    JobFixture f;
+    const QString folder = f.env.path("salida/");
+    QDir().mkpath(folder);
+    const QString target = folder + "informe.TXT";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int records = 0;
+        ReportHooks hooks;
+        hooks.beforeRecord = [&] {
+            if (++records == 700) ::raise(SIGKILL);  // the second office, the target half written
+        };
+        try {
+            TrafficReportUnit unit(listingFilterOf(f.c));
+            runTrafficReport(f.c, target, f.env.programFolder(), f.sheet, unit, hooks);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const auto hidden = [](const QString &in) {
+        return QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList left = hidden(folder);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(".informe.TXT.") && QFileInfo(folder + left[0]).size() > 0);
+
+    // Look-alikes: another target's copy, names not of the program's form,
+    // a folder, a link, a second name of a file, a file of another user.
+    const QStringList alike = {".otro.TXT.abc.tmp",         ".informe.TXT.ABC.tmp", "informe.TXT.abc.tmp",
+                               ".informe.TXT.abcdefgh.tmp", ".informe.TXT..tmp",    ".informe.TXT.abc.tmp.bak"};
+    for (const QString &name : alike) f.env.writeFile("salida/" + name, "x");
+    QDir().mkpath(folder + ".informe.TXT.dir1.tmp");
+    QFile::link(folder + ".otro.TXT.abc.tmp", folder + ".informe.TXT.ln1.tmp");
+    ASSERT_EQ(::link(QFile::encodeName(folder + "informe.TXT.abc.tmp").constData(),
+                     QFile::encodeName(folder + ".informe.TXT.hl1.tmp").constData()),
+              0);
+    f.env.writeFile("salida/.informe.TXT.uid1.tmp", "x");
+    const bool otherUser = ::chown(QFile::encodeName(folder + ".informe.TXT.uid1.tmp").constData(), 4321, -1) == 0;
+    if (!otherUser) QFile::remove(folder + ".informe.TXT.uid1.tmp");
+    // A rewrite of the same target still under way.
+    AtomicFile running(target);
+    running.write("en curso");
+    const QStringList before = hidden(folder);
+
+    TrafficReportUnit unit(listingFilterOf(f.c));
+    const ReportRunResult r = runTrafficReport(f.c, target, f.env.programFolder(), f.sheet, unit);
+    ASSERT_FALSE(r.stopped);
+    QStringList want = before;
+    want.removeOne(left[0]);
+    want << "informe.TXT";
+    want.sort();
+    EXPECT_EQ(hidden(folder).join(' ').toStdString(), want.join(' ').toStdString());
+    EXPECT_TRUE(QFileInfo::exists(running.temporaryPath()));
+    EXPECT_EQ(f.env.readFile("salida/informe.TXT"), f.env.readFile("prog/temp3.txt"));
+    // Nor is the killed run's merged report left in the program folder.
+    for (const QString &name : hidden(f.env.programFolder())) EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+    running.abort();
 }
