@@ -18,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -317,6 +318,55 @@ int removeLeftoverTemporaryCopies(const QString &path) {
         ::close(fd);
     }
     return removed;
+}
+
+namespace {
+
+std::mutex g_notedMutex;
+
+// The targets listFile names, a line each (UTF-8); none when it cannot be read.
+QStringList notedTargets(const QString &listFile) {
+    QFile f(listFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList out;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty()) out << QString::fromUtf8(line);
+    return out;
+}
+
+void writeNotedTargets(const QString &listFile, const QStringList &targets) {
+    try {
+        if (targets.isEmpty()) {
+            eraseFile(listFile);
+            return;
+        }
+        QByteArray data;
+        for (const QString &t : targets) data += t.toUtf8() + '\n';
+        writeFileAtomic(listFile, data);
+    } catch (const FileError &) {
+        // Only a leftover the start-up will not find.
+    }
+}
+
+}  // namespace
+
+NotedRewrite::NotedRewrite(const QString &listFile, const QString &target)
+    : list_(listFile), target_(QFileInfo(target).absoluteFilePath()) {
+    std::lock_guard lock(g_notedMutex);
+    writeNotedTargets(list_, notedTargets(list_) << target_);
+}
+
+NotedRewrite::~NotedRewrite() {
+    std::lock_guard lock(g_notedMutex);
+    QStringList targets = notedTargets(list_);
+    targets.removeOne(target_);
+    writeNotedTargets(list_, targets);
+}
+
+void removeNotedLeftovers(const QString &listFile) {
+    std::lock_guard lock(g_notedMutex);
+    for (const QString &target : notedTargets(listFile)) removeLeftoverTemporaryCopies(target);
+    eraseFile(listFile);
 }
 
 void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode) {

@@ -254,6 +254,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
     // merged report is removed here too, not only at the next start-up.
     removeLeftoverTemporaryCopies(target);
     removeLeftoverTemporaryCopies(temp3);
+    // Noted for the start-up while the target's copy may lie beside it.
+    const NotedRewrite noted(prog + kNotedRewritesFile, target);
 
     const QByteArray &sep = unit.separatorBytes();
     const QString kind = kindText(c.kind);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/Startup.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
@@ -491,17 +492,17 @@ TEST(TrafficReportJob, DeletedInTheMiddleOfARunStopsItAndWaitsForIt) {
 // target, as large as the report, beside the target outside the working
 // folder; the next report into that folder removes it, and nothing else:
 // neither files that only look alike nor the copy of a rewrite still running.
-TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
-    JobFixture f;
-    const QString folder = f.env.path("salida/");
-    QDir().mkpath(folder);
-    const QString target = folder + "informe.TXT";
+namespace {
+
+// Runs f's report into target in a child process killed while it writes
+// (in the second office, the target's copy half written).
+void killMidReport(JobFixture &f, const QString &target) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int records = 0;
         ReportHooks hooks;
         hooks.beforeRecord = [&] {
-            if (++records == 700) ::raise(SIGKILL);  // the second office, the target half written
+            if (++records == 700) ::raise(SIGKILL);
         };
         try {
             TrafficReportUnit unit(listingFilterOf(f.c));
@@ -513,9 +514,21 @@ TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    const auto hidden = [](const QString &in) {
-        return QDir(in).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    };
+}
+
+QStringList entriesOf(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
+    JobFixture f;
+    const QString folder = f.env.path("salida/");
+    QDir().mkpath(folder);
+    const QString target = folder + "informe.TXT";
+    killMidReport(f, target);
+    const auto hidden = entriesOf;
     const QStringList left = hidden(folder);
     ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
     EXPECT_TRUE(left[0].startsWith(".informe.TXT.") && QFileInfo(folder + left[0]).size() > 0);
@@ -551,4 +564,22 @@ TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
     // Nor is the killed run's merged report left in the program folder.
     for (const QString &name : hidden(f.env.programFolder())) EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
     running.abort();
+}
+
+// Killed while it wrote a report outside the program's folders, the run left
+// its target noted: the next start-up removes the copy beside the target.
+TEST(TrafficReportRun, StartUpRemovesTheCopyAKilledRunLeftBesideTheTarget) {
+    JobFixture f;
+    const QString folder = f.env.path("salida/");
+    QDir().mkpath(folder);
+    killMidReport(f, folder + "informe.TXT");
+    ASSERT_EQ(entriesOf(folder).size(), 1);
+    f.env.writeFile("salida/.otro.TXT.abc.tmp", "x");
+    removeLeftoverTemporaryFiles(f.env.workingFolder());
+    EXPECT_EQ(entriesOf(folder), QStringList{".otro.TXT.abc.tmp"});
+    EXPECT_FALSE(QFileInfo::exists(f.env.programFolder() + kNotedRewritesFile));
+    // A run that ends leaves nothing noted.
+    TrafficReportUnit unit(listingFilterOf(f.c));
+    runTrafficReport(f.c, folder + "informe.TXT", f.env.programFolder(), f.sheet, unit);
+    EXPECT_FALSE(QFileInfo::exists(f.env.programFolder() + kNotedRewritesFile));
 }
