@@ -342,7 +342,11 @@ void writeNotedTargets(const QString &listFile, const QStringList &targets) {
         }
         QByteArray data;
         for (const QString &t : targets) data += t.toUtf8() + '\n';
-        writeFileAtomic(listFile, data);
+        // Whole or not at all, but not flushed: a note lost with the power
+        // only leaves a copy for the next report into that folder to remove.
+        AtomicFile f(listFile);
+        f.write(data);
+        f.rename();
     } catch (const FileError &) {
         // Only a leftover the start-up will not find.
     }

@@ -94,6 +94,9 @@ TrafficReportUnit::TrafficReportUnit(const ListingFilter &filter) : filter_(filt
         };
         startPacked_ = packed(startNum_);
         endPacked_ = packed(endNum_);
+        // A TRB call holds the year within the century.
+        startPackedTrb_ = packed(startNum_ % 1000000000000LL);
+        endPackedTrb_ = packed(endNum_ % 1000000000000LL);
     }
     startKeyTrb_ = filter.startKey.mid(2);
     endKeyTrb_ = filter.endKey.mid(2);
@@ -289,7 +292,7 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
         const unsigned char *c = current;
         const int cabin = c[10];
         if (cabin < 1 || cabin > kCabinCount) continue;
-        if (check && !insidePeriodTrb(c)) continue;
+        if (check && !insidePeriodTrbBytes(c)) continue;
         const int col = trbColumnOfCode_[c[11]];
         if (col < 0) continue;
         int ndialled = -1;

@@ -99,6 +99,16 @@ private:
         return insidePeriodTrf(decodeTrfRecord(reinterpret_cast<const char *>(record)));
     }
     bool insidePeriodTrb(const unsigned char *call);
+    // The same with the call's six date bytes packed when each is at most 99.
+    bool insidePeriodTrbBytes(const unsigned char *call) {
+        const quint64 date = qFromBigEndian<quint64>(call + 12) >> 16;  // year to second
+        if (numericKeys_ && (((date + 0x1C1C1C1C1C1Cull) | date) & 0x808080808080ull) == 0) {
+            const bool inside = date >= startPackedTrb_ && date <= endPackedTrb_;
+            if (inside) officePeriodFlag_ = 1;
+            return inside;
+        }
+        return insidePeriodTrb(call);
+    }
     QByteArray officeFields(const QString &office, const QString &denomination) const;
     bool poll(const ReportHooks &hooks) {
         if (hooks.beforeRecord) hooks.beforeRecord();
@@ -112,7 +122,8 @@ private:
     std::array<signed char, 256> trbColumnOfCode_{};  // -1 also when the button is up
     bool numericKeys_ = false;
     qint64 startNum_ = 0, endNum_ = 0;
-    quint64 startPacked_ = 0, endPacked_ = 0;  // the same packed as insidePeriodTrfBytes packs a date
+    quint64 startPacked_ = 0, endPacked_ = 0;        // the same packed as insidePeriodTrfBytes packs a date
+    quint64 startPackedTrb_ = 0, endPackedTrb_ = 0;  // yymmddhhnnss as insidePeriodTrbBytes packs it
     QString startKeyTrb_, endKeyTrb_;
 
     std::atomic<bool> stopRequested_{false};

@@ -366,6 +366,42 @@ TEST(TrafficListing, TotalsOnlyListingTakesThePeriodAsTheDetailDoes) {
     EXPECT_LT(b.calls[0], int(std::size(dates)));
 }
 
+// A TRB call's date bytes are compared packed when each is at most 99, else
+// by the text of the bytes padded to two digits: calls at the period's edges
+// and with a byte of three digits, whose text reads otherwise than its number.
+TEST(TrafficListing, TrbPeriodAtItsEdgesAndForBytesOfThreeDigits) {
+    test::TempEnv env;
+    const struct {
+        int year, month, day, hour, minute, second;
+        bool inside;
+    } dates[] = {
+        {3, 6, 12, 0, 0, 0, true},     {3, 6, 11, 23, 59, 59, false}, {3, 6, 30, 23, 59, 59, true},
+        {3, 7, 1, 0, 0, 0, false},     {3, 6, 20, 10, 0, 0, true},    {3, 6, 30, 23, 59, 100, true},
+        {3, 6, 11, 23, 100, 0, false}, {3, 6, 20, 99, 99, 99, true},  {3, 6, 30, 99, 0, 0, false},
+        {3, 6, 12, 0, 0, 128, true},   {103, 6, 20, 0, 0, 0, false},  {2, 12, 31, 23, 59, 59, false},
+    };
+    QByteArray file = encodeTrbHeader(1, 2, 3, 4);
+    int cabin = 0, inside = 0;
+    for (const auto &d : dates) {
+        TrbCall c;
+        c.cabin = quint8(++cabin);
+        c.callType = 1;
+        c.year = quint8(d.year), c.month = quint8(d.month), c.day = quint8(d.day);
+        c.hour = quint8(d.hour), c.minute = quint8(d.minute), c.second = quint8(d.second);
+        c.units = 1;
+        c.dialled = QByteArray::fromHex("1123");
+        file += encodeTrbCall(c);
+        inside += d.inside;
+    }
+    env.writeFile("15062003000000.TRB", file);
+    TrafficReportUnit unit(listingFilterOf(criteria(env, TrafficKind::Trb)));
+    unit.beginOffice({});
+    unit.listarTRB(env.path("15062003000000.TRB"), "1", "d", nullptr, {});
+    for (int k = 0; k < int(std::size(dates)); ++k)
+        EXPECT_EQ(unit.totals().cabin[k + 1].amountSum() != 0, dates[k].inside) << "call " << k;
+    EXPECT_EQ(unit.totals().office.amountSum(), inside * 1000);
+}
+
 namespace {
 // Two offices of three files each, many calls: a run that can be stopped in
 // its middle. The target holds a report of an earlier run.
