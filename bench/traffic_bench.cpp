@@ -1,16 +1,22 @@
 // Traffic reports against a plain reader of the same files, side by side in
-// one run: "Totales" and "Detalle", TRF and TRB, at 10,000 files of 100 calls
-// and at 1,000 files of 1,000 calls, with the ratios and the peak memory.
+// one run: "Totales" and "Detalle", TRF and TRB, at 10,000 files of 100 calls,
+// at 1,000 files of 1,000 calls, at 2,000 offices of one file of 50 calls (the
+// totals lines outweigh the calls) and at 100 offices of one file of 10,000
+// calls, with the ratios and the peak memory.
 //
 // The plain reader lists each client folder once, opens each traffic file
 // once, reads it a block at a time and sums the call amounts per office. The
-// "Detalle" baseline is the plain reader plus writing the report's bytes as
-// often as the run writes them (the detail scratch file, the merged report and
-// the copy the operator chose).
+// baseline of each report is the plain reader plus writing that report's
+// bytes as often as the run writes them (the scratch files, the merged report
+// and the copy the operator chose: three times), the last copy flushed to the
+// disk as the run flushes the chosen copy. On a busy disk that flush varies a
+// great deal, so each ratio is also given against the baseline without it
+// ("cache"): the run's own flush then counts as its cost.
 //
 // Usage: traffic_bench [folder [rounds [shape [kind]]]]   (a temporary folder
 // when none is given; a folder given again reuses the files made the first
-// time; shape 10000x100 or 1000x1000 and kind TRF or TRB run that case alone)
+// time; shape 10000x100, 1000x1000, 2000x50 or 100x10000 and kind TRF or TRB
+// run that case alone)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,7 +51,10 @@ struct Shape {
     int filesPerOffice;
     int recordsPerFile;
 };
-const Shape kShapes[] = {{"10000x100", 100, 100, 100}, {"1000x1000", 10, 100, 1000}};
+const Shape kShapes[] = {{"10000x100", 100, 100, 100},
+                         {"1000x1000", 10, 100, 1000},
+                         {"2000x50", 2000, 1, 50},
+                         {"100x10000", 100, 1, 10000}};
 
 const int kCodes[] = {1, 9, 2, 3, 4, 7, 10, 8, 11, 555};
 
@@ -207,8 +216,10 @@ double plainRead(const QString &work, TrafficKind kind, std::map<std::string, qi
 }
 
 // Writes `bytes` bytes to `copies` files of folder, 64 KB at a time, as the
-// run writes its report.
-double writeCopies(const QString &folder, qint64 bytes, int copies) {
+// run writes its report: the last one is flushed to the disk, as the run
+// flushes the copy the operator chose before it takes its name; *flushMs gets
+// the time of that flush.
+double writeCopies(const QString &folder, qint64 bytes, int copies, double *flushMs) {
     static const QByteArray block(1 << 16, 'x');
     QElapsedTimer t;
     t.start();
@@ -217,6 +228,13 @@ double writeCopies(const QString &folder, qint64 bytes, int copies) {
         if (!out.open(QIODevice::WriteOnly)) std::exit(2);
         for (qint64 left = bytes; left > 0; left -= block.size())
             if (out.write(block.constData(), std::min<qint64>(left, block.size())) < 0) std::exit(2);
+        if (i == copies - 1) {
+            if (!out.flush()) std::exit(2);
+            QElapsedTimer f;
+            f.start();
+            if (::fsync(out.handle()) != 0) std::exit(2);
+            *flushMs = f.nsecsElapsed() / 1e6;
+        }
     }
     return t.nsecsElapsed() / 1e6;
 }
@@ -267,8 +285,8 @@ int main(int argc, char **argv) {
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const QString prog = root + "prog/";
     QDir().mkpath(prog);
-    std::printf("%-10s %-4s %11s %11s %11s %11s %11s %8s %8s\n", "shape", "kind", "plain ms", "Totales ms", "ratio",
-                "Detalle ms", "base ms", "ratio", "MB out");
+    std::printf("%-10s %-4s %8s %10s %8s %6s %6s %10s %8s %6s %6s %7s %7s\n", "shape", "kind", "plain ms", "Totales ms",
+                "base ms", "ratio", "cache", "Detalle ms", "base ms", "ratio", "cache", "MB tot", "MB det");
     // TRAFFIC_BENCH_NO_DETAIL: "Totales" only, for profiling.
     const bool skipDetail = qEnvironmentVariableIsSet("TRAFFIC_BENCH_NO_DETAIL");
     const QString onlyShape = argc > 3 ? QString(argv[3]) : QString();
@@ -281,23 +299,31 @@ int main(int argc, char **argv) {
             const QString last = work + QStringLiteral("LOC%1").arg(s.offices - 1, 2, 10, QLatin1Char('0'));
             if (QDir(last).entryList(QDir::Files).size() != s.filesPerOffice) generate(work, s, kind);
             std::map<std::string, qint64> sums;
-            std::vector<double> plain, totales, detalle, base;
-            qint64 out = 0;
+            std::vector<double> plain, totales, totalesBase, totalesCache, detalle, base, cache;
+            qint64 outTotales = 0, out = 0;
+            double flush = 0;
             // Interleaved rounds, medians; the "Totales" rounds first, so the
             // detail reports' writing does not weigh on their reading.
             for (int round = 0; round < rounds; ++round) {
-                plain.push_back(plainRead(work, kind, sums));
+                const double p = plainRead(work, kind, sums);
+                plain.push_back(p);
                 totales.push_back(report(work, prog, s, kind, ReportType::Totales));
+                outTotales = QFileInfo(prog + "out.txt").size();
+                totalesBase.push_back(p + writeCopies(prog, outTotales, 3, &flush));
+                totalesCache.push_back(totalesBase.back() - flush);
             }
             for (int round = 0; round < rounds && !skipDetail; ++round) {
                 detalle.push_back(report(work, prog, s, kind, ReportType::Detalle));
                 out = QFileInfo(prog + "out.txt").size();
-                base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3));
+                base.push_back(plainRead(work, kind, sums) + writeCopies(prog, out, 3, &flush));
+                cache.push_back(base.back() - flush);
             }
-            if (skipDetail) detalle = base = {0.0};
-            const double p = median(plain), tt = median(totales), d = median(detalle), b = median(base);
-            std::printf("%-10s %-4s %11.1f %11.1f %11.2f %11.1f %11.1f %8.2f %8.1f\n", s.name,
-                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tt / p, d, b, d / b, out / 1e6);
+            if (skipDetail) detalle = base = cache = {0.0};
+            const double p = median(plain), tt = median(totales), tb = median(totalesBase), tc = median(totalesCache),
+                         d = median(detalle), b = median(base), dc = median(cache);
+            std::printf("%-10s %-4s %8.1f %10.1f %8.1f %6.2f %6.2f %10.1f %8.1f %6.2f %6.2f %7.1f %7.1f\n", s.name,
+                        kind == TrafficKind::Trf ? "TRF" : "TRB", p, tt, tb, tt / tb, tt / tc, d, b, d / b, d / dc,
+                        outTotales / 1e6, out / 1e6);
             std::fflush(stdout);
         }
     }

@@ -28,6 +28,8 @@ void removeLeftoverTemporaryFiles(const QString &workingFolder) {
     for (const QString &sub : listNoCase(folder, QStringLiteral("*"), true))
         removeOwnTemporaryFiles(folder + sub, sub.compare(QLatin1String("Zip_Temp"), Qt::CaseInsensitive) == 0);
     removeOwnTemporaryFiles(programFolder(), false);
+    // Reports saved outside these folders by runs that were killed.
+    removeNotedLeftovers(programFolder() + kNotedRewritesFile);
 }
 
 std::array<UserAccount, kUserSlots> prepareWorkingFolder(const QString &workingFolder) {

@@ -18,7 +18,8 @@ struct StartupData {
 StartupData resolveStartupFolder(const QString &programFolder);
 // Removes the temporary files that a run killed while writing left in the
 // folders the program writes (working folder, its sub-folders, the whole
-// upgrade staging tree, the program folder): only the program's own names.
+// upgrade staging tree, the program folder) and beside the reports noted as
+// under way (NotedRewrite): only the program's own names.
 void removeLeftoverTemporaryFiles(const QString &workingFolder);
 // Steps 8-11, after removing those leftovers: creates PASSWORD.TCP when
 // missing, loads the users, writes the start-up mark, creates "Temporal" and

@@ -16,7 +16,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,9 @@ AtomicFile::AtomicFile(const QString &path, FileMode mode) : path_(path), target
             return fd_ >= 0;
         });
         if (fd_ >= 0) {
+            // Held until the file is closed: a running rewrite is told from
+            // what a killed one left (removeLeftoverTemporaryCopies).
+            ::flock(fd_, LOCK_EX | LOCK_NB);
             temp_ = QFile::decodeName(name);
         } else if (err != EEXIST || attempt > 100) {
             throw FileError(QStringLiteral("No se puede crear %1: %2").arg(path_, systemReason(err)));
@@ -279,6 +285,92 @@ int removeOwnTemporaryFiles(const QString &folder, bool recursive) {
         ++removed;
     }
     return removed;
+}
+
+int removeLeftoverTemporaryCopies(const QString &path) {
+    const QFileInfo target(replacedPath(path));
+    const QByteArray folder = QFile::encodeName(target.absolutePath()) + '/';
+    const QByteArray prefix = '.' + QFile::encodeName(target.fileName()) + '.';
+    const QByteArray suffix = ".tmp";
+    // The names temporaryNameFor gives: the prefix, 1 to 7 characters of base 36, the suffix.
+    QList<QByteArray> names;
+    if (DIR *d = ::opendir(folder.constData())) {
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArrayView n(e->d_name);
+            const qsizetype randomSize = n.size() - prefix.size() - suffix.size();
+            if (randomSize < 1 || randomSize > 7 || !n.startsWith(prefix) || !n.endsWith(suffix)) continue;
+            bool base36 = true;
+            for (const char c : n.sliced(prefix.size(), randomSize))
+                base36 = base36 && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'));
+            if (base36) names << n.toByteArray();
+        }
+        ::closedir(d);
+    }
+    int removed = 0;
+    for (const QByteArray &name : names) {
+        const QByteArray full = folder + name;
+        const int fd = ::open(full.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                              st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (leftover && eraseFile(QFile::decodeName(full))) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+namespace {
+
+std::mutex g_notedMutex;
+
+// The targets listFile names, a line each (UTF-8); none when it cannot be read.
+QStringList notedTargets(const QString &listFile) {
+    QFile f(listFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList out;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (!line.isEmpty()) out << QString::fromUtf8(line);
+    return out;
+}
+
+void writeNotedTargets(const QString &listFile, const QStringList &targets) {
+    try {
+        if (targets.isEmpty()) {
+            eraseFile(listFile);
+            return;
+        }
+        QByteArray data;
+        for (const QString &t : targets) data += t.toUtf8() + '\n';
+        // Whole or not at all, but not flushed: a note lost with the power
+        // only leaves a copy for the next report into that folder to remove.
+        AtomicFile f(listFile);
+        f.write(data);
+        f.rename();
+    } catch (const FileError &) {
+        // Only a leftover the start-up will not find.
+    }
+}
+
+}  // namespace
+
+NotedRewrite::NotedRewrite(const QString &listFile, const QString &target)
+    : list_(listFile), target_(QFileInfo(target).absoluteFilePath()) {
+    std::lock_guard lock(g_notedMutex);
+    writeNotedTargets(list_, notedTargets(list_) << target_);
+}
+
+NotedRewrite::~NotedRewrite() {
+    std::lock_guard lock(g_notedMutex);
+    QStringList targets = notedTargets(list_);
+    targets.removeOne(target_);
+    writeNotedTargets(list_, targets);
+}
+
+void removeNotedLeftovers(const QString &listFile) {
+    std::lock_guard lock(g_notedMutex);
+    for (const QString &target : notedTargets(listFile)) removeLeftoverTemporaryCopies(target);
+    eraseFile(listFile);
 }
 
 void writeFileAtomic(const QString &path, const QByteArray &data, FileMode mode) {

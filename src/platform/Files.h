@@ -89,6 +89,32 @@ void writePartialFile(const QString &path, const QByteArray &data);
 // temporary names. Only for when none of the program's writes is under way.
 // Returns how many were removed.
 int removeOwnTemporaryFiles(const QString &folder, bool recursive);
+// Removes what rewrites of path killed before their end left beside it: the
+// files named as AtomicFile names its temporary files for path, that are
+// plain files of this user with no other name and that no running rewrite
+// holds (an AtomicFile holds a lock on its temporary file while it is open).
+// Safe while other writes are under way. Returns how many were removed.
+int removeLeftoverTemporaryCopies(const QString &path);
+// A rewrite whose target may lie in any folder (a report saved where the
+// operator chose) names the target in listFile while it runs, from the
+// constructor to the destructor, so that the next start-up removes what it
+// left if it was killed (removeNotedLeftovers). Never throws: a rewrite whose
+// target cannot be noted runs all the same.
+class NotedRewrite {
+public:
+    NotedRewrite(const QString &listFile, const QString &target);
+    ~NotedRewrite();
+    NotedRewrite(const NotedRewrite &) = delete;
+    NotedRewrite &operator=(const NotedRewrite &) = delete;
+private:
+    QString list_;
+    QString target_;
+};
+// The list of the program folder the start-up reads.
+inline constexpr char kNotedRewritesFile[] = "reescrituras.lst";
+// removeLeftoverTemporaryCopies() for every target listFile names, then
+// listFile itself goes. For the start-up, before any rewrite is noted.
+void removeNotedLeftovers(const QString &listFile);
 
 // Text files of the system: Windows-1252, lines ended by CR LF.
 QStringList readTextLines(const QString &path);  // CR LF, LF or CR accepted

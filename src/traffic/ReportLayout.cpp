@@ -1,5 +1,7 @@
 #include "traffic/ReportLayout.h"
 
+#include <algorithm>
+
 #include "platform/Cp1252.h"
 #include "traffic/TrafficNumbers.h"
 
@@ -26,8 +28,6 @@ void field(QByteArray &line, const QByteArray &text, int width, const QByteArray
     line += sep;
 }
 
-QByteArray twoDigits(int v) { return QByteArray::number(v).rightJustified(2, '0'); }
-
 QString dateTimeText(const QDateTime &dt, const DateTimeSeparators &s) {
     const QDate d = dt.date();
     const QTime t = dt.time();
@@ -36,27 +36,27 @@ QString dateTimeText(const QDateTime &dt, const DateTimeSeparators &s) {
            ' ' + p2(t.hour()) + s.time + p2(t.minute()) + s.time + p2(t.second());
 }
 
-QByteArray totalsLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
-                      const QByteArray &cabin, const QByteArray &ani, const TotalsBlock &t) {
+// The fields after the cabin and ani fields: per call type in report order its
+// amount (TRF: its air and land parts too), seconds and calls, then the sum of
+// the amounts.
+void writeTotalsFields(FieldWriter &w, TrafficKind kind, const TotalsBlock &t) {
     const int dec = amountDecimals(kind);
-    QByteArray line;
-    line.reserve(800);
-    field(line, office, 10, sep);
-    field(line, denomination, 30, sep);
-    field(line, cabin, 6, sep);
-    field(line, ani, 30, sep);
+    const bool trf = kind == TrafficKind::Trf;
     for (int k : reportSlotOrder()) {
-        field(line, renderAmount(t.amount[k], dec), 15, sep);
-        if (kind == TrafficKind::Trf) {
-            field(line, renderAmount(t.air[k], dec), 15, sep);
-            field(line, renderAmount(t.land[k], dec), 15, sep);
+        w.amount(t.amount[k], dec, 15);
+        if (trf) {
+            w.amount(t.air[k], dec, 15);
+            w.amount(t.land[k], dec, 15);
         }
-        field(line, QByteArray::number(t.seconds[k]), 15, sep);
-        field(line, QByteArray::number(t.calls[k]), 15, sep);
+        w.number(t.seconds[k], 15);
+        w.number(t.calls[k], 15);
     }
-    field(line, renderAmount(t.amountSum(), dec), 14, sep);
-    return line;
+    w.amount(t.amountSum(), dec, 14);
 }
+
+// The longest number or amount a field can hold: "-92233720368547758.08".
+constexpr qsizetype kNumberMax = 22;
+constexpr qsizetype kTotalsNumberFields = 5 * kCallTypeCount + 1;
 
 }  // namespace
 
@@ -123,14 +123,68 @@ QList<QByteArray> totalStart(TrafficKind kind, const QByteArray &sep) {
     return {" ", "TOTAL", header};
 }
 
+QByteArray officeLineHead(const QByteArray &sep, const QByteArray &office, const QByteArray &denomination) {
+    QByteArray head;
+    field(head, office, 10, sep);
+    field(head, denomination, 30, sep);
+    return head;
+}
+
+QByteArray aniField(const QByteArray &sep, const QByteArray &ani) {
+    QByteArray out;
+    field(out, ani, 30, sep);
+    return out;
+}
+
+qsizetype totalsLineRest(qsizetype separatorSize, qsizetype aniFieldMax) {
+    return 6 + separatorSize + std::max(aniFieldMax, 30 + separatorSize) +
+           kTotalsNumberFields * (kNumberMax + separatorSize);
+}
+
+void writeCabinLine(FieldWriter &w, TrafficKind kind, const QByteArray &head, int cabin, const QByteArray &ani,
+                    const TotalsBlock &t) {
+    w.raw(head);
+    if (cabin >= 0 && cabin < 100)
+        w.twoDigits(unsigned(cabin), 6);
+    else
+        w.number(cabin, 6);
+    w.raw(ani);
+    writeTotalsFields(w, kind, t);
+}
+
+void writeTodasLine(FieldWriter &w, TrafficKind kind, const QByteArray &head, const TotalsBlock &t) {
+    w.raw(head);
+    w.text(" TODAS", 6, 6);
+    w.text("                         TODAS", 30, 30);
+    writeTotalsFields(w, kind, t);
+}
+
+namespace {
+
+// A line of at most rest bytes after head, written whole by write.
+template <typename Write>
+QByteArray wholeLine(const QByteArray &sep, const QByteArray &head, qsizetype rest, Write write) {
+    QByteArray line(head.size() + rest + FieldWriter::kSlack, Qt::Uninitialized);
+    FieldWriter w(line.data(), sep);
+    write(w);
+    line.truncate(w.end() - line.constData());
+    return line;
+}
+
+}  // namespace
+
 QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
                      int cabin, const QByteArray &ani, const TotalsBlock &t) {
-    return totalsLine(kind, sep, office, denomination, twoDigits(cabin), ani, t);
+    const QByteArray head = officeLineHead(sep, office, denomination), aniText = aniField(sep, ani);
+    return wholeLine(sep, head, totalsLineRest(sep.size(), aniText.size()),
+                     [&](FieldWriter &w) { writeCabinLine(w, kind, head, cabin, aniText, t); });
 }
 
 QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
                      const TotalsBlock &t) {
-    return totalsLine(kind, sep, office, denomination, " TODAS", "                         TODAS", t);
+    const QByteArray head = officeLineHead(sep, office, denomination);
+    return wholeLine(sep, head, totalsLineRest(sep.size(), 0),
+                     [&](FieldWriter &w) { writeTodasLine(w, kind, head, t); });
 }
 
 }  // namespace yarvo

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "traffic/CallTypes.h"
+#include "traffic/TrafficNumbers.h"
 #include "traffic/TrafficTotals.h"
 
 namespace yarvo {
@@ -29,8 +30,23 @@ QByteArray detailHeader(TrafficKind kind, const QByteArray &sep);
 // The TOTAL start: " ", "TOTAL" and the header line.
 QList<QByteArray> totalStart(TrafficKind kind, const QByteArray &sep);
 
-// office and denomination as the office row shows them; ani the cabin's line
-// of ANI.TXT (empty when the file has fewer lines).
+// The fields every line of an office begins with: its number right-aligned in
+// 10 and its denomination in 30, each followed by sep.
+QByteArray officeLineHead(const QByteArray &sep, const QByteArray &office, const QByteArray &denomination);
+// The cabin's ANI.TXT line right-aligned in 30, followed by sep.
+QByteArray aniField(const QByteArray &sep, const QByteArray &ani);
+// The most a cabin or TODAS line takes after its office head, when no ani
+// field is longer than aniFieldMax: the room an in-place line needs (and
+// FieldWriter::kSlack more).
+qsizetype totalsLineRest(qsizetype separatorSize, qsizetype aniFieldMax);
+// Cabin and TODAS lines written in place through w (made with the report's
+// separator): head as officeLineHead gives it, ani as aniField gives it.
+void writeCabinLine(FieldWriter &w, TrafficKind kind, const QByteArray &head, int cabin, const QByteArray &ani,
+                    const TotalsBlock &t);
+void writeTodasLine(FieldWriter &w, TrafficKind kind, const QByteArray &head, const TotalsBlock &t);
+
+// The same lines whole. office and denomination as the office row shows them;
+// ani the cabin's line of ANI.TXT (empty when the file has fewer lines).
 QByteArray cabinLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,
                      int cabin, const QByteArray &ani, const TotalsBlock &t);
 QByteArray todasLine(TrafficKind kind, const QByteArray &sep, const QByteArray &office, const QByteArray &denomination,

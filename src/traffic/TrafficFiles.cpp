@@ -1,7 +1,6 @@
 #include "traffic/TrafficFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -10,28 +9,65 @@
 #include "platform/Cp1252.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 namespace yarvo {
 
+namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameAsciiNoCase(QByteArrayView a, const char *b) {
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+bool hasHighByte(QByteArrayView a) {
+    for (const char c : a)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// trafficKey() of an 18-character name without its intermediate strings.
+QString keyOfName(const QString &name) {
+    QString key(14, Qt::Uninitialized);
+    QChar *k = key.data();
+    const QChar *n = name.constData();
+    for (int i : {4, 5, 6, 7, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13}) *k++ = n[i];
+    return key;
+}
+
+}  // namespace
+
 OfficeFolderListing listOfficeFolder(const QString &folder, const QString &kind) {
     OfficeFolderListing out;
-    QStringList names;
-    {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-        out.folderFound = QFileInfo(folder).isDir();
-        while (it.hasNext()) names << it.nextFileInfo().fileName();
-    }
-    // Sorted by name first, so that of two spellings of one key the same one always wins.
-    std::sort(names.begin(), names.end());
+    out.folderFound = QFileInfo(folder).isDir();
+    // Only names that may be ANI.TXT or a traffic file of kind become strings
+    // (those beyond ASCII too: case folding may match them); the checks on
+    // the strings decide.
+    const QByteArray ext = '.' + kind.toLatin1();
+    const QStringList names = listFileNames(folder, [&](QByteArrayView n) {
+        return (n.size() == 7 && sameAsciiNoCase(n, "ANI.TXT")) ||
+               (n.size() == kTrafficNameLength && sameAsciiNoCase(n.last(ext.size()), ext.constData())) ||
+               hasHighByte(n);
+    });
+    QStringList aniNames;
     for (const QString &name : names) {
-        if (name.size() == 7 && name.compare(QLatin1String("ANI.TXT"), Qt::CaseInsensitive) == 0) {
-            if (out.aniName.isEmpty() || name == QLatin1String("ANI.TXT")) out.aniName = name;
-            continue;
-        }
-        if (isTrafficFileOfKind(name, kind)) out.files.append({trafficKey(name), name});
+        if (name.size() == 7 && name.compare(QLatin1String("ANI.TXT"), Qt::CaseInsensitive) == 0)
+            aniNames << name;
+        else if (isTrafficFileOfKind(name, kind))
+            out.files.append({keyOfName(name), name});
     }
-    std::stable_sort(out.files.begin(), out.files.end(), [](const TrafficFileEntry &a, const TrafficFileEntry &b) {
-        return a.key.compare(b.key, Qt::CaseInsensitive) < 0;
+    // Of several spellings of ANI.TXT the program's own, else the first by name.
+    for (const QString &name : aniNames)
+        if (out.aniName.isEmpty() || name == QLatin1String("ANI.TXT") ||
+            (out.aniName != QLatin1String("ANI.TXT") && name < out.aniName))
+            out.aniName = name;
+    // By key; of two spellings of one key the first by name, always the same one.
+    std::sort(out.files.begin(), out.files.end(), [](const TrafficFileEntry &a, const TrafficFileEntry &b) {
+        const int byKey = a.key.compare(b.key, Qt::CaseInsensitive);
+        return byKey != 0 ? byKey < 0 : a.name < b.name;
     });
     const auto same = [](const TrafficFileEntry &a, const TrafficFileEntry &b) {
         return a.key.compare(b.key, Qt::CaseInsensitive) == 0;

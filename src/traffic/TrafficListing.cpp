@@ -18,14 +18,6 @@ bool allDigits(const QString &s) {
     return !s.isEmpty();
 }
 
-void field(QByteArray &line, const char *text, qsizetype size, int width, const QByteArray &sep) {
-    appendRightAligned(line, text, size, width);
-    line += sep;
-}
-void field(QByteArray &line, const QByteArray &text, int width, const QByteArray &sep) {
-    field(line, text.constData(), text.size(), width, sep);
-}
-
 // The file key from the 18-character name at the end of a path.
 QString fileKeyOf(const QString &path) { return trafficKey(path.right(kTrafficNameLength)); }
 
@@ -94,6 +86,17 @@ TrafficReportUnit::TrafficReportUnit(const ListingFilter &filter) : filter_(filt
     if (numericKeys_) {
         startNum_ = filter.startKey.toLongLong();
         endNum_ = filter.endKey.toLongLong();
+        // yyyymmddhhnnss as its fields a byte each (the year two).
+        const auto packed = [](qint64 n) {
+            quint64 out = 0;
+            for (int shift = 0; shift < 40; shift += 8, n /= 100) out |= quint64(n % 100) << shift;
+            return out | quint64(n) << 40;
+        };
+        startPacked_ = packed(startNum_);
+        endPacked_ = packed(endNum_);
+        // A TRB call holds the year within the century.
+        startPackedTrb_ = packed(startNum_ % 1000000000000LL);
+        endPackedTrb_ = packed(endNum_ % 1000000000000LL);
     }
     startKeyTrb_ = filter.startKey.mid(2);
     endKeyTrb_ = filter.endKey.mid(2);
@@ -104,10 +107,10 @@ void TrafficReportUnit::beginOffice(const QStringList &cabinAniList) {
     officePeriodFlag_ = -1;
     cabinAniList_ = cabinAniList;
     aniMax_ = 0;
+    // The cabins beyond the list share one blank field.
+    const QByteArray blank = aniField(separator_, QByteArray());
     for (int c = 1; c <= kCabinCount; ++c) {
-        aniField_[c].clear();
-        const QByteArray ani = aniOf(c);
-        field(aniField_[c], ani, 30, separator_);
+        aniField_[c] = c <= cabinAniList_.size() ? aniField(separator_, aniOf(c)) : blank;
         aniMax_ = std::max(aniMax_, aniField_[c].size());
     }
 }
@@ -121,18 +124,27 @@ bool TrafficReportUnit::dateCheckOn(const QString &fileKey) const {
            (fileKey > filter_.startKey && officePeriodFlag_ == -1);
 }
 
+namespace {
+
+// A TRF date as the number yyyymmddhhnnss, -1 when a field is outside what
+// that number can show (such dates compare by their text).
+qint64 trfDateNumber(int year, int month, int day, int hour, int minute, int second) {
+    if (year < 1000 || year > 9999 || month > 99 || day > 99 || hour > 99 || minute > 99 || second > 99) return -1;
+    return ((((qint64(year) * 100 + month) * 100 + day) * 100 + hour) * 100 + minute) * 100 + second;
+}
+
+}  // namespace
+
 bool TrafficReportUnit::insidePeriodTrf(const TrfRecord &r) {
+    const qint64 key = numericKeys_ ? trfDateNumber(r.year, r.month, r.day, r.hour, r.minute, r.second) : -1;
     bool inside;
-    if (numericKeys_ && r.year >= 1000 && r.year <= 9999 && r.month <= 99 && r.day <= 99 && r.hour <= 99 &&
-        r.minute <= 99 && r.second <= 99) {
-        const qint64 key =
-            ((((qint64(r.year) * 100 + r.month) * 100 + r.day) * 100 + r.hour) * 100 + r.minute) * 100 + r.second;
+    if (key >= 0) {
         inside = key >= startNum_ && key <= endNum_;
     } else {
         // Odd dates compare by the characters of their text, as the key is defined.
         const QString d = trfDateText(r);
-        const QString key = d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + d.mid(11, 2) + d.mid(14, 2) + d.mid(17, 2);
-        inside = !(key > filter_.endKey || key < filter_.startKey);
+        const QString text = d.mid(6, 4) + d.mid(3, 2) + d.mid(0, 2) + d.mid(11, 2) + d.mid(14, 2) + d.mid(17, 2);
+        inside = !(text > filter_.endKey || text < filter_.startKey);
     }
     if (inside) officePeriodFlag_ = 1;
     return inside;
@@ -157,10 +169,7 @@ bool TrafficReportUnit::insidePeriodTrb(const unsigned char *call) {
 }
 
 QByteArray TrafficReportUnit::officeFields(const QString &office, const QString &denomination) const {
-    QByteArray head;
-    field(head, toCp1252(office), 10, separator_);
-    field(head, toCp1252(denomination), 30, separator_);
-    return head;
+    return officeLineHead(separator_, toCp1252(office), toCp1252(denomination));
 }
 
 void TrafficReportUnit::listarTRF(const QString &path, const QString &office, const QString &denomination,
@@ -179,8 +188,9 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
     const qsizetype lineMax = head.size() + aniMax_ + 13 * (40 + separator_.size());
     const auto &types = callTypes();
     char digits[48];
-    if (!detail && prefix_.isEmpty() && !check) {
-        // "Totales" without a prefix or a date check: only the fields it adds up.
+    if (!detail && prefix_.isEmpty()) {
+        // "Totales" without a prefix: only the fields it adds up and, when
+        // the file asks for it, the date.
         for (;;) {
             if (poll(hooks)) return;
             const char *bytes;
@@ -188,6 +198,7 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
             const auto *p = reinterpret_cast<const unsigned char *>(bytes);
             const int cabin = p[4];
             if (cabin < 1 || cabin > kCabinCount) continue;
+            if (check && !insidePeriodTrfBytes(p)) continue;
             const int rate = trfbytes::le16(p + 15);
             const int col = rate < 1000 ? trfColumnOfCode_[rate] : -1;
             if (col < 0) continue;
@@ -281,7 +292,7 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
         const unsigned char *c = current;
         const int cabin = c[10];
         if (cabin < 1 || cabin > kCabinCount) continue;
-        if (check && !insidePeriodTrb(c)) continue;
+        if (check && !insidePeriodTrbBytes(c)) continue;
         const int col = trbColumnOfCode_[c[11]];
         if (col < 0) continue;
         int ndialled = -1;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -75,13 +76,39 @@ public:
     int officePeriodFlag() const { return officePeriodFlag_; }
     const QStringList &cabinAniList() const { return cabinAniList_; }
     QByteArray aniOf(int cabin) const;  // Windows-1252; empty beyond the list
+    // The cabin's ani as its lines show it (aniField()) and the longest of them.
+    const QByteArray &aniFieldOf(int cabin) const { return aniField_[cabin]; }
+    qsizetype aniFieldMax() const { return aniMax_; }
     const ListingFilter &filter() const { return filter_; }
     const QByteArray &separatorBytes() const { return separator_; }
 
 private:
     bool dateCheckOn(const QString &fileKey) const;
     bool insidePeriodTrf(const TrfRecord &r);
+    // The same from the record's bytes: a sound date is compared packed, a
+    // byte a field (year, month, ..., second), which orders as its number does.
+    bool insidePeriodTrfBytes(const unsigned char *record) {
+        const unsigned year = trfbytes::le16(record + 27);
+        const quint64 rest = qFromBigEndian<quint64>(record + 29) >> 24;  // month to second
+        if (numericKeys_ && year - 1000u <= 8999u && (((rest + 0x1C1C1C1C1Cull) | rest) & 0x8080808080ull) == 0) {
+            const quint64 key = quint64(year) << 40 | rest;
+            const bool inside = key >= startPacked_ && key <= endPacked_;
+            if (inside) officePeriodFlag_ = 1;
+            return inside;
+        }
+        return insidePeriodTrf(decodeTrfRecord(reinterpret_cast<const char *>(record)));
+    }
     bool insidePeriodTrb(const unsigned char *call);
+    // The same with the call's six date bytes packed when each is at most 99.
+    bool insidePeriodTrbBytes(const unsigned char *call) {
+        const quint64 date = qFromBigEndian<quint64>(call + 12) >> 16;  // year to second
+        if (numericKeys_ && (((date + 0x1C1C1C1C1C1Cull) | date) & 0x808080808080ull) == 0) {
+            const bool inside = date >= startPackedTrb_ && date <= endPackedTrb_;
+            if (inside) officePeriodFlag_ = 1;
+            return inside;
+        }
+        return insidePeriodTrb(call);
+    }
     QByteArray officeFields(const QString &office, const QString &denomination) const;
     bool poll(const ReportHooks &hooks) {
         if (hooks.beforeRecord) hooks.beforeRecord();
@@ -95,6 +122,8 @@ private:
     std::array<signed char, 256> trbColumnOfCode_{};  // -1 also when the button is up
     bool numericKeys_ = false;
     qint64 startNum_ = 0, endNum_ = 0;
+    quint64 startPacked_ = 0, endPacked_ = 0;        // the same packed as insidePeriodTrfBytes packs a date
+    quint64 startPackedTrb_ = 0, endPackedTrb_ = 0;  // yymmddhhnnss as insidePeriodTrbBytes packs it
     QString startKeyTrb_, endKeyTrb_;
 
     std::atomic<bool> stopRequested_{false};

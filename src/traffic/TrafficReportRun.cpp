@@ -249,6 +249,13 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
     removeQuietly(temp1);
     removeQuietly(temp2);
     removeQuietly(temp3);
+    // A run killed while it wrote the target left its temporary copy beside
+    // it, where no start-up looks (the target may lie in any folder); its
+    // merged report is removed here too, not only at the next start-up.
+    removeLeftoverTemporaryCopies(target);
+    removeLeftoverTemporaryCopies(temp3);
+    // Noted for the start-up while the target's copy may lie beside it.
+    const NotedRewrite noted(prog + kNotedRewritesFile, target);
 
     const QByteArray &sep = unit.separatorBytes();
     const QString kind = kindText(c.kind);
@@ -273,6 +280,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
             out1.appendBytes(detailHeader(c.kind, sep));
         }
         const QString startKey = c.startKey();
+        // The working folder listed once, not a lookup of every spelling per office.
+        const ClientFolderIndex clientFolders(c.workingFolder);
 
         auto problem = [&](const QString &name) {
             out1.appendLine(name + QStringLiteral(" ERROR"));
@@ -287,7 +296,8 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
             }
             const int number = row.number.trimmed().toInt();
             const QString folderName = officeFolderName(row.number);
-            const QString folder = clientFolderPath(c.workingFolder, number);
+            QString folder = clientFolders.folder(number);
+            if (folder.isEmpty()) folder = clientFolderPath(c.workingFolder, number);
             const OfficeFolderListing listing = listOfficeFolder(folder, kind);
             QStringList ani;
             if (!listing.aniName.isEmpty()) ani = readTextLines(withTrailingSlash(folder) + listing.aniName);
@@ -354,16 +364,21 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
                     problem(name());
                 }
             }
-            const QByteArray office = toCp1252(row.number), denomination = toCp1252(row.denomination);
+            // The totals lines are written in place, as the detail lines are.
+            const QByteArray head = officeLineHead(sep, toCp1252(row.number), toCp1252(row.denomination));
+            const qsizetype lineMax = head.size() + totalsLineRest(sep.size(), unit.aniFieldMax());
             const TrafficTotals &t = unit.totals();
             for (int cabin = 1; cabin <= kCabinCount; ++cabin) {
                 const bool show =
                     c.kind == TrafficKind::Trf ? t.cabin[cabin].anyAmount() : t.cabin[cabin].anyCallAmount();
-                if (show)
-                    out2.appendBytes(
-                        cabinLine(c.kind, sep, office, denomination, cabin, unit.aniOf(cabin), t.cabin[cabin]));
+                if (!show) continue;
+                FieldWriter w(out2.lineRoom(lineMax), sep);
+                writeCabinLine(w, c.kind, head, cabin, unit.aniFieldOf(cabin), t.cabin[cabin]);
+                out2.lineDone(w.end());
             }
-            out2.appendBytes(todasLine(c.kind, sep, office, denomination, t.office));
+            FieldWriter w(out2.lineRoom(lineMax), sep);
+            writeTodasLine(w, c.kind, head, t.office);
+            out2.lineDone(w.end());
         }
         if (unit.stopRequested()) result.stopped = true;
         out1.flush();

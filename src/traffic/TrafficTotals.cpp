@@ -1,5 +1,8 @@
 #include "traffic/TrafficTotals.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace yarvo {
 
 bool TotalsBlock::anyAmount() const {
@@ -30,8 +33,8 @@ void TrafficTotals::sumOffice() {
 }
 
 void TrafficTotals::LimpiarOficina() {
-    for (int c = 1; c <= kCabinCount; ++c) cabin[c].clear();
-    office.clear();
+    static_assert(std::is_trivially_copyable_v<TrafficTotals>);
+    std::memset(static_cast<void *>(this), 0, sizeof *this);
 }
 
 }  // namespace yarvo

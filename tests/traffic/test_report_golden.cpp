@@ -231,3 +231,113 @@ TEST(TrafficReportGolden, FieldsWrittenInPlaceMatchTheLineRenderings) {
         }
     }
 }
+
+namespace {
+
+// Compares got with a kept report; a difference is written beside the build for a look with diff.
+void expectGolden(const QByteArray &got, const char *golden) {
+    QFile want(test::sourceDir() + "/tests/traffic/golden/" + golden);
+    ASSERT_TRUE(want.open(QIODevice::ReadOnly)) << qPrintable(want.fileName());
+    if (got == want.readAll()) return;
+    const QString kept = QStringLiteral(YARVO_BINARY_DIR "/") + golden;
+    QFile out(kept);
+    if (out.open(QIODevice::WriteOnly)) out.write(got);
+    ADD_FAILURE() << "report differs from " << qPrintable(want.fileName()) << "; written to " << qPrintable(kept);
+}
+
+// TRB calls whose amounts are held at the 64-bit limits (a whole part and a
+// ten-digit fraction of a damaged file), twice in one cabin and once against
+// each other in another.
+QByteArray trbCallsAtTheLimits() {
+    const qint32 big = std::numeric_limits<qint32>::max(), low = std::numeric_limits<qint32>::min();
+    const struct {
+        quint8 cabin, type;
+        qint32 units, thousandths;
+    } calls[] = {{5, 1, big, big},  {5, 1, big, big},  {5, 2, low, big}, {6, 3, big, big}, {6, 3, low, big},
+                 {7, 10, low, big}, {7, 10, low, big}, {8, 11, 0, -1},   {8, 4, -1, 0}};
+    QByteArray out = encodeTrbHeader(1, 2, 3, 4);
+    for (const auto &k : calls) {
+        TrbCall c;
+        c.ticket = 1;
+        c.cabin = k.cabin;
+        c.callType = k.type;
+        c.year = 3;
+        c.month = 6;
+        c.day = 16;
+        c.hour = 10;
+        c.duration = 65535;
+        c.units = k.units;
+        c.thousandths = k.thousandths;
+        c.dialled = QByteArray::fromHex("1123");
+        out += encodeTrbCall(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+// "Totales" reports through the whole run: the cabin and TODAS lines of
+// offices with and without traffic, negative amounts and, for TRB, totals held
+// at the 64-bit limits.
+TEST(TrafficReportGolden, TotalsReportsKeepTheirBytes) {
+    const GoldenCase cases[] = {
+        {TrafficKind::Trf, "totales-trf.txt", ";", "", true},
+        {TrafficKind::Trf, "totales-trf-prefix.txt", "|~", "1", false},
+        {TrafficKind::Trb, "totales-trb.txt", ";", "", true},
+        {TrafficKind::Trb, "totales-trb-prefix.txt", "", "1", false},
+    };
+    for (const GoldenCase &g : cases) {
+        SCOPED_TRACE(g.golden);
+        test::TempEnv env;
+        writeFolders(env, g.kind);
+        if (g.kind == TrafficKind::Trb) env.writeFile("work/loc04/16062003000000.TRB", trbCallsAtTheLimits());
+        RateFilterLists filter;
+        for (int i = 0; i < kCallTypeCount; ++i)
+            filter[i] = {QString("%1").arg(callTypes()[i].code, 3, 10, QChar('0'))};
+        ReportCriteria c = test::juneReportCriteria(env, g.kind, filter);
+        c.type = ReportType::Totales;
+        c.separator = g.separator;
+        c.phonePrefix = g.prefix;
+        if (!g.allButtons) c.buttons = {true, false, true, true, false, true, false, true, true};
+        c.offices = {{"S", "00003", QString::fromUtf8("Peña del Sur, sucursal número tres")},
+                     {"S", "4", "Centro"},
+                     {"S", "00005", "Sin carpeta"},
+                     {"S", "123456789012", QString(31, 'D')}};
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        const ReportRunResult r = runTrafficReport(c, env.path("out.txt"), env.programFolder(), sheet, unit);
+        ASSERT_FALSE(r.stopped);
+        const QByteArray got = env.readFile("out.txt");
+        EXPECT_EQ(env.readFile("prog/temp3.txt"), got);
+        expectGolden(got, g.golden);
+    }
+}
+
+// Cabin and TODAS lines of totals at the 64-bit limits, with texts longer than
+// their columns and separators of every length, for both kinds.
+TEST(TrafficReportGolden, TotalsLinesKeepTheirBytes) {
+    const qint64 big = std::numeric_limits<qint64>::max(), low = std::numeric_limits<qint64>::min();
+    const qint64 values[] = {0, 1, -1, 99, -100, 123456789, -98765432109, big, low, big - 1, low + 1};
+    QByteArray got;
+    for (const TrafficKind kind : {TrafficKind::Trf, TrafficKind::Trb}) {
+        for (const QByteArray &sep : {QByteArray(";"), QByteArray(), QByteArray("|~|")}) {
+            for (int shift = 0; shift < 11; ++shift) {
+                TotalsBlock t;
+                int n = shift;
+                for (int k = 0; k < kCallTypeCount; ++k) {
+                    t.amount[k] = values[n++ % 11];
+                    t.land[k] = values[n++ % 11];
+                    t.air[k] = values[n++ % 11];
+                    t.seconds[k] = values[n++ % 11];
+                    t.calls[k] = values[n++ % 11];
+                }
+                const QByteArray office = shift % 2 ? "00007" : "12345678901";
+                const QByteArray denomination = shift % 3 ? QByteArray("Centro") : QByteArray(33, '\xF1');
+                const QByteArray ani = shift % 4 ? QByteArray("4441111") : QByteArray(31, 'a');
+                got += cabinLine(kind, sep, office, denomination, 1 + shift * 29 / 10, ani, t) + "\r\n";
+                got += todasLine(kind, sep, office, denomination, t) + "\r\n";
+            }
+        }
+    }
+    expectGolden(got, "totales-lineas.txt");
+}

@@ -6,15 +6,21 @@
 #include <QFile>
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "core/Startup.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "support/EventWait.h"
 #include "support/TestSupport.h"
 #include "traffic/BiffSheetWriter.h"
 #include "traffic/ReportRunKit.h"
+#include "traffic/TrafficFiles.h"
 #include "traffic/TrafficReportJob.h"
 #include "traffic/TrafficReportRun.h"
 #include "traffic/TrbFile.h"
@@ -298,6 +304,104 @@ TEST(TrafficListing, FilterOverlapPrefixAndStop) {
     EXPECT_EQ(unit.totals().cabin[1].amount[0], 0);
 }
 
+// "Totales" without a prefix reads only the bytes it adds up, the date too
+// when the file asks for it: it must take the same calls as the detailed
+// listing, which reads whole records, at the period's edges and for dates
+// whose fields are too large to be a number.
+TEST(TrafficListing, TotalsOnlyListingTakesThePeriodAsTheDetailDoes) {
+    test::TempEnv env;
+    const struct {
+        int year, month, day, hour, minute, second;
+    } dates[] = {{2003, 6, 12, 0, 0, 0},
+                 {2003, 6, 11, 23, 59, 59},
+                 {2003, 6, 30, 23, 59, 59},
+                 {2003, 7, 1, 0, 0, 0},
+                 {2003, 6, 99, 99, 99, 99},
+                 {2003, 6, 20, 99, 0, 0},
+                 {2003, 6, 20, 100, 0, 0},
+                 {2003, 6, 20, 10, 0, 128},
+                 {2003, 6, 20, 10, 228, 0},
+                 {2003, 6, 20, 10, 0, 255},
+                 {2003, 0, 0, 0, 0, 0},
+                 {999, 6, 20, 0, 0, 0},
+                 {1000, 6, 20, 0, 0, 0},
+                 {9999, 6, 20, 0, 0, 0},
+                 {10000, 6, 20, 0, 0, 0},
+                 {2003, 6, 13, 0, 0, 0},
+                 {65535, 255, 255, 255, 255, 255},
+                 {2003, 6, 30, 23, 59, 100},
+                 {2003, 6, 11, 23, 100, 0}};
+    QByteArray file;
+    int cabin = 0;
+    for (const auto &d : dates) {
+        TrfRecord r;
+        r.cabin = quint8(++cabin);
+        r.rateCode = 1;
+        r.year = quint16(d.year);
+        r.month = quint8(d.month), r.day = quint8(d.day), r.hour = quint8(d.hour);
+        r.minute = quint8(d.minute), r.second = quint8(d.second);
+        r.totalUnits = quint16(cabin);
+        r.duration = 7;
+        file += encodeTrfRecord(r);
+    }
+    env.writeFile("15062003000000.TRF", file);
+    const ReportCriteria c = criteria(env, TrafficKind::Trf);
+    TrafficReportUnit totalsOnly(listingFilterOf(c)), detailed(listingFilterOf(c));
+    totalsOnly.beginOffice({});
+    detailed.beginOffice({});
+    totalsOnly.listarTRF(env.path("15062003000000.TRF"), "1", "d", nullptr, {});
+    {
+        ReportTextFile lines(env.path("lines.txt"));
+        detailed.listarTRF(env.path("15062003000000.TRF"), "1", "d", &lines, {});
+    }
+    const TotalsBlock &a = totalsOnly.totals().office, &b = detailed.totals().office;
+    EXPECT_EQ(a.calls, b.calls);
+    EXPECT_EQ(a.amount, b.amount);
+    EXPECT_EQ(a.seconds, b.seconds);
+    for (int k = 1; k <= kCabinCount; ++k)
+        EXPECT_EQ(totalsOnly.totals().cabin[k].calls, detailed.totals().cabin[k].calls) << k;
+    EXPECT_EQ(totalsOnly.officePeriodFlag(), detailed.officePeriodFlag());
+    // The three sound dates inside and at the edges, and some odd ones.
+    EXPECT_GE(b.calls[0], 4);
+    EXPECT_LT(b.calls[0], int(std::size(dates)));
+}
+
+// A TRB call's date bytes are compared packed when each is at most 99, else
+// by the text of the bytes padded to two digits: calls at the period's edges
+// and with a byte of three digits, whose text reads otherwise than its number.
+TEST(TrafficListing, TrbPeriodAtItsEdgesAndForBytesOfThreeDigits) {
+    test::TempEnv env;
+    const struct {
+        int year, month, day, hour, minute, second;
+        bool inside;
+    } dates[] = {
+        {3, 6, 12, 0, 0, 0, true},     {3, 6, 11, 23, 59, 59, false}, {3, 6, 30, 23, 59, 59, true},
+        {3, 7, 1, 0, 0, 0, false},     {3, 6, 20, 10, 0, 0, true},    {3, 6, 30, 23, 59, 100, true},
+        {3, 6, 11, 23, 100, 0, false}, {3, 6, 20, 99, 99, 99, true},  {3, 6, 30, 99, 0, 0, false},
+        {3, 6, 12, 0, 0, 128, true},   {103, 6, 20, 0, 0, 0, false},  {2, 12, 31, 23, 59, 59, false},
+    };
+    QByteArray file = encodeTrbHeader(1, 2, 3, 4);
+    int cabin = 0, inside = 0;
+    for (const auto &d : dates) {
+        TrbCall c;
+        c.cabin = quint8(++cabin);
+        c.callType = 1;
+        c.year = quint8(d.year), c.month = quint8(d.month), c.day = quint8(d.day);
+        c.hour = quint8(d.hour), c.minute = quint8(d.minute), c.second = quint8(d.second);
+        c.units = 1;
+        c.dialled = QByteArray::fromHex("1123");
+        file += encodeTrbCall(c);
+        inside += d.inside;
+    }
+    env.writeFile("15062003000000.TRB", file);
+    TrafficReportUnit unit(listingFilterOf(criteria(env, TrafficKind::Trb)));
+    unit.beginOffice({});
+    unit.listarTRB(env.path("15062003000000.TRB"), "1", "d", nullptr, {});
+    for (int k = 0; k < int(std::size(dates)); ++k)
+        EXPECT_EQ(unit.totals().cabin[k + 1].amountSum() != 0, dates[k].inside) << "call " << k;
+    EXPECT_EQ(unit.totals().office.amountSum(), inside * 1000);
+}
+
 namespace {
 // Two offices of three files each, many calls: a run that can be stopped in
 // its middle. The target holds a report of an earlier run.
@@ -420,4 +524,100 @@ TEST(TrafficReportJob, DeletedInTheMiddleOfARunStopsItAndWaitsForIt) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(finished, 0) << "a deleted job tells nothing";
     EXPECT_EQ(f.env.readFile("informe.TXT"), "el informe anterior\r\n");
+}
+
+// A run killed while it writes the report leaves its temporary copy of the
+// target, as large as the report, beside the target outside the working
+// folder; the next report into that folder removes it, and nothing else:
+// neither files that only look alike nor the copy of a rewrite still running.
+namespace {
+
+// Runs f's report into target in a child process killed while it writes
+// (in the second office, the target's copy half written).
+void killMidReport(JobFixture &f, const QString &target) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int records = 0;
+        ReportHooks hooks;
+        hooks.beforeRecord = [&] {
+            if (++records == 700) ::raise(SIGKILL);
+        };
+        try {
+            TrafficReportUnit unit(listingFilterOf(f.c));
+            runTrafficReport(f.c, target, f.env.programFolder(), f.sheet, unit, hooks);
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+QStringList entriesOf(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+TEST(TrafficReportRun, NextReportRemovesTheCopyAKilledRunLeftBesideTheTarget) {
+    JobFixture f;
+    const QString folder = f.env.path("salida/");
+    QDir().mkpath(folder);
+    const QString target = folder + "informe.TXT";
+    killMidReport(f, target);
+    const auto hidden = entriesOf;
+    const QStringList left = hidden(folder);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(".informe.TXT.") && QFileInfo(folder + left[0]).size() > 0);
+
+    // Look-alikes: another target's copy, names not of the program's form,
+    // a folder, a link, a second name of a file, a file of another user.
+    const QStringList alike = {".otro.TXT.abc.tmp",         ".informe.TXT.ABC.tmp", "informe.TXT.abc.tmp",
+                               ".informe.TXT.abcdefgh.tmp", ".informe.TXT..tmp",    ".informe.TXT.abc.tmp.bak"};
+    for (const QString &name : alike) f.env.writeFile("salida/" + name, "x");
+    QDir().mkpath(folder + ".informe.TXT.dir1.tmp");
+    QFile::link(folder + ".otro.TXT.abc.tmp", folder + ".informe.TXT.ln1.tmp");
+    ASSERT_EQ(::link(QFile::encodeName(folder + "informe.TXT.abc.tmp").constData(),
+                     QFile::encodeName(folder + ".informe.TXT.hl1.tmp").constData()),
+              0);
+    f.env.writeFile("salida/.informe.TXT.uid1.tmp", "x");
+    const bool otherUser = ::chown(QFile::encodeName(folder + ".informe.TXT.uid1.tmp").constData(), 4321, -1) == 0;
+    if (!otherUser) QFile::remove(folder + ".informe.TXT.uid1.tmp");
+    // A rewrite of the same target still under way.
+    AtomicFile running(target);
+    running.write("en curso");
+    const QStringList before = hidden(folder);
+
+    TrafficReportUnit unit(listingFilterOf(f.c));
+    const ReportRunResult r = runTrafficReport(f.c, target, f.env.programFolder(), f.sheet, unit);
+    ASSERT_FALSE(r.stopped);
+    QStringList want = before;
+    want.removeOne(left[0]);
+    want << "informe.TXT";
+    want.sort();
+    EXPECT_EQ(hidden(folder).join(' ').toStdString(), want.join(' ').toStdString());
+    EXPECT_TRUE(QFileInfo::exists(running.temporaryPath()));
+    EXPECT_EQ(f.env.readFile("salida/informe.TXT"), f.env.readFile("prog/temp3.txt"));
+    // Nor is the killed run's merged report left in the program folder.
+    for (const QString &name : hidden(f.env.programFolder())) EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
+    running.abort();
+}
+
+// Killed while it wrote a report outside the program's folders, the run left
+// its target noted: the next start-up removes the copy beside the target.
+TEST(TrafficReportRun, StartUpRemovesTheCopyAKilledRunLeftBesideTheTarget) {
+    JobFixture f;
+    const QString folder = f.env.path("salida/");
+    QDir().mkpath(folder);
+    killMidReport(f, folder + "informe.TXT");
+    ASSERT_EQ(entriesOf(folder).size(), 1);
+    f.env.writeFile("salida/.otro.TXT.abc.tmp", "x");
+    removeLeftoverTemporaryFiles(f.env.workingFolder());
+    EXPECT_EQ(entriesOf(folder), QStringList{".otro.TXT.abc.tmp"});
+    EXPECT_FALSE(QFileInfo::exists(f.env.programFolder() + kNotedRewritesFile));
+    // A run that ends leaves nothing noted.
+    TrafficReportUnit unit(listingFilterOf(f.c));
+    runTrafficReport(f.c, folder + "informe.TXT", f.env.programFolder(), f.sheet, unit);
+    EXPECT_FALSE(QFileInfo::exists(f.env.programFolder() + kNotedRewritesFile));
 }
