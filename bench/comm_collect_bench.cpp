@@ -96,6 +96,16 @@ double statusMegabytes(const QByteArray &field) {
 }
 double peakMegabytes() { return statusMegabytes("VmHWM:"); }
 
+// The write calls this process has made so far, all its threads ("syscw" of
+// /proc/self/io): what the run's own files and its FTP log cost in calls.
+qint64 writeCalls() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 // Starts the largest resident size afresh at the current one, so that a
 // phase's own peak can be read after it (Linux 4.0 and later).
 void resetPeakMemory() {
@@ -164,7 +174,7 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
             .arg(QString::fromLatin1(test::FtpTestServer::kUser), QString::fromLatin1(test::FtpTestServer::kPassword))
             .arg(server.port());
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
-        serverBare, clientBare, listings, tried;
+        serverBare, clientBare, listings, tried, writesOurs, writesBare;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     double runPeak = 0, runGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -181,8 +191,10 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
         const double rssBefore = statusMegabytes("VmRSS:");
         const quint64 listingsBefore = dirindex::listingsRead();
         const quint64 triedBefore = dirindex::spellingsTried();
+        const qint64 writesBefore = writeCalls();
         t.start();
         comm::collectionRun(link, control);
+        writesOurs.push_back(double(writeCalls() - writesBefore) / total);
         listings.push_back(double(dirindex::listingsRead() - listingsBefore));
         tried.push_back(double(dirindex::spellingsTried() - triedBefore) / total);
         runPeak = std::max(runPeak, peakMegabytes());
@@ -206,6 +218,7 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
                                 test::FtpTestServer::kPassword);
             cpu = cpuSeconds(server.processId());
             const double ownBare = cpuSeconds(QCoreApplication::applicationPid());
+            const qint64 bareWritesBefore = writeCalls();
             t.restart();
             raw.cwd(QStringLiteral("/bare"));
             const QStringList names = raw.list(true);
@@ -232,6 +245,7 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
             bare.push_back(double(t.nsecsElapsed()) / 1e9);
             serverBare.push_back(cpuSeconds(server.processId()) - cpu);
             clientBare.push_back(cpuSeconds(QCoreApplication::applicationPid()) - ownBare);
+            writesBare.push_back(double(writeCalls() - bareWritesBefore) / total);
             raw.quit();
         }
 
@@ -264,7 +278,10 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
                 median(serverBare) * 1000 / total, median(clientBare) * 1000 / total);
     std::printf("folder listings read per run: %.0f (median), %.0f in the first; spellings tried per file %.2f\n",
                 median(listings), listings.empty() ? 0.0 : listings.front(), median(tried));
-    std::printf("collectionRun against the same FTP commands alone: %.2fx\n", a / median(bare));
+    std::printf("collectionRun against the same FTP commands alone: %.2fx wall, own CPU %.2fx\n", a / median(bare),
+                median(clientBare) > 0 ? median(clientOurs) / median(clientBare) : 0.0);
+    std::printf("write calls per collected file: collectionRun %.1f, the same FTP commands alone %.1f\n",
+                median(writesOurs), median(writesBare));
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
                 "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
                 a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());
