@@ -397,7 +397,8 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     patient.responseTimeoutMs = 600000;
     ftp2.setOptions(patient);
     // A listing cut at its size bound gives its whole lines (here none of
-    // a traffic file); one that stalls gives nothing.
+    // a traffic file: the run says what to do, no run would ever get past
+    // them); one that stalls gives nothing.
     struct Case {
         const char *bound;
         const char *orders;
@@ -406,7 +407,7 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         const char *said;
         const char *why;
     } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "cortado en 262144 bytes",
-                  "el resto queda en el servidor"},
+                  "suba ListadoMaxBytes en config.ini"},
                  {"time", R"({"slow_list": {"pace": 3600, "seconds": 7200}})", qint64(1) << 40, 300,
                   "interrumpido, no se bajó nada", "sin datos durante más de 0.3 s"}};
     for (const Case &c : cases) {
