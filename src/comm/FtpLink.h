@@ -151,9 +151,11 @@ public:
     private:
         FtpLink &link_;
     };
-    // Writes the gathered lines to FTP.LOG (each write flushed to the file
-    // system, as a line written alone is). False when they could not be
-    // written; they are dropped either way, as a line the log cannot take is.
+    // Hands the gathered lines to the system in one write, flushed as a line
+    // written alone is: they outlive a crash of the program from then on,
+    // and a sync of the file system puts them on disk. False when they could
+    // not be written; they are dropped either way, as a line the log cannot
+    // take is.
     bool flushLog();
     const ConnectionIndicator &indicator() const { return indicator_; }
 
