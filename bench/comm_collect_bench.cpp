@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "FtpBenchTools.h"
@@ -96,6 +97,24 @@ double statusMegabytes(const QByteArray &field) {
 }
 double peakMegabytes() { return statusMegabytes("VmHWM:"); }
 
+// CPU seconds this process has used so far, all its threads, to the
+// nanosecond (/proc gives clock ticks: 10 ms, a tenth of a 100-file run).
+double ownCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The write calls this process has made so far, all its threads ("syscw" of
+// /proc/self/io): what the run's own files and its FTP log cost in calls.
+qint64 writeCalls() {
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    return 0;
+}
+
 // Starts the largest resident size afresh at the current one, so that a
 // phase's own peak can be read after it (Linux 4.0 and later).
 void resetPeakMemory() {
@@ -164,7 +183,7 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
             .arg(QString::fromLatin1(test::FtpTestServer::kUser), QString::fromLatin1(test::FtpTestServer::kPassword))
             .arg(server.port());
     std::vector<double> ours, wget, commandsPerFile, wgetCommandsPerFile, serverOurs, serverWget, clientOurs, bare,
-        serverBare, clientBare, listings, tried;
+        serverBare, clientBare, listings, tried, writesOurs, writesBare;
     int stored = 0, leftOnServer = 0, wgetFiles = 0;
     double runPeak = 0, runGrowth = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -176,18 +195,20 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
         const qint64 before = lineCount(commandLog);
         QElapsedTimer t;
         double cpu = cpuSeconds(server.processId());
-        const double own = cpuSeconds(QCoreApplication::applicationPid());
+        const double own = ownCpuSeconds();
         resetPeakMemory();
         const double rssBefore = statusMegabytes("VmRSS:");
         const quint64 listingsBefore = dirindex::listingsRead();
         const quint64 triedBefore = dirindex::spellingsTried();
+        const qint64 writesBefore = writeCalls();
         t.start();
         comm::collectionRun(link, control);
+        writesOurs.push_back(double(writeCalls() - writesBefore) / total);
         listings.push_back(double(dirindex::listingsRead() - listingsBefore));
         tried.push_back(double(dirindex::spellingsTried() - triedBefore) / total);
         runPeak = std::max(runPeak, peakMegabytes());
         runGrowth = std::max(runGrowth, peakMegabytes() - rssBefore);
-        clientOurs.push_back(cpuSeconds(QCoreApplication::applicationPid()) - own);
+        clientOurs.push_back(ownCpuSeconds() - own);
         ours.push_back(double(t.nsecsElapsed()) / 1e9);
         serverOurs.push_back(cpuSeconds(server.processId()) - cpu);
         commandsPerFile.push_back(double(lineCount(commandLog) - before) / total);
@@ -205,7 +226,8 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
             raw.connectAndLogin(QStringLiteral("127.0.0.1"), server.port(), test::FtpTestServer::kUser,
                                 test::FtpTestServer::kPassword);
             cpu = cpuSeconds(server.processId());
-            const double ownBare = cpuSeconds(QCoreApplication::applicationPid());
+            const double ownBare = ownCpuSeconds();
+            const qint64 bareWritesBefore = writeCalls();
             t.restart();
             raw.cwd(QStringLiteral("/bare"));
             const QStringList names = raw.list(true);
@@ -231,7 +253,8 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
             raw.deleteNames(taken);
             bare.push_back(double(t.nsecsElapsed()) / 1e9);
             serverBare.push_back(cpuSeconds(server.processId()) - cpu);
-            clientBare.push_back(cpuSeconds(QCoreApplication::applicationPid()) - ownBare);
+            clientBare.push_back(ownCpuSeconds() - ownBare);
+            writesBare.push_back(double(writeCalls() - bareWritesBefore) / total);
             raw.quit();
         }
 
@@ -264,7 +287,21 @@ Figures benchCollection(int offices, int files, int rounds, int history) {
                 median(serverBare) * 1000 / total, median(clientBare) * 1000 / total);
     std::printf("folder listings read per run: %.0f (median), %.0f in the first; spellings tried per file %.2f\n",
                 median(listings), listings.empty() ? 0.0 : listings.front(), median(tried));
-    std::printf("collectionRun against the same FTP commands alone: %.2fx\n", a / median(bare));
+    // On a machine shared with other work a round's CPU figures swing by a
+    // fifth: the two phases of one round, run seconds apart, share its
+    // conditions, so their ratio is taken round by round as well.
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < clientOurs.size() && i < clientBare.size(); ++i)
+        if (clientBare[i] > 0) cpuRatios.push_back(clientOurs[i] / clientBare[i]);
+    std::printf("collectionRun against the same FTP commands alone: %.2fx wall, own CPU %.2fx (medians), %.2fx (median "
+                "of each round's ratio), %.2fx (least of each)\n",
+                a / median(bare), median(clientBare) > 0 ? median(clientOurs) / median(clientBare) : 0.0,
+                median(cpuRatios),
+                clientBare.empty() ? 0.0
+                                   : *std::min_element(clientOurs.begin(), clientOurs.end()) /
+                                         *std::min_element(clientBare.begin(), clientBare.end()));
+    std::printf("write calls per collected file: collectionRun %.1f, the same FTP commands alone %.1f\n",
+                median(writesOurs), median(writesBare));
     std::printf("ratio %.2f; last round: %d stored, %d left on the server; wget stored %d; peak memory %.1f MB "
                 "during the collection runs (%.1f MB above the size at their start), %.1f MB over the whole bench\n",
                 a / b, stored, leftOnServer, wgetFiles, runPeak, runGrowth, peakMegabytes());

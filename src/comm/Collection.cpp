@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "clients/ClientFolders.h"
@@ -98,19 +101,24 @@ void noteQuietly(FtpLink &link, const QString &line) {
     }
 }
 
+// Why the traffic of an office stays on the server run after run, until the
+// operator acts: said once a run, one line for each reason.
+enum class Stays { NoClient, NotFtp, DamagedRecord, NoPackage, UnreadablePackage, Count };
+
 // The package of one office, fetched with IdFTP1 into memory: its
 // "Telyarvo.tcp" ends in *settings. The connection stays up for the next
 // office of the run. Returns false when the office's files must stay on the
-// server.
+// server; *stays then says why when the next runs will find the same.
 bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal, FtpMinimumRate minRate,
-                              QByteArray *settings, bool *extracted) {
+                              QByteArray *settings, bool *extracted, std::optional<Stays> *stays) {
     *extracted = false;
     FtpClient &c = link.ftp1();
     QByteArray package;
+    FetchOutcome outcome = FetchOutcome::Missing;
     try {
         if (!c.isConnected()) throw FtpError(QStringLiteral("Sin conexión FTP"));
-        fetchClientPackageBytes(link, serverBaseName(office), temporal + QStringLiteral("Tarifas.zip"),
-                                serverBaseName(office), &package, minRate);
+        outcome = fetchClientPackageBytes(link, serverBaseName(office), temporal + QStringLiteral("Tarifas.zip"),
+                                          serverBaseName(office), &package, minRate);
     } catch (const std::exception &e) {
         // A download refused, cut by its bounds or by a dropped connection:
         // the operator learns why the office's traffic waits.
@@ -125,6 +133,7 @@ bool fetchSettingsFromPackage(FtpLink &link, int office, const QString &temporal
                                           QStringLiteral("Telyarvo.tcp"));
     } catch (const std::exception &) {
         // A missing, empty or unreadable package: the office is skipped.
+        *stays = outcome == FetchOutcome::Fetched ? Stays::UnreadablePackage : Stays::NoPackage;
         return false;
     }
     *extracted = true;
@@ -183,15 +192,93 @@ bool isShortTrfName(const QString &name) {
 QString shortTrfNamesLine(int count, const QString &example) {
     if (count == 1)
         return QStringLiteral("Queda en el servidor 1 archivo .TRF de 20 caracteres (") + example +
-               QStringLiteral("): guardado con un nombre de 16 caracteres, ningún reporte lo leería");
+               QStringLiteral("): no se toma porque en la carpeta del cliente su nombre tendría 16 caracteres y "
+                              "los reportes solo leen los de 18");
     return QStringLiteral("Quedan en el servidor %1 archivos .TRF de 20 caracteres (por ejemplo ").arg(count) +
-           example + QStringLiteral("): guardados con un nombre de 16 caracteres, ningún reporte los leería");
+           example +
+           QStringLiteral("): no se toman porque en la carpeta del cliente sus nombres tendrían 16 caracteres y "
+                          "los reportes solo leen los de 18");
+}
+
+// "0003", "0003 y 0012", "0001, 0002, ... 0010 y 5 más": offices in order,
+// at most ten named.
+QString officeList(const QList<int> &offices) {
+    constexpr qsizetype kNamed = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < offices.size() && i < kNamed; ++i) names << serverBaseName(offices[i]);
+    if (offices.size() > kNamed)
+        return names.join(QStringLiteral(", ")) + QStringLiteral(" y %1 más").arg(offices.size() - kNamed);
+    if (names.size() == 1) return names.first();
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ") + names.last();
+}
+
+// One line for the offices whose traffic stays for one reason, as a failed
+// package fetch says it for its office.
+QString staysLine(Stays why, const QList<int> &offices) {
+    const bool one = offices.size() == 1;
+    const QString nnnn = serverBaseName(offices.first());
+    QString reason;
+    switch (why) {
+    case Stays::NoClient:
+        reason = one ? QStringLiteral("no tiene carpeta de cliente (con DATO.TCP) en esta central")
+                     : QStringLiteral("no tienen carpeta de cliente (con DATO.TCP) en esta central");
+        break;
+    case Stays::NotFtp:
+        reason = one ? QStringLiteral("su cliente no tiene conexión FTP")
+                     : QStringLiteral("sus clientes no tienen conexión FTP");
+        break;
+    case Stays::DamagedRecord:
+        reason = one ? QStringLiteral("el DATO.TCP de su carpeta de cliente no se puede leer")
+                     : QStringLiteral("el DATO.TCP de sus carpetas de cliente no se puede leer");
+        break;
+    case Stays::NoPackage:
+        reason = one ? QStringLiteral("su paquete ") + nnnn +
+                           QStringLiteral("Tarifas.zip no está en el servidor o está vacío (cliente sin publicar); "
+                                          "se recoge cuando se publique el cliente")
+                     : QStringLiteral("los paquetes Tarifas.zip de sus clientes no están en el servidor o están vacíos "
+                                      "(clientes sin publicar); se recoge cuando se publiquen los clientes");
+        break;
+    case Stays::UnreadablePackage:
+        reason =
+            one ? QStringLiteral("su paquete ") + nnnn +
+                      QStringLiteral("Tarifas.zip no se puede leer o no trae Telyarvo.tcp")
+                : QStringLiteral("los paquetes Tarifas.zip de sus clientes no se pueden leer o no traen Telyarvo.tcp");
+        break;
+    case Stays::Count: break;
+    }
+    return (one ? QStringLiteral("Oficina ") + nnnn + QStringLiteral(" omitida")
+                : QStringLiteral("Oficinas ") + officeList(offices) + QStringLiteral(" omitidas")) +
+           QStringLiteral(", su tráfico queda en el servidor: ") + reason;
+}
+
+// The line of a listing cut at ListadoMaxBytes, once the run knows whether it
+// took anything of its whole lines. A run that took nothing leaves the same
+// files first in the next listing: nothing past them is ever seen until the
+// bound is raised, and the line says so.
+QString cutListingLine(const QString &shown, qint64 maxBytes, qsizetype lines, int kept,
+                       const QList<int> &leftOffices) {
+    const QString head = QStringLiteral("Listado de ") + shown +
+                         QStringLiteral(" cortado en %1 bytes (ListadoMaxBytes en config.ini): ").arg(maxBytes);
+    if (kept > 0)
+        return head + QStringLiteral("se toman sus %1 líneas completas, el resto queda en el servidor para la "
+                                     "próxima comprobación")
+                          .arg(lines);
+    QString line = head + QStringLiteral("no se tomó ningún archivo de sus %1 líneas completas y el resto del "
+                                         "listado no se verá mientras esos archivos sigan en el servidor; suba "
+                                         "ListadoMaxBytes en config.ini")
+                              .arg(lines);
+    if (leftOffices.size() == 1)
+        line += QStringLiteral("; quedan en el servidor los archivos de la oficina ") + officeList(leftOffices);
+    else if (!leftOffices.isEmpty())
+        line += QStringLiteral("; quedan en el servidor los archivos de las oficinas ") + officeList(leftOffices);
+    return line;
 }
 
 struct Listing {
     QStringList lines;
-    QString stopped;  // why a listing was cut off; nothing is taken then
-    QString cut;      // a listing cut at its size bound: its whole lines are taken
+    QString stopped;   // why a listing was cut off; nothing is taken then
+    bool cut = false;  // cut at its size bound: the files of its whole lines are taken
+    QString shown;     // the folder as the memo names it
 };
 
 FtpMinimumRate minimumRate(const CollectionLimits &limits) { return {limits.minBytesPerSecond, limits.minRateSeconds}; }
@@ -218,12 +305,8 @@ Listing listTrafficFolder(FtpLink &link, const CollectionLimits &limits) {
         // A folder too large for one listing (a backlog after a long outage)
         // is taken a piece each run: nothing is deleted that was not taken
         // whole, and the files taken leave room for the rest next time.
-        if (cut)
-            result.cut = QStringLiteral("Listado de ") + shown +
-                         QStringLiteral(" cortado en %1 bytes (ListadoMaxBytes en config.ini): se toman sus %2 "
-                                        "líneas completas, el resto queda en el servidor para la próxima comprobación")
-                             .arg(limits.listingMaxBytes)
-                             .arg(result.lines.size());
+        result.cut = cut;
+        result.shown = shown;
     } catch (const FtpError &e) {
         // Only our own bound drops the connection; a refused LIST is a plain
         // empty listing.
@@ -256,6 +339,9 @@ struct Taken {
 void deleteTaken(FtpLink &link, QList<Taken> &taken) {
     if (taken.isEmpty()) return;
     QList<Taken> batch = std::exchange(taken, {});
+    // The log's lines of these downloads are written before the file system
+    // is flushed: no server copy goes while its lines are only in memory.
+    link.flushLog();
     // Not known to be on disk: the server copies stay for the next run.
     if (!syncFileSystemOf(link.workingFolder())) return;
     FtpClient &c = link.ftp2();
@@ -298,7 +384,9 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
             if (!same.isEmpty() && c.isConnected()) {
                 names.clear();
                 for (const Taken &t : same) names << t.name;
+                link.flushLog();
                 codes = c.deleteNames(names);
+                link.flushLog();
             }
         } catch (const std::exception &) {
             return;
@@ -316,6 +404,7 @@ void deleteTaken(FtpLink &link, QList<Taken> &taken) {
 struct Taking {
     QList<Taken> toDelete;
     TrafficStore store;
+    int kept = 0;  // files of this run in place in their client folders
 };
 
 // Files up to this size are downloaded into memory and written by the
@@ -332,6 +421,7 @@ void reportStored(FtpLink &link, Taking &taking, bool wait) {
             continue;
         }
         link.memo(QStringLiteral("download ") + s.name);
+        ++taking.kept;
         taking.toDelete << Taken{s.name, s.size};
         if (taking.toDelete.size() >= kDeleteBatch) deleteTaken(link, taking.toDelete);
     }
@@ -414,6 +504,7 @@ void takeTrafficFile(FtpLink &link, const QString &name, const QString &folder, 
         return;
     }
     link.memo(QStringLiteral("download ") + name);
+    ++taking.kept;
     taking.toDelete << Taken{name, stored};
     if (taking.toDelete.size() >= kDeleteBatch) deleteTaken(link, taking.toDelete);
     return;
@@ -464,6 +555,9 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
     // connected, and ConnectFtp would then leave the collection client down:
     // no run would list anything while that client stays marked.
     if (link.ftp1().isConnected()) quitQuietly(link.ftp1());
+    // FTP.LOG a batch at a time, a dozen lines per file taken; deleteTaken
+    // writes the batch before any DELE.
+    FtpLink::LogBatch logBatch(link);
     link.ConnectFtp(kModeListarBajar);
 
     RunOptions opts;
@@ -478,7 +572,6 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         link.note(listing.stopped);
         return true;
     }
-    if (!listing.cut.isEmpty()) link.note(listing.cut);
 
     // What each office gave in this run: its package is fetched once, for
     // its first file, and only when it has a file to take.
@@ -489,6 +582,10 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
         int count = 0;
         QString example;
     } shortTrf;
+    // Offices whose traffic stays: by the reason that holds it there for
+    // good, and all of them (for a cut listing).
+    QList<int> stays[int(Stays::Count)];
+    std::set<int> leftOffices;
 
     const QString working = link.workingFolder();
     const QString temporal = withTrailingSlash(resolveNoCase(working, QStringLiteral("Temporal")));
@@ -508,20 +605,30 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
             return false;
         }
         // The client in edit owns its folder: its files wait for the next run.
-        if (control.officeInEdit && control.officeInEdit() == office) continue;
+        if (control.officeInEdit && control.officeInEdit() == office) {
+            leftOffices.insert(office);
+            continue;
+        }
 
         const QString folder = clientFolderPath(working, office);
         const auto known = offices.constFind(office);
         if (known == offices.cend()) {
             bool eligible = false;
+            Stays why = Stays::NoClient;
             try {
-                eligible = clientRecordExists(folder) && readClientRecord(folder).TableCode >= 4;
+                if (clientRecordExists(folder)) {
+                    why = Stays::NotFtp;
+                    eligible = readClientRecord(folder).TableCode >= 4;
+                }
             } catch (const YarvoError &) {
                 // A damaged record: its traffic waits on the server.
+                why = Stays::DamagedRecord;
                 eligible = false;
             }
             if (!eligible) {
                 offices.insert(office, Office::Skipped);
+                stays[int(why)] << office;
+                leftOffices.insert(office);
                 continue;
             }
             try {
@@ -529,8 +636,12 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                 bool extracted = false;
                 QByteArray settings;
                 if (!link.noConnection()) {
-                    if (!fetchSettingsFromPackage(link, office, temporal, minimumRate(limits), &settings, &extracted)) {
+                    std::optional<Stays> packageStays;
+                    if (!fetchSettingsFromPackage(link, office, temporal, minimumRate(limits), &settings, &extracted,
+                                                  &packageStays)) {
                         offices.insert(office, Office::Skipped);
+                        if (packageStays) stays[int(*packageStays)] << office;
+                        leftOffices.insert(office);
                         continue;
                     }
                 }
@@ -544,6 +655,7 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
                                       QStringLiteral(" omitida, su tráfico queda en el servidor: ") +
                                       QString::fromUtf8(e.what()));
                 offices.insert(office, Office::Skipped);
+                leftOffices.insert(office);
                 continue;
             }
             offices.insert(office, Office::Ready);
@@ -578,7 +690,17 @@ bool collectTraffic(FtpLink &link, const CollectionControl &control, const Colle
 
     reportStored(link, taking, true);
     deleteTaken(link, taking.toDelete);
+    // What stays on the server for good is said in every run, once.
+    for (int why = 0; why < int(Stays::Count); ++why) {
+        QList<int> &named = stays[why];
+        if (named.isEmpty()) continue;
+        std::sort(named.begin(), named.end());
+        noteQuietly(link, staysLine(Stays(why), named));
+    }
     if (shortTrf.count > 0) noteQuietly(link, shortTrfNamesLine(shortTrf.count, shortTrf.example));
+    if (listing.cut)
+        noteQuietly(link, cutListingLine(listing.shown, limits.listingMaxBytes, listing.lines.size(), taking.kept,
+                                         QList<int>(leftOffices.begin(), leftOffices.end())));
     quitQuietly(link.ftp1());
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <ctime>
+#include <utility>
 
 #include "comm/DialUpStep.h"
 #include "core/DialSettings.h"
@@ -17,7 +18,9 @@ namespace yarvo::comm {
 
 namespace {
 bool g_transferStarted[2] = {false, false};
-}
+// The most a log batch gathers before it is written.
+constexpr qsizetype kLogBatchBytes = 64 * 1024;
+}  // namespace
 
 bool transferStarted(int client) { return g_transferStarted[client == 0 ? 0 : 1]; }
 void setTransferStarted(int client) { g_transferStarted[client == 0 ? 0 : 1] = true; }
@@ -33,6 +36,7 @@ FtpLink::FtpLink(FtpClient &ftp1, FtpClient &ftp2, FtpHooks hooks)
 }
 
 FtpLink::~FtpLink() {
+    flushLog();
     ftp1_.events() = FtpEvents{};
     ftp2_.events() = FtpEvents{};
 }
@@ -74,6 +78,8 @@ void FtpLink::onConnected() {
     auto f = std::make_unique<QFile>(path);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
         throw FileError(QStringLiteral("No se puede abrir el archivo \"%1\". %2").arg(path, f->errorString()));
+    // Lines gathered for the file open so far go there first.
+    flushLog();
     logFile_ = std::move(f);
     logPath_ = path;
     logOn_ = true;
@@ -82,8 +88,16 @@ void FtpLink::onConnected() {
 void FtpLink::onDisconnected() {
     if (ftp1_.isConnected() || ftp2_.isConnected()) return;
     setIndicator(false);
+    flushLog();
     logOn_ = false;
     logFile_.reset();
+}
+
+bool FtpLink::flushLog() {
+    if (pendingLog_.isEmpty()) return true;
+    const QByteArray lines = std::exchange(pendingLog_, {});
+    if (!logFile_) return false;
+    return logFile_->write(lines) == lines.size() && logFile_->flush();
 }
 
 void FtpLink::onProtocolLine(const QString &event) {
@@ -112,7 +126,13 @@ void FtpLink::onProtocolLine(const QString &event) {
         text.replace(QLatin1Char('\n'), QLatin1String("<EOL>"));
     }
     const QString line = stamp + QStringLiteral(": ") + text;
-    if (logFile_) {
+    if (logFile_ && logBatches_ > 0) {
+        // A collection writes a dozen lines per file: one write() per batch.
+        pendingLog_ += toCp1252(line);
+        pendingLog_ += "\r\n";
+        if (pendingLog_.size() >= kLogBatchBytes) flushLog();
+    } else if (logFile_) {
+        flushLog();
         logFile_->write(toCp1252(line) + "\r\n");
         logFile_->flush();
     } else {

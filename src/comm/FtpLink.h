@@ -133,6 +133,30 @@ public:
     bool publishing = false;
 
     bool protocolLogOn() const { return logOn_; }
+
+    // While a batch is open, the protocol log's lines gather in memory and
+    // reach FTP.LOG a batch at a time: at flushLog(), when enough has
+    // gathered, when the connections close and when the batch ends. Work
+    // that deletes on the server calls flushLog() first, so no server file is
+    // gone while the lines of its download are still only in memory.
+    class LogBatch {
+    public:
+        explicit LogBatch(FtpLink &link) : link_(link) { ++link_.logBatches_; }
+        ~LogBatch() {
+            if (--link_.logBatches_ == 0) link_.flushLog();
+        }
+        LogBatch(const LogBatch &) = delete;
+        LogBatch &operator=(const LogBatch &) = delete;
+
+    private:
+        FtpLink &link_;
+    };
+    // Hands the gathered lines to the system in one write, flushed as a line
+    // written alone is: they outlive a crash of the program from then on,
+    // and a sync of the file system puts them on disk. False when they could
+    // not be written; they are dropped either way, as a line the log cannot
+    // take is.
+    bool flushLog();
     const ConnectionIndicator &indicator() const { return indicator_; }
 
 private:
@@ -153,6 +177,8 @@ private:
     bool logOn_ = false;
     QString logPath_;
     std::unique_ptr<QFile> logFile_;  // FTP.LOG, held open while the log is on
+    int logBatches_ = 0;              // LogBatch scopes open
+    QByteArray pendingLog_;           // lines of the open batch not yet written
     // The protocol log's time text, made once per second of the clock.
     qint64 stampSecond_ = -1;
     QString stampText_;

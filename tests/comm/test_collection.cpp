@@ -398,7 +398,8 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
     patient.responseTimeoutMs = 600000;
     ftp2.setOptions(patient);
     // A listing cut at its size bound gives its whole lines (here none of
-    // a traffic file); one that stalls gives nothing.
+    // a traffic file: the run says what to do, no run would ever get past
+    // them); one that stalls gives nothing.
     struct Case {
         const char *bound;
         const char *orders;
@@ -407,7 +408,7 @@ TEST_F(OddServerCollectionTest, ListingThatNeverEndsEndsTheRunWithoutDeleting) {
         const char *said;
         const char *why;
     } cases[] = {{"size", R"({"endless_list": true})", 256 * 1024, 600000, "cortado en 262144 bytes",
-                  "el resto queda en el servidor"},
+                  "suba ListadoMaxBytes en config.ini"},
                  {"time", R"({"slow_list": {"pace": 3600, "seconds": 7200}})", qint64(1) << 40, 300,
                   "interrumpido, no se bajó nada", "sin datos durante más de 0.3 s"}};
     for (const Case &c : cases) {
@@ -688,9 +689,14 @@ TEST_F(CollectionTest, ARunKilledAtAnyPointLosesNoFile) {
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
+        // FTP.LOG is written a batch at a time, and each batch before the
+        // DELEs that follow it: a file gone from the server has its download
+        // in the log.
+        const QString log = fromCp1252(readWork("FTP.LOG"));
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             if (!server.exists(trfPath(it.key()))) {
                 EXPECT_EQ(readWork("LOC12/" + it.key().mid(4)), it.value()) << it.key().toStdString();
+                EXPECT_TRUE(log.contains(": Sent: RETR " + it.key() + "\r\n")) << it.key().toStdString();
             }
         }
     }
@@ -731,8 +737,10 @@ TEST_F(OddServerCollectionTest, ItsOwnLinesInTheMemoAndFtpLogAreSpanish) {
 
     const QStringList log = ftpLog().split("\r\n");
     const QString whole[] = {
-        "Listado de oficinas\\trf cortado en 262144 bytes (ListadoMaxBytes en config.ini): se toman sus 4854 líneas "
-        "completas, el resto queda en el servidor para la próxima comprobación",
+        // Lines that name no traffic file: no run would ever see past them.
+        "Listado de oficinas\\trf cortado en 262144 bytes (ListadoMaxBytes en config.ini): no se tomó ningún archivo "
+        "de sus 4854 líneas completas y el resto del listado no se verá mientras esos archivos sigan en el servidor; "
+        "suba ListadoMaxBytes en config.ini",
         "Descarga de " + lying + " incompleta, queda en el servidor: tamaño 50, 9 bytes recibidos",
         "Descarga de " + endless + " fallida, queda en el servidor: Transferencia detenida: más de 65545 bytes.",
         "Borrado de " + growing +
@@ -759,7 +767,8 @@ TEST_F(OddServerCollectionTest, WhatEveryRunLeavesOnTheServerIsSaidOnceARun) {
     server.write(trfPath(first), "short name");
     server.write(trfPath(second), "short name");
     const QString both = "Quedan en el servidor 2 archivos .TRF de 20 caracteres (por ejemplo " + first +
-                         "): guardados con un nombre de 16 caracteres, ningún reporte los leería";
+                         "): no se toman porque en la carpeta del cliente sus nombres tendrían 16 caracteres y los "
+                         "reportes solo leen los de 18";
     for (int run = 0; run < 2; ++run) {
         memo.clear();
         ASSERT_TRUE(collectionRun(*link, control));
@@ -772,7 +781,8 @@ TEST_F(OddServerCollectionTest, WhatEveryRunLeavesOnTheServerIsSaidOnceARun) {
     memo.clear();
     ASSERT_TRUE(collectionRun(*link, control));
     EXPECT_EQ(memo.count("Queda en el servidor 1 archivo .TRF de 20 caracteres (" + first +
-                         "): guardado con un nombre de 16 caracteres, ningún reporte lo leería"),
+                         "): no se toma porque en la carpeta del cliente su nombre tendría 16 caracteres y los "
+                         "reportes solo leen los de 18"),
               1)
         << memo.join('\n').toStdString();
     trf = false;  // "*.TRF" not ticked: nothing of them is said

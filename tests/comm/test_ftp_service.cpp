@@ -34,8 +34,17 @@ protected:
         h.account = [this] { return account; };
         h.noConnection = [] { return false; };
         h.dialUp = [] { return true; };
-        QObject::connect(service.get(), &FtpService::memoLine, [this](const QString &l) { memoLines << l; });
-        QObject::connect(service.get(), &FtpService::message, [this](const QString &m) { boxes << m; });
+        // The service emits from its own thread as well as from this one: the
+        // lines are gathered here, queued through an object of this thread, as
+        // a window receives them. Each arrives on this thread.
+        QObject::connect(service.get(), &FtpService::memoLine, service.get(), [this](const QString &l) {
+            EXPECT_EQ(QThread::currentThread(), testThread) << l.toStdString();
+            memoLines << l;
+        });
+        QObject::connect(service.get(), &FtpService::message, service.get(), [this](const QString &m) {
+            EXPECT_EQ(QThread::currentThread(), testThread) << m.toStdString();
+            boxes << m;
+        });
     }
     void TearDown() override {
         service.reset();
@@ -75,6 +84,7 @@ protected:
     qint64 serverSize(const QString &relative) { return QFileInfo(server.path(relative)).size(); }
 
     std::unique_ptr<FtpService> service;
+    QThread *const testThread = QThread::currentThread();
     QStringList memoLines, boxes;
 };
 
@@ -274,8 +284,8 @@ TEST_F(FtpServiceTest, TimerWorkNeverWaitsOnABox) {
         memoLines.clear();
         boxes.clear();
         bool failedSignal = false;
-        auto connection =
-            QObject::connect(service.get(), &FtpService::failed, [&](std::exception_ptr) { failedSignal = true; });
+        auto connection = QObject::connect(service.get(), &FtpService::failed, service.get(),
+                                           [&](std::exception_ptr) { failedSignal = true; });
         FtpRequest r;
         r.kind = FtpWork::Collection;
         r.operatorStarted = byHand;
