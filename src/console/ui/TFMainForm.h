@@ -2,9 +2,11 @@
 // The main window's controls, private to the TFMain*.cpp files. Each
 // control's objectName is the name the program's design gives it (tests find
 // controls by it); the member names say what each control is.
+#include "console/ConsoleRules.h"
 #include "console/ui/TFMain.h"
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -73,6 +75,16 @@ struct TFMain::Form {
     QGroupBox *contactsGroup = nullptr, *commentsGroup = nullptr;
     QTableWidget *contacts = nullptr;    // "GTelefonos"
     QPlainTextEdit *comments = nullptr;  // "MComentarios"
+    // The record's contacts and comment as shown, beside the texts they came
+    // from: a "Grabar" that left them as shown writes back the texts as read
+    // (the grid and the memo cannot show every stored form: an empty
+    // contacts text, a lone CR, a no-break space).
+    struct Shown {
+        QString stored;
+        yarvo::ContactRows rows;
+        QString memo;
+    };
+    std::optional<Shown> contactsShown, commentShown;
 
     // The record panel ("Panel4").
     QWidget *recordPanel = nullptr;

@@ -196,7 +196,8 @@ ClientRecord TFMain::recordFromGeneralPage() const {
         const QTableWidgetItem *phone = ui_->contacts->item(i, 1);
         rows[i] = {name ? name->text() : QString(), phone ? phone->text() : QString()};
     }
-    r.Contacts = formatContacts(rows);
+    r.Contacts =
+        ui_->contactsShown && ui_->contactsShown->rows == rows ? ui_->contactsShown->stored : formatContacts(rows);
     r.Fax = ui_->fax->text();
     r.Email = ui_->email->text();
     r.Address1 = ui_->mainAddress.street->text();
@@ -207,7 +208,9 @@ ClientRecord TFMain::recordFromGeneralPage() const {
     r.Locality2 = ui_->otherAddress.locality->text();
     r.Jurisdiction2 = ui_->otherAddress.jurisdiction->text();
     r.Postcode2 = ui_->otherAddress.postcode->text();
-    r.Comment = commentFromMemo(ui_->comments->toPlainText());
+    const QString memo = ui_->comments->toPlainText();
+    r.Comment =
+        ui_->commentShown && ui_->commentShown->memo == memo ? ui_->commentShown->stored : commentFromMemo(memo);
     r.Modified = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     r.User = windowTitle().left(20);
     // No selection keeps the kind the record held.

@@ -107,6 +107,8 @@ void TFMain::Limpiar() {
     ui_->comments->clear();
     for (int r = 0; r < kContactRows; ++r)
         for (int c = 0; c < 2; ++c) setCell(ui_->contacts, r, c, QString());
+    ui_->contactsShown.reset();
+    ui_->commentShown.reset();
 }
 
 void TFMain::mostrar() {
@@ -152,11 +154,13 @@ void TFMain::mostrar() {
     }
     ui_->comments->clear();
     ui_->comments->setPlainText(memoFromComment(rec.Comment));
+    ui_->commentShown = Form::Shown{rec.Comment, {}, ui_->comments->toPlainText()};
     const ContactRows rows = contactRowsForGrid(rec.Contacts);
     for (int r = 0; r < kContactRows; ++r) {
         setCell(ui_->contacts, r, 0, rows[r].first);
         setCell(ui_->contacts, r, 1, rows[r].second);
     }
+    ui_->contactsShown = Form::Shown{rec.Contacts, rows, {}};
     // Without an office there is nothing for the other pages to load.
     if (rec.Office.isEmpty()) return;
     showClientPages();

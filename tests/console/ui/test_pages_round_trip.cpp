@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -357,4 +358,42 @@ TEST(PagesRoundTrip, GeneralPageSavedUntouchedKeepsTheRecord) {
     postcode1->setFocus();
     QTest::keyClicks(postcode1, QString(25, '5'));
     EXPECT_EQ(postcode1->text(), QString(20, '5'));
+}
+
+// Stored contacts and comments that the grid and the memo cannot show as
+// they are (an empty contacts text, a lone CR or LF, a no-break space, no
+// final CR LF) come back as read from a "Grabar" that left them as shown;
+// a comment the operator changed is saved in the memo's form.
+TEST(PagesRoundTrip, GeneralPageKeepsContactsAndCommentsItCannotShowAsStored) {
+    const struct {
+        const char *contacts;
+        QString comment;
+    } cases[] = {
+        {"", QStringLiteral("una linea\r\n")},
+        {"Ana=1*", QStringLiteral("primera\rsegunda\r\n")},
+        {"=*=*=*=*", QStringLiteral("primera\nsegunda")},
+        {"Ana=1*Luis=2*", QStringLiteral("con\u00A0espacio duro\r\n")},
+    };
+    for (const auto &k : cases) {
+        RoundTrip c;
+        c.writeRecord(7, "0", 6);
+        c.env.writeFile("work/TABLAS/ACR/LOCAL.TBL", "t");
+        ClientRecord r = readClientRecord(c.work("LOC07"));
+        r.Contacts = QString::fromLatin1(k.contacts);
+        r.Comment = k.comment;
+        c.writeClient(r, 7);
+        const QByteArray before = c.files(7).record;
+        TFMain *m = c.openWindow();
+        c.editAndSave(m, "TabSheet1");
+        EXPECT_EQ(difference(withoutRecordStamp(c.files(7).record), withoutRecordStamp(before)), "")
+            << k.contacts << " / " << k.comment.toStdString();
+
+        QApplication::setActiveWindow(m);
+        click(control<QPushButton>(m, "BEditar"));
+        QPlainTextEdit *memo = control<QPlainTextEdit>(m, "MComentarios");
+        memo->setPlainText(memo->toPlainText() + "\notra");
+        click(control<QPushButton>(m, "BNuevo"));
+        ASSERT_TRUE(c.errors.isEmpty()) << c.errors.join('\n').toStdString();
+        EXPECT_EQ(readClientRecord(c.work("LOC07")).Comment, commentFromMemo(memo->toPlainText()));
+    }
 }
