@@ -22,6 +22,10 @@ public:
     // The main window whose settings page is replicated: disabled while the
     // window shows (TFMain::setReplicationWindow sets it).
     void setMainWindow(TFMain *main);
+    // A change of user is under way: a run that its stop ends goes on with
+    // the clients it had not reached, and tells its result to the main
+    // window of the new user.
+    void continueAfterChangeOfUser();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -39,6 +43,15 @@ private:
     void SpeedButton3Click();  // the run
 
     static yarvo::ReplicationHooks ftpHooks(yarvo::comm::FtpLink &link, QPointer<TFReplicar> self);
+    // One run: what was asked, and what its parts did so far.
+    struct RunState {
+        yarvo::ReplicationRequest request;
+        QList<int> offices;
+        yarvo::ReplicationRun done;
+        bool handedOn = false;  // it went on after a change of user
+    };
+    bool submitRun(const std::shared_ptr<RunState> &state);
+    bool handOn_ = false;
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.
     bool running_ = false;
