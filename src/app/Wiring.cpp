@@ -138,9 +138,6 @@ void Windows::installWiring(TFUsuarios &login) {
     login.setMainWindowFactory([this, &login]() -> ui::MainWindowApi * {
         // The window of the user before goes at the next turn of the event
         // loop; what it opened goes now.
-        // A replication the user before started goes on to its end (its
-        // stop by the change of user ends only the transfer under way).
-        if (d_->anyMainBuilt && d_->replication) d_->replication->continueAfterChangeOfUser();
         if (d_->anyMainBuilt)
             closeWindowsOfUserBefore(d_->newestMain, d_->traffic, d_->upgrades,
                                      {d_->search.data(), d_->replication.data(), d_->options.data(), d_->help.data()});

@@ -253,8 +253,8 @@ TEST(ReplicationWhole, AKillAtAnyWriteLeavesEachClientWholeAfterStartup) {
         t.waitingSave(3);
         t.env.writeFile("work/TABLAS/NUEVO/NEW.TAB", "new-tab");
         t.env.writeFile("work/TABLAS/NUEVO/NEW.COS", "new-cos");
-        for (int item : {ReplPassword, ReplDaysWithoutTelesupervision, ReplLockedLines, ReplRetries, ReplTableKind,
-                         ReplAcronym})
+        for (int item :
+             {ReplPassword, ReplDaysWithoutTelesupervision, ReplLockedLines, ReplRetries, ReplTableKind, ReplAcronym})
             t.r.items[item] = true;
         std::map<int, ClientState> before;
         for (int office : offices) before[office] = stateOf(t, office);
@@ -294,8 +294,8 @@ TEST(ReplicationWhole, AKillAtAnyWriteLeavesEachClientWholeAfterStartup) {
             EXPECT_EQ(t.setting("dias sin telesupervision", office), "9");
             EXPECT_EQ(now.controlLines, before[office].controlLines + 4);
             EXPECT_EQ(now.logEntries, before[office].logEntries + 3);
-            EXPECT_NE(now.files.at("Upload"), before[office].files.count("Upload") ? before[office].files.at("Upload")
-                                                                                    : QByteArray());
+            EXPECT_NE(now.files.at("Upload"),
+                      before[office].files.count("Upload") ? before[office].files.at("Upload") : QByteArray());
             if (now.files.count("tarifas.zip")) {
                 QStringList entries = zipEntryNames(t.work(f + "tarifas.zip"));
                 EXPECT_EQ(entries, QStringList({"NEW.COS", "NEW.TAB", "Telyarvo.TCP"}));

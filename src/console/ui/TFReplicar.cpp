@@ -228,6 +228,8 @@ void TFReplicar::SpeedButton3Click() {
     auto state = std::make_shared<RunState>();
     state->request = r;
     state->offices = offices;
+    state->startedBy = main_;
+    state->startedByAlive = !main_.isNull();
     running_ = true;
     ui_->replicateButton->setEnabled(false);
     if (!submitRun(state)) {
@@ -238,7 +240,7 @@ void TFReplicar::SpeedButton3Click() {
 
 // The run is FTP work of the program, not of the window or of the user's
 // main window: a change of user stops the FTP work it finds, and the run
-// then goes on with the clients it had not reached (continueAfterChangeOfUser).
+// then goes on with the clients it had not reached.
 bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
     comm::FtpRequest req;
     req.kind = comm::FtpWork::Replication;
@@ -263,7 +265,13 @@ bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
     req.context = this;
     req.done = [this, state](const comm::FtpOutcome &o) {
         const bool stopped = o.cancelled || state->done.stopped;
-        if (stopped && std::exchange(handOn_, false) && !o.exception) {
+        // The stop came from a change of user when the main window that
+        // started the run waits for one (disabled: the login is up or done)
+        // or is gone with it.
+        const TFMain *startedBy = state->startedBy;
+        const bool changeOfUser =
+            state->startedByAlive && (!startedBy || (startedBy->isChangingUser() && !startedBy->isEnabled()));
+        if (stopped && changeOfUser && !o.exception) {
             state->handedOn = true;
             emit comm::ftpService().memoLine(
                 QString::fromUtf8("La replicación sigue con los clientes que faltan tras el cambio de usuario."));
@@ -285,5 +293,3 @@ bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
     };
     return comm::ftpService().submit(std::move(req)) != 0;
 }
-
-void TFReplicar::continueAfterChangeOfUser() { handOn_ = running_; }

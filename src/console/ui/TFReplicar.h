@@ -22,10 +22,6 @@ public:
     // The main window whose settings page is replicated: disabled while the
     // window shows (TFMain::setReplicationWindow sets it).
     void setMainWindow(TFMain *main);
-    // A change of user is under way: a run that its stop ends goes on with
-    // the clients it had not reached, and tells its result to the main
-    // window of the new user.
-    void continueAfterChangeOfUser();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -48,10 +44,12 @@ private:
         yarvo::ReplicationRequest request;
         QList<int> offices;
         yarvo::ReplicationRun done;
-        bool handedOn = false;  // it went on after a change of user
+        bool handedOn = false;        // it went on after a change of user
+        QPointer<TFMain> startedBy;   // the main window of the user who started it
+        bool startedByAlive = false;  // there was one
     };
     bool submitRun(const std::shared_ptr<RunState> &state);
-    bool handOn_ = false;
+
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.
     bool running_ = false;
