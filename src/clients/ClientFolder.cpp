@@ -217,6 +217,11 @@ void ClientFolderChange::write(const QString &target, const QByteArray &data, Fi
 }
 
 void ClientFolderChange::writeWith(const QString &target, std::function<void(const QString &)> make) {
+    // What cannot be renamed over (a folder of that name) fails now, before
+    // anything is changed, not once the change is flushed.
+    const QFileInfo t(target);
+    if ((t.exists() || t.isSymLink()) && !t.isFile())
+        throw FileError(QStringLiteral("No se puede reemplazar %1: no es un archivo").arg(target));
     staged_.push_back({target, std::move(make)});
 }
 

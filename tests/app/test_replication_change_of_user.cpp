@@ -1,7 +1,7 @@
 // A replication started by one user runs to its end through a change of
 // user: the change stops only the transfer under way, the run goes on with
 // the clients it had not reached, and the new user's main window is told
-// who got the changes.
+// who got the changes, in its memo.
 #include <gtest/gtest.h>
 
 #include "app/Wiring.h"
@@ -119,6 +119,10 @@ TEST(ReplicationChangeOfUser, ARunGoesOnToItsEndAndTheNewUserIsTold) {
         useTestServer();
         test::control<QTimer>(second, "Timer2")->stop();
         server.setOrders(R"({"release_retr": true})");
+        const auto memo = [&] { return test::control<QPlainTextEdit>(second, "MemoFtp")->toPlainText(); };
+        // The stopped part ends; its result, delivered at the end of the wait,
+        // hands the run on; then the part that goes on ends.
+        ASSERT_TRUE(test::waitForFtpWork());
         ASSERT_TRUE(test::waitForFtpWork());
 
         QStringList expected;
@@ -128,12 +132,11 @@ TEST(ReplicationChangeOfUser, ARunGoesOnToItsEndAndTheNewUserIsTold) {
             ASSERT_TRUE(GetClientSetting("Cantidad_Reintento", office, v));
             EXPECT_EQ(v, "3") << office;
         }
-        const QString told = dialogs.texts().join("\n");
-        EXPECT_TRUE(told.contains(QString::fromUtf8("Terminó la replicación iniciada por el usuario anterior.\r\n"
-                                                    "Recibieron los cambios: ") +
-                                  expected.join(", ") + QString::fromUtf8("\r\nNo recibieron los cambios: ninguno")))
-            << told.toStdString() << "\n"
-            << test::control<QPlainTextEdit>(second, "MemoFtp")->toPlainText().toStdString();
+        EXPECT_TRUE(memo().contains(QString::fromUtf8("Terminó la replicación iniciada por el usuario anterior.\n"
+                                                      "Recibieron los cambios: ") +
+                                    expected.join(", ") + QString::fromUtf8("\nNo recibieron los cambios: ninguno")))
+            << memo().toStdString();
+        EXPECT_TRUE(dialogs.asked.empty()) << dialogs.texts().join('\n').toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
         test::resetFtpWork();

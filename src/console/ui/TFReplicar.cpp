@@ -259,8 +259,12 @@ bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
         state->done.tablesRefusedWhy = run.tablesRefusedWhy;
         state->done.stopped = run.stopped;
         // Said here, in the memo and FTP.LOG, whatever comes after: the end
-        // of the program does not wait for a window to tell it.
-        if (run.stopped) link.note(replicationStoppedMessage(state->done, state->offices));
+        // of the program does not wait for a window to tell it, and the main
+        // window of a new user shows what the run of the user before did.
+        if (run.stopped)
+            link.note(replicationStoppedMessage(state->done, state->offices));
+        else if (state->handedOn)
+            link.note(replicationFinishedMessage(state->done, state->offices));
     };
     req.context = this;
     req.done = [this, state](const comm::FtpOutcome &o) {
@@ -281,13 +285,11 @@ bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
         ui_->replicateButton->setEnabled(true);
         QWidget *parent = main_ ? static_cast<QWidget *>(main_.data()) : this;
         if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+        // Whoever stopped the run knows it stopped (the memo has its lists):
+        // no box for what it left.
         QStringList told;
-        if (stopped)
-            told << replicationStoppedMessage(state->done, state->offices);
-        else if (state->handedOn)
-            told << replicationFinishedMessage(state->done, state->offices);
         if (!state->done.skipped.isEmpty() && !stopped) told << replicationSkippedMessage(state->done.skipped);
-        if (!state->done.tablesRefused.isEmpty()) told << replicationTablesRefusedMessage(state->done);
+        if (!state->done.tablesRefused.isEmpty() && !stopped) told << replicationTablesRefusedMessage(state->done);
         if (!told.isEmpty() && !o.exception) ui::showMessage(told.join(QStringLiteral("\r\n")), parent);
         close();
     };
