@@ -450,6 +450,8 @@ bool replicateToClient(int office, const ReplicationRequest &r, const Replicatio
 }
 
 int finishInterruptedReplications(const QString &workingFolder) {
+    // A start-up that found no working folder has nothing to finish.
+    if (workingFolder.isEmpty()) return 0;
     return finishInterruptedChanges(workingFolder, kWorkPrefix);
 }
 
