@@ -363,10 +363,8 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
 
     ReplicationRequest recordRequest = r;
     const bool tableItems = r.items[ReplTableKind] || r.items[ReplAcronym];
-    if (tableItems && !run.tablesRefused.isEmpty()) {
-        recordRequest.items[ReplTableKind] = recordRequest.items[ReplAcronym] = false;
-        tablesRefusedFor << nnnn;
-    }
+    const bool tablesRefused = tableItems && !run.tablesRefused.isEmpty();
+    if (tablesRefused) recordRequest.items[ReplTableKind] = recordRequest.items[ReplAcronym] = false;
     if (r.items[ReplTableKind] || r.items[ReplConnection] || r.items[ReplAcronym]) {
         if (clientRecordExists(folder)) {
             const ClientRecord rec = readClientRecord(folder);
@@ -392,6 +390,7 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
     change.markWaiting();
     change.commit();
     kept.reset();
+    if (tablesRefused) tablesRefusedFor << nnnn;
     return true;
 }
 
