@@ -2,6 +2,8 @@
 // event loop, which shows the login window first.
 #include "app/Wiring.h"
 #include "comm/FtpService.h"
+#include "console/Replication.h"
+#include "core/Session.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/TFUsuarios.h"
 #include "platform/Process.h"
@@ -20,6 +22,8 @@ int main(int argc, char **argv) {
     // FTP work has stopped.
     yarvo::app::Windows windows;
     auto *login = new TFUsuarios(windows.mainWindowLink());  // the login window runs the start-up sequence
+    // What a killed run left half done is completed or undone before any window or FTP work touches the clients.
+    if (!yarvo::ui::endRequested()) yarvo::finishInterruptedReplications(yarvo::session::workingFolder());
     windows.installWiring(*login);
     windows.createStartupWindows();
 

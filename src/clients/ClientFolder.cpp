@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -244,6 +247,16 @@ PartlyRemovedRests ClientFolder::partlyRemoved() const {
     return partlyRemovedRests(workingFolder_ + clientFolderName(office_));
 }
 
+QString ClientFolder::waitingRecordPath() const { return resolveNoCase(path(), kWaitingRecordName); }
+
+QByteArray ClientFolder::stageWaitingRecord(const QString &stagedPath) {
+    const QByteArray stamp = newStamp();
+    AtomicFile f(waitingRecordPath());
+    f.write(stamp + "\r\n");
+    f.keepAs(stagedPath);
+    return stamp;
+}
+
 std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::recursive_mutex>> lockTwoClients(
     const ClientFolder &a, const ClientFolder &b) {
     if (a.office() == b.office()) return {a.lock(), std::unique_lock<std::recursive_mutex>()};
@@ -281,6 +294,170 @@ std::vector<WorkRecord> pendingWork(const QString &workingFolder, const QString 
         }
     }
     return out;
+}
+
+// ---- Replication: a change of several files flushed once ----
+
+namespace {
+
+// The lines of a change's work record: its state, then one step a line.
+const QString kFlushed = QStringLiteral("estado=cambia");
+const QString kPreparing = QStringLiteral("estado=prepara");
+const QString kMove = QStringLiteral("mover");
+const QString kRemove = QStringLiteral("borrar");
+const QString kAppend = QStringLiteral("anexar");
+const QChar kTab = QLatin1Char('\t');
+
+// Paths as plain ASCII in the record (any name survives the text file).
+QString encoded(const QString &path) { return QString::fromLatin1(QUrl::toPercentEncoding(path)); }
+QString decoded(const QString &text) { return QUrl::fromPercentEncoding(text.toLatin1()); }
+
+// The work record written without a flush: the change's one flush follows.
+void writeWorkRecord(const QString &workingFolder, const WorkRecord &record) {
+    const QString folder = withTrailingSlash(workingFolder) + kWorkFolder;
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(QDir::toNativeSeparators(folder)));
+    QByteArray out;
+    for (const QString &l : record.lines) out += l.toLatin1() + "\r\n";
+    AtomicFile f(folder + QLatin1Char('/') + record.name);
+    f.write(out);
+    f.rename();
+}
+
+// Cuts off bytes appended at offset when they are still the file's tail.
+bool cutAppend(const QString &path, qint64 offset, const QByteArray &bytes) {
+    QFile f(path);
+    if (!f.exists() || f.size() <= offset) return true;
+    if (f.size() != offset + bytes.size()) {
+        // Partly written (a kill mid-write) or followed by another writer's:
+        // only our own bytes go.
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return false;
+        const QByteArray tail = f.readAll();
+        f.close();
+        if (!bytes.startsWith(tail)) return true;
+    }
+    return f.resize(offset);
+}
+
+}  // namespace
+
+ClientFolderChange::ClientFolderChange(ClientFolder &folder, const QString &workName)
+    : folder_(folder), workName_(workName) {}
+
+ClientFolderChange::~ClientFolderChange() {
+    if (!finished_) undo();
+}
+
+QString ClientFolderChange::stagedPath(const QString &target) {
+    const QFileInfo t(target);
+    return t.path() + QStringLiteral("/.") + t.fileName() + QStringLiteral(".replica");
+}
+
+void ClientFolderChange::write(const QString &target, const QByteArray &data, FileMode mode) {
+    writeWith(target, [target, data, mode](const QString &staged) {
+        AtomicFile f(target, mode);
+        f.write(data);
+        f.keepAs(staged);
+    });
+}
+
+void ClientFolderChange::writeWith(const QString &target, std::function<void(const QString &)> make) {
+    // What cannot be renamed over (a folder of that name) fails now, before
+    // anything is changed, not once the change is flushed.
+    const QFileInfo t(target);
+    if ((t.exists() || t.isSymLink()) && !t.isFile())
+        throw FileError(QStringLiteral("No se puede reemplazar %1: no es un archivo").arg(target));
+    staged_.push_back({target, std::move(make)});
+}
+
+void ClientFolderChange::remove(const QString &path) { removed_ << path; }
+
+void ClientFolderChange::append(const QString &path, const QByteArray &bytes, qint64 offset) {
+    if (!bytes.isEmpty()) appends_.push_back({path, bytes, offset});
+}
+
+void ClientFolderChange::markWaiting() {
+    ClientFolder *folder = &folder_;
+    writeWith(folder_.waitingRecordPath(), [folder](const QString &staged) { folder->stageWaitingRecord(staged); });
+}
+
+WorkRecord ClientFolderChange::record(bool flushed) const {
+    WorkRecord r{workName_, {flushed ? kFlushed : kPreparing}};
+    for (const Staged &s : staged_) r.lines << kMove + kTab + encoded(stagedPath(s.target)) + kTab + encoded(s.target);
+    for (const QString &p : removed_) r.lines << kRemove + kTab + encoded(p);
+    for (const Append &a : appends_)
+        r.lines << kAppend + kTab + encoded(a.path) + kTab + QString::number(a.offset) + kTab +
+                       QString::fromLatin1(a.bytes.toBase64());
+    return r;
+}
+
+void ClientFolderChange::commit() {
+    const QString work = folder_.workingFolder();
+    // Appends at the end go where the end is now, as the record says.
+    for (Append &a : appends_)
+        if (a.offset < 0) a.offset = QFileInfo(a.path).isFile() ? QFileInfo(a.path).size() : 0;
+    writeWorkRecord(work, record(false));
+    recorded_ = true;
+    for (const Staged &s : staged_) s.make(stagedPath(s.target));
+    for (Append &a : appends_) {
+        a.done = true;  // a failed write cuts itself back
+        writeInPlace(a.path, a.offset, a.bytes);
+    }
+    if (!syncFileSystemOf(folder_.path()))
+        throw FileError(QStringLiteral("Error de escritura en %1: %2")
+                            .arg(folder_.path(), QString::fromLocal8Bit(strerror(errno))));
+    // From here on the change is whole on the disk: what fails is completed at start-up.
+    writeWorkRecord(work, record(true));
+    finished_ = true;
+    for (const Staged &s : staged_)
+        if (!replaceFile(stagedPath(s.target), s.target))
+            throw FileError(
+                QStringLiteral("No se puede reemplazar %1: %2").arg(s.target, QString::fromLocal8Bit(strerror(errno))));
+    for (const QString &p : removed_)
+        if (!eraseFile(p) && QFileInfo::exists(p))
+            throw FileError(
+                QStringLiteral("No se puede borrar %1: %2").arg(p, QString::fromLocal8Bit(strerror(errno))));
+    endWork(work, workName_);
+}
+
+void ClientFolderChange::undo() {
+    finished_ = true;
+    if (!recorded_) return;
+    for (const Staged &s : staged_) {
+        const QString staged = stagedPath(s.target);
+        if (QFileInfo::exists(staged) && !eraseFile(staged))
+            undoFailures_ << QStringLiteral("No se puede borrar %1").arg(staged);
+    }
+    for (auto it = appends_.rbegin(); it != appends_.rend(); ++it)
+        if (it->done && !cutAppend(it->path, it->offset, it->bytes))
+            undoFailures_ << QStringLiteral("No se puede recortar %1").arg(it->path);
+    if (undoFailures_.isEmpty()) endWork(folder_.workingFolder(), workName_);
+}
+
+int finishInterruptedChanges(const QString &workingFolder, const QString &prefix) {
+    const std::vector<WorkRecord> records = pendingWork(workingFolder, prefix);
+    for (const WorkRecord &r : records) {
+        const bool flushed = !r.lines.isEmpty() && r.lines.first() == kFlushed;
+        bool whole = true;
+        for (const QString &line : r.lines.mid(1)) {
+            const QStringList f = line.split(kTab);
+            if (f.first() == kMove && f.size() == 3) {
+                const QString staged = decoded(f[1]), target = decoded(f[2]);
+                if (!QFileInfo::exists(staged)) continue;  // renamed in already, or never made
+                whole = (flushed ? replaceFile(staged, target) : eraseFile(staged)) && whole;
+            } else if (f.first() == kRemove && f.size() == 2) {
+                const QString path = decoded(f[1]);
+                if (flushed && QFileInfo::exists(path)) whole = eraseFile(path) && whole;
+            } else if (f.first() == kAppend && f.size() == 4) {
+                // Before the flush mark an append may be partly there: it goes.
+                if (!flushed)
+                    whole =
+                        cutAppend(decoded(f[1]), f[2].toLongLong(), QByteArray::fromBase64(f[3].toLatin1())) && whole;
+            }
+        }
+        if (whole) endWork(workingFolder, r.name);
+    }
+    return int(records.size());
 }
 
 }  // namespace yarvo

@@ -19,6 +19,8 @@
 //   by its lock; a network transfer never runs under the lock.
 #include "platform/Trash.h"
 
+#include "platform/Files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -149,6 +151,12 @@ public:
     // its whole copy is to come back to this folder.
     PartlyRemovedRests partlyRemoved() const;
 
+    // ---- Replication: changes of several files flushed once ----
+    // A new waiting record (a new stamp) written under stagedPath without a
+    // flush, for a ClientFolderChange that renames it in with its files.
+    QByteArray stageWaitingRecord(const QString &stagedPath);
+    QString waitingRecordPath() const;
+
 private:
     QString workingFolder_;
     int office_;
@@ -173,5 +181,69 @@ void beginWork(const QString &workingFolder, const WorkRecord &record);
 void endWork(const QString &workingFolder, const QString &name);
 // The records a killed run left, by name; names starting with prefix only.
 std::vector<WorkRecord> pendingWork(const QString &workingFolder, const QString &prefix = {});
+
+// ---- Replication: a change of several files of one client, whole or not
+// done after a kill at any point, with one flush ----
+// Each new file is prepared under a name no reader takes (its "staged"
+// name), the appends to the working folder's logs are made, everything is
+// flushed once (one syncfs), then the staged files are renamed in and the
+// old ones removed. A work record written before the first file names every
+// step, and is marked once the flush is done: start-up
+// (finishInterruptedChanges) renames in what a kill left staged after that
+// mark, and before it removes the staged files and cuts the appends off.
+// The caller holds the folder's lock.
+class ClientFolderChange {
+public:
+    ClientFolderChange(ClientFolder &folder, const QString &workName);
+    ~ClientFolderChange();  // undoes a change not committed
+    ClientFolderChange(const ClientFolderChange &) = delete;
+    ClientFolderChange &operator=(const ClientFolderChange &) = delete;
+
+    // Where target's new contents are prepared.
+    static QString stagedPath(const QString &target);
+    // target gets data at commit.
+    void write(const QString &target, const QByteArray &data, FileMode mode = FileMode::Normal);
+    // target gets what make writes at the staged path it is given (without a
+    // flush), made at commit after the files given before.
+    void writeWith(const QString &target, std::function<void(const QString &staged)> make);
+    // path (a file of the folder) goes at commit.
+    void remove(const QString &path);
+    // bytes go at offset of path (-1: its end) at commit, before the flush.
+    void append(const QString &path, const QByteArray &bytes, qint64 offset = -1);
+    // The client is marked as waiting for the shop, with a new stamp.
+    void markWaiting();
+    // Makes the change whole. Throws YarvoError; before the flush nothing is
+    // left changed, after it start-up completes what a failure left.
+    void commit();
+    // What could not be put back after a failure (messages); empty: all was.
+    QStringList undoFailures() const { return undoFailures_; }
+
+private:
+    struct Staged {
+        QString target;
+        std::function<void(const QString &)> make;
+    };
+    struct Append {
+        QString path;
+        QByteArray bytes;
+        qint64 offset;
+        bool done = false;
+    };
+    void undo();
+    WorkRecord record(bool flushed) const;
+    ClientFolder &folder_;
+    QString workName_;
+    std::vector<Staged> staged_;
+    QStringList removed_;
+    std::vector<Append> appends_;
+    bool recorded_ = false;
+    bool finished_ = false;
+    QStringList undoFailures_;
+};
+
+// Completes or undoes the changes a killed run left (names starting with
+// prefix); once at start-up, before any work touches the clients. Returns
+// how many were found.
+int finishInterruptedChanges(const QString &workingFolder, const QString &prefix);
 
 }  // namespace yarvo

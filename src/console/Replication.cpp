@@ -1,5 +1,6 @@
 #include "console/Replication.h"
 
+#include "clients/ClientFolder.h"
 #include "clients/ClientFolders.h"
 #include "console/ClientSave.h"
 #include "console/equipment/EquipmentFiles.h"
@@ -12,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Zip.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -55,74 +57,23 @@ ZipWriter::FolderScan readPackageFiles(const QString &clientFolder) {
     return scan;
 }
 
-// What one target's replication has changed so far, undone together when a
-// later step fails: each replaced or removed file kept aside, each appended
-// file's old size.
-class ClientChanges {
-public:
-    ClientChanges() = default;
-    ClientChanges(const ClientChanges &) = delete;
-    ClientChanges &operator=(const ClientChanges &) = delete;
-    // change replaces, creates or removes the file at path; undo() puts back
-    // what it did. A change that failed left the file as it was.
-    template <typename Change>
-    void replace(const QString &path, Change change) {
-        auto kept = std::make_unique<KeptFile>(path);
-        change();
-        kept_.push_back(std::move(kept));
-    }
-    // Before records of unit bytes are appended to path.
-    void appending(const QString &path, qint64 unit = 1) {
-        const QFileInfo info(path);
-        appended_.push_back({path, info.isFile() ? info.size() : -1, unit});
-    }
-    // What was kept is dropped: the changes stand.
-    void commit() {
-        kept_.clear();
-        appended_.clear();
-    }
-    // Puts everything back, last change first; returns what could not be.
-    QStringList undo() {
-        QStringList failed;
-        for (auto it = appended_.rbegin(); it != appended_.rend(); ++it) {
-            if (!QFileInfo(it->path).isFile()) continue;
-            if (it->size < 0) {
-                if (!eraseFile(it->path)) failed << QStringLiteral("No se puede borrar %1").arg(it->path);
-                continue;
-            }
-            // A record cut by the failure goes too: the file ends on a whole one.
-            QFile f(it->path);
-            if (f.size() != it->size && !f.resize(it->size / it->unit * it->unit))
-                failed << QStringLiteral("No se puede recortar %1: %2").arg(it->path, f.errorString());
-        }
-        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-            try {
-                (*it)->restore();
-            } catch (const YarvoError &e) {
-                failed << e.message();
-            }
-        }
-        commit();
-        return failed;
-    }
-
-private:
-    struct Appended {
-        QString path;
-        qint64 size;  // -1: the file did not exist
-        qint64 unit;
-    };
-    std::vector<std::unique_ptr<KeptFile>> kept_;
-    std::vector<Appended> appended_;
-};
-
 // What every target of a run shares, found once for the run: finding a
 // name that the working folder lacks ("TABLAS" where there is none) may
 // take a reading of the whole folder, thousands of client folders.
 struct RunFolders {
     QString tableSource;  // the acronym's folder under "TABLAS", where the table files come from
     QString activityLog;  // Log.dat
+    QString scratch;      // where a package is fetched to, away from the client's own
+    // Why the table items are refused for every target (the acronym's folder
+    // has no table of the kind chosen); empty: they are not.
+    QString tablesRefused;
 };
+
+// The table kinds of the page's index: a ".TAB" with its ".COS".
+const QList<QStringList> kTableSets = {{QStringLiteral("TAB"), QStringLiteral("COS")},
+                                       {QStringLiteral("DAT")},
+                                       {QStringLiteral("TBL")}};
+const QStringList kTableMasks = {QStringLiteral("*.TAB"), QStringLiteral("*.DAT"), QStringLiteral("*.TBL")};
 
 RunFolders runFolders(const ReplicationRequest &r) {
     RunFolders f;
@@ -132,45 +83,47 @@ RunFolders runFolders(const ReplicationRequest &r) {
         (r.acronym.isEmpty() || equipment::isSingleFolderName(r.acronym)))
         f.tableSource = resolvePathNoCase(work, QStringLiteral("TABLAS/") + r.acronym);
     f.activityLog = resolveNoCase(work, kLogFile);
+    f.scratch = resolveNoCase(work, QStringLiteral("Temporal")) + QStringLiteral("/Replicacion/");
+    // Without a table of the kind chosen the client would be left with none:
+    // its tables and table code stay, and the run says why.
+    if (r.items[ReplTableKind] || r.items[ReplAcronym]) {
+        const QString where = QStringLiteral("TABLAS/") + r.acronym;
+        if (r.tableKindIndex < 0 || r.tableKindIndex > 2)
+            f.tablesRefused = QString::fromUtf8("no se eligió un tipo de tabla");
+        else if (f.tableSource.isEmpty() || !QFileInfo(f.tableSource).isDir())
+            f.tablesRefused = QString::fromUtf8("no existe la carpeta %1").arg(where);
+        else if (listNoCase(f.tableSource, kTableMasks[r.tableKindIndex]).isEmpty())
+            f.tablesRefused =
+                QString::fromUtf8("la carpeta %1 no tiene tablas %2").arg(where, kTableMasks[r.tableKindIndex]);
+    }
     return f;
 }
 
 // The page's table kind replaces the client's rate tables, a ".TAB" with its
-// ".COS": the new files are copied first from the acronym's folder (from),
-// then the other table files go. scan, read before, follows the changes.
+// ".COS": the new files come from the acronym's folder (from), the other
+// table files go. scan, read before, follows the change.
 void replaceTableFiles(const QString &from, const QString &clientFolder, int tableKindIndex,
-                       ZipWriter::FolderScan &scan, ClientChanges &changes) {
+                       ZipWriter::FolderScan &scan, ClientFolderChange &change) {
     // The table lists of the scan, in the package's mask order.
     static const QStringList kTableKinds = {QStringLiteral("COS"), QStringLiteral("TAB"), QStringLiteral("DAT"),
                                             QStringLiteral("TBL")};
-    static const QList<QStringList> kSets = {{QStringLiteral("TAB"), QStringLiteral("COS")},
-                                             {QStringLiteral("DAT")},
-                                             {QStringLiteral("TBL")}};
-    const QStringList kinds = tableKindIndex >= 0 && tableKindIndex < 3 ? kSets[tableKindIndex] : QStringList();
+    const QStringList kinds = kTableSets[tableKindIndex];
     QSet<QString> copied;
-    if (!kinds.isEmpty() && !from.isEmpty() && QFileInfo(from).isDir()) {
-        for (const QString &name : listNoCase(from, QStringLiteral("*"))) {
-            const QString source = withTrailingSlash(from) + name;
-            if (!QFileInfo(source).isFile() || !kinds.contains(upperSuffix(name))) continue;
-            const QString target = resolveNoCase(clientFolder, name);
-            const QByteArray data = readWholeFile(source);
-            changes.replace(target, [&] { writeFileAtomic(target, data); });
-            copied.insert(QFileInfo(target).fileName());
-        }
+    for (const QString &name : listNoCase(from, QStringLiteral("*"))) {
+        const QString source = withTrailingSlash(from) + name;
+        if (!QFileInfo(source).isFile() || !kinds.contains(upperSuffix(name))) continue;
+        const QString target = resolveNoCase(clientFolder, name);
+        change.write(target, readWholeFile(source));
+        copied.insert(QFileInfo(target).fileName());
     }
     for (int k = 0; k < kTableKinds.size(); ++k) {
         QStringList &names = scan.files[size_t(kCosList + k)];
         QStringList kept;
         for (const QString &name : std::as_const(names)) {
-            if (copied.contains(name)) {
+            if (copied.contains(name))
                 kept << name;
-                continue;
-            }
-            const QString path = resolveNoCase(clientFolder, name);
-            if (!QFileInfo(path).isFile()) continue;
-            changes.replace(path, [&] {
-                if (!eraseFile(path)) throw FileError(QStringLiteral("No se puede borrar %1").arg(path));
-            });
+            else
+                change.remove(resolveNoCase(clientFolder, name));
         }
         for (const QString &name : std::as_const(copied))
             if (upperSuffix(name) == kTableKinds[k] && !kept.contains(name)) kept << name;
@@ -179,17 +132,21 @@ void replaceTableFiles(const QString &from, const QString &clientFolder, int tab
     }
 }
 
-// The package name a client folder gets ("tarifas.zip"), rebuilt from the
-// folder's rate-table files and settings file. Returns its path.
-QString rebuildClientPackage(const QString &clientFolder, const ZipWriter::FolderScan &scan) {
-    // One spelling on disk: an older package of another case goes first.
-    const QString existing = resolveNoCase(clientFolder, kPackage);
+// The package ("tarifas.zip") rebuilt from the folder's rate-table files and
+// settings file as the change leaves them: each new file from where it is
+// prepared. One spelling on disk: an older package of another case goes.
+void rebuildClientPackage(const QString &clientFolder, const ZipWriter::FolderScan &scan, const QStringList &changed,
+                          ClientFolderChange &change) {
     const QString path = withTrailingSlash(clientFolder) + kPackage;
-    if (existing != path) removeNoCase(clientFolder, kPackage);
-    ZipWriter w(path, clientFolder);
-    w.addMasks(kPackageMasks, true, scan);
-    w.commit();
-    return path;
+    for (const QString &other : listNoCase(clientFolder, kPackage))
+        if (other != kPackage) change.remove(withTrailingSlash(clientFolder) + other);
+    change.writeWith(path, [path, clientFolder, scan, changed](const QString &staged) {
+        ZipWriter w(path, clientFolder);
+        for (const QString &target : changed)
+            w.substitute(QFileInfo(target).fileName(), ClientFolderChange::stagedPath(target));
+        w.addMasks(kPackageMasks, true, scan);
+        w.stage(staged);
+    });
 }
 
 }  // namespace
@@ -250,48 +207,71 @@ QString replicationSkippedMessage(const QStringList &offices) {
 
 namespace {
 
-// The replication of one target; changes records what it changed so far.
-bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run,
-                 ClientChanges &changes) {
-    if (office < kFirstOffice || office > kLastOffice)
-        throw YarvoError(QStringLiteral("Número de cliente fuera de rango: %1").arg(office));
-    const QString nnnn = officeText(office);
-    const QString folder = clientFolderPath(office);
-    if (!r.acronym.isEmpty() && !equipment::isSingleFolderName(r.acronym))
-        throw YarvoError(QStringLiteral("Acrónimo no válido: ") + r.acronym);
-
-    // The one read of the folder, while it is at rest: the table files and
-    // sub-folders for the table replacement and the package, and the names
-    // every lookup below finds, which then follow the replication's own
-    // changes without a new listing.
-    ZipWriter::FolderScan scan = readPackageFiles(folder);
-    // A package left by an earlier run that did not upload it is not the
-    // server's: only a package fetched now may replace the settings file.
-    // Every spelling goes.
-    for (const QString &stale : listNoCase(folder, kPackage)) removeNoCase(folder, stale);
-    const ServerFetch fetch = hooks.fetchPackage ? hooks.fetchPackage(office, nnnn, folder) : ServerFetch::Absent;
-    const QString fetched = resolveNoCase(folder, kPackage);
-    // The rebuilt package replaces the server's: it must carry the settings
-    // the field software left there, or the server's copy stays.
-    bool readable = fetch != ServerFetch::Failed;
-    bool hasServerSettings = false;  // a package without a settings file leaves the local one
-    QByteArray serverSettings;
+// What a target's settings start from: the server's package when nothing
+// waits here. Fetched into the run's scratch folder, never over the client's
+// own package (a save that waits keeps it). False: the package could not be
+// fetched or read, and the target is left as it is.
+struct ServerSettings {
+    bool readable = true;
+    bool present = false;  // a package without a settings file leaves the local one
+    QByteArray bytes;
+};
+ServerSettings fetchServerSettings(int office, const QString &nnnn, const ReplicationHooks &hooks,
+                                   const RunFolders &run) {
+    ServerSettings out;
+    if (!hooks.fetchPackage) return out;
+    if (!QDir().mkpath(run.scratch))
+        throw FileError(QStringLiteral("No se puede crear la carpeta %1").arg(run.scratch));
+    for (const QString &old : listNoCase(run.scratch, kPackage)) removeNoCase(run.scratch, old);
+    const ServerFetch fetch = hooks.fetchPackage(office, nnnn, run.scratch);
+    const QString fetched = resolveNoCase(run.scratch, kPackage);
+    out.readable = fetch != ServerFetch::Failed;
     if (fetch == ServerFetch::Fetched) {
         try {
             const QString entry = QStringLiteral("Telyarvo.tcp");
             if (!QFileInfo(fetched).isFile())
-                readable = false;
-            else if ((hasServerSettings = zipHasEntry(fetched, entry)))
-                serverSettings = readZipEntry(fetched, entry);
+                out.readable = false;
+            else if ((out.present = zipHasEntry(fetched, entry)))
+                out.bytes = readZipEntry(fetched, entry);
         } catch (const ZipError &) {
-            readable = false;
+            out.readable = false;
         }
     }
-    removeNoCase(folder, kPackage);
-    if (!readable) return false;
+    for (const QString &left : listNoCase(run.scratch, kPackage)) removeNoCase(run.scratch, left);
+    return out;
+}
+
+const QString kWorkPrefix = QStringLiteral("replicacion-");
+
+// The replication of one target. kept holds the settings file while the
+// server's copy replaces it, put back when the change fails.
+bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run,
+                 std::unique_ptr<KeptFile> &kept, QStringList &tablesRefusedFor) {
+    if (office < kFirstOffice || office > kLastOffice)
+        throw YarvoError(QStringLiteral("Número de cliente fuera de rango: %1").arg(office));
+    const QString nnnn = officeText(office);
+    if (!r.acronym.isEmpty() && !equipment::isSingleFolderName(r.acronym))
+        throw YarvoError(QStringLiteral("Acrónimo no válido: ") + r.acronym);
+    ClientFolder client(session::workingFolder(), office);
+    const QString folder = client.path();
+
+    // The server's settings, fetched without holding the client (no lock
+    // across a transfer); a save that waits here keeps its own.
+    ServerSettings server;
+    if (!client.waits()) server = fetchServerSettings(office, nnnn, hooks, run);
+    if (!server.readable) return false;
+
+    const auto held = client.lock();
+    // The one read of the folder, while it is at rest: the table files and
+    // sub-folders for the table replacement and the package, and the names
+    // every lookup below finds, which then follow the change without a new
+    // listing.
+    ZipWriter::FolderScan scan = readPackageFiles(folder);
     const QString settingsFile = resolveNoCase(folder, kClientSettingsFileName);
-    if (hasServerSettings)
-        changes.replace(settingsFile, [&] { writeFileAtomic(settingsFile, serverSettings, FileMode::OwnerOnly); });
+    if (server.present && !client.waits()) {
+        kept = std::make_unique<KeptFile>(settingsFile);
+        writeFileAtomic(settingsFile, server.bytes, FileMode::OwnerOnly);
+    }
 
     SettingsSnapshot before;
     loadSettingsSnapshot(office, before);
@@ -364,42 +344,53 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
     if (r.items[ReplRetries]) write(QStringLiteral("Cantidad_Reintento"), p.retries);
     if (r.items[ReplRetryInterval]) write(QStringLiteral("Tiempo_Reintento"), p.retryMinutes);
 
-    // One rewrite of the settings file, then its control.win lines, then the
-    // activity log: a failure in any of them undoes the others.
+    // Everything the client gets, made whole together: the settings file, its
+    // control.win lines, the Log.dat entries, the record, the table files, the
+    // package and the record that it waits for the shop (whatever the
+    // connection: the batch sends it when this run could not).
+    ClientFolderChange change(client, kWorkPrefix + nnnn);
+    QStringList packed;  // the new files the package carries
     if (!settings.empty()) {
-        changes.appending(session::dataPath(kModificationLogName));
-        ClientSettingsSave saved;
-        changes.replace(settingsFile, [&] { saved = SetClientSettings(settings, nnnn); });
-        if (!saved.logError.isEmpty()) throw FileError(saved.logError);
+        const ClientSettingsRewrite rewrite = prepareClientSettings(settingsFile, settings, nnnn);
+        change.write(settingsFile, rewrite.bytes, FileMode::OwnerOnly);
+        packed << settingsFile;
+        change.append(session::dataPath(kModificationLogName), modificationLogBytes(rewrite.logTexts));
     }
-    {
-        changes.appending(run.activityLog, kLogEntrySize);
-        LogSeries series(run.activityLog);
-        for (const QString &text : std::as_const(entries)) series.add(nnnn, QStringLiteral("M"), text);
-        series.close();
+    if (!entries.isEmpty()) {
+        const LogEntriesWrite logged = prepareLogEntries(run.activityLog, nnnn, QStringLiteral("M"), entries);
+        change.append(run.activityLog, logged.bytes, logged.offset);
     }
 
+    ReplicationRequest recordRequest = r;
+    const bool tableItems = r.items[ReplTableKind] || r.items[ReplAcronym];
+    const bool tablesRefused = tableItems && !run.tablesRefused.isEmpty();
+    if (tablesRefused) recordRequest.items[ReplTableKind] = recordRequest.items[ReplAcronym] = false;
     if (r.items[ReplTableKind] || r.items[ReplConnection] || r.items[ReplAcronym]) {
         if (clientRecordExists(folder)) {
             const ClientRecord rec = readClientRecord(folder);
             if (rec.Office == nnnn) {
-                const ClientRecord changed = replicatedRecord(rec, r);
-                if (changed.TableCode != rec.TableCode || changed.Acronym != rec.Acronym) {
-                    changes.replace(clientRecordPath(folder), [&] { writeClientRecord(folder, changed); });
-                }
+                const ClientRecord changed = replicatedRecord(rec, recordRequest);
+                if (changed.TableCode != rec.TableCode || changed.Acronym != rec.Acronym)
+                    change.write(clientRecordPath(folder), encodeClientRecord(changed));
             }
         }
     }
-    if (r.items[ReplTableKind] || r.items[ReplAcronym])
-        replaceTableFiles(run.tableSource, folder, r.tableKindIndex, scan, changes);
-    // The settings file may have been made or replaced since the read.
-    scan.files[kSettingsList] = listNoCase(folder, kPackageMasks[kSettingsList]);
+    if (tableItems && run.tablesRefused.isEmpty()) {
+        replaceTableFiles(run.tableSource, folder, r.tableKindIndex, scan, change);
+        for (int k = kCosList; k < kSettingsList; ++k)
+            for (const QString &name : scan.files[size_t(k)]) packed << withTrailingSlash(folder) + name;
+    }
+    // A settings file made by the change, or taken from the server, is packed too.
+    if ((!settings.empty() || kept) && scan.files[kSettingsList].isEmpty())
+        scan.files[kSettingsList] << QFileInfo(settingsFile).fileName();
 
     // Without its package the server would keep the old settings, and bring
-    // them back at the next edit: the package belongs to the changes.
-    const QString package = rebuildClientPackage(folder, scan);
-    changes.commit();
-    if (hooks.uploadPackage) hooks.uploadPackage(office, nnnn, package);
+    // them back at the next edit: the package belongs to the change.
+    rebuildClientPackage(folder, scan, packed, change);
+    change.markWaiting();
+    change.commit();
+    kept.reset();
+    if (tablesRefused) tablesRefusedFor << nnnn;
     return true;
 }
 
@@ -413,12 +404,24 @@ QString officeList(const QStringList &offices) {
     return offices.isEmpty() ? QStringLiteral("ninguno") : offices.join(QStringLiteral(", "));
 }
 
-bool replicateOne(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run) {
-    ClientChanges changes;
+bool replicateOne(int office, const ReplicationRequest &r, const ReplicationHooks &hooks, const RunFolders &run,
+                  QStringList &tablesRefusedFor) {
+    std::unique_ptr<KeptFile> kept;
+    bool replicated = false;
     try {
-        return replicateTo(office, r, hooks, run, changes);
+        replicated = replicateTo(office, r, hooks, run, kept, tablesRefusedFor);
     } catch (const YarvoError &e) {
-        const QStringList notUndone = changes.undo();
+        // The change undid itself; the server's settings file goes back too.
+        QStringList notUndone;
+        try {
+            if (kept) kept->restore();
+        } catch (const YarvoError &k) {
+            notUndone << k.message();
+        }
+        for (const WorkRecord &left : pendingWork(session::workingFolder(), kWorkPrefix + officeText(office)))
+            notUndone << QString::fromUtf8("El cambio queda registrado en TRABAJOS/%1 y se completará al iniciar el "
+                                           "programa.")
+                             .arg(left.name);
         const QString nnnn = officeText(office);
         QString state;
         if (notUndone.isEmpty())
@@ -431,22 +434,65 @@ bool replicateOne(int office, const ReplicationRequest &r, const ReplicationHook
                 notUndone.join(QStringLiteral("\r\n"));
         rethrowWith(e, e.message() + QStringLiteral("\r\n") + state);
     }
+    // The upload follows the change, the client no longer held: only a
+    // confirmed upload of the state marked clears the mark.
+    if (replicated && hooks.uploadPackage)
+        hooks.uploadPackage(office, officeText(office), withTrailingSlash(clientFolderPath(office)) + kPackage);
+    return replicated;
 }
 
 }  // namespace
 
 bool replicateToClient(int office, const ReplicationRequest &r, const ReplicationHooks &hooks) {
-    return replicateOne(office, r, hooks, runFolders(r));
+    QStringList refused;
+    return replicateOne(office, r, hooks, runFolders(r), refused);
+}
+
+int finishInterruptedReplications(const QString &workingFolder) {
+    // A start-up that found no working folder has nothing to finish.
+    if (workingFolder.isEmpty()) return 0;
+    return finishInterruptedChanges(workingFolder, kWorkPrefix);
+}
+
+QString replicationTablesRefusedMessage(const ReplicationRun &run) {
+    if (run.tablesRefused.isEmpty()) return {};
+    return QString::fromUtf8("No recibieron las tablas: %1\r\nSus tablas y su tipo de tabla quedan como estaban: %2.")
+        .arg(run.tablesRefused.join(QStringLiteral(", ")), run.tablesRefusedWhy);
+}
+
+namespace {
+QString whoGotTheChanges(const ReplicationRun &run, const QList<int> &offices) {
+    QStringList missed;
+    for (const int office : offices) {
+        const QString nnnn = officeText(office);
+        if (!run.replicated.contains(nnnn)) missed << nnnn;
+    }
+    return QString::fromUtf8("Recibieron los cambios: ") + officeList(run.replicated) +
+           QString::fromUtf8("\r\nNo recibieron los cambios: ") + officeList(missed);
+}
+}  // namespace
+
+QString replicationStoppedMessage(const ReplicationRun &run, const QList<int> &offices) {
+    return QString::fromUtf8("La replicación se detuvo antes de terminar.\r\n") + whoGotTheChanges(run, offices);
+}
+
+QString replicationFinishedMessage(const ReplicationRun &run, const QList<int> &offices) {
+    return QString::fromUtf8("Terminó la replicación iniciada por el usuario anterior.\r\n") +
+           whoGotTheChanges(run, offices);
 }
 
 ReplicationRun runReplication(const QList<int> &offices, const ReplicationRequest &r, const ReplicationHooks &hooks,
                               const std::function<bool()> &stop) {
     ReplicationRun run;
     const RunFolders folders = runFolders(r);
+    run.tablesRefusedWhy = folders.tablesRefused;
     for (qsizetype i = 0; i < offices.size(); ++i) {
-        if (stop && stop()) break;
+        if (stop && stop()) {
+            run.stopped = true;
+            break;
+        }
         try {
-            if (replicateOne(offices[i], r, hooks, folders))
+            if (replicateOne(offices[i], r, hooks, folders, run.tablesRefused))
                 run.replicated << officeText(offices[i]);
             else
                 run.skipped << officeText(offices[i]);
@@ -463,6 +509,7 @@ ReplicationRun runReplication(const QList<int> &offices, const ReplicationReques
             m += QString::fromUtf8("\r\nRecibieron los cambios: ") + officeList(run.replicated);
             m += QString::fromUtf8("\r\nNo recibieron los cambios: ") + officeList(missed);
             if (!run.skipped.isEmpty()) m += QStringLiteral("\r\n") + replicationSkippedMessage(run.skipped);
+            if (!run.tablesRefused.isEmpty()) m += QStringLiteral("\r\n") + replicationTablesRefusedMessage(run);
             rethrowWith(e, m);
         }
     }

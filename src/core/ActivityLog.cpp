@@ -105,6 +105,38 @@ void LogSeries::close() {
     if (file_.isOpen()) file_.close();
 }
 
+LogEntriesWrite prepareLogEntries(const QString &path, const QString &office, const QString &kind,
+                                  const QStringList &texts) {
+    LogEntriesWrite out;
+    qint32 last = 0;
+    QFile f(path);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) throw logError(f, QStringLiteral("No se puede abrir"));
+        const qint64 records = f.size() / kLogEntrySize;
+        out.offset = records * kLogEntrySize;
+        if (records > 0) {
+            if (!f.seek(out.offset - kLogEntrySize)) throw logError(f, QStringLiteral("Error de lectura en"));
+            const QByteArray tail = f.read(kLogEntrySize);
+            if (tail.size() != kLogEntrySize) throw logError(f, QStringLiteral("Error de lectura en"));
+            last = qint32(getLe32(tail, 0));
+        }
+    }
+    const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
+    const QString user = (g_userSource ? g_userSource() : QString()).left(20);
+    for (const QString &text : texts) {
+        LogEntry e;
+        e.sequence = last = qint32(quint32(last) + 1u);
+        e.user = user;
+        e.office = office.left(4);
+        e.date = now.toString(QStringLiteral("dd/MM/yyyy"));
+        e.time = now.toString(QStringLiteral("HH:mm:ss"));
+        e.kind = kind.left(1);
+        e.text = text.left(255);
+        out.bytes += encodeLogEntry(e);
+    }
+    return out;
+}
+
 void AppendLogEntry(const QString &office, const QString &kind, const QString &text) {
     LogSeries series;
     series.add(office, kind, text);

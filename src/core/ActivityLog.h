@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -51,6 +52,17 @@ private:
     QFile file_;
     qint32 last_ = 0;
 };
+
+// The entries a LogSeries on path would append now for texts (office and
+// kind the same for all), as bytes, and the offset they go at (after the
+// last whole record): for work that appends them in one write of its own.
+// Throws FileError.
+struct LogEntriesWrite {
+    qint64 offset = 0;
+    QByteArray bytes;
+};
+LogEntriesWrite prepareLogEntries(const QString &path, const QString &office, const QString &kind,
+                                  const QStringList &texts);
 
 // One entry: a series opened, given one entry and closed.
 void AppendLogEntry(const QString &office, const QString &kind, const QString &text);

@@ -334,16 +334,14 @@ void SetClientSetting(const QString &key, const QString &value, const QString &o
     if (!w->logText.isEmpty()) appendModificationLog(w->logText);
 }
 
-ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QString>> &settings, const QString &office) {
-    ClientSettingsSave result;
-    const QString folder = existingClientFolder(officeNumberFromText(office));
-    if (folder.isEmpty()) return result;
-    const QString path = resolveNoCase(folder, kClientSettingsFileName);
-
+ClientSettingsRewrite prepareClientSettings(const QString &path,
+                                            const std::vector<std::pair<QString, QString>> &settings,
+                                            const QString &office) {
     // The file as the writes one by one would leave it: a missing file starts
     // from its defaults, a short one grows with zeros up to the words written,
     // and every other byte stays.
-    QByteArray bytes;
+    ClientSettingsRewrite out;
+    QByteArray &bytes = out.bytes;
     if (QFileInfo(path).isFile()) {
         bytes = readWholeFile(path);
     } else {
@@ -351,21 +349,29 @@ ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QStrin
         bytes = QByteArray(qsizetype(words.size()) * 4, '\0');
         for (size_t i = 0; i < words.size(); ++i) putLe32(bytes, qsizetype(i) * 4, words[i]);
     }
-    QStringList logTexts;
     for (const auto &[key, value] : settings) {
         const std::optional<SettingWrite> w = settingWrite(key, value, office);
         if (!w) continue;
         const qsizetype end = qsizetype(w->word + w->words.size()) * 4;
         if (bytes.size() < end) bytes.append(QByteArray(end - bytes.size(), '\0'));
         for (size_t i = 0; i < w->words.size(); ++i) putLe32(bytes, qsizetype(w->word + i) * 4, w->words[i]);
-        if (!w->logText.isEmpty()) logTexts << w->logText;
+        if (!w->logText.isEmpty()) out.logTexts << w->logText;
     }
-    writeFileAtomic(path, bytes, FileMode::OwnerOnly);
+    return out;
+}
+
+ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QString>> &settings, const QString &office) {
+    ClientSettingsSave result;
+    const QString folder = existingClientFolder(officeNumberFromText(office));
+    if (folder.isEmpty()) return result;
+    const QString path = resolveNoCase(folder, kClientSettingsFileName);
+    const ClientSettingsRewrite rewrite = prepareClientSettings(path, settings, office);
+    writeFileAtomic(path, rewrite.bytes, FileMode::OwnerOnly);
 
     // The settings stand; the audit lines follow in the same order.
-    result.logLines = int(logTexts.size());
+    result.logLines = int(rewrite.logTexts.size());
     try {
-        for (const QString &text : logTexts) {
+        for (const QString &text : rewrite.logTexts) {
             appendModificationLog(text);
             ++result.logLinesWritten;
         }

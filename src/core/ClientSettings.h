@@ -4,6 +4,7 @@
 // Every writer of a logged setting adds its line to control.win.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <utility>
 #include <vector>
@@ -67,6 +68,19 @@ struct ClientSettingsSave {
 // settings stand, and the result says which lines are missing.
 [[nodiscard]] ClientSettingsSave SetClientSettings(const std::vector<std::pair<QString, QString>> &settings,
                                                    const QString &office);
+
+// What SetClientSettings would write, written by the caller: the whole new
+// settings file and the control.win texts of its lines, in order. For work
+// that writes the file among others and flushes them together. path is the
+// settings file (a missing one starts from the defaults). Throws YarvoError
+// (an amount out of range) or FileError (the file cannot be read).
+struct ClientSettingsRewrite {
+    QByteArray bytes;
+    QStringList logTexts;
+};
+ClientSettingsRewrite prepareClientSettings(const QString &path,
+                                            const std::vector<std::pair<QString, QString>> &settings,
+                                            const QString &office);
 
 // Creates path with the defaults of a new client settings file (0600): the
 // installation's equipment password and 1 in the two record counters.

@@ -1,6 +1,7 @@
 #include "core/ModificationLog.h"
 
 #include "core/Session.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 
 namespace yarvo {
@@ -31,6 +32,14 @@ void appendModificationLog(const QString &text) {
     const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
     const QString user = g_user ? g_user() : QString();
     appendTextLine(session::dataPath(kModificationLogName), modificationLogLine(now, g_locale, user, text));
+}
+
+QByteArray modificationLogBytes(const QStringList &texts) {
+    const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
+    const QString user = g_user ? g_user() : QString();
+    QByteArray out;
+    for (const QString &text : texts) out += toCp1252(modificationLogLine(now, g_locale, user, text)) + "\r\n";
+    return out;
 }
 
 void setModificationLogUser(std::function<QString()> user) { g_user = std::move(user); }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace yarvo {
@@ -17,6 +18,10 @@ QString modificationLogLine(const QDateTime &when, const QLocale &locale, const 
 // Appends one line to the working folder's control.win (created when missing).
 // Throws FileError.
 void appendModificationLog(const QString &text);
+
+// The lines appendModificationLog would append now for texts, in order, as
+// the bytes of the file (for work that appends them in one write of its own).
+QByteArray modificationLogBytes(const QStringList &texts);
 
 // The user written into each line: the main window's caption (the padded login
 // name). The main window installs it; empty until then.

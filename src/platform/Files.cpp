@@ -168,6 +168,13 @@ void AtomicFile::rename() {
     temp_.clear();
 }
 
+void AtomicFile::keepAs(const QString &stagedPath) {
+    close();
+    if (temp_.isEmpty()) throw FileError(QStringLiteral("Error de escritura en %1: archivo cerrado").arg(path_));
+    if (!replaceFile(temp_, stagedPath)) fail(QStringLiteral("No se puede reemplazar %1: %2"), errno);
+    temp_.clear();
+}
+
 KeptFile::KeptFile(const QString &path) : path_(path), target_(replacedPath(path)) {
     const QByteArray target = QFile::encodeName(target_);
     struct stat st {};

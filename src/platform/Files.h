@@ -44,6 +44,11 @@ public:
     void close();
     QString temporaryPath() const { return temp_; }
     void rename();  // over the target, nothing flushed
+    // The closed, unflushed contents go to stagedPath (a name no reader
+    // takes) instead of the target: work over several files prepares each
+    // this way, flushes them together, then renames each in. Messages name
+    // the target.
+    void keepAs(const QString &stagedPath);
 private:
     [[noreturn]] void fail(const QString &what, int err);
     QString path_;    // as given (named in messages)

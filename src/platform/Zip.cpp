@@ -256,6 +256,9 @@ struct ZipWriter::Impl {
     }
     int count = 0;
     bool finished = false;
+    QHash<QString, QString> substitutes;  // entry name (lower case) -> the file that gives its contents
+
+    QByteArray finish();  // closes the archive; its bytes
 
     void fail(const QString &what) {
         throw ZipError(QStringLiteral("Error al crear el archivo ZIP %1: %2").arg(archivePath, what));
@@ -277,8 +280,9 @@ struct ZipWriter::Impl {
         ++count;
     }
 
-    void addPath(const QString &fullPath, const QString &entryName) {
+    void addPath(const QString &path, const QString &entryName) {
         if (names.contains(entryName.toLower())) return;
+        const QString fullPath = substitutes.value(entryName.toLower(), path);
         const QFileInfo fi(fullPath);
         if (!fi.isFile() || !fi.isReadable()) fail(QStringLiteral("no se puede leer %1").arg(fullPath));
         zip_source_t *src = zip_source_file(za, QFile::encodeName(fullPath).constData(), 0, -1);
@@ -395,46 +399,62 @@ void ZipWriter::addData(const QString &entryName, const QByteArray &data, const 
 
 int ZipWriter::entryCount() const { return d->count; }
 
-void ZipWriter::commit() {
-    if (d->finished) d->fail(QStringLiteral("el archivo ya fue cerrado"));
-    d->finished = true;
-    const bool empty = d->count == 0;
-    if (zip_close(d->za) != 0) {
-        const QString text = libzipError(d->za);
-        zip_discard(d->za);
-        d->za = nullptr;
-        d->fail(text);
+QByteArray ZipWriter::Impl::finish() {
+    if (finished) fail(QStringLiteral("el archivo ya fue cerrado"));
+    finished = true;
+    const bool empty = count == 0;
+    if (zip_close(za) != 0) {
+        const QString text = libzipError(za);
+        zip_discard(za);
+        za = nullptr;
+        fail(text);
     }
-    d->za = nullptr;
-
+    za = nullptr;
+    // libzip writes nothing for an archive without entries; an empty ZIP
+    // is just its end-of-central-directory record.
+    if (empty) return QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     QByteArray bytes;
-    if (empty) {
-        // libzip writes nothing for an archive without entries; an empty ZIP
-        // is just its end-of-central-directory record.
-        bytes = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
-    } else {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_source_open(d->buffer) < 0) d->fail(QStringLiteral("no se pudo leer el resultado"));
-        if (zip_source_stat(d->buffer, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
-            zip_source_close(d->buffer);
-            d->fail(QStringLiteral("no se pudo leer el resultado"));
-        }
-        bytes.resize(qsizetype(st.size));
-        zip_int64_t got = 0;
-        while (got < zip_int64_t(st.size)) {
-            const zip_int64_t n = zip_source_read(d->buffer, bytes.data() + got, st.size - zip_uint64_t(got));
-            if (n <= 0) break;
-            got += n;
-        }
-        zip_source_close(d->buffer);
-        if (got != zip_int64_t(st.size)) d->fail(QStringLiteral("no se pudo leer el resultado"));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_open(buffer) < 0) fail(QStringLiteral("no se pudo leer el resultado"));
+    if (zip_source_stat(buffer, &st) < 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        zip_source_close(buffer);
+        fail(QStringLiteral("no se pudo leer el resultado"));
     }
+    bytes.resize(qsizetype(st.size));
+    zip_int64_t got = 0;
+    while (got < zip_int64_t(st.size)) {
+        const zip_int64_t n = zip_source_read(buffer, bytes.data() + got, st.size - zip_uint64_t(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    zip_source_close(buffer);
+    if (got != zip_int64_t(st.size)) fail(QStringLiteral("no se pudo leer el resultado"));
+    return bytes;
+}
+
+void ZipWriter::commit() {
+    const QByteArray bytes = d->finish();
     try {
         writeFileAtomic(d->archivePath, bytes);
     } catch (const FileError &e) {
         d->fail(e.message());
     }
+}
+
+void ZipWriter::stage(const QString &stagedPath) {
+    const QByteArray bytes = d->finish();
+    try {
+        AtomicFile f(d->archivePath);
+        f.write(bytes);
+        f.keepAs(stagedPath);
+    } catch (const FileError &e) {
+        d->fail(e.message());
+    }
+}
+
+void ZipWriter::substitute(const QString &relativeName, const QString &sourcePath) {
+    d->substitutes.insert(relativeName.toLower(), sourcePath);
 }
 
 int createZip(const QString &archivePath, const QString &baseFolder, const QStringList &masks, bool includeSubfolders) {

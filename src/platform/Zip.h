@@ -73,6 +73,13 @@ public:
     // Compresses and writes the archive atomically (an archive with no entry
     // is written as an empty ZIP). The writer is finished afterwards.
     void commit();
+    // The same without the flush, the archive left at stagedPath (see
+    // AtomicFile::keepAs); messages name the archive's path.
+    void stage(const QString &stagedPath);
+    // The base folder's file relativeName is added with the contents of
+    // sourcePath: a new version of it prepared elsewhere. A folder read given
+    // to addMasks may list the name before the folder holds it.
+    void substitute(const QString &relativeName, const QString &sourcePath);
 
 private:
     struct Impl;

@@ -108,7 +108,9 @@ TEST(Replication, ARunReadsTheWorkingFolderOnceForAllTargets) {
     ::close(watch);
     EXPECT_EQ(run.replicated.size(), offices.size());
     EXPECT_LE(folderOpens, 1);
-    EXPECT_EQ(readClientRecord(t.work("LOC08")).Acronym, "NUEVO");
+    // No tables of the acronym: the table items are refused for each.
+    EXPECT_EQ(run.tablesRefused.size(), offices.size());
+    EXPECT_EQ(readClientRecord(t.work("LOC08")).Acronym, "VIEJO");
 }
 
 TEST(Replication, RecordCodesOfTableKindConnectionAndAcronym) {
@@ -358,8 +360,12 @@ TEST(Replication, OnlyAReadPackageOrNoneAtAllIsReplacedOnTheServer) {
         SetClientSetting("Saldo", "111.000", "0002");
         QFile::remove(t.work("Log.dat"));
         QStringList uploads;
-        t.hooks.fetchPackage = [&](int, const QString &, const QString &) {
-            if (!c.download.isEmpty()) t.env.writeFile("work/LOC02/Tarifas.zip", c.download);
+        t.hooks.fetchPackage = [&](int, const QString &, const QString &folder) {
+            if (!c.download.isEmpty()) {
+                QFile f(folder + "Tarifas.zip");
+                EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(c.download);
+            }
             return c.fetch;
         };
         t.hooks.uploadPackage = [&](int, const QString &nnnn, const QString &) { uploads << nnnn; };
@@ -458,7 +464,7 @@ TEST(Replication, AFullDiskLeavesEachClientWholeOldOrWholeNew) {
                   "NUEVO");
         QStringList names;
         for (const auto &[name, bytes] : s.files) names << name;
-        EXPECT_EQ(names, QStringList({"DATO.TCP", "NEW.COS", "NEW.TAB", "Telyarvo.TCP", "tarifas.zip"}));
+        EXPECT_EQ(names, QStringList({"DATO.TCP", "NEW.COS", "NEW.TAB", "Telyarvo.TCP", "Upload", "tarifas.zip"}));
     };
 
     const struct {

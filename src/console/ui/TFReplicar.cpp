@@ -1,5 +1,6 @@
 #include "console/ui/TFReplicar.h"
 
+#include "clients/ClientFolder.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpService.h"
 #include "comm/PackageFetch.h"
@@ -8,11 +9,14 @@
 #include "console/ui/TFMain.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
+#include "platform/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
 #include <QPointer>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <QComboBox>
 #include <QFile>
@@ -180,8 +184,14 @@ ReplicationHooks TFReplicar::ftpHooks(comm::FtpLink &link, QPointer<TFReplicar> 
     h.fetchPackage = [l](int, const QString &nnnn, const QString &folder) {
         return comm::fetchReplicationPackage(*l, nnnn, folder);
     };
-    h.uploadPackage = [l](int, const QString &nnnn, const QString &package) {
-        if (l->noConnection()) return;
+    h.uploadPackage = [l](int office, const QString &nnnn, const QString &) {
+        if (l->noConnection()) return;  // the client waits: the batch sends it
+        // What is sent is the marked state, taken with its stamp: a save made
+        // meanwhile keeps its own mark for the next publication.
+        ClientFolder client(session::workingFolder(), office);
+        const QString scratch = client.path() + QStringLiteral(".tarifas.zip.envio.tmp");
+        const std::optional<ClientFolder::Snapshot> snap = client.snapshotPackage(scratch);
+        if (!snap || snap->package.isEmpty()) return;
         bool replaced = false;
         try {
             const comm::FtpAccount account = l->account();
@@ -189,11 +199,12 @@ ReplicationHooks TFReplicar::ftpHooks(comm::FtpLink &link, QPointer<TFReplicar> 
             comm::changeToUserSubfolder(*l, 0, account, QStringLiteral("tablas"));
             l->ftp1().setImageType();
             // The old package is replaced only once the new one is whole on the server.
-            replaced = comm::safeReplace(*l, package, nnnn, false, FtpLayout::UserFolder);
+            replaced = comm::safeReplace(*l, snap->package, nnnn, false, FtpLayout::UserFolder);
         } catch (const YarvoError &) {
         }
         l->ftp1().quit();
-        if (replaced) QFile::remove(package);
+        eraseFile(scratch);
+        if (replaced) client.publicationConfirmed(*snap);
     };
     return h;
 }
@@ -214,28 +225,73 @@ void TFReplicar::SpeedButton3Click() {
     for (int i = 0; i < ui_->clients->count(); ++i)
         if (ui_->clients->item(i)->checkState() == Qt::Checked)
             offices << officeOfReplicationLine(ui_->clients->item(i)->text());
-    auto skipped = std::make_shared<QStringList>();
-    comm::FtpRequest req;
-    req.kind = comm::FtpWork::Replication;
-    req.work = [self = QPointer<TFReplicar>(this), r, offices, skipped](comm::FtpLink &link) {
-        const ReplicationHooks hooks = ftpHooks(link, self);
-        // A failure ends the run with a message that names the clients that
-        // got the changes and those that did not.
-        *skipped = runReplication(offices, r, hooks, [&link] { return bool(link.AbortRequested); }).skipped;
-    };
-    req.context = this;
-    req.done = [this, skipped](const comm::FtpOutcome &o) {
-        running_ = false;
-        ui_->replicateButton->setEnabled(true);
-        if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
-        // Whoever stopped the run knows it stopped: no box for what it left.
-        if (!skipped->isEmpty() && !o.cancelled) ui::showMessage(replicationSkippedMessage(*skipped), this);
-        close();
-    };
+    auto state = std::make_shared<RunState>();
+    state->request = r;
+    state->offices = offices;
+    state->startedBy = main_;
+    state->startedByAlive = !main_.isNull();
     running_ = true;
     ui_->replicateButton->setEnabled(false);
-    if (!comm::ftpService().submit(std::move(req))) {
+    if (!submitRun(state)) {
         running_ = false;
         ui_->replicateButton->setEnabled(true);
     }
+}
+
+// The run is FTP work of the program, not of the window or of the user's
+// main window: a change of user stops the FTP work it finds, and the run
+// then goes on with the clients it had not reached.
+bool TFReplicar::submitRun(const std::shared_ptr<RunState> &state) {
+    comm::FtpRequest req;
+    req.kind = comm::FtpWork::Replication;
+    req.work = [self = QPointer<TFReplicar>(this), state](comm::FtpLink &link) {
+        const ReplicationHooks hooks = ftpHooks(link, self);
+        QList<int> left;
+        for (const int office : state->offices)
+            if (!state->done.replicated.contains(officeText(office))) left << office;
+        // A failure ends the run with a message that names the clients that
+        // got the changes and those that did not.
+        const ReplicationRun run =
+            runReplication(left, state->request, hooks, [&link] { return bool(link.AbortRequested); });
+        state->done.replicated += run.replicated;
+        state->done.skipped = run.skipped;
+        state->done.tablesRefused += run.tablesRefused;
+        state->done.tablesRefusedWhy = run.tablesRefusedWhy;
+        state->done.stopped = run.stopped;
+        // Said here, in the memo and FTP.LOG, whatever comes after: the end
+        // of the program does not wait for a window to tell it, and the main
+        // window of a new user shows what the run of the user before did.
+        if (run.stopped)
+            link.note(replicationStoppedMessage(state->done, state->offices));
+        else if (state->handedOn)
+            link.note(replicationFinishedMessage(state->done, state->offices));
+    };
+    req.context = this;
+    req.done = [this, state](const comm::FtpOutcome &o) {
+        const bool stopped = o.cancelled || state->done.stopped;
+        // The stop came from a change of user when the main window that
+        // started the run waits for one (disabled: the login is up or done)
+        // or is gone with it.
+        const TFMain *startedBy = state->startedBy;
+        const bool changeOfUser =
+            state->startedByAlive && (!startedBy || (startedBy->isChangingUser() && !startedBy->isEnabled()));
+        if (stopped && changeOfUser && !o.exception) {
+            state->handedOn = true;
+            emit comm::ftpService().memoLine(
+                QString::fromUtf8("La replicación sigue con los clientes que faltan tras el cambio de usuario."));
+            if (submitRun(state)) return;
+        }
+        running_ = false;
+        ui_->replicateButton->setEnabled(true);
+        QWidget *parent = main_ ? static_cast<QWidget *>(main_.data()) : this;
+        if (o.exception && !o.cancelled) ui::runGuarded([&] { std::rethrow_exception(o.exception); });
+        // Whoever stopped the run knows it stopped (the memo has its lists):
+        // no box for what it left.
+        QStringList told;
+        if (!state->done.skipped.isEmpty() && !stopped) told << replicationSkippedMessage(state->done.skipped);
+        if (!state->done.tablesRefused.isEmpty() && !stopped) told << replicationTablesRefusedMessage(state->done);
+        if (!told.isEmpty() && !o.exception) ui::showMessage(told.join(QStringLiteral("\r\n")), parent);
+        close();
+    };
+    return comm::ftpService().submit(std::move(req)) != 0;
 }

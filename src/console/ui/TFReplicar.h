@@ -39,6 +39,17 @@ private:
     void SpeedButton3Click();  // the run
 
     static yarvo::ReplicationHooks ftpHooks(yarvo::comm::FtpLink &link, QPointer<TFReplicar> self);
+    // One run: what was asked, and what its parts did so far.
+    struct RunState {
+        yarvo::ReplicationRequest request;
+        QList<int> offices;
+        yarvo::ReplicationRun done;
+        bool handedOn = false;        // it went on after a change of user
+        QPointer<TFMain> startedBy;   // the main window of the user who started it
+        bool startedByAlive = false;  // there was one
+    };
+    bool submitRun(const std::shared_ptr<RunState> &state);
+
     // A run keeps the windows alive while FTP waits: a second click must not
     // start another run inside it.
     bool running_ = false;
