@@ -354,10 +354,11 @@ bool replicateTo(int office, const ReplicationRequest &r, const ReplicationHooks
         const ClientSettingsRewrite rewrite = prepareClientSettings(settingsFile, settings, nnnn);
         change.write(settingsFile, rewrite.bytes, FileMode::OwnerOnly);
         packed << settingsFile;
-        change.append(session::dataPath(kModificationLogName), modificationLogBytes(rewrite.logTexts));
+        change.append(session::dataPath(kModificationLogName), modificationLogBytes(rewrite.logTexts, r.controlUser));
     }
     if (!entries.isEmpty()) {
-        const LogEntriesWrite logged = prepareLogEntries(run.activityLog, nnnn, QStringLiteral("M"), entries);
+        const LogEntriesWrite logged =
+            prepareLogEntries(run.activityLog, nnnn, QStringLiteral("M"), entries, r.activityUser);
         change.append(run.activityLog, logged.bytes, logged.offset);
     }
 

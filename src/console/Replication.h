@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace yarvo {
@@ -53,6 +54,9 @@ struct ReplicationRequest {
     int tableKindIndex = -1;  // CBTipoTabla: 0 "*.TAB", 1 "*.DAT", 2 "*.TBL"
     QString connection;       // CBConexion: "FTP" or "MODEM"
     QDate today;
+    // The user who asked for the run, as its log lines name them: a run that
+    // goes on after a change of user still writes in that user's name.
+    std::optional<QString> activityUser, controlUser;
 };
 struct ReplicationHooks {
     // Brings "Tarifas.zip" from the server into the folder given (a scratch

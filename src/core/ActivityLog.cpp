@@ -106,7 +106,7 @@ void LogSeries::close() {
 }
 
 LogEntriesWrite prepareLogEntries(const QString &path, const QString &office, const QString &kind,
-                                  const QStringList &texts) {
+                                  const QStringList &texts, const std::optional<QString> &asUser) {
     LogEntriesWrite out;
     qint32 last = 0;
     QFile f(path);
@@ -122,7 +122,7 @@ LogEntriesWrite prepareLogEntries(const QString &path, const QString &office, co
         }
     }
     const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
-    const QString user = (g_userSource ? g_userSource() : QString()).left(20);
+    const QString user = asUser ? asUser->left(20) : logUser();
     for (const QString &text : texts) {
         LogEntry e;
         e.sequence = last = qint32(quint32(last) + 1u);

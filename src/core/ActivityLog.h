@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace yarvo {
 
@@ -61,8 +62,9 @@ struct LogEntriesWrite {
     qint64 offset = 0;
     QByteArray bytes;
 };
+// user: the user the entries name; logUser() when absent.
 LogEntriesWrite prepareLogEntries(const QString &path, const QString &office, const QString &kind,
-                                  const QStringList &texts);
+                                  const QStringList &texts, const std::optional<QString> &user = std::nullopt);
 
 // One entry: a series opened, given one entry and closed.
 void AppendLogEntry(const QString &office, const QString &kind, const QString &text);

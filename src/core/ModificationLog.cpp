@@ -34,9 +34,11 @@ void appendModificationLog(const QString &text) {
     appendTextLine(session::dataPath(kModificationLogName), modificationLogLine(now, g_locale, user, text));
 }
 
-QByteArray modificationLogBytes(const QStringList &texts) {
+QString modificationLogUser() { return g_user ? g_user() : QString(); }
+
+QByteArray modificationLogBytes(const QStringList &texts, const std::optional<QString> &asUser) {
     const QDateTime now = g_clock ? g_clock() : QDateTime::currentDateTime();
-    const QString user = g_user ? g_user() : QString();
+    const QString user = asUser ? *asUser : modificationLogUser();
     QByteArray out;
     for (const QString &text : texts) out += toCp1252(modificationLogLine(now, g_locale, user, text)) + "\r\n";
     return out;

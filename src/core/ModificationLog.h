@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace yarvo {
 
@@ -21,7 +22,11 @@ void appendModificationLog(const QString &text);
 
 // The lines appendModificationLog would append now for texts, in order, as
 // the bytes of the file (for work that appends them in one write of its own).
-QByteArray modificationLogBytes(const QStringList &texts);
+// user: the user the lines name (work started by a user before a change of
+// user keeps its own); the current user when absent.
+QByteArray modificationLogBytes(const QStringList &texts, const std::optional<QString> &user = std::nullopt);
+// The user the lines written now would name.
+QString modificationLogUser();
 
 // The user written into each line: the main window's caption (the padded login
 // name). The main window installs it; empty until then.

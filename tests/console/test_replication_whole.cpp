@@ -8,6 +8,7 @@
 #include "console/Replication.h"
 #include "core/ActivityLog.h"
 #include "core/ClientSettings.h"
+#include "core/ModificationLog.h"
 #include "core/Startup.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -306,4 +307,31 @@ TEST(ReplicationWhole, AKillAtAnyWriteLeavesEachClientWholeAfterStartup) {
         if (HasFailure()) break;
     }
     EXPECT_GT(kills, 20);
+}
+
+// A run keeps the name of the user who asked for it in both logs, whoever
+// is signed in when it reaches a client (it goes on through a change of user).
+TEST(ReplicationWhole, TheLogsNameTheUserWhoAskedForTheRun) {
+    Whole t;
+    t.client(12);
+    t.r.items[ReplDaysWithoutTelesupervision] = true;
+    t.r.activityUser = "ANA";
+    t.r.controlUser = "ANA";
+    t.hooks.fetchPackage = [](int, const QString &, const QString &) { return ServerFetch::Absent; };
+    const qsizetype before = readTextLines(t.work("control.win")).size();
+    setLogUserSource([] { return QStringLiteral("PEPE"); });
+    setModificationLogUser([] { return QStringLiteral("PEPE"); });
+    const bool done = replicateToClient(12, t.r, t.hooks);
+    setLogUserSource({});
+    setModificationLogUser({});
+    ASSERT_TRUE(done);
+    const auto entries = readLogEntries(t.work("Log.dat"));
+    ASSERT_FALSE(entries.empty());
+    for (const LogEntry &e : entries) EXPECT_EQ(e.user, "ANA");
+    const QStringList lines = readTextLines(t.work("control.win")).mid(before);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        EXPECT_TRUE(line.contains("ANA")) << line.toStdString();
+        EXPECT_FALSE(line.contains("PEPE")) << line.toStdString();
+    }
 }

@@ -7,6 +7,8 @@
 #include "comm/Publication.h"
 #include "console/ui/SettingsPage.h"
 #include "console/ui/TFMain.h"
+#include "core/ActivityLog.h"
+#include "core/ModificationLog.h"
 #include "core/Session.h"
 #include "platform/Errors.h"
 #include "platform/Files.h"
@@ -221,6 +223,8 @@ void TFReplicar::SpeedButton3Click() {
     } else {
         r.today = QDate::currentDate();
     }
+    r.activityUser = logUser();
+    r.controlUser = modificationLogUser();
     QList<int> offices;
     for (int i = 0; i < ui_->clients->count(); ++i)
         if (ui_->clients->item(i)->checkState() == Qt::Checked)
