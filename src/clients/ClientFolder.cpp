@@ -41,6 +41,29 @@ QByteArray newStamp() {
            QByteArray::number(words[1], 16).rightJustified(16, '0');
 }
 
+// A record of what waits ("Upload", "Upload_Tablas"): its stamp, nullopt
+// when absent. A record that cannot be read still says that something waits.
+std::optional<QByteArray> readRecord(const QString &record) {
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(record)) return std::nullopt;
+        return QByteArray();
+    }
+    return f.readAll().trimmed();
+}
+
+QByteArray markRecord(const QString &record) {
+    const QByteArray stamp = newStamp();
+    writeFileAtomic(record, stamp + "\r\n");
+    return stamp;
+}
+
+bool clearRecordIf(const QString &record, const QByteArray &stamp) {
+    const std::optional<QByteArray> now = readRecord(record);
+    if (!now || *now != stamp) return false;
+    return eraseFile(record) || !QFileInfo::exists(record);
+}
+
 }  // namespace
 
 ClientFolder::ClientFolder(const QString &workingFolder, int office)
@@ -54,28 +77,17 @@ std::unique_lock<std::recursive_mutex> ClientFolder::lock() const {
 
 std::optional<QByteArray> ClientFolder::waiting() const {
     const auto held = lock();
-    const QString record = resolveNoCase(path(), kWaitingRecordName);
-    QFile f(record);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(record)) return std::nullopt;
-        // A record that cannot be read still says that something waits.
-        return QByteArray();
-    }
-    return f.readAll().trimmed();
+    return readRecord(resolveNoCase(path(), kWaitingRecordName));
 }
 
 QByteArray ClientFolder::markWaiting() {
     const auto held = lock();
-    const QByteArray stamp = newStamp();
-    writeFileAtomic(resolveNoCase(path(), kWaitingRecordName), stamp + "\r\n");
-    return stamp;
+    return markRecord(resolveNoCase(path(), kWaitingRecordName));
 }
 
 bool ClientFolder::clearWaitingIf(const QByteArray &stamp) {
     const auto held = lock();
-    const std::optional<QByteArray> now = waiting();
-    if (!now || *now != stamp) return false;
-    return eraseFile(resolveNoCase(path(), kWaitingRecordName)) || !waits();
+    return clearRecordIf(resolveNoCase(path(), kWaitingRecordName), stamp);
 }
 
 std::optional<ClientFolder::Snapshot> ClientFolder::snapshotPackage(const QString &scratchPath) const {
@@ -117,15 +129,6 @@ std::map<int, int> &savesUnderWay() {
 std::mutex &savesGuard() {
     static std::mutex m;
     return m;
-}
-
-std::optional<QByteArray> readRecord(const QString &record) {
-    QFile f(record);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(record)) return std::nullopt;
-        return QByteArray();
-    }
-    return f.readAll().trimmed();
 }
 
 }  // namespace
@@ -190,17 +193,12 @@ std::optional<QByteArray> ClientFolder::tablesWaiting() const {
 
 QByteArray ClientFolder::markTablesWaiting() {
     const auto held = lock();
-    const QByteArray stamp = newStamp();
-    writeFileAtomic(resolveNoCase(path(), kTablesRecordName), stamp + "\r\n");
-    return stamp;
+    return markRecord(resolveNoCase(path(), kTablesRecordName));
 }
 
 bool ClientFolder::clearTablesWaitingIf(const QByteArray &stamp) {
     const auto held = lock();
-    const std::optional<QByteArray> now = tablesWaiting();
-    if (!now || *now != stamp) return false;
-    const QString record = resolveNoCase(path(), kTablesRecordName);
-    return eraseFile(record) || !QFileInfo::exists(record);
+    return clearRecordIf(resolveNoCase(path(), kTablesRecordName), stamp);
 }
 
 std::optional<ClientFolder::Sending> ClientFolder::snapshotSending(const QString &scratchPath) const {
