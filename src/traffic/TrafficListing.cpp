@@ -351,7 +351,7 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
             w.amount(promoAmount, 3, 17);
             detail->lineDone(w.end());
         }
-        totals_.addCabinCall(cabin, types[col].slot, amount, 0, 0, duration);
+        totals_.cabin[cabin].addTrb(types[col].slot, amount, duration);
     }
 }
 

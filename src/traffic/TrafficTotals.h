@@ -36,6 +36,12 @@ struct TotalsBlock {
         seconds[slot] = saturatingAdd(seconds[slot], secondsIn);
         calls[slot] = saturatingAdd(calls[slot], callsIn);
     }
+    // One TRB call: it has no land or air part, and adding nothing leaves a sum as it is.
+    void addTrb(int slot, qint64 amountIn, qint64 secondsIn) {
+        amount[slot] = saturatingAdd(amount[slot], amountIn);
+        seconds[slot] = saturatingAdd(seconds[slot], secondsIn);
+        calls[slot] = saturatingAdd(calls[slot], 1);
+    }
     // One call without the checks, for a caller that knows no sum can reach the limits.
     void addUnchecked(int slot, qint64 amountIn, qint64 landIn, qint64 airIn, qint64 secondsIn) {
         amount[slot] += amountIn;
