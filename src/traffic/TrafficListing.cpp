@@ -299,8 +299,10 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
     uncheckedTrfCalls_ = 0;  // a TRB amount may reach the limits
     const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
     const auto &types = callTypes();
-    unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord];
-    unsigned char *current = a, *next = b;
+    // Records are read where they lie; a and b take one cut by the end of a
+    // block, kept the current one when the next read goes over it.
+    unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord], kept[TrbScanner::kTrbMaxRecord];
+    const unsigned char *current = nullptr, *next = nullptr;
     int currentSize = 0, nextSize = 0;
     qint64 offset = 0;
     char dialled[1024];
@@ -308,12 +310,12 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
     // eleven fields of at most 24 characters with their separators.
     const qsizetype lineMax = head.size() + aniMax_ + 11 * (24 + separator_.size());
     // One pass over the file: each record with the one after it at hand, for a call's promotion.
-    bool haveNext = scan.next(offset, next, nextSize);
+    bool haveNext = scan.nextView(offset, next, nextSize, a, current, currentSize, kept);
     while (haveNext) {
         if (poll(hooks)) return;
-        std::swap(current, next);
+        current = next;
         currentSize = nextSize;
-        haveNext = scan.next(offset, next, nextSize);
+        haveNext = scan.nextView(offset, next, nextSize, current == a ? b : a, current, currentSize, kept);
         if (current[0] != 2) continue;  // headers pass; a promotion is read with its call
         const unsigned char *c = current;
         const int cabin = c[10];

@@ -728,3 +728,53 @@ TEST(TrafficReportRun, TotalsReportIsBothScratchFilesWithAndWithoutAnError) {
         EXPECT_EQ(r.problems, missingOffice ? QStringList{"loc77"} : QStringList{});
     }
 }
+
+// TRB records are read where they lie in the scanner's block: over several
+// blocks, with calls and promotions cut by the end of a block, every call is
+// added and listed with the promotion after it.
+TEST(TrafficListing, TrbCallsAndPromotionsAcrossBlocks) {
+    test::TempEnv env;
+    const int count = 6000;  // about three blocks
+    QByteArray file = encodeTrbHeader(1, 2, 3, 4);
+    std::array<qint64, kCabinCount + 1> amount{}, calls{};
+    QList<QByteArray> promoText;
+    for (int i = 0; i < count; ++i) {
+        TrbCall c;
+        c.ticket = i;
+        c.cabin = quint8(1 + i % 30);
+        c.callType = 1;  // Local
+        c.year = 3, c.month = 6, c.day = 20, c.hour = 10;
+        c.duration = quint16(i);
+        c.units = i;
+        c.thousandths = i % 1000;
+        c.dialled = QByteArray::fromHex(QByteArray::number(11 + i % 89) + QByteArray(2 * (i % 5), '7'));
+        file += encodeTrbCall(c);
+        amount[c.cabin] += qint64(i) * 1000 + i % 1000;
+        ++calls[c.cabin];
+        if (i % 3 == 0) {
+            file += encodeTrbPromotion({quint8(i % 9), 0, qint32(i)});
+            promoText << F(QByteArray::number(i % 9), 9) + F(money(i, 3), 17);
+        } else {
+            promoText << F("0", 9) + F("0.000", 17);
+        }
+    }
+    env.writeFile("20062003000000.TRB", file);
+    const ReportCriteria c = criteria(env, TrafficKind::Trb);
+    TrafficReportUnit totalsOnly(listingFilterOf(c)), detailed(listingFilterOf(c));
+    totalsOnly.beginOffice({});
+    detailed.beginOffice({});
+    totalsOnly.listarTRB(env.path("20062003000000.TRB"), "1", "d", nullptr, {});
+    {
+        ReportTextFile lines(env.path("lines.txt"));
+        detailed.listarTRB(env.path("20062003000000.TRB"), "1", "d", &lines, {});
+    }
+    for (const TrafficTotals *t : {&totalsOnly.totals(), &detailed.totals()}) {
+        for (int k = 1; k <= kCabinCount; ++k) {
+            EXPECT_EQ(t->cabin[k].amount[callTypes()[0].slot], amount[k]) << k;
+            EXPECT_EQ(t->cabin[k].calls[callTypes()[0].slot], calls[k]) << k;
+        }
+    }
+    const QList<QByteArray> got = lines(env.readFile("lines.txt"));
+    ASSERT_EQ(got.size(), count);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(got[i].endsWith(promoText[i])) << i << " " << got[i].constData();
+}
