@@ -42,14 +42,28 @@ QString dateTimeText(const QDateTime &dt, const DateTimeSeparators &s) {
 void writeTotalsFields(FieldWriter &w, TrafficKind kind, const TotalsBlock &t) {
     const int dec = amountDecimals(kind);
     const bool trf = kind == TrafficKind::Trf;
+    // Most fields of a line are zero: their text is copied, not worked out.
+    const char *const zeroAmount = trf ? "0.00" : "0.000";
+    const auto amount = [&](qint64 v) {
+        if (v == 0)
+            w.text(zeroAmount, dec + 2, 15);
+        else
+            w.amount(v, dec, 15);
+    };
+    const auto number = [&](qint64 v) {
+        if (v == 0)
+            w.text("0", 1, 15);
+        else
+            w.number(v, 15);
+    };
     for (int k : reportSlotOrder()) {
-        w.amount(t.amount[k], dec, 15);
+        amount(t.amount[k]);
         if (trf) {
-            w.amount(t.air[k], dec, 15);
-            w.amount(t.land[k], dec, 15);
+            amount(t.air[k]);
+            amount(t.land[k]);
         }
-        w.number(t.seconds[k], 15);
-        w.number(t.calls[k], 15);
+        number(t.seconds[k]);
+        number(t.calls[k]);
     }
     w.amount(t.amountSum(), dec, 14);
 }

@@ -77,6 +77,8 @@ public:
     }
     // Every block written to this file from now on goes to copy as well.
     void copyTo(AtomicFile *copy) { copies_.push_back(copy); }
+    // The blocks written from now on go to this file alone.
+    void dropCopies() { copies_.clear(); }
     void flush();  // throws FileError
     // A write of this file or of a copy failed: what follows would lack a block.
     bool failed() const { return failed_; }

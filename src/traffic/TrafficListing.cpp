@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "clients/TrafficFileName.h"
@@ -77,6 +78,9 @@ TrafficReportUnit::TrafficReportUnit(const ListingFilter &filter) : filter_(filt
             if (trfColumnOfCode_[n] < 0) trfColumnOfCode_[n] = static_cast<signed char>(col);
         }
     }
+    for (int code = 0; code < 1000; ++code)
+        trfSlotOfCode_[code] =
+            static_cast<signed char>(trfColumnOfCode_[code] < 0 ? -1 : callTypes()[trfColumnOfCode_[code]].slot);
     for (int code = 0; code < 256; ++code) {
         const int col = callTypeColumnOfCode(code);
         trbColumnOfCode_[code] = static_cast<signed char>(col >= 0 && filter.buttons[col] ? col : -1);
@@ -190,21 +194,42 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
     char digits[48];
     if (!detail && prefix_.isEmpty()) {
         // "Totales" without a prefix: only the fields it adds up and, when
-        // the file asks for it, the date.
+        // the file asks for it, the date, a block of records at a time. The
+        // records of a block are polled before each but the first, which the
+        // loop below polls; false when the run was asked to stop.
+        const auto addRecords = [&](const unsigned char *p, const unsigned char *end, auto hook, auto unchecked) {
+            for (;;) {
+                const int cabin = p[4];
+                const int rate = trfbytes::le16(p + 15);
+                const int slot = rate < 1000 ? trfSlotOfCode_[rate] : -1;
+                if (cabin >= 1 && cabin <= kCabinCount && (!check || insidePeriodTrfBytes(p)) && slot >= 0) {
+                    const qint64 total = trfbytes::amount(p + 38), air = trfbytes::amount(p + 41);
+                    if constexpr (decltype(unchecked)::value)
+                        totals_.addCabinCallUnchecked(cabin, slot, total, total - air, air, trfbytes::le16(p + 34));
+                    else
+                        totals_.addCabinCall(cabin, slot, total, total - air, air, trfbytes::le16(p + 34));
+                }
+                p += kTrfRecordSize;
+                if (p == end) return true;
+                if constexpr (decltype(hook)::value) hooks.beforeRecord();
+                if (stopRequested()) return false;
+            }
+        };
+        const auto addBlock = [&](const unsigned char *p, const unsigned char *end, auto unchecked) {
+            return hooks.beforeRecord ? addRecords(p, end, std::true_type{}, unchecked)
+                                      : addRecords(p, end, std::false_type{}, unchecked);
+        };
         for (;;) {
             if (poll(hooks)) return;
-            const char *bytes;
-            if (!reader.next(bytes)) return;
-            const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-            const int cabin = p[4];
-            if (cabin < 1 || cabin > kCabinCount) continue;
-            if (check && !insidePeriodTrfBytes(p)) continue;
-            const int rate = trfbytes::le16(p + 15);
-            const int col = rate < 1000 ? trfColumnOfCode_[rate] : -1;
-            if (col < 0) continue;
-            const qint64 total = joinedAmountValue(trfbytes::le16(p + 38), p[40], 2);
-            const qint64 air = joinedAmountValue(trfbytes::le16(p + 41), p[43], 2);
-            totals_.addCabinCall(cabin, types[col].slot, total, total - air, air, trfbytes::le16(p + 34));
+            const char *records;
+            qsizetype count;
+            if (!reader.nextRecords(records, count)) return;
+            const auto *p = reinterpret_cast<const unsigned char *>(records);
+            const unsigned char *end = p + count * kTrfRecordSize;
+            // Every record of the block is counted, whether it adds a call or not.
+            const bool unchecked = uncheckedTrfCalls_ >= count;
+            uncheckedTrfCalls_ = unchecked ? uncheckedTrfCalls_ - count : 0;
+            if (!(unchecked ? addBlock(p, end, std::true_type{}) : addBlock(p, end, std::false_type{}))) return;
         }
     }
     for (;;) {
@@ -244,7 +269,7 @@ void TrafficReportUnit::listTrf(TrfReader &reader, const QString &fileKey, const
             w.amount(land, 2, 15);
             detail->lineDone(w.end());
         }
-        totals_.addCabinCall(r.cabin, types[col].slot, total, land, air, r.duration);
+        addTrfCall(r.cabin, types[col].slot, total, land, air, r.duration);
     }
 }
 
@@ -271,10 +296,13 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
                                 const QString &denomination, ReportTextFile *detail, const ReportHooks &hooks) {
     const bool check = dateCheckOn(fileKey);
     officeStale_ = true;
+    uncheckedTrfCalls_ = 0;  // a TRB amount may reach the limits
     const QByteArray head = detail ? officeFields(office, denomination) : QByteArray();
     const auto &types = callTypes();
-    unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord];
-    unsigned char *current = a, *next = b;
+    // Records are read where they lie; a and b take one cut by the end of a
+    // block, kept the current one when the next read goes over it.
+    unsigned char a[TrbScanner::kTrbMaxRecord], b[TrbScanner::kTrbMaxRecord], kept[TrbScanner::kTrbMaxRecord];
+    const unsigned char *current = nullptr, *next = nullptr;
     int currentSize = 0, nextSize = 0;
     qint64 offset = 0;
     char dialled[1024];
@@ -282,12 +310,12 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
     // eleven fields of at most 24 characters with their separators.
     const qsizetype lineMax = head.size() + aniMax_ + 11 * (24 + separator_.size());
     // One pass over the file: each record with the one after it at hand, for a call's promotion.
-    bool haveNext = scan.next(offset, next, nextSize);
+    bool haveNext = scan.nextView(offset, next, nextSize, a, current, currentSize, kept);
     while (haveNext) {
         if (poll(hooks)) return;
-        std::swap(current, next);
+        current = next;
         currentSize = nextSize;
-        haveNext = scan.next(offset, next, nextSize);
+        haveNext = scan.nextView(offset, next, nextSize, current == a ? b : a, current, currentSize, kept);
         if (current[0] != 2) continue;  // headers pass; a promotion is read with its call
         const unsigned char *c = current;
         const int cabin = c[10];
@@ -325,7 +353,7 @@ void TrafficReportUnit::listTrb(TrbScanner &scan, const QString &fileKey, const 
             w.amount(promoAmount, 3, 17);
             detail->lineDone(w.end());
         }
-        totals_.addCabinCall(cabin, types[col].slot, amount, 0, 0, duration);
+        totals_.cabin[cabin].addTrb(types[col].slot, amount, duration);
     }
 }
 

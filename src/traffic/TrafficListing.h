@@ -53,7 +53,10 @@ public:
 
     // Start of an office: totals to zero, period flag to -1, its cabin lines.
     void beginOffice(const QStringList &cabinAniList);
-    void LimpiarOficina() { totals_.LimpiarOficina(); }
+    void LimpiarOficina() {
+        totals_.LimpiarOficina();
+        uncheckedTrfCalls_ = kUncheckedTrfCalls;
+    }
 
     // Lists one TRF or TRB file of the current office. office and denomination go
     // into every detail line; detail may be null for "Totales". A TRB file
@@ -119,6 +122,7 @@ private:
     QByteArray separator_;
     QByteArray prefix_;
     std::array<signed char, 1000> trfColumnOfCode_{};
+    std::array<signed char, 1000> trfSlotOfCode_{};   // the CallTypeSlot of that column, -1 alike
     std::array<signed char, 256> trbColumnOfCode_{};  // -1 also when the button is up
     bool numericKeys_ = false;
     qint64 startNum_ = 0, endNum_ = 0;
@@ -134,6 +138,17 @@ private:
     // The listings add to the cabins only; the office is their sum, made when asked for.
     mutable TrafficTotals totals_;
     mutable bool officeStale_ = false;
+    // TRF calls the office's totals may still take without the saturating
+    // checks (kUncheckedTrfCalls); none once another kind of call was added.
+    qint64 uncheckedTrfCalls_ = kUncheckedTrfCalls;
+    void addTrfCall(int cabin, int slot, qint64 total, qint64 land, qint64 air, qint64 seconds) {
+        if (uncheckedTrfCalls_ > 0) {
+            --uncheckedTrfCalls_;
+            totals_.addCabinCallUnchecked(cabin, slot, total, land, air, seconds);
+        } else {
+            totals_.addCabinCall(cabin, slot, total, land, air, seconds);
+        }
+    }
 };
 
 }  // namespace yarvo

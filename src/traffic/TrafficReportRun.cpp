@@ -259,31 +259,54 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
 
     const QByteArray &sep = unit.separatorBytes();
     const QString kind = kindText(c.kind);
-    // The report (temp1 followed by temp2) and, for a text report, the target
-    // are written along with temp1, so that only the short totals part is read
-    // back. Both are put in place by a rename, only when the run ends well.
-    AtomicFile merged(temp3);
-    std::optional<AtomicFile> finalText;
-    if (c.output == ReportOutput::Txt) finalText.emplace(target);
-    std::vector<AtomicFile *> reportCopies{&merged};
-    if (finalText) reportCopies.push_back(&*finalText);
+    const bool detail = c.type == ReportType::Detalle;
+    // The report is temp1 followed by temp2. It and, for a text report, the
+    // target are written along with the scratch file that holds its long
+    // part, so that only the short part is read back: temp1 for "Detalle";
+    // temp2 for "Totales", whose temp1 is the FILTRO block and the rare ERROR
+    // lines. An ERROR line in a "Totales" run comes after totals the copies
+    // already hold: they are then begun again and made from both scratch
+    // files at the end. Both are put in place by a rename, only when the run
+    // ends well.
+    std::optional<AtomicFile> merged, finalText;
+    const auto openCopies = [&] {
+        merged.reset();
+        finalText.reset();
+        merged.emplace(temp3);
+        if (c.output == ReportOutput::Txt) finalText.emplace(target);
+    };
+    const auto reportCopies = [&] {
+        std::vector<AtomicFile *> copies{&*merged};
+        if (finalText) copies.push_back(&*finalText);
+        return copies;
+    };
+    openCopies();
+    bool totalsStreamed = !detail;
     {
         ReportTextFile out1(temp1), out2(temp2);
-        for (AtomicFile *copy : reportCopies) out1.copyTo(copy);
+        for (AtomicFile *copy : reportCopies()) out1.copyTo(copy);
         for (const QByteArray &l : totalStart(c.kind, sep)) out2.appendBytes(l);
         for (const QByteArray &l :
              filtroBlock(QDateTime(c.startDate, c.startTime), QDateTime(c.endDate, c.endTime), c.buttons, c.separators))
             out1.appendBytes(l);
-        const bool detail = c.type == ReportType::Detalle;
         if (detail) {
             out1.appendBytes("DETALLE");
             out1.appendBytes(detailHeader(c.kind, sep));
+        } else {
+            out1.flush();
+            out1.dropCopies();
+            for (AtomicFile *copy : reportCopies()) out2.copyTo(copy);
         }
         const QString startKey = c.startKey();
         // The working folder listed once, not a lookup of every spelling per office.
         const ClientFolderIndex clientFolders(c.workingFolder);
 
         auto problem = [&](const QString &name) {
+            if (totalsStreamed) {
+                totalsStreamed = false;
+                out2.dropCopies();
+                openCopies();
+            }
             out1.appendLine(name + QStringLiteral(" ERROR"));
             result.problems << name;
         };
@@ -389,8 +412,11 @@ ReportRunResult runTrafficReport(const ReportCriteria &c, const QString &target,
 
     // The report: the FILTRO and detail part followed by the totals. A scratch
     // file needs no flush to the disk; the target does (commit).
-    appendFileTo(reportCopies, temp2);
-    merged.rename();
+    if (!totalsStreamed) {
+        if (!detail) appendFileTo(reportCopies(), temp1);
+        appendFileTo(reportCopies(), temp2);
+    }
+    merged->rename();
 
     // Only a finished report replaces what the target held.
     if (finalText) {

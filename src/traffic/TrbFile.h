@@ -92,6 +92,33 @@ public:
         }
         return nextSlow(offset, out, size);
     }
+    // The same without the copy when the record lies whole in the block read:
+    // record then points into the scanner's buffer, else it is out. A record
+    // so handed over before stays readable: when this call reads more of the
+    // file over where held points, held is first copied to heldRoom and made
+    // to point there.
+    bool nextView(qint64 &offset, const unsigned char *&record, int &size, unsigned char *out,
+                  const unsigned char *&held, int heldSize, unsigned char *heldRoom) {
+        if (!done_ && filled_ - pos_ >= 2) {
+            const auto *p = reinterpret_cast<const unsigned char *>(buffer_.constData()) + pos_;
+            const int want = p[1] + 2;
+            if (((p[0] == 2 && p[1] >= 27) || (p[0] == 1 && p[1] == 7) || (p[0] == 3 && p[1] == 9)) &&
+                filled_ - pos_ >= want && !(plausibility_ && p[0] == 2 && !plausible(p))) {
+                record = p;
+                offset = base_ + pos_;
+                pos_ += want;
+                size = want;
+                return true;
+            }
+        }
+        const auto *buf = reinterpret_cast<const unsigned char *>(buffer_.constData());
+        if (held && held >= buf && held < buf + buffer_.size()) {
+            std::memcpy(heldRoom, held, size_t(heldSize));
+            held = heldRoom;
+        }
+        record = out;
+        return nextSlow(offset, out, size);
+    }
     const TrbScanEnd &end() const { return end_; }
 
 private:

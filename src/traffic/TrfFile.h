@@ -77,6 +77,13 @@ inline int dialledText(const unsigned char *bytes, int count, char *out) {
 
 namespace trfbytes {
 inline quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
+// joinedAmountValue(units, hundredths, 2) of the 16-bit units at p and the
+// hundredths byte after them: a byte above 99 has three digits, so the
+// units are then worth a thousand each; nothing can reach the limits.
+inline qint64 amount(const unsigned char *p) {
+    const unsigned frac = p[2];
+    return qint64(le16(p)) * (frac < 100 ? 100 : 1000) + frac;
+}
 }  // namespace trfbytes
 inline TrfRecord decodeTrfRecord(const char *bytes) {  // 44 bytes; inline: read once per call
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
@@ -143,6 +150,18 @@ public:
             return true;
         }
         return refill(record);
+    }
+    // The whole records at hand, at least one, count of them from records on;
+    // false at the end. Throws FileError on a read failure.
+    bool nextRecords(const char *&records, qsizetype &count) {
+        if (filled_ - pos_ < kTrfRecordSize) {
+            if (!refill(records)) return false;
+            pos_ -= kTrfRecordSize;  // refill took one; it is given with the rest
+        }
+        records = buffer_.constData() + pos_;
+        count = (filled_ - pos_) / kTrfRecordSize;
+        pos_ += count * kTrfRecordSize;
+        return true;
     }
 
 private:

@@ -621,3 +621,160 @@ TEST(TrafficReportRun, StartUpRemovesTheCopyAKilledRunLeftBesideTheTarget) {
     runTrafficReport(f.c, folder + "informe.TXT", f.env.programFolder(), f.sheet, unit);
     EXPECT_FALSE(QFileInfo::exists(f.env.programFolder() + kNotedRewritesFile));
 }
+
+namespace {
+
+// TRF calls of every amount byte, air above and below the total, over several
+// of the reader's blocks; rate codes 1, 3 and 4 (Local, DDN, DDI in sampleFilter).
+QByteArray trfCallsOfEveryAmount(int count) {
+    QByteArray file;
+    for (int i = 0; i < count; ++i) {
+        TrfRecord r;
+        r.cabin = quint8(1 + i % 30);
+        r.rateCode = quint16(i % 3 == 0 ? 1 : i % 3 == 1 ? 3 : 4);
+        r.year = 2003, r.month = 6, r.day = 20, r.hour = 10;
+        r.totalUnits = quint16(i % 7 == 0 ? 65535 : i * 37);
+        r.totalHundredths = quint8(i % 256);
+        r.airUnits = quint16(i % 5 == 0 ? 65535 : i * 11);
+        r.airHundredths = quint8((i * 7) % 256);
+        r.duration = quint16(i % 11 == 0 ? 65535 : i);
+        file += encodeTrfRecord(r);
+    }
+    return file;
+}
+
+}  // namespace
+
+// An amount byte above 99 has three digits: the units are then worth a thousand.
+TEST(TrafficListing, TrfAmountBytesReadAsTheirText) {
+    unsigned char bytes[3];
+    for (int whole : {0, 1, 99, 100, 12345, 65535}) {
+        for (int frac = 0; frac < 256; ++frac) {
+            bytes[0] = quint8(whole), bytes[1] = quint8(whole >> 8), bytes[2] = quint8(frac);
+            EXPECT_EQ(trfbytes::amount(bytes), joinedAmountValue(whole, frac, 2)) << whole << " " << frac;
+        }
+    }
+}
+
+// The totals-only listing reads a block of records at a time and adds without
+// the saturating checks: it gives the sums of every call, cabin by cabin, as
+// the detail listing and a plain sum do, with or without a hook per record.
+TEST(TrafficListing, TotalsOnlyListingSumsEveryCallOverSeveralBlocks) {
+    test::TempEnv env;
+    const int count = 5000;  // more than three blocks of the reader
+    env.writeFile("20062003000000.TRF", trfCallsOfEveryAmount(count));
+    const ReportCriteria c = criteria(env, TrafficKind::Trf);
+    std::array<TotalsBlock, kCabinCount + 1> want{};
+    const QByteArray file = env.readFile("20062003000000.TRF");
+    for (int i = 0; i < count; ++i) {
+        const TrfRecord r = decodeTrfRecord(file.constData() + i * kTrfRecordSize);
+        const int col = r.rateCode == 1 ? 0 : r.rateCode == 3 ? 2 : 3;
+        const qint64 total = r.totalAmount(), air = r.airAmount();
+        want[r.cabin].add(callTypes()[col].slot, total, total - air, air, r.duration);
+    }
+    int hooked = 0;
+    ReportHooks hooks;
+    hooks.beforeRecord = [&] { ++hooked; };
+    for (bool withHook : {false, true}) {
+        SCOPED_TRACE(withHook);
+        TrafficReportUnit totalsOnly(listingFilterOf(c)), detailed(listingFilterOf(c));
+        totalsOnly.beginOffice({});
+        detailed.beginOffice({});
+        totalsOnly.listarTRF(env.path("20062003000000.TRF"), "1", "d", nullptr, withHook ? hooks : ReportHooks{});
+        {
+            ReportTextFile lines(env.path("lines.txt"));
+            detailed.listarTRF(env.path("20062003000000.TRF"), "1", "d", &lines, {});
+        }
+        for (int k = 1; k <= kCabinCount; ++k) {
+            for (const TrafficTotals *t : {&totalsOnly.totals(), &detailed.totals()}) {
+                const TotalsBlock &got = t->cabin[k];
+                EXPECT_EQ(got.amount, want[k].amount) << k;
+                EXPECT_EQ(got.land, want[k].land) << k;
+                EXPECT_EQ(got.air, want[k].air) << k;
+                EXPECT_EQ(got.seconds, want[k].seconds) << k;
+                EXPECT_EQ(got.calls, want[k].calls) << k;
+            }
+        }
+    }
+    // Once before every record and once at the end, as the detail listing polls.
+    EXPECT_EQ(hooked, count + 1);
+}
+
+// A "Totales" report is the FILTRO part followed by the totals also when its
+// copies are written along with the totals: without an ERROR line, and with
+// one that comes after more totals than a block.
+TEST(TrafficReportRun, TotalsReportIsBothScratchFilesWithAndWithoutAnError) {
+    for (bool missingOffice : {false, true}) {
+        SCOPED_TRACE(missingOffice);
+        test::TempEnv env;
+        ReportCriteria c = criteria(env, TrafficKind::Trf);
+        c.type = ReportType::Totales;
+        for (int o = 1; o <= 6; ++o) {
+            env.writeFile(QStringLiteral("work/loc%1/20062003000000.TRF").arg(o, 2, 10, QChar('0')),
+                          trfCallsOfEveryAmount(60));
+            c.offices << OfficeRow{"S", QString::number(o), "Oficina"};
+        }
+        if (missingOffice) c.offices << OfficeRow{"S", "77", "Sin carpeta"};
+        c.offices << OfficeRow{"S", "1", "Otra vez"};
+        TrafficReportUnit unit(listingFilterOf(c));
+        BiffSheetWriter sheet;
+        const ReportRunResult r = runTrafficReport(c, env.path("out.txt"), env.programFolder(), sheet, unit);
+        ASSERT_FALSE(r.stopped);
+        const QByteArray got = env.readFile("out.txt");
+        EXPECT_GT(env.readFile("prog/temp2.txt").size(), 65536);
+        EXPECT_EQ(got, env.readFile("prog/temp1.txt") + env.readFile("prog/temp2.txt"));
+        EXPECT_EQ(env.readFile("prog/temp3.txt"), got);
+        EXPECT_EQ(got.contains("loc77 ERROR\r\n"), missingOffice);
+        EXPECT_EQ(r.problems, missingOffice ? QStringList{"loc77"} : QStringList{});
+    }
+}
+
+// TRB records are read where they lie in the scanner's block: over several
+// blocks, with calls and promotions cut by the end of a block, every call is
+// added and listed with the promotion after it.
+TEST(TrafficListing, TrbCallsAndPromotionsAcrossBlocks) {
+    test::TempEnv env;
+    const int count = 6000;  // about three blocks
+    QByteArray file = encodeTrbHeader(1, 2, 3, 4);
+    std::array<qint64, kCabinCount + 1> amount{}, calls{};
+    QList<QByteArray> promoText;
+    for (int i = 0; i < count; ++i) {
+        TrbCall c;
+        c.ticket = i;
+        c.cabin = quint8(1 + i % 30);
+        c.callType = 1;  // Local
+        c.year = 3, c.month = 6, c.day = 20, c.hour = 10;
+        c.duration = quint16(i);
+        c.units = i;
+        c.thousandths = i % 1000;
+        c.dialled = QByteArray::fromHex(QByteArray::number(11 + i % 89) + QByteArray(2 * (i % 5), '7'));
+        file += encodeTrbCall(c);
+        amount[c.cabin] += qint64(i) * 1000 + i % 1000;
+        ++calls[c.cabin];
+        if (i % 3 == 0) {
+            file += encodeTrbPromotion({quint8(i % 9), 0, qint32(i)});
+            promoText << F(QByteArray::number(i % 9), 9) + F(money(i, 3), 17);
+        } else {
+            promoText << F("0", 9) + F("0.000", 17);
+        }
+    }
+    env.writeFile("20062003000000.TRB", file);
+    const ReportCriteria c = criteria(env, TrafficKind::Trb);
+    TrafficReportUnit totalsOnly(listingFilterOf(c)), detailed(listingFilterOf(c));
+    totalsOnly.beginOffice({});
+    detailed.beginOffice({});
+    totalsOnly.listarTRB(env.path("20062003000000.TRB"), "1", "d", nullptr, {});
+    {
+        ReportTextFile lines(env.path("lines.txt"));
+        detailed.listarTRB(env.path("20062003000000.TRB"), "1", "d", &lines, {});
+    }
+    for (const TrafficTotals *t : {&totalsOnly.totals(), &detailed.totals()}) {
+        for (int k = 1; k <= kCabinCount; ++k) {
+            EXPECT_EQ(t->cabin[k].amount[callTypes()[0].slot], amount[k]) << k;
+            EXPECT_EQ(t->cabin[k].calls[callTypes()[0].slot], calls[k]) << k;
+        }
+    }
+    const QList<QByteArray> got = lines(env.readFile("lines.txt"));
+    ASSERT_EQ(got.size(), count);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(got[i].endsWith(promoText[i])) << i << " " << got[i].constData();
+}
