@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "clients/ClientRecord.h"
+#include "comm/Collection.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
@@ -182,6 +184,34 @@ protected:
     qint64 progressMax = -1, progressPos = -1;
     comm::ConnectionIndicator indicator;
     int afterDesconectar = 0;
+};
+
+// The collection of traffic only, run by a one-minute timer, against
+// client folders that tests make.
+class CollectionRunTest : public CommTest {
+protected:
+    CollectionRunTest() {
+        control.collectTrf = [] { return true; };
+        control.collectDaw = [] { return false; };
+        control.timerInterval = [] { return 60000; };
+    }
+    // A client folder with its record; tableCode 4 and above: served by FTP.
+    void makeClient(int office, qint32 tableCode = 4) {
+        ClientRecord rec = BlankClientRecord(office);
+        rec.TableCode = tableCode;
+        rec.EquipmentKind = QStringLiteral("0");
+        const QString folder = work(QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(folder);
+        writeClientRecord(folder, rec);
+        writeWork(QStringLiteral("LOC%1/Telyarvo.TCP").arg(office, 2, 10, QLatin1Char('0')), "old settings");
+    }
+    // The shop's package on the server, with fresh settings.
+    void publish(int office) {
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
+                     infoZip({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
+    }
+
+    comm::CollectionControl control;
 };
 
 // The program's errors collected in errors in place of its message boxes.
