@@ -8,6 +8,7 @@
 #include "clients/ClientRecord.h"
 #include "comm/FtpService.h"
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/DialSettings.h"
@@ -76,13 +77,7 @@ TEST(ChangeOfUser, ThroughTheLoginWindowStopsTheOldUsersCollectionAndTheNewWindo
     TFUsuarios::setInstanceNameForTests(QStringLiteral("YarvoChangeOfUser%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
 
-    comm::FtpAccount account;
-    account.layout = FtpLayout::UserFolder;
-    account.server = "127.0.0.1";
-    account.port = server.port();
-    account.user = test::FtpTestServer::kUser;
-    account.password = test::FtpTestServer::kPassword;
-    account.carpeta = "oficinas\\";
+    const comm::FtpAccount account = test::loopbackAccount(server, QStringLiteral("oficinas\\"));
     // The options window's connection choices: a direct link, collection on.
     const auto useTestServer = [&account] {
         setLiveDialSettingsProvider([] {

@@ -6,6 +6,7 @@
 #include "app/Wiring.h"
 #include "clients/ClientRecord.h"
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "console/ui/TFMain.h"
 #include "core/ClientSettings.h"
 #include "core/ui/MainWindowLink.h"
@@ -74,13 +75,7 @@ TEST(FtpRoad, EditRefreshesSettingsFromServerAndSavePublishes) {
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(test::control<QLineEdit>(main, "txtCliente")->text().toInt(), 12);
 
-    comm::FtpAccount account;
-    account.layout = FtpLayout::UserFolder;
-    account.server = "127.0.0.1";
-    account.port = server.port();
-    account.user = test::FtpTestServer::kUser;
-    account.password = test::FtpTestServer::kPassword;
-    account.carpeta = "oficinas\\";
+    const comm::FtpAccount account = test::loopbackAccount(server, QStringLiteral("oficinas\\"));
     comm::ftpService().link().hooks().account = [account] { return account; };
     // Bounds only a hung server reaches: on a busy machine a reply can take
     // seconds.

@@ -309,16 +309,8 @@ TEST(FullDisk, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
         ::_exit(0);
     }
     ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        got.append(buf, n);
-    }
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const QByteArray got = test::readToEndAndReap(fds[0], pid, status);
     ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const QList<QByteArray> lines = got.split('\n');

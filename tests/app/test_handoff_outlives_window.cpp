@@ -36,10 +36,27 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <optional>
 
 using namespace yarvo;
 
 namespace {
+
+// FTP work that runs until the test lets it go or it is stopped: the update
+// after the program waits behind it.
+struct HeldFtpWork {
+    HeldFtpWork() {
+        comm::FtpRequest r;
+        r.kind = comm::FtpWork::Fetch;
+        r.work = [this](comm::FtpLink &link) {
+            while (!released && !link.AbortRequested) QThread::msleep(5);
+        };
+        id = comm::ftpService().submit(std::move(r));
+    }
+    ~HeldFtpWork() { released = true; }
+    std::atomic<bool> released{false};
+    quint64 id = 0;
+};
 
 class HandOffOutlivesWindow : public ::testing::Test {
 protected:
@@ -116,6 +133,17 @@ protected:
         test::control<QAction>(main, "BL2")->trigger();
         ASSERT_TRUE(comm::handOffRunning());
     }
+    // The test server serving main, CENTRO handed off and the program let
+    // end while held keeps other FTP work running: the update waits behind.
+    void updateWaitsBehindHeldWork(TFMain *main, std::optional<HeldFtpWork> &held) {
+        useTestServer();
+        handOffCentro(main);
+        held.emplace();
+        ASSERT_NE(held->id, 0u);
+        env.writeFile("telesup/go", "");
+        ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
+        ASSERT_TRUE(comm::ftpService().has(comm::FtpWork::TableUpdate));
+    }
     QStringList zipNames(const QString &zip) {
         QProcess p;
         p.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
@@ -168,22 +196,6 @@ TEST_F(HandOffOutlivesWindow, AChangeOfUserLeavesTheTableUpdateToTheNewMainWindo
     test::closeProgramWindows(windows.mainWindowLink());
 }
 
-// FTP work that runs until the test lets it go or it is stopped: the update
-// after the program waits behind it.
-struct HeldFtpWork {
-    HeldFtpWork() {
-        comm::FtpRequest r;
-        r.kind = comm::FtpWork::Fetch;
-        r.work = [this](comm::FtpLink &link) {
-            while (!released && !link.AbortRequested) QThread::msleep(5);
-        };
-        id = comm::ftpService().submit(std::move(r));
-    }
-    ~HeldFtpWork() { released = true; }
-    std::atomic<bool> released{false};
-    quint64 id = 0;
-};
-
 // The program ends while other FTP work runs, and the change of user that
 // follows drops the update waiting behind it: the new main window takes it.
 TEST_F(HandOffOutlivesWindow, AnUpdateDroppedByAChangeOfUserIsHandedOnToTheNewMainWindow) {
@@ -192,13 +204,8 @@ TEST_F(HandOffOutlivesWindow, AnUpdateDroppedByAChangeOfUserIsHandedOnToTheNewMa
     QPointer<TFMain> first = test::startFromLogin(windows, login);
     ASSERT_FALSE(first.isNull());
     test::control<QTimer>(first, "Timer2")->stop();
-    useTestServer();
-    handOffCentro(first);
-    HeldFtpWork held;
-    ASSERT_NE(held.id, 0u);
-    env.writeFile("telesup/go", "");
-    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
-    ASSERT_TRUE(comm::ftpService().has(comm::FtpWork::TableUpdate));
+    std::optional<HeldFtpWork> held;
+    ASSERT_NO_FATAL_FAILURE(updateWaitsBehindHeldWork(first, held));
 
     QTest::mouseClick(test::control<QToolButton>(first, "BChange"), Qt::LeftButton);
     test::typeLogin(login);
@@ -225,13 +232,8 @@ TEST_F(HandOffOutlivesWindow, AnUpdateDroppedByDesconectarIsTold) {
     QPointer<TFMain> main = test::startFromLogin(windows, login);
     ASSERT_FALSE(main.isNull());
     test::control<QTimer>(main, "Timer2")->stop();
-    useTestServer();
-    handOffCentro(main);
-    HeldFtpWork held;
-    ASSERT_NE(held.id, 0u);
-    env.writeFile("telesup/go", "");
-    ASSERT_TRUE(test::waitUntil([] { return !comm::handOffRunning(); }));
-    ASSERT_TRUE(comm::ftpService().has(comm::FtpWork::TableUpdate));
+    std::optional<HeldFtpWork> held;
+    ASSERT_NO_FATAL_FAILURE(updateWaitsBehindHeldWork(main, held));
     test::control<QAction>(main, "Desconectar1")->trigger();
     ASSERT_TRUE(test::waitForFtpWork());
     EXPECT_FALSE(QFile::exists(env.workingFolder() + "LOC05/02022004.TBL"));

@@ -8,6 +8,7 @@
 #include "clients/ClientRecord.h"
 #include "comm/FtpService.h"
 #include "comm/FtpTestServer.h"
+#include "comm/LoopbackAccount.h"
 #include "console/ui/TFMain.h"
 #include "console/ui/TFReplicar.h"
 #include "core/ClientSettings.h"
@@ -69,13 +70,7 @@ TEST(ReplicationChangeOfUser, ARunGoesOnToItsEndAndTheNewUserIsTold) {
     TFUsuarios::setInstanceNameForTests(
         QStringLiteral("YarvoReplicationChangeOfUser%1").arg(QCoreApplication::applicationPid()));
     TFUsuarios::setScreenSizeSourceForTests([] { return QSize(1280, 1024); });
-    comm::FtpAccount account;
-    account.layout = FtpLayout::UserFolder;
-    account.server = "127.0.0.1";
-    account.port = server.port();
-    account.user = test::FtpTestServer::kUser;
-    account.password = test::FtpTestServer::kPassword;
-    account.carpeta = "oficinas\\";
+    const comm::FtpAccount account = test::loopbackAccount(server, QStringLiteral("oficinas\\"));
     const auto useTestServer = [&account] {
         comm::FtpHooks &h = comm::ftpService().link().hooks();
         h.account = [account] { return account; };

@@ -5,20 +5,30 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
+#include "clients/ClientRecord.h"
+#include "comm/Collection.h"
 #include "comm/FtpLink.h"
 #include "comm/FtpTestServer.h"
 #include "comm/LoopbackAccount.h"
 #include "comm/ui/CommServices.h"
 #include "console/ui/MainWindowServices.h"
 #include "console/ui/TFMain.h"
+#include "core/DialSettings.h"
 #include "core/ScrambledFile.h"
 #include "core/Session.h"
+#include "platform/Errors.h"
 #include "platform/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "support/Controls.h"
+#include "support/FtpWorkWait.h"
 #include "support/TestSupport.h"
 
 namespace yarvo::test {
@@ -174,6 +184,111 @@ protected:
     qint64 progressMax = -1, progressPos = -1;
     comm::ConnectionIndicator indicator;
     int afterDesconectar = 0;
+};
+
+// The collection of traffic only, run by a one-minute timer, against
+// client folders that tests make.
+class CollectionRunTest : public CommTest {
+protected:
+    CollectionRunTest() {
+        control.collectTrf = [] { return true; };
+        control.collectDaw = [] { return false; };
+        control.timerInterval = [] { return 60000; };
+    }
+    // A client folder with its record; tableCode 4 and above: served by FTP.
+    void makeClient(int office, qint32 tableCode = 4) {
+        ClientRecord rec = BlankClientRecord(office);
+        rec.TableCode = tableCode;
+        rec.EquipmentKind = QStringLiteral("0");
+        const QString folder = work(QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(folder);
+        writeClientRecord(folder, rec);
+        writeWork(QStringLiteral("LOC%1/Telyarvo.TCP").arg(office, 2, 10, QLatin1Char('0')), "old settings");
+    }
+    // The shop's package on the server, with fresh settings.
+    void publish(int office) {
+        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
+                     infoZip({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
+    }
+
+    comm::CollectionControl control;
+};
+
+// The program's errors collected in errors in place of its message boxes.
+inline void collectErrors(QStringList &errors) {
+    yarvo::ui::setExceptionHandler([&errors](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const YarvoError &y) {
+            errors << y.message();
+        }
+    });
+}
+
+// Points the program's FTP work at account, the connection lost while
+// offline holds, dialling always allowed.
+inline void serveFtpWork(const comm::FtpAccount &account, const bool &offline) {
+    comm::FtpHooks &h = comm::ftpService().link().hooks();
+    h.account = [&account] { return account; };
+    h.noConnection = [&offline] { return offline; };
+    h.dialUp = [] { return true; };
+}
+
+// A main window whose FTP commands use the program's communication services
+// against the FTP work served above, its timer stopped (a test runs it).
+inline std::unique_ptr<TFMain> commMainWindow(TFConfiguracion *options = nullptr) {
+    auto main = std::make_unique<TFMain>(options);
+    main->setServices(&commServices());
+    control<QTimer>(main, "Timer2")->stop();
+    return main;
+}
+
+// The main window against the odd server, the connection chosen ("Sin
+// conexión" while offline) and collecting traffic, errors collected.
+class CommWindowTest : public CommTest {
+protected:
+    void startServer() override { server.startOdd("{}"); }
+    void SetUp() override {
+        CommTest::SetUp();
+        useCommServices();
+        setSaveConnectionSettingsAction([] {});
+        setLiveDialSettingsProvider([this] {
+            DialSettings s;
+            s.kind = offline ? ConnectionKind::None : ConnectionKind::Other;
+            s.collectTrf = true;
+            return s;
+        });
+        collectErrors(errors);
+        for (const char *f : {"tablas", "trf", "upg", "cfg"}) QDir().mkpath(server.path(QString("oficinas/") + f));
+        openMain();
+    }
+    void TearDown() override {
+        release();
+        resetFtpWork();
+        closeWindows();
+        yarvo::ui::setExceptionHandler({});
+        setSaveConnectionSettingsAction({});
+        setLiveDialSettingsProvider({});
+        CommTest::TearDown();
+    }
+    virtual void openMain() {
+        main = commMainWindow();
+        serveFtpWork(account, offline);
+    }
+    virtual void closeWindows() { main.reset(); }
+    // Lets go of everything the odd server holds.
+    void release() {
+        server.setOrders(R"({"release_list": true, "release_retr": true, "release_upload_reply": true,
+                             "hold_upload_reply": true})");
+    }
+    QStringList memo() const {
+        return control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+
+    std::unique_ptr<TFMain> main;
+    bool offline = false;
+    yarvo::ui::DialogScript dialogs;
+    QStringList errors;
 };
 
 }  // namespace yarvo::test

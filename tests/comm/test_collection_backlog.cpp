@@ -12,31 +12,20 @@
 
 using namespace yarvo;
 using namespace yarvo::comm;
-using yarvo::test::CommTest;
 using yarvo::test::soundSettings;
 
 namespace {
 
-class BacklogTest : public CommTest {
+class BacklogTest : public test::CollectionRunTest {
 protected:
     void SetUp() override {
-        CommTest::SetUp();
-        control.collectTrf = [] { return true; };
-        control.collectDaw = [] { return false; };
-        control.timerInterval = [] { return 60000; };
+        CollectionRunTest::SetUp();
         // Office 12, served by FTP, with its package on the server.
-        ClientRecord rec = BlankClientRecord(12);
-        rec.TableCode = 4;
-        rec.EquipmentKind = QStringLiteral("0");
-        QDir().mkpath(work("LOC12"));
-        writeClientRecord(work("LOC12/"), rec);
-        writeWork("LOC12/Telyarvo.TCP", "old settings");
-        server.write("oficinas/tablas/0012Tarifas.zip", infoZip({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
+        makeClient(12);
+        publish(12);
     }
     static QString trfPath(const QString &name) { return "oficinas/trf/" + name; }
     QString ftpLog() const { return fromCp1252(readWork("FTP.LOG")); }
-
-    CollectionControl control;
 };
 
 // After a long outage the traffic folder holds more files than one listing

@@ -11,33 +11,11 @@
 
 using namespace yarvo;
 using namespace yarvo::comm;
-using yarvo::test::CommTest;
-using yarvo::test::soundSettings;
 
 namespace {
 
-class StaysTest : public CommTest {
+class StaysTest : public test::CollectionRunTest {
 protected:
-    void SetUp() override {
-        CommTest::SetUp();
-        control.collectTrf = [] { return true; };
-        control.collectDaw = [] { return false; };
-        control.timerInterval = [] { return 60000; };
-    }
-    // A client folder with its record; tableCode 4 and above: served by FTP.
-    void makeClient(int office, qint32 tableCode) {
-        ClientRecord rec = BlankClientRecord(office);
-        rec.TableCode = tableCode;
-        rec.EquipmentKind = QStringLiteral("0");
-        const QString folder = work(QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0')));
-        QDir().mkpath(folder);
-        writeClientRecord(folder, rec);
-        writeWork(QStringLiteral("LOC%1/Telyarvo.TCP").arg(office, 2, 10, QLatin1Char('0')), "old settings");
-    }
-    void publish(int office) {
-        server.write(QStringLiteral("oficinas/tablas/%1Tarifas.zip").arg(office, 4, 10, QLatin1Char('0')),
-                     infoZip({{"Telyarvo.tcp", soundSettings("fresh settings")}}));
-    }
     // The office's traffic file number file: 25/01/2003 at 10:MM:SS.
     static QString trafficName(int office, int file) {
         return QStringLiteral("%1").arg(office, 4, 10, QLatin1Char('0')) + QStringLiteral("25012003") +
@@ -54,8 +32,6 @@ protected:
                        .filter(QRegularExpression(QStringLiteral("^%1").arg(office, 4, 10, QLatin1Char('0'))))
                        .size());
     }
-
-    CollectionControl control;
 };
 
 // Each reason that holds an office's traffic on the server for good is one

@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Zip.h"
 #include "support/ChildProcess.h"
+#include "support/ClientState.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -426,31 +427,8 @@ TEST(Replication, AFullDiskLeavesEachClientWholeOldOrWholeNew) {
     t.r.tableKindIndex = 0;  // *.TAB
     t.r.connection = "MODEM";
 
-    // What a client holds: every file of its folder, and what the two logs say of it.
-    struct ClientState {
-        std::map<QString, QByteArray> files;
-        int controlLines = 0;
-        int logEntries = 0;
-        bool operator==(const ClientState &) const = default;
-        std::string text() const {
-            QString out;
-            for (const auto &[name, bytes] : files) out += name + QStringLiteral("(%1) ").arg(bytes.size());
-            return (out + QStringLiteral("control.win %1, Log.dat %2").arg(controlLines).arg(logEntries)).toStdString();
-        }
-    };
-    const auto stateOf = [&](int office) {
-        ClientState s;
-        const QString folder = t.work(QStringLiteral("LOC%1/").arg(office, 2, 10, QLatin1Char('0')));
-        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-            s.files[name] = readWholeFile(folder + name);
-        const QString nnnn = officeText(office);
-        if (QFileInfo::exists(w + "control.win"))
-            for (const QString &line : readTextLines(w + "control.win"))
-                s.controlLines += line.contains("Modificación del cliente " + nnnn) ? 1 : 0;
-        if (QFileInfo::exists(w + "Log.dat"))
-            for (const LogEntry &e : readLogEntries(w + "Log.dat")) s.logEntries += e.office == nnnn ? 1 : 0;
-        return s;
-    };
+    using test::ClientState;
+    const auto stateOf = [&](int office) { return test::clientStateOf(w, office); };
     // Whole-new: every item written, logged and packed.
     const auto replicated = [&](int office) {
         const ClientState s = stateOf(office);

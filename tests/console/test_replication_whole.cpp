@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Zip.h"
 #include "support/ChildProcess.h"
+#include "support/ClientState.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -114,31 +115,8 @@ struct Whole {
     ReplicationHooks hooks;
 };
 
-// Every file of a client folder, and what the two logs say of the client.
-struct ClientState {
-    std::map<QString, QByteArray> files;
-    int controlLines = 0;
-    int logEntries = 0;
-    bool operator==(const ClientState &) const = default;
-    std::string text() const {
-        QString out;
-        for (const auto &[name, bytes] : files) out += name + QStringLiteral("(%1) ").arg(bytes.size());
-        return (out + QStringLiteral("control.win %1, Log.dat %2").arg(controlLines).arg(logEntries)).toStdString();
-    }
-};
-ClientState stateOf(const Whole &t, int office) {
-    ClientState s;
-    const QString folder = t.work(folderOf(office));
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        s.files[name] = readWholeFile(folder + name);
-    const QString nnnn = officeText(office);
-    if (QFileInfo::exists(t.work("control.win")))
-        for (const QString &line : readTextLines(t.work("control.win")))
-            s.controlLines += line.contains("Modificación del cliente " + nnnn) ? 1 : 0;
-    if (QFileInfo::exists(t.work("Log.dat")))
-        for (const LogEntry &e : readLogEntries(t.work("Log.dat"))) s.logEntries += e.office == nnnn ? 1 : 0;
-    return s;
-}
+using test::ClientState;
+ClientState stateOf(const Whole &t, int office) { return test::clientStateOf(t.work(), office); }
 
 }  // namespace
 

@@ -21,6 +21,22 @@ struct ChildOutcome {
     QString error;          // the error the save reported; empty: it reported success
 };
 
+// Everything the child pid writes to the pipe end fd until it closes it
+// (fd closed then), and the child's wait status once it has ended.
+inline QByteArray readToEndAndReap(int fd, pid_t pid, int &status) {
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got.append(buf, n);
+    }
+    ::close(fd);
+    status = 0;
+    ::waitpid(pid, &status, 0);
+    return got;
+}
+
 // Runs save in a child process whose files may not grow beyond limit bytes.
 // save returns the error it reports (or throws it); "" means success.
 inline ChildOutcome runWithFileSizeLimit(qint64 limit, const std::function<QString()> &save) {
@@ -49,16 +65,8 @@ inline ChildOutcome runWithFileSizeLimit(qint64 limit, const std::function<QStri
         ::_exit(code);
     }
     ::close(fds[1]);
-    QByteArray got;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        got.append(buf, n);
-    }
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const QByteArray got = readToEndAndReap(fds[0], pid, status);
     return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(got)};
 }
 

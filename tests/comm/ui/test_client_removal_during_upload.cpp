@@ -42,21 +42,10 @@ protected:
             s.kind = ConnectionKind::Other;  // a connection is chosen
             return s;
         });
-        yarvo::ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
+        test::collectErrors(errors);
         for (const char *f : {"tablas", "upg", "cfg"}) QDir().mkpath(server.path(QString("oficinas/") + f));
-        main = std::make_unique<TFMain>();
-        main->setServices(&test::commServices());
-        comm::FtpHooks &h = comm::ftpService().link().hooks();
-        h.account = [this] { return account; };
-        h.noConnection = [] { return false; };
-        h.dialUp = [] { return true; };
-        test::control<QTimer>(main, "Timer2")->stop();
+        main = test::commMainWindow();
+        test::serveFtpWork(account, offline);
     }
     void TearDown() override {
         server.setOrders(R"({"release_upload_reply": true})");
@@ -111,6 +100,7 @@ protected:
     std::unique_ptr<TFMain> main;
     yarvo::ui::DialogScript dialogs;
     QStringList errors;
+    const bool offline = false;  // a connection is chosen throughout
 };
 
 TEST_F(ClientRemovalDuringUploadTest, DeletedClientLeavesNothingOfItsUploadOnTheServer) {

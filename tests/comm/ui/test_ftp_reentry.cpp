@@ -39,53 +39,20 @@
 #include "platform/ui/Dialogs.h"
 
 using namespace yarvo;
-using yarvo::test::CommTest;
 
 namespace {
 
-class FtpReentryTest : public CommTest {
+class FtpReentryTest : public test::CommWindowTest {
 protected:
-    void startServer() override { server.startOdd("{}"); }
-    void SetUp() override {
-        CommTest::SetUp();
-        test::useCommServices();
-        setSaveConnectionSettingsAction([] {});
-        setLiveDialSettingsProvider([this] {
-            DialSettings s;
-            s.kind = offline ? ConnectionKind::None : ConnectionKind::Other;
-            s.collectTrf = true;
-            return s;
-        });
-        yarvo::ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
-        for (const char *f : {"tablas", "trf", "upg", "cfg"}) QDir().mkpath(server.path(QString("oficinas/") + f));
-        openMain();
+    void openMain() override {
+        main = test::commMainWindow(options.get());
+        test::serveFtpWork(account, offline);
     }
-    void TearDown() override {
-        release();
-        test::resetFtpWork();
+    void closeWindows() override {
         upgrades.reset();
         delete replication.data();
         main.reset();
         options.reset();
-        yarvo::ui::setExceptionHandler({});
-        setSaveConnectionSettingsAction({});
-        setLiveDialSettingsProvider({});
-        CommTest::TearDown();
-    }
-    void openMain() {
-        main = std::make_unique<TFMain>(options.get());
-        main->setServices(&test::commServices());
-        comm::FtpHooks &h = comm::ftpService().link().hooks();
-        h.account = [this] { return account; };
-        h.noConnection = [this] { return offline; };
-        h.dialUp = [] { return true; };
-        test::control<QTimer>(main, "Timer2")->stop();
     }
     // Client of office n served through FTP (*.TAB), its acronym CENTRO.
     void makeClient(int office) {
@@ -129,10 +96,6 @@ protected:
         return v;
     }
     void hold(const QByteArray &orders) { server.setOrders(orders); }
-    void release() {
-        server.setOrders(R"({"release_list": true, "release_retr": true, "release_upload_reply": true,
-                             "hold_upload_reply": true})");
-    }
     void clickEditOnSettingsPage() {
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
         test::control<QPushButton>(main, "BEditar")->click();
@@ -147,17 +110,10 @@ protected:
         clickEditOnSettingsPage();
         ASSERT_TRUE(test::waitForFtpWork());
     }
-    QStringList memo() const {
-        return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
-    }
 
     std::unique_ptr<TFConfiguracion> options;  // the options window, when a test opens one
-    std::unique_ptr<TFMain> main;
     std::unique_ptr<comm::ui::UpgradeWindows> upgrades = std::make_unique<comm::ui::UpgradeWindows>();
     QPointer<TFReplicar> replication;  // the program's replication window, serving main
-    bool offline = false;
-    yarvo::ui::DialogScript dialogs;
-    QStringList errors;
 };
 
 // A collection held in its listing, and each thing the operator can do then.

@@ -29,59 +29,21 @@
 #include "platform/ui/Dialogs.h"
 
 using namespace yarvo;
-using yarvo::test::CommTest;
 
 namespace {
 
 const char *const kDays = "dias sin telesupervision";
 
-class SaveDuringBatchTest : public CommTest {
+class SaveDuringBatchTest : public test::CommWindowTest {
 protected:
-    void startServer() override { server.startOdd("{}"); }
-    void SetUp() override {
-        CommTest::SetUp();
-        test::useCommServices();
-        setSaveConnectionSettingsAction([] {});
-        setLiveDialSettingsProvider([this] {
-            DialSettings s;
-            s.kind = offline ? ConnectionKind::None : ConnectionKind::Other;
-            s.collectTrf = true;
-            return s;
-        });
-        yarvo::ui::setExceptionHandler([this](std::exception_ptr e) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const YarvoError &y) {
-                errors << y.message();
-            }
-        });
-        for (const char *f : {"tablas", "trf", "upg", "cfg"}) QDir().mkpath(server.path(QString("oficinas/") + f));
-        openMain();
-    }
     void TearDown() override {
-        release();
-        test::resetFtpWork();
-        main.reset();
-        yarvo::ui::setExceptionHandler({});
-        setSaveConnectionSettingsAction({});
-        setLiveDialSettingsProvider({});
+        CommWindowTest::TearDown();
         yarvo::ui::setEndProgramHook({});
         yarvo::ui::resetEndRequest();
-        CommTest::TearDown();
     }
-    void openMain() {
-        main = std::make_unique<TFMain>();
-        main->setServices(&test::commServices());
-        comm::FtpHooks &h = comm::ftpService().link().hooks();
-        h.account = [this] { return account; };
-        h.noConnection = [this] { return offline; };
-        h.dialUp = [] { return true; };
-        test::control<QTimer>(main, "Timer2")->stop();
+    void openMain() override {
+        CommWindowTest::openMain();
         test::control<QTimer>(main, "Timer2")->setInterval(60000);  // the timer's run, not "Comprobar ahora"
-    }
-    void release() {
-        server.setOrders(R"({"release_list": true, "release_retr": true, "release_upload_reply": true,
-                             "hold_upload_reply": true})");
     }
     void clickEdit() {
         test::control<QTabWidget>(main, "PageControl1")->setCurrentWidget(test::control<QWidget>(main, "TabSheet2"));
@@ -110,9 +72,6 @@ protected:
         QDir(work("LOC98")).removeRecursively();
         QFile::remove(copy);
         return v;
-    }
-    QStringList memo() const {
-        return test::control<QPlainTextEdit>(main, "MemoFtp")->toPlainText().split('\n', Qt::SkipEmptyParts);
     }
     QString said() const {
         return memo().join('\n') + "\n--\n" + dialogs.texts().join('\n') + "\n--\n" + errors.join('\n');
@@ -195,11 +154,6 @@ protected:
         EXPECT_TRUE(existsWork("LOC12/25012003130000.TRF")) << said().toStdString();
         saveBPublished("by a later run");
     }
-
-    std::unique_ptr<TFMain> main;
-    bool offline = false;
-    yarvo::ui::DialogScript dialogs;
-    QStringList errors;
 };
 
 // The batch's upload of A ends after save B: it leaves B's record and
