@@ -64,6 +64,19 @@ bool clearRecordIf(const QString &record, const QByteArray &stamp) {
     return eraseFile(record) || !QFileInfo::exists(record);
 }
 
+// The package as it stands now, under scratchPath: a hard link, so a later
+// rewrite of the package (by rename) leaves it untouched; on another file
+// system a copy, written whole before it is used. Empty when there is no
+// package.
+QString takePackage(const QString &package, const QString &scratchPath) {
+    if (!QFileInfo(package).isFile()) return {};
+    eraseFile(scratchPath);
+    const QByteArray from = QFile::encodeName(package), to = QFile::encodeName(scratchPath);
+    if (!dirindex::created(scratchPath, [&] { return ::link(from.constData(), to.constData()) == 0; }))
+        writeFileAtomic(scratchPath, readWholeFile(package));
+    return scratchPath;
+}
+
 }  // namespace
 
 ClientFolder::ClientFolder(const QString &workingFolder, int office)
@@ -77,33 +90,24 @@ std::unique_lock<std::recursive_mutex> ClientFolder::lock() const {
 
 std::optional<QByteArray> ClientFolder::waiting() const {
     const auto held = lock();
-    return readRecord(resolveNoCase(path(), kWaitingRecordName));
+    return readRecord(waitingRecordPath());
 }
 
 QByteArray ClientFolder::markWaiting() {
     const auto held = lock();
-    return markRecord(resolveNoCase(path(), kWaitingRecordName));
+    return markRecord(waitingRecordPath());
 }
 
 bool ClientFolder::clearWaitingIf(const QByteArray &stamp) {
     const auto held = lock();
-    return clearRecordIf(resolveNoCase(path(), kWaitingRecordName), stamp);
+    return clearRecordIf(waitingRecordPath(), stamp);
 }
 
 std::optional<ClientFolder::Snapshot> ClientFolder::snapshotPackage(const QString &scratchPath) const {
     const auto held = lock();
     const std::optional<QByteArray> stamp = waiting();
     if (!stamp) return std::nullopt;
-    Snapshot snap{*stamp, {}};
-    const QString package = resolveNoCase(path(), kClientPackageName);
-    if (!QFileInfo(package).isFile()) return snap;
-    eraseFile(scratchPath);
-    const QByteArray from = QFile::encodeName(package), to = QFile::encodeName(scratchPath);
-    const bool linked = dirindex::created(scratchPath, [&] { return ::link(from.constData(), to.constData()) == 0; });
-    // Another file system: a copy, written whole before it is used.
-    if (!linked) writeFileAtomic(scratchPath, readWholeFile(package));
-    snap.package = scratchPath;
-    return snap;
+    return Snapshot{*stamp, takePackage(resolveNoCase(path(), kClientPackageName), scratchPath)};
 }
 
 bool ClientFolder::publicationConfirmed(const Snapshot &snapshot) {
@@ -211,13 +215,7 @@ std::optional<ClientFolder::Sending> ClientFolder::snapshotSending(const QString
         return sending;
     }
     if (!sending.tablesStamp) return std::nullopt;
-    const QString package = resolveNoCase(path(), kClientPackageName);
-    if (!QFileInfo(package).isFile()) return sending;
-    eraseFile(scratchPath);
-    const QByteArray from = QFile::encodeName(package), to = QFile::encodeName(scratchPath);
-    if (!dirindex::created(scratchPath, [&] { return ::link(from.constData(), to.constData()) == 0; }))
-        writeFileAtomic(scratchPath, readWholeFile(package));
-    sending.package = scratchPath;
+    sending.package = takePackage(resolveNoCase(path(), kClientPackageName), scratchPath);
     return sending;
 }
 
